@@ -1,0 +1,34 @@
+#pragma once
+// Comma-separated values (RFC 4180): fields separated by commas, a field in
+// double quotes when it holds a comma, a quote or a line break, a quote inside
+// doubled; records end with CR LF (LF alone is read too).
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hdfe::study {
+
+struct CsvField {
+  std::string text;
+  std::int32_t line = 0;    // where the field starts, from 1
+  std::int32_t column = 0;  // character column of its start, from 1
+};
+
+using CsvRecord = std::vector<CsvField>;
+
+// Reads every record; a UTF-8 byte order mark at the start is skipped and an
+// empty last line ends the file. A malformed file throws FatalStop naming
+// `fileName`, the line and the column.
+std::vector<CsvRecord> readCsv(std::istream& in, const std::string& fileName);
+
+// A field as written: quoted only when it must be.
+std::string csvField(std::string_view text);
+
+// Writes one record and its CR LF.
+void writeCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
+
+}  // namespace hdfe::study

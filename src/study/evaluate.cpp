@@ -1,0 +1,201 @@
+#include "study/evaluate.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include "fuel/fuel.h"
+#include "input/failure.h"
+#include "input/readers.h"
+#include "report/reports.h"
+#include "report/texts.h"
+#include "run/gear_schedule.h"
+#include "sim/solver.h"
+
+namespace hdfe::study {
+namespace {
+
+constexpr std::string_view kLackOfTorque = " Caution : lack of torque";
+constexpr std::string_view kConsoleEnd = " End of file while reading [ console ]";
+
+// The readers open files by name: the texts that stand in for files are
+// written to the scratch folder and their readers are pointed there, while
+// the records keep the names the files go by.
+class FileSource {
+ public:
+  FileSource(const FileTexts& files, const ScratchFolder& scratch) : files_(files) {
+    std::size_t index = 0;
+    for (const auto& [name, text] : files_) {
+      const std::filesystem::path path = scratch.path() / ("file" + std::to_string(index++));
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << text;
+      out.close();
+      if (!out) throw FatalStop(Channel::Err, {"cannot write the scratch file " + path.string()});
+      paths_[name] = path.string();
+    }
+  }
+  std::string operator()(const std::string& name) const {
+    const auto found = paths_.find(name);
+    return found == paths_.end() ? name : found->second;
+  }
+
+ private:
+  const FileTexts& files_;
+  std::map<std::string, std::string> paths_;
+};
+
+void loadVariantVehicle(Evaluation& v, const FileTexts& files, const ScratchFolder& scratch) {
+  const FileSource source(files, scratch);
+  READSPEC(source(v.settings.InputName), v.settings, v.vehicle, v.gearbox);
+  READTRANS(source(v.settings.TransmissionFile), v.gearbox);
+  READENGINE(source(v.settings.EngineFile), v.settings, v.engine);
+  SETVEHICLE(v.settings, v.vehicle, v.engine, v.gearbox);
+  READTORQUE(v.settings.FullLoadCurveFile, v.fullLoad);
+  READTORQUE(v.settings.MotoringCurveFile, v.motoring);
+  READFMAP(v.settings.FuelMapFile, v.fuelMap);
+  FCGRID(v.grid, v.fuelMap, v.motoring);
+}
+
+std::int32_t countLackOfTorque(std::string_view console) {
+  std::int32_t count = 0;
+  for (std::size_t pos = console.find(kLackOfTorque); pos != std::string_view::npos;
+       pos = console.find(kLackOfTorque, pos + 1)) {
+    if (pos == 0 || console[pos - 1] == '\n') ++count;
+  }
+  return count;
+}
+
+// The last line the run wrote to its console.
+std::string lastConsoleLine(const std::string& console) {
+  std::string_view text = console;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  const std::size_t start = text.find_last_of('\n');
+  return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
+}
+
+// One cycle from its gear schedule to its fuel rates.
+ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile,
+                   ScheduleSource schedules, const Evaluation& v, Console& console) {
+  ModeTrace trace = makeModeTrace(cycle.Seconds);
+  if (schedules == ScheduleSource::Made) {
+    trace.Shift = makeGearSchedule(cycle, v);
+  } else {
+    READSHIFT(scheduleFile, cycle.Seconds, trace.Shift);
+  }
+  simulateCycle(cycle, trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, console);
+  CALCFC(trace, cycle, v.motoring, v.grid, v.engine);
+  return trace;
+}
+
+struct Progress {
+  std::string_view stage;  // the cycle being simulated, empty while loading or checking
+  std::size_t cycleStart = 0;
+};
+
+void evaluateLoaded(Evaluation& run, ScheduleSource schedules, Console& console,
+                    std::ostringstream& captured, Progress& progress, VariantResult& result) {
+  const RunSettings& settings = run.settings;
+  run.urban = urbanCycle();
+  progress = {run.urban.Name, captured.view().size()};
+  run.urbanTrace = simulate(run.urban, settings.UrbanScheduleFile, schedules, run, console);
+  IDLESTOP(run.urbanTrace, run.urban, settings.IdleStopWait, settings.StartIdleStopTime,
+           settings.EngineStartTiming);
+  run.urbanFigures = MODEFC(&run.urbanTrace.Vreal[1], &run.urbanTrace.FC[1], run.urban.Seconds);
+  run.midTownFigures = MODEFC(&run.urbanTrace.Vreal[kMidTownFirstSecond],
+                              &run.urbanTrace.FC[kMidTownFirstSecond], kMidTownSeconds);
+  result.urbanLackOfTorque = countLackOfTorque(captured.view().substr(progress.cycleStart));
+
+  run.highway = highwayCycle();
+  progress = {run.highway.Name, captured.view().size()};
+  run.highwayTrace = simulate(run.highway, settings.HighwayScheduleFile, schedules, run, console);
+  run.highwayFigures =
+      MODEFC(&run.highwayTrace.Vreal[1], &run.highwayTrace.FC[1], run.highway.Seconds);
+  result.highwayLackOfTorque = countLackOfTorque(captured.view().substr(progress.cycleStart));
+
+  progress = {};
+  applyTorqueConverterFactors(run.gearbox.Kind, run.urbanFigures, run.midTownFigures,
+                              run.highwayFigures);
+  CHECKTRACE(run.urban, run.urbanTrace, console.out);
+  CHECKTRACE(run.highway, run.highwayTrace, console.out);
+  result.urban = run.urbanFigures;
+  result.midTown = run.midTownFigures;
+  result.highway = run.highwayFigures;
+  result.derived = deriveFigures(run.urbanFigures, run.midTownFigures, run.highwayFigures,
+                                 settings.Kf1, settings.Kf2, run.vehicle.HighwayRatio);
+  result.complete = true;
+}
+
+std::string joinedLines(const FatalStop& stop) {
+  std::string text;
+  for (const std::string& line : stop.lines) text += line + " ";
+  return text;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  static std::atomic<unsigned> serial{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("hdfe-study-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const FileTexts& files,
+                              ScheduleSource schedules, const ScratchFolder& scratch) {
+  VariantResult result;
+  std::istringstream noInput;
+  std::ostringstream captured;
+  Console console{noInput, captured, captured};
+  Progress progress;
+  try {
+    run.settings.InputName = specName;
+    loadVariantVehicle(run, files, scratch);
+    evaluateLoaded(run, schedules, console, captured, progress, result);
+  } catch (const FatalStop& stop) {
+    // The stop for a missing gear shows its reason on the console, then waits
+    // for an acknowledgement that an empty console never gives.
+    std::string text = joinedLines(stop);
+    if (stopMessage(text) == stopMessage(std::string(kConsoleEnd)) || stopMessage(text).empty()) {
+      text = lastConsoleLine(captured.str());
+    }
+    result.complete = false;
+    result.message = stopMessage(text);
+    if (!progress.stage.empty())
+      result.message = std::string(progress.stage) + ": " + result.message;
+  } catch (const std::exception& failure) {
+    result.complete = false;
+    result.message = stopMessage(failure.what());
+  }
+  return result;
+}
+
+std::string stopMessage(const std::string& text) {
+  std::string readable = text;
+  for (const texts::JapaneseText& japanese : texts::kAll) {
+    for (std::size_t pos = readable.find(japanese.cp932); pos != std::string::npos;
+         pos = readable.find(japanese.cp932, pos + japanese.readable.size())) {
+      readable.replace(pos, japanese.cp932.size(), japanese.readable);
+    }
+  }
+  std::string line;
+  bool blank = true;  // drops leading blanks and collapses runs
+  for (const char c : readable) {
+    const bool isBlank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (isBlank && blank) continue;
+    line += isBlank ? ' ' : c;
+    blank = isBlank;
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace hdfe::study

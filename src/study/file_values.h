@@ -1,0 +1,55 @@
+#pragma once
+// The values of the three files a study key can change (specification,
+// engine, transmission), read as the readers read them and written back as a
+// file the readers take to the same values.
+
+#include <istream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "study/keys.h"
+
+namespace hdfe::study {
+
+// The values of one file by slot (see StudyKey::slot).
+using FileValues = std::vector<Value>;
+
+// Reads the values of a file of the given kind with the free-format reads of
+// its reader. False when a read fails or the file ends early: the reader then
+// reports the file itself.
+bool readFileValues(KeyFile file, std::istream& in, FileValues& values);
+
+// The file's text: one value a line (a transmission's ratios each on its own
+// line after their count), texts quoted where the read needs it, numbers as
+// the shortest text that reads back as the same double.
+std::string renderFile(KeyFile file, const FileValues& values);
+
+// The changed values of one variant, in key order of the study.
+using Assignment = std::vector<std::pair<const StudyKey*, Value>>;
+
+// Texts standing in for the files of those names.
+using FileTexts = std::map<std::string, std::string>;
+
+// The base vehicle's own specification, engine and transmission values.
+struct BaseFiles {
+  std::string specName;
+  FileValues spec;
+  std::string engineName;
+  FileValues engine;
+  std::string transmissionName;
+  FileValues transmission;
+};
+
+// Reads the three files of a vehicle that loads (checked before); throws
+// FatalStop naming the file when one cannot be read.
+BaseFiles readBaseFiles(const std::string& specName);
+
+// The files a variant changes: the specification when a specification value
+// changes, the engine or transmission file it names when one of their values
+// changes. A file a variant does not change is read from disk as it is. An
+// engine or transmission file that cannot be read is left to its reader.
+FileTexts variantFiles(const BaseFiles& base, const Assignment& changes);
+
+}  // namespace hdfe::study

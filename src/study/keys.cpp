@@ -1,0 +1,159 @@
+#include "study/keys.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "input/freeformat.h"
+#include "report/output.h"
+
+namespace hdfe::study {
+namespace {
+
+using enum KeyFile;
+using enum KeyKind;
+
+constexpr std::array<StudyKey, kSpecificationValues + kEngineValues + kTransmissionValues> kKeys{{
+    {"vehicle_name", Specification, 0, Text, false, "vehicle name, only printed"},
+    {"category", Specification, 1, Text, false,
+     "category code: masses, crew, body size, highway ratio, inertia, test weight, resistances"},
+    {"engine_file", Specification, 2, Text, true, "engine file"},
+    {"transmission_file", Specification, 3, Text, true, "transmission file"},
+    {"final_ratio", Specification, 4, Real, true,
+     "final gear ratio; every gear's overall ratio and DW"},
+    {"tire_radius", Specification, 5, Real, true,
+     "tire radius (m) of the solver; tire circumference and every gear's DW (not the flat-road "
+     "radius)"},
+    {"flat_tire_radius", Specification, 6, Real, false,
+     "representative tire radius (m) of the flat-road correction of the rolling addend"},
+    {"trace_output", Specification, 7, Integer, false, "1: trace blocks in the results file"},
+    {"rolling_addend", Specification, 8, Real, false,
+     "rolling resistance addend before the flat-road correction; MuRoll"},
+    {"air_coefficient", Specification, 9, Real, false, "air resistance per frontal area; MuAir"},
+    {"idle_stop", Specification, 10, Integer, false, "idle stop fitted (0: no, wait becomes 999)"},
+    {"idle_stop_wait", Specification, 11, Integer, false,
+     "waiting time until the engine stops (s)"},
+    {"start_idle_stop", Specification, 12, Integer, false,
+     "idle stop at the start of the urban cycle (0: no, its duration becomes 999)"},
+    {"start_idle_stop_time", Specification, 13, Integer, false,
+     "duration of the idle stop at the start of the urban cycle (s)"},
+    {"engine_start_timing", Specification, 14, Integer, false,
+     "engine start timing before moving off (s)"},
+    {"kf1", Specification, 15, Real, false, "correction factor of the URBAN and MID-TOWN figures"},
+    {"kf2", Specification, 16, Real, false, "correction factor of the HIGHWAY figure"},
+    {"urban_schedule", Specification, 17, Text, false, "urban gear schedule file"},
+    {"highway_schedule", Specification, 18, Text, false, "highway gear schedule file"},
+    {"shift_parameter_file", Specification, 19, Text, true,
+     "shift parameter file: Nes, Nec and every gear's minimum engine speed"},
+    {"fuel_map_file", Engine, 0, Text, false, "fuel map file"},
+    {"full_load_file", Engine, 1, Text, true, "full-load torque curve file"},
+    {"motoring_file", Engine, 2, Text, false, "motoring torque curve file"},
+    {"nidle", Engine, 3, Real, true, "idle speed (rpm); Nes, Nec, gear minimum speeds"},
+    {"nrate", Engine, 4, Real, true, "rated speed (rpm); Nes, Nec, gear minimum speeds"},
+    {"nex", Engine, 5, Real, true, "overrun limit speed (rpm)"},
+    {"low_gear_count", Transmission, 0, Integer, true, "number of low main gears; torque margins"},
+    {"main_ratios", Transmission, 1, RealList, true,
+     "main gear ratios, first gear first, blank-separated; the gear table"},
+    {"sub_ratios", Transmission, 2, RealList, true,
+     "auxiliary ratios, blank-separated; the gear table and the start-gear limit"},
+    {"kind", Transmission, 3, Integer, true,
+     "1: torque converter automatic (start gear, figure factors)"},
+}};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A decimal number as a file would hold it, read to the nearest double (the
+// readers round the same way). Infinity and NaN are not numbers of a file.
+bool parseReal(std::string_view text, double& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool parseInteger(std::string_view text, std::int32_t& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+std::string quotedText(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+std::span<const StudyKey> studyKeys() { return kKeys; }
+
+const StudyKey* findKey(std::string_view name) {
+  const auto found = std::find_if(kKeys.begin(), kKeys.end(),
+                                  [&](const StudyKey& key) { return key.name == name; });
+  return found == kKeys.end() ? nullptr : &*found;
+}
+
+std::string parseValue(const StudyKey& key, std::string_view text, Value& value) {
+  const std::string_view typed = trimmed(text);
+  switch (key.kind) {
+    case Text:
+      if (typed.empty()) return "an empty name";
+      if (typed.size() > kTextFieldLength) return "longer than 1024 characters";
+      if (typed.find_first_of("\r\n") != std::string_view::npos) return "a line break in a name";
+      value = std::string(typed);
+      return {};
+    case Real: {
+      double real = 0.0;
+      if (!parseReal(typed, real)) return quotedText(typed) + " is not a number";
+      value = real;
+      return {};
+    }
+    case Integer: {
+      std::int32_t integer = 0;
+      if (!parseInteger(typed, integer)) return quotedText(typed) + " is not a whole number";
+      value = integer;
+      return {};
+    }
+    case RealList: {
+      std::vector<double> list;
+      std::string_view rest = typed;
+      while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+        double real = 0.0;
+        if (!parseReal(rest.substr(0, end), real)) {
+          return quotedText(rest.substr(0, end)) + " is not a number";
+        }
+        list.push_back(real);
+        rest = trimmed(rest.substr(end));
+      }
+      if (list.empty()) return "an empty list of ratios";
+      value = std::move(list);
+      return {};
+    }
+  }
+  return "an unknown kind of value";
+}
+
+std::string displayValue(const Value& value) {
+  struct Display {
+    std::string operator()(const std::string& text) const { return text; }
+    std::string operator()(double real) const { return formatShortest(real); }
+    std::string operator()(std::int32_t integer) const { return std::to_string(integer); }
+    std::string operator()(const std::vector<double>& list) const {
+      std::string text;
+      for (const double real : list) {
+        if (!text.empty()) text += ' ';
+        text += formatShortest(real);
+      }
+      return text;
+    }
+  };
+  return std::visit(Display{}, value);
+}
+
+}  // namespace hdfe::study

@@ -1,0 +1,49 @@
+#pragma once
+// The study keys: the input values of a vehicle by readable names, each tied
+// to the file that holds it and its place there. A variant changes values of
+// the base vehicle's files; the changed files are written out again and read
+// by the ordinary readers, so every derivation follows as for a user's file.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace hdfe::study {
+
+enum class KeyFile { Specification, Engine, Transmission };
+enum class KeyKind { Text, Real, Integer, RealList };
+
+struct StudyKey {
+  std::string_view name;
+  KeyFile file;
+  std::int32_t slot;  // position among the values of its file, from 0
+  KeyKind kind;
+  // A change can make a prescribed gear schedule unfit for the vehicle.
+  bool drivetrain;
+  std::string_view meaning;  // with the derived values that follow it
+};
+
+// Every key, in file order: specification, engine, transmission.
+std::span<const StudyKey> studyKeys();
+const StudyKey* findKey(std::string_view name);
+
+// The number of values of each file, and the keys of a file by slot.
+inline constexpr std::int32_t kSpecificationValues = 20;
+inline constexpr std::int32_t kEngineValues = 6;
+inline constexpr std::int32_t kTransmissionValues = 4;
+
+// One value as a file holds it: a text, a real, an integer or a list of reals.
+using Value = std::variant<std::string, double, std::int32_t, std::vector<double>>;
+
+// Reads a value typed by the user for a key. Returns an empty text and sets
+// `value` on success, otherwise the reason it is refused.
+std::string parseValue(const StudyKey& key, std::string_view text, Value& value);
+
+// The value as the files and the study table show it: numbers as the shortest
+// text that reads back as the same double, lists blank-separated.
+std::string displayValue(const Value& value);
+
+}  // namespace hdfe::study

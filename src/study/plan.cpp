@@ -1,0 +1,294 @@
+#include "study/plan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+
+#include "input/failure.h"
+#include "study/csv.h"
+
+namespace hdfe::study {
+namespace {
+
+constexpr std::size_t kMaxRangeValues = 1'000'000;
+constexpr std::size_t kMaxVariants = 1'000'000'000;
+constexpr int kMaxDecimalDigits = 17;
+
+[[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A plain decimal number as an integer count of 10^-digits.
+struct Decimal {
+  std::int64_t units = 0;
+  int digits = 0;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool parseDecimal(std::string_view text, Decimal& decimal) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int total = 0;
+  bool point = false;
+  decimal = {};
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (isDigit(c) && total < kMaxDecimalDigits) {
+      decimal.units = decimal.units * 10 + (c - '0');
+      ++total;
+      if (point) ++decimal.digits;
+    } else {
+      return false;
+    }
+  }
+  if (total == 0) return false;
+  if (negative) decimal.units = -decimal.units;
+  return true;
+}
+
+// The same number counted in 10^-digits, false when it would not fit.
+bool rescale(Decimal& decimal, int digits) {
+  for (; decimal.digits < digits; ++decimal.digits) {
+    if (decimal.units > std::numeric_limits<std::int64_t>::max() / 10 ||
+        decimal.units < std::numeric_limits<std::int64_t>::min() / 10) {
+      return false;
+    }
+    decimal.units *= 10;
+  }
+  return true;
+}
+
+std::string decimalText(std::int64_t units, int digits) {
+  const bool negative = units < 0;
+  std::string magnitude = std::to_string(negative ? -units : units);
+  if (digits > 0) {
+    if (magnitude.size() <= static_cast<std::size_t>(digits)) {
+      magnitude.insert(0, static_cast<std::size_t>(digits) + 1 - magnitude.size(), '0');
+    }
+    magnitude.insert(magnitude.size() - static_cast<std::size_t>(digits), ".");
+  }
+  return negative ? "-" + magnitude : magnitude;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t end = text.find(separator);
+    parts.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool isNumeric(const StudyKey& key) {
+  return key.kind == KeyKind::Real || key.kind == KeyKind::Integer;
+}
+
+std::string padded(std::size_t number, std::size_t width) {
+  std::string text = std::to_string(number);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+void readHeader(const CsvRecord& header, const std::string& fileName, VariantTable& table,
+                std::optional<std::size_t>& nameColumn) {
+  std::set<std::string> seen;
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    const CsvField& field = header[c];
+    const std::string where =
+        fileName + ":" + std::to_string(field.line) + ":" + std::to_string(field.column) + ": ";
+    const std::string name(trimmed(field.text));
+    if (!seen.insert(name).second) refuse(where + "the column " + quoted(name) + " is repeated");
+    if (name == "name") {
+      nameColumn = c;
+      continue;
+    }
+    const StudyKey* key = findKey(name);
+    if (key == nullptr) {
+      refuse(where + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
+    }
+    table.keys.push_back(key);
+  }
+}
+
+void readRow(const CsvRecord& record, const std::string& fileName,
+             std::optional<std::size_t> nameColumn, std::set<std::string>& names,
+             VariantTable& table) {
+  std::vector<std::optional<Value>> row;
+  std::size_t keyIndex = 0;
+  for (std::size_t c = 0; c < record.size(); ++c) {
+    const CsvField& field = record[c];
+    const std::string where =
+        fileName + ":" + std::to_string(field.line) + ":" + std::to_string(field.column) + ": ";
+    if (nameColumn == c) {
+      const std::string name(trimmed(field.text));
+      if (const std::string problem = nameProblem(name); !problem.empty()) {
+        refuse(where + "name " + quoted(name) + ": " + problem);
+      }
+      if (!names.insert(name).second) refuse(where + "the name " + quoted(name) + " is repeated");
+      table.names.push_back(name);
+      continue;
+    }
+    const StudyKey& key = *table.keys[keyIndex++];
+    if (trimmed(field.text).empty()) {
+      row.emplace_back();
+      continue;
+    }
+    Value value;
+    if (const std::string problem = parseValue(key, field.text, value); !problem.empty()) {
+      refuse(where + std::string(key.name) + ": " + problem);
+    }
+    row.emplace_back(std::move(value));
+  }
+  table.rows.push_back(std::move(row));
+}
+
+}  // namespace
+
+std::vector<std::string> expandRange(std::string_view range) {
+  const std::vector<std::string_view> parts = split(range, ':');
+  const std::string what = "the range " + quoted(range);
+  if (parts.size() != 3) refuse(what + " is not start:stop:step");
+  Decimal start, stop, step;
+  if (!parseDecimal(trimmed(parts[0]), start) || !parseDecimal(trimmed(parts[1]), stop) ||
+      !parseDecimal(trimmed(parts[2]), step)) {
+    refuse(what + " needs plain decimal numbers");
+  }
+  const int digits = std::max({start.digits, stop.digits, step.digits});
+  if (!rescale(start, digits) || !rescale(stop, digits) || !rescale(step, digits)) {
+    refuse(what + " has too many digits");
+  }
+  if (step.units == 0) refuse(what + " has a step of 0");
+  if ((step.units > 0 && stop.units < start.units) ||
+      (step.units < 0 && stop.units > start.units)) {
+    refuse(what + " steps away from its stop");
+  }
+  const std::uint64_t span = static_cast<std::uint64_t>(
+      stop.units > start.units ? stop.units - start.units : start.units - stop.units);
+  const std::uint64_t stride =
+      static_cast<std::uint64_t>(step.units > 0 ? step.units : -step.units);
+  if (span / stride >= kMaxRangeValues) refuse(what + " has more than 1000000 values");
+  std::vector<std::string> values;
+  for (std::uint64_t k = 0; k <= span / stride; ++k) {
+    values.push_back(decimalText(start.units + static_cast<std::int64_t>(k) * step.units, digits));
+  }
+  return values;
+}
+
+VaryAxis parseVary(std::string_view option) {
+  const std::string what = "--vary " + std::string(option) + ": ";
+  const std::size_t equals = option.find('=');
+  if (equals == std::string_view::npos) refuse(what + "expected KEY=VALUES");
+  const std::string name(trimmed(option.substr(0, equals)));
+  VaryAxis axis;
+  axis.key = findKey(name);
+  if (axis.key == nullptr) {
+    refuse(what + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
+  }
+  for (const std::string_view element : split(option.substr(equals + 1), ',')) {
+    std::vector<std::string> texts;
+    if (isNumeric(*axis.key) && element.find(':') != std::string_view::npos) {
+      texts = expandRange(trimmed(element));
+    } else {
+      texts.emplace_back(element);
+    }
+    for (const std::string& text : texts) {
+      Value value;
+      if (const std::string problem = parseValue(*axis.key, text, value); !problem.empty()) {
+        refuse(what + problem);
+      }
+      axis.values.push_back(std::move(value));
+    }
+  }
+  return axis;
+}
+
+VariantTable readVariantTable(std::istream& in, const std::string& fileName) {
+  std::vector<CsvRecord> records = readCsv(in, fileName);
+  std::erase_if(records, [](const CsvRecord& r) { return r.size() == 1 && r[0].text.empty(); });
+  if (records.empty()) refuse(fileName + ": no header line of keys");
+  VariantTable table;
+  std::optional<std::size_t> nameColumn;
+  readHeader(records.front(), fileName, table, nameColumn);
+  std::set<std::string> names;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const CsvRecord& record = records[r];
+    if (record.size() != records.front().size()) {
+      refuse(fileName + ":" + std::to_string(record.front().line) + ": " +
+             std::to_string(record.size()) + " fields, the header has " +
+             std::to_string(records.front().size()));
+    }
+    readRow(record, fileName, nameColumn, names, table);
+  }
+  if (table.rows.empty()) refuse(fileName + ": no variants below the header");
+  return table;
+}
+
+StudyPlan::StudyPlan(std::vector<VaryAxis> axes, std::optional<VariantTable> table)
+    : axes_(std::move(axes)), table_(std::move(table)) {
+  if (table_) columns_ = table_->keys;
+  for (const VaryAxis& axis : axes_) columns_.push_back(axis.key);
+  std::set<const StudyKey*> seen;
+  for (const StudyKey* key : columns_) {
+    if (!seen.insert(key).second) refuse(std::string(key->name) + " is varied twice");
+  }
+  for (const VaryAxis& axis : axes_) {
+    if (axis.values.empty()) refuse(std::string(axis.key->name) + " has no values");
+    if (gridSize_ > kMaxVariants / axis.values.size()) refuse("more than 1e9 variants");
+    gridSize_ *= axis.values.size();
+  }
+  const std::size_t rows = table_ ? table_->rows.size() : 1;
+  if (gridSize_ > kMaxVariants / rows) refuse("more than 1e9 variants");
+  size_ = gridSize_ * rows;
+}
+
+Variant StudyPlan::variant(std::size_t index) const {
+  Variant variant;
+  const std::size_t row = index / gridSize_;
+  std::size_t cell = index % gridSize_;
+  if (table_) variant.values = table_->rows[row];
+  const std::size_t tableColumns = variant.values.size();
+  variant.values.resize(columns_.size());
+  for (std::size_t a = axes_.size(); a-- > 0;) {
+    const std::vector<Value>& values = axes_[a].values;
+    variant.values[tableColumns + a] = values[cell % values.size()];
+    cell /= values.size();
+  }
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (variant.values[c]) variant.changes.emplace_back(columns_[c], *variant.values[c]);
+  }
+  const bool named = table_ && !table_->names.empty();
+  if (!named) {
+    variant.name = "v" + padded(index + 1, std::to_string(size_).size());
+  } else if (gridSize_ == 1) {
+    variant.name = table_->names[row];
+  } else {
+    variant.name =
+        table_->names[row] + "-" + padded(index % gridSize_ + 1, std::to_string(gridSize_).size());
+  }
+  return variant;
+}
+
+std::string nameProblem(std::string_view name) {
+  if (name.empty()) return "empty";
+  if (name == "." || name == "..") return "not a file name";
+  if (name.find_first_of(std::string_view("/\0\r\n", 4)) != std::string_view::npos) {
+    return "a slash or control character cannot be part of a file name";
+  }
+  if (name.size() > 200) return "longer than 200 characters";
+  return {};
+}
+
+}  // namespace hdfe::study

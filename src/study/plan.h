@@ -1,0 +1,70 @@
+#pragma once
+// The variants of a study: a grid of --vary value lists, explicit rows of a
+// variants file, or every row of the file combined with the grid. The study
+// order: file rows first to last, and within a row the grid with the first
+// --vary key changing slowest and the last one fastest. Variants are made
+// from their position on demand, so a study of any size takes no memory per
+// variant.
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study/file_values.h"
+#include "study/keys.h"
+
+namespace hdfe::study {
+
+struct VaryAxis {
+  const StudyKey* key = nullptr;
+  std::vector<Value> values;
+};
+
+// Reads one --vary option: KEY=a,b,c, where a numeric element may also be a
+// range start:stop:step (inclusive, stepping in decimal so that 0.1 steps
+// give 0.3 exactly as typed). A refusal throws FatalStop.
+VaryAxis parseVary(std::string_view option);
+
+// The values of a range, each as the decimal text it stands for.
+std::vector<std::string> expandRange(std::string_view range);
+
+// A variants file: a header of keys and an optional `name` column, then one
+// variant a row. An empty cell keeps the base vehicle's value.
+struct VariantTable {
+  std::vector<const StudyKey*> keys;
+  std::vector<std::string> names;  // empty without a name column
+  std::vector<std::vector<std::optional<Value>>> rows;
+};
+
+VariantTable readVariantTable(std::istream& in, const std::string& fileName);
+
+struct Variant {
+  std::string name;
+  std::vector<std::optional<Value>> values;  // one per column of the plan
+  Assignment changes;
+};
+
+class StudyPlan {
+ public:
+  StudyPlan(std::vector<VaryAxis> axes, std::optional<VariantTable> table);
+
+  std::size_t size() const { return size_; }
+  // The varied keys as columns: the file's keys, then the --vary keys.
+  const std::vector<const StudyKey*>& columns() const { return columns_; }
+  Variant variant(std::size_t index) const;
+
+ private:
+  std::vector<VaryAxis> axes_;
+  std::optional<VariantTable> table_;
+  std::vector<const StudyKey*> columns_;
+  std::size_t gridSize_ = 1;
+  std::size_t size_ = 0;
+};
+
+// A variant's name must serve as a file name of --results.
+std::string nameProblem(std::string_view name);
+
+}  // namespace hdfe::study

@@ -1,0 +1,225 @@
+#include "study/study.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "input/failure.h"
+#include "report/output.h"
+#include "study/csv.h"
+#include "study/results_files.h"
+
+namespace hdfe::study {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+// A row finished ahead of an earlier one waits at most this many rows per
+// thread: beyond that, threads wait for the study order to catch up.
+constexpr std::size_t kRowsAheadPerThread = 64;
+
+struct FinishedRow {
+  std::string text;  // the CSV record
+  std::optional<RankedVariant> ranked;
+  bool stopped = false;
+};
+
+FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
+  std::ostringstream text;
+  writeCsvRecord(text, csvRow(variant, result));
+  FinishedRow row{text.str(), std::nullopt, !result.complete};
+  if (result.complete) {
+    RankedVariant ranked{0,
+                         variant.name,
+                         {},
+                         result.derived.AverageFC,
+                         result.urban.FuelEconomy,
+                         result.highway.FuelEconomy};
+    for (const auto& value : variant.values) {
+      ranked.values.push_back(value ? displayValue(*value) : std::string());
+    }
+    row.ranked = std::move(ranked);
+  }
+  return row;
+}
+
+FinishedRow evaluateRow(const BaseFiles& base, const Variant& variant, const StudyOptions& options,
+                        const ScratchFolder& scratch) {
+  Evaluation run;
+  VariantResult result;
+  try {
+    result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
+                             options.schedules, scratch);
+    if (result.complete && options.resultsFolder) {
+      writeVariantResults(run, *options.resultsFolder, variant.name);
+    }
+  } catch (const FatalStop& stop) {
+    result.complete = false;
+    std::string text;
+    for (const std::string& line : stop.lines) text += line + " ";
+    result.message = stopMessage(text);
+  } catch (const std::exception& failure) {
+    result.complete = false;
+    result.message = stopMessage(failure.what());
+  }
+  return finishRow(variant, result);
+}
+
+// Keeps the best few in order: higher AVERAGE first, earlier variant first
+// among equals. A NaN AVERAGE is never ranked.
+void rank(std::vector<RankedVariant>& best, RankedVariant candidate) {
+  if (!(candidate.average == candidate.average)) return;
+  const auto place = std::find_if(best.begin(), best.end(), [&](const RankedVariant& other) {
+    return candidate.average > other.average;
+  });
+  best.insert(place, std::move(candidate));
+  if (best.size() > kBestShown) best.pop_back();
+}
+
+class StudyRun {
+ public:
+  StudyRun(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
+           const std::atomic<bool>& stop)
+      : base_(base), plan_(plan), options_(options), stop_(stop) {}
+
+  StudySummary run(std::ostream& csv, const ProgressReport& progress) {
+    const Clock::time_point start = Clock::now();
+    writeCsvRecord(csv, csvHeader(plan_));
+    const unsigned jobs = std::max(1u, options_.jobs);
+    running_ = jobs;
+    std::vector<std::jthread> workers;
+    for (unsigned k = 0; k < jobs; ++k) workers.emplace_back([this, jobs] { work(jobs); });
+
+    StudySummary summary;
+    summary.total = plan_.size();
+    Clock::time_point lastReport = start;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      rowReady_.wait_for(lock, kProgressInterval,
+                         [&] { return finished_.contains(written_) || running_ == 0; });
+      while (finished_.contains(written_)) {
+        FinishedRow row = std::move(finished_.at(written_));
+        finished_.erase(written_);
+        lock.unlock();
+        csv << row.text;
+        if (row.stopped) ++summary.stopped;
+        if (row.ranked) {
+          row.ranked->index = summary.written;
+          rank(summary.best, std::move(*row.ranked));
+        }
+        ++summary.written;
+        lock.lock();
+        ++written_;
+        slotFree_.notify_all();
+      }
+      if (running_ == 0) break;
+      const Clock::time_point now = Clock::now();
+      if (progress && now - lastReport >= kProgressInterval) {
+        lastReport = now;
+        lock.unlock();
+        progress(summary.written, summary.total,
+                 std::chrono::duration<double>(now - start).count());
+        lock.lock();
+      }
+    }
+    lock.unlock();
+    workers.clear();
+    csv.flush();
+    summary.interrupted = summary.written < summary.total;
+    summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return summary;
+  }
+
+ private:
+  // Takes the next variant in study order until none is left or a stop is
+  // requested.
+  void work(unsigned jobs) {
+    ScratchFolder scratch;
+    const std::size_t ahead = kRowsAheadPerThread * jobs;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      slotFree_.wait_for(lock, kProgressInterval, [&] {
+        return stop_ || next_ >= plan_.size() || next_ < written_ + ahead;
+      });
+      if (stop_ || next_ >= plan_.size()) break;
+      if (next_ >= written_ + ahead) continue;
+      const std::size_t index = next_++;
+      lock.unlock();
+      FinishedRow row = evaluateRow(base_, plan_.variant(index), options_, scratch);
+      lock.lock();
+      finished_.emplace(index, std::move(row));
+      rowReady_.notify_one();
+    }
+    --running_;
+    rowReady_.notify_one();
+  }
+
+  const BaseFiles& base_;
+  const StudyPlan& plan_;
+  const StudyOptions& options_;
+  const std::atomic<bool>& stop_;
+  std::mutex mutex_;
+  std::condition_variable rowReady_;
+  std::condition_variable slotFree_;
+  std::map<std::size_t, FinishedRow> finished_;
+  std::size_t next_ = 0;
+  std::size_t written_ = 0;
+  unsigned running_ = 0;
+};
+
+std::string figure(double value) { return formatShortest(value); }
+
+}  // namespace
+
+StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
+                      std::ostream& csv, const std::atomic<bool>& stop,
+                      const ProgressReport& progress) {
+  StudyRun study(base, plan, options, stop);
+  return study.run(csv, progress);
+}
+
+std::vector<std::string> csvHeader(const StudyPlan& plan) {
+  std::vector<std::string> header{"name"};
+  for (const StudyKey* key : plan.columns()) header.emplace_back(key->name);
+  for (const char* column :
+       {"urban_km_per_l", "urban_average_speed_km_per_h", "urban_transient_km_per_l",
+        "urban_kf_km_per_l", "midtown_km_per_l", "midtown_average_speed_km_per_h",
+        "midtown_transient_km_per_l", "midtown_kf_km_per_l", "highway_km_per_l",
+        "highway_average_speed_km_per_h", "highway_kf_km_per_l", "average_km_per_l",
+        "urban_lack_of_torque_s", "highway_lack_of_torque_s", "status", "message"}) {
+    header.emplace_back(column);
+  }
+  return header;
+}
+
+std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result) {
+  std::vector<std::string> row{variant.name};
+  for (const auto& value : variant.values) row.push_back(value ? displayValue(*value) : "");
+  if (result.complete) {
+    const DerivedFigures& d = result.derived;
+    for (const double value :
+         {result.urban.FuelEconomy, result.urban.AveSpeed, d.UrbanTransient, d.UrbanKf,
+          result.midTown.FuelEconomy, result.midTown.AveSpeed, d.MidTownTransient, d.MidTownKf,
+          result.highway.FuelEconomy, result.highway.AveSpeed, d.HighwayKf, d.AverageFC}) {
+      row.push_back(figure(value));
+    }
+    row.push_back(std::to_string(result.urbanLackOfTorque));
+    row.push_back(std::to_string(result.highwayLackOfTorque));
+    row.emplace_back("complete");
+    row.emplace_back();
+  } else {
+    row.insert(row.end(), 14, "");
+    row.emplace_back("stopped");
+    row.push_back(result.message);
+  }
+  return row;
+}
+
+}  // namespace hdfe::study

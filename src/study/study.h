@@ -1,0 +1,60 @@
+#pragma once
+// Running a study: variants evaluated on several threads, rows written in
+// study order as they complete (only the rows waiting for an earlier one are
+// held), a stop request honoured between variants.
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "study/evaluate.h"
+#include "study/file_values.h"
+#include "study/plan.h"
+
+namespace hdfe::study {
+
+struct StudyOptions {
+  ScheduleSource schedules = ScheduleSource::Files;
+  std::optional<std::filesystem::path> resultsFolder;
+  unsigned jobs = 1;
+};
+
+// A complete variant among the best by AVERAGE.
+struct RankedVariant {
+  std::size_t index = 0;
+  std::string name;
+  std::vector<std::string> values;  // the varied values, as in the table
+  double average = 0.0;
+  double urban = 0.0;
+  double highway = 0.0;
+};
+
+struct StudySummary {
+  std::size_t total = 0;
+  std::size_t written = 0;  // rows written, a prefix of the study order
+  std::size_t stopped = 0;
+  bool interrupted = false;
+  double seconds = 0.0;
+  std::vector<RankedVariant> best;  // highest AVERAGE first, study order among equals
+};
+
+inline constexpr std::size_t kBestShown = 5;
+
+// Called now and then on the calling thread with the rows written so far.
+using ProgressReport = std::function<void(std::size_t written, std::size_t total, double seconds)>;
+
+// Writes the header and every row to `csv`. Once `stop` is set no further
+// variant starts; the running ones finish and their rows are written.
+StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
+                      std::ostream& csv, const std::atomic<bool>& stop,
+                      const ProgressReport& progress);
+
+std::vector<std::string> csvHeader(const StudyPlan& plan);
+std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result);
+
+}  // namespace hdfe::study

@@ -1,0 +1,285 @@
+// hdfe-study BASE_SPECIFICATION_FILE [--vary KEY=VALUES]... [--variants FILE.csv]
+// [-o STUDY.csv] [--schedules auto|files] [--results DIR] [--jobs N]: many variants
+// of one vehicle evaluated in-process, one CSV row each.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input/failure.h"
+#include "run/driver.h"
+#include "study/evaluate.h"
+#include "study/file_values.h"
+#include "study/keys.h"
+#include "study/plan.h"
+#include "study/study.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hdfe::study;
+
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) { interruptRequested = true; }
+
+struct Arguments {
+  std::string spec;
+  std::vector<std::string> vary;
+  std::string variantsFile;
+  std::string output;
+  std::string schedules;
+  std::string results;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  bool keys = false;
+};
+
+[[noreturn]] void refuse(const std::string& message) {
+  throw hdfe::FatalStop(hdfe::Channel::Err, {message});
+}
+
+void printKeys(std::ostream& out) {
+  out << "Keys (* changes the drivetrain: gear schedules are made for each variant by default)\n";
+  const char* files[] = {"specification", "engine", "transmission"};
+  for (const StudyKey& key : studyKeys()) {
+    out << "  " << (key.drivetrain ? '*' : ' ') << ' ' << std::left << std::setw(22) << key.name
+        << std::setw(15) << files[static_cast<int>(key.file)] << "value " << std::setw(3)
+        << key.slot + 1 << key.meaning << '\n';
+  }
+}
+
+StudyPlan makePlan(const Arguments& args) {
+  std::vector<VaryAxis> axes;
+  for (const std::string& option : args.vary) axes.push_back(parseVary(option));
+  std::optional<VariantTable> table;
+  if (!args.variantsFile.empty()) {
+    std::ifstream in(args.variantsFile, std::ios::binary);
+    if (!in || fs::is_directory(args.variantsFile)) {
+      refuse("cannot open the variants file " + args.variantsFile);
+    }
+    table = readVariantTable(in, args.variantsFile);
+  }
+  return StudyPlan(std::move(axes), std::move(table));
+}
+
+// Gear schedule files are fit for one drivetrain: a study that changes it
+// makes the schedules of each variant unless told otherwise.
+ScheduleSource chooseSchedules(const Arguments& args, const StudyPlan& plan, std::ostream& note) {
+  const StudyKey* drivetrain = nullptr;
+  const StudyKey* schedule = nullptr;
+  for (const StudyKey* key : plan.columns()) {
+    if (key->drivetrain && drivetrain == nullptr) drivetrain = key;
+    if (key->name == "urban_schedule" || key->name == "highway_schedule") schedule = key;
+  }
+  if (args.schedules == "files") return ScheduleSource::Files;
+  if (args.schedules == "auto") {
+    if (schedule != nullptr) {
+      refuse("--schedules auto makes the gear schedules, yet " + std::string(schedule->name) +
+             " is varied");
+    }
+    return ScheduleSource::Made;
+  }
+  if (drivetrain == nullptr || schedule != nullptr) return ScheduleSource::Files;
+  note << "Note: " << drivetrain->name
+       << " changes the drivetrain, so both gear schedules are made for each variant"
+          " (--schedules files uses the specification's schedule files).\n";
+  return ScheduleSource::Made;
+}
+
+void loadBase(const std::string& spec) {
+  hdfe::Evaluation base;
+  base.settings.InputName = spec;
+  try {
+    hdfe::loadVehicle(base);
+  } catch (const hdfe::FatalStop& stop) {
+    std::string text;
+    for (const std::string& line : stop.lines) text += line + " ";
+    refuse("the base vehicle " + spec + " does not load: " + stopMessage(text));
+  }
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
+}
+
+void checkOutput(const Arguments& args) {
+  if (args.output.empty()) return;
+  std::error_code error;
+  if (fs::exists(args.output, error) && !fs::is_regular_file(args.output, error)) {
+    refuse("the output " + args.output + " exists and is not a regular file");
+  }
+  for (const std::string& input : {args.spec, args.variantsFile}) {
+    if (!input.empty() && sameFile(args.output, input)) {
+      refuse("the output " + args.output + " is the input " + input);
+    }
+  }
+}
+
+fs::path scratchBeside(const std::string& target) {
+  fs::path scratch(target);
+  scratch += ".partial-" + std::to_string(::getpid());
+  return scratch;
+}
+
+std::string clock(double seconds) {
+  const long whole = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+void showProgress(std::size_t written, std::size_t total, double seconds) {
+  const double rate = seconds > 0.0 ? static_cast<double>(written) / seconds : 0.0;
+  std::ostringstream line;
+  line << '\r' << written << '/' << total << " variants  " << std::fixed << std::setprecision(1)
+       << rate << "/s";
+  if (rate > 0.0) line << "  " << clock(static_cast<double>(total - written) / rate) << " left";
+  line << "   ";
+  std::cerr << line.str() << std::flush;
+}
+
+std::string fixed4(double value) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(4) << value;
+  return text.str();
+}
+
+void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& summary,
+                  unsigned jobs) {
+  if (!summary.best.empty()) {
+    out << "Best variants by AVERAGE (km/l):\n";
+    out << std::left << std::setw(6) << "rank" << std::setw(16) << "name" << std::setw(10)
+        << "AVERAGE" << std::setw(10) << "URBAN" << std::setw(10) << "HIGHWAY";
+    for (const StudyKey* key : plan.columns()) out << "  " << key->name;
+    out << '\n';
+    for (std::size_t k = 0; k < summary.best.size(); ++k) {
+      const RankedVariant& best = summary.best[k];
+      out << std::left << std::setw(6) << k + 1 << std::setw(16) << best.name << std::setw(10)
+          << fixed4(best.average) << std::setw(10) << fixed4(best.urban) << std::setw(10)
+          << fixed4(best.highway);
+      for (const std::string& value : best.values) out << "  " << value;
+      out << '\n';
+    }
+  }
+  const double rate =
+      summary.seconds > 0.0 ? static_cast<double>(summary.written) / summary.seconds : 0.0;
+  out << summary.written << " of " << summary.total
+      << " variants evaluated: " << summary.written - summary.stopped << " complete, "
+      << summary.stopped << " stopped; " << std::fixed << std::setprecision(1) << summary.seconds
+      << " s, " << rate << " variants/s on " << jobs << (jobs == 1 ? " thread" : " threads")
+      << ".\n";
+  if (summary.interrupted) out << "Interrupted: the rows of the variants done are written.\n";
+}
+
+int runStudyTool(const Arguments& args) {
+  if (args.keys) {
+    printKeys(std::cout);
+    return 0;
+  }
+  if (args.spec.empty()) refuse("a base specification file is needed");
+  const StudyPlan plan = makePlan(args);
+  // With the table on standard output, the tool's own lines go to standard error.
+  std::ostream& console = args.output.empty() ? std::cerr : std::cout;
+  checkOutput(args);
+  loadBase(args.spec);
+  const BaseFiles base = readBaseFiles(args.spec);
+  StudyOptions options;
+  options.schedules = chooseSchedules(args, plan, console);
+  options.jobs = args.jobs;
+  if (!args.results.empty()) {
+    std::error_code error;
+    fs::create_directories(args.results, error);
+    if (!fs::is_directory(args.results)) {
+      refuse("cannot make the results folder " + args.results +
+             (error ? ": " + error.message() : std::string()));
+    }
+    options.resultsFolder = args.results;
+  }
+
+  std::signal(SIGINT, onInterrupt);
+  const hdfe::study::ProgressReport progress =
+      ::isatty(STDERR_FILENO) ? hdfe::study::ProgressReport(showProgress) : nullptr;
+  StudySummary summary;
+  if (args.output.empty()) {
+    summary = runStudy(base, plan, options, std::cout, interruptRequested, progress);
+  } else {
+    const fs::path scratch = scratchBeside(args.output);
+    std::ofstream csv(scratch, std::ios::binary | std::ios::trunc);
+    if (!csv) refuse("cannot write " + args.output + ": " + std::strerror(errno));
+    summary = runStudy(base, plan, options, csv, interruptRequested, progress);
+    csv.close();
+    if (!csv || std::rename(scratch.c_str(), args.output.c_str()) != 0) {
+      const int error = errno;
+      std::remove(scratch.c_str());
+      refuse("cannot write " + args.output + ": " + std::strerror(error));
+    }
+  }
+  if (progress) std::cerr << "\r\033[K" << std::flush;
+  printSummary(console, plan, summary, options.jobs);
+  return summary.interrupted ? 130 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Evaluates many variants of one vehicle, each exactly as hdfe evaluates the vehicle whose "
+      "files say the same, and writes one CSV row per variant (UTF-8, in study order).\n"
+      "Study order: the rows of --variants in file order; within a row every combination of "
+      "the --vary values, the first --vary key changing slowest.",
+      "hdfe-study"};
+  Arguments args;
+  app.add_option("BASE_SPECIFICATION_FILE", args.spec, "specification file of the base vehicle");
+  app.add_option("--vary", args.vary,
+                 "KEY=a,b,c or KEY=start:stop:step (inclusive, decimal steps); repeatable")
+      ->type_name("KEY=VALUES")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--variants", args.variantsFile,
+                 "CSV file: a header of keys and an optional name column, one variant a row; "
+                 "an empty cell keeps the base value")
+      ->type_name("FILE.csv");
+  app.add_option("-o,--output", args.output, "the study table (default: standard output)")
+      ->type_name("STUDY.csv");
+  app.add_option("--schedules", args.schedules,
+                 "auto: make both gear schedules of each variant; files: the specification's "
+                 "(default: auto when a varied key changes the drivetrain)")
+      ->check(CLI::IsMember({"auto", "files"}));
+  app.add_option("--results", args.results,
+                 "also write each variant's results and info files into DIR, as hdfe does")
+      ->type_name("DIR");
+  app.add_option("--jobs", args.jobs, "evaluation threads (default: the hardware threads)")
+      ->check(CLI::Range(1u, 1024u));
+  app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
+  app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : 1;
+  }
+  try {
+    return runStudyTool(args);
+  } catch (const hdfe::FatalStop& stop) {
+    for (const std::string& line : stop.lines) std::cerr << "hdfe-study: " << line << '\n';
+    return 1;
+  } catch (const std::exception& failure) {
+    std::cerr << "hdfe-study: " << failure.what() << '\n';
+    return 1;
+  }
+}
