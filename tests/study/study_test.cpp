@@ -1,0 +1,389 @@
+// End to end: hdfe-study's rows are, to the last bit, the figures of separate
+// evaluations of vehicle files that say the same; its results files are
+// hdfe's; the table does not depend on the number of threads; a stopped
+// variant is a row that says why; bad study inputs are refused and write
+// nothing; an interrupt keeps the rows done.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "input/failure.h"
+#include "run/driver.h"
+#include "study/csv.h"
+#include "study/evaluate.h"
+#include "support/test_support.h"
+
+namespace hdfe {
+namespace {
+
+namespace fs = std::filesystem;
+using hdfe::testing::readFile;
+using hdfe::testing::ScratchDir;
+using hdfe::testing::writeFile;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+ToolRun runTool(const std::string& tool, const fs::path& folder,
+                const std::vector<std::string>& args) {
+  const fs::path out = folder / ".tool_out";
+  const fs::path err = folder / ".tool_err";
+  std::string command = "cd " + shellQuoted(folder.string()) + " && " +
+                        shellQuoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
+  for (const std::string& arg : args) command += " " + shellQuoted(arg);
+  command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
+  const int status = std::system(command.c_str());
+  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+ToolRun runStudy(const fs::path& folder, const std::vector<std::string>& args) {
+  return runTool("hdfe-study", folder, args);
+}
+
+// Rows of a study table by variant name, each field by column name.
+using Row = std::map<std::string, std::string>;
+
+std::vector<Row> readTable(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<study::CsvRecord> records = study::readCsv(in, file.string());
+  std::vector<Row> rows;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    Row row;
+    for (std::size_t c = 0; c < records[0].size(); ++c) {
+      row[records[0][c].text] = records[r][c].text;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double number(const std::string& text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+  return value;
+}
+
+// Replaces whole lines (counted from 1) of a file: the edit a user makes.
+void editLines(const fs::path& file, const std::map<int, std::string>& lines) {
+  std::istringstream in(readFile(file));
+  std::string text;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const auto edit = lines.find(number);
+    text += (edit == lines.end() ? line : edit->second) + "\n";
+  }
+  writeFile(file, text);
+}
+
+// The evaluation of a folder's vehicle exactly as hdfe makes it.
+struct Reference {
+  bool complete = false;
+  std::string lastConsoleLine;
+  ModeFigures urban, midTown, highway;
+  DerivedFigures derived;
+  std::int32_t lackOfTorque = 0;  // seconds of both cycles
+};
+
+Reference evaluateFolder(const fs::path& folder) {
+  Reference reference;
+  Evaluation run;
+  run.settings.InputName = "spec.txt";
+  std::istringstream in;
+  std::ostringstream out;
+  Console console{in, out, out};
+  try {
+    hdfe::testing::WorkingDirectory inside(folder);
+    evaluateVehicle(run, console);
+    reference.complete = true;
+  } catch (const FatalStop& stop) {
+    // The stop for a missing gear shows its reason, then ends on the empty console.
+    if (stop.lines != std::vector<std::string>{" End of file while reading [ console ]"}) {
+      for (const std::string& line : stop.lines) writeFixed(out, line);
+    }
+  }
+  std::string text = out.str();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  reference.lastConsoleLine = text.substr(text.find_last_of('\n') + 1);
+  reference.urban = run.urbanFigures;
+  reference.midTown = run.midTownFigures;
+  reference.highway = run.highwayFigures;
+  reference.derived = deriveFigures(run.urbanFigures, run.midTownFigures, run.highwayFigures,
+                                    run.settings.Kf1, run.settings.Kf2, run.vehicle.HighwayRatio);
+  // Each lack-of-torque second of either cycle has its caution line.
+  const std::string printed = out.str();
+  const std::string marker = "\n Caution : lack of torque, time= ";
+  for (std::size_t pos = 0; (pos = printed.find(marker, pos)) != std::string::npos; ++pos) {
+    ++reference.lackOfTorque;
+  }
+  return reference;
+}
+
+void expectSameBits(const std::string& csvText, double expected, const std::string& what) {
+  const double actual = number(csvText);
+  EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0)
+      << what << ": " << csvText << " against " << formatShortest(expected);
+}
+
+void expectRowIsReference(const Row& row, const Reference& reference) {
+  const std::string& name = row.at("name");
+  ASSERT_EQ(row.at("status"), reference.complete ? "complete" : "stopped") << name;
+  if (!reference.complete) {
+    const std::string message = row.at("message");
+    const std::string expected = study::stopMessage(reference.lastConsoleLine);
+    EXPECT_TRUE(message.ends_with(": " + expected) || message == expected)
+        << name << ": " << message << " against " << expected;
+    return;
+  }
+  const DerivedFigures& d = reference.derived;
+  const std::pair<const char*, double> figures[] = {
+      {"urban_km_per_l", reference.urban.FuelEconomy},
+      {"urban_average_speed_km_per_h", reference.urban.AveSpeed},
+      {"urban_transient_km_per_l", d.UrbanTransient},
+      {"urban_kf_km_per_l", d.UrbanKf},
+      {"midtown_km_per_l", reference.midTown.FuelEconomy},
+      {"midtown_average_speed_km_per_h", reference.midTown.AveSpeed},
+      {"midtown_transient_km_per_l", d.MidTownTransient},
+      {"midtown_kf_km_per_l", d.MidTownKf},
+      {"highway_km_per_l", reference.highway.FuelEconomy},
+      {"highway_average_speed_km_per_h", reference.highway.AveSpeed},
+      {"highway_kf_km_per_l", d.HighwayKf},
+      {"average_km_per_l", d.AverageFC},
+  };
+  for (const auto& [column, value] : figures) {
+    expectSameBits(row.at(column), value, name + " " + column);
+  }
+  EXPECT_EQ(number(row.at("urban_lack_of_torque_s")) + number(row.at("highway_lack_of_torque_s")),
+            reference.lackOfTorque)
+      << name;
+}
+
+// A copy of an example whose files are edited as the variant says.
+struct Edit {
+  std::string file;
+  std::map<int, std::string> lines;
+};
+
+fs::path equivalentFolder(const fs::path& root, const std::string& example, const std::string& name,
+                          const std::vector<Edit>& edits, bool makeSchedules) {
+  const fs::path folder = root / ("hdfe-" + name);
+  fs::create_directories(folder);
+  hdfe::testing::copyExample(example, folder);
+  for (const Edit& edit : edits) editLines(folder / edit.file, edit.lines);
+  if (makeSchedules) {
+    const ToolRun schedule =
+        runTool("hdfe-schedule", folder, {"spec.txt", "urban_shift.txt", "highway_shift.txt"});
+    EXPECT_EQ(schedule.status, 0) << schedule.err;
+  }
+  return folder;
+}
+
+TEST(Study, GridRowsAndResultsFilesAreThoseOfHdfeOnEquivalentFiles) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const ToolRun run = runStudy(
+      study, {"spec.txt", "--vary", "final_ratio=4.3,5.2", "--vary", "tire_radius=0.36,0.39",
+              "--vary", "nidle=600,700", "-o", "study.csv", "--results", "out", "--jobs", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Note: final_ratio changes the drivetrain"), std::string::npos) << run.out;
+  const std::vector<Row> rows = readTable(study / "study.csv");
+  ASSERT_EQ(rows.size(), 8u);
+  std::size_t index = 0;
+  for (const char* ratio : {"4.3", "5.2"}) {
+    for (const char* radius : {"0.36", "0.39"}) {
+      for (const char* idle : {"600", "700"}) {
+        const Row& row = rows[index++];
+        EXPECT_EQ(row.at("final_ratio"), ratio);
+        EXPECT_EQ(row.at("tire_radius"), radius);
+        const fs::path folder = equivalentFolder(
+            scratch.path(), "t5-truck", row.at("name"),
+            {{"spec.txt", {{5, ratio}, {6, radius}}}, {"engine.txt", {{4, idle}}}}, true);
+        expectRowIsReference(row, evaluateFolder(folder));
+        if (row.at("status") != "complete") continue;
+        const ToolRun hdfe = runTool("hdfe", folder, {"spec.txt", "result"});
+        ASSERT_EQ(hdfe.status, 0) << hdfe.out;
+        const fs::path results = study / "out" / row.at("name");
+        EXPECT_TRUE(readFile(results) == readFile(folder / "result")) << results;
+        const std::string info = readFile(fs::path(results) += "_info.txt");
+        EXPECT_EQ(info.substr(0, 19), " Version 20221014\r\n");
+        EXPECT_EQ(info.size(), readFile(folder / "result_info.txt").size());
+      }
+    }
+  }
+}
+
+TEST(Study, TorqueConverterBusWithChangedGearbox) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("br4-city-bus", study);
+  const ToolRun run = runStudy(
+      study, {"spec.txt", "--vary", "main_ratios=3.49 1.86 1.41 1.0 0.75 0.65,3.6 2.0 1.4 1.0 0.7",
+              "--vary", "kf2=1,1.05", "-o", "study.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Row> rows = readTable(study / "study.csv");
+  ASSERT_EQ(rows.size(), 4u);
+  const std::string gearboxes[] = {
+      "1\n6\n3.49\n1.86\n1.41\n1.0\n0.75\n0.65\n1\n1.0\n1\n",
+      "1\n5\n3.6\n2.0\n1.4\n1.0\n0.7\n1\n1.0\n1\n",
+  };
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const fs::path folder =
+        equivalentFolder(scratch.path(), "br4-city-bus", rows[k].at("name"),
+                         {{"spec.txt", {{17, k % 2 == 0 ? "1" : "1.05"}}}}, false);
+    writeFile(folder / "transmission.txt", gearboxes[k / 2]);
+    const ToolRun schedule =
+        runTool("hdfe-schedule", folder, {"spec.txt", "urban_shift.txt", "highway_shift.txt"});
+    ASSERT_EQ(schedule.status, 0) << schedule.err;
+    expectRowIsReference(rows[k], evaluateFolder(folder));
+  }
+}
+
+// A zero gear at a moving target stops the run; an empty console ends the wait.
+std::string zeroSchedule() {
+  std::string text = "time gear\n";
+  for (int t = 1; t <= 1830; ++t) text += std::to_string(t) + " 0\n";
+  return text;
+}
+
+TEST(Study, StoppedVariantsSayWhyAndThreadsDoNotChangeTheTable) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  writeFile(study / "zeros.txt", zeroSchedule());
+  const std::vector<std::string> args{"spec.txt",
+                                      "--schedules",
+                                      "files",
+                                      "--vary",
+                                      "final_ratio=4.875:9.375:1.5",
+                                      "--vary",
+                                      "urban_schedule=urban_shift.txt,zeros.txt"};
+  auto one = args, four = args;
+  one.insert(one.end(), {"-o", "one.csv", "--jobs", "1"});
+  four.insert(four.end(), {"-o", "four.csv", "--jobs", "4"});
+  ASSERT_EQ(runStudy(study, one).status, 0);
+  const ToolRun run = runStudy(study, four);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(readFile(study / "one.csv") == readFile(study / "four.csv"));
+
+  const std::vector<Row> rows = readTable(study / "four.csv");
+  ASSERT_EQ(rows.size(), 8u);
+  std::size_t stopped = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::string ratio = rows[k].at("final_ratio");
+    const std::string schedule = rows[k].at("urban_schedule");
+    const fs::path folder = equivalentFolder(scratch.path(), "t5-truck", rows[k].at("name"),
+                                             {{"spec.txt", {{5, ratio}, {18, schedule}}}}, false);
+    writeFile(folder / "zeros.txt", zeroSchedule());
+    expectRowIsReference(rows[k], evaluateFolder(folder));
+    if (rows[k].at("status") == "stopped") ++stopped;
+  }
+  EXPECT_GE(stopped, 5u);  // every zero schedule, and the highest ratios overrun
+  EXPECT_NE(rows[1].at("message").find("URBAN: シフトゼロで車速あり 26"), std::string::npos)
+      << rows[1].at("message");
+  EXPECT_NE(run.out.find("stopped"), std::string::npos) << run.out;
+}
+
+TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  writeFile(study / "bad.csv", "name,final_ratio\nlow,4\nhigh,4,5\n");
+  writeFile(study / "study.csv", "earlier study\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"spec.txt", "--vary", "final_gear=4"}, "unknown key 'final_gear'"},
+      {{"spec.txt", "--vary", "final_ratio=4,x"}, "--vary final_ratio=4,x: 'x' is not a number"},
+      {{"missing.txt"}, "the base vehicle missing.txt does not load: Cannot open spec-file"},
+      {{"spec.txt", "--variants", "none.csv"}, "cannot open the variants file none.csv"},
+      {{"spec.txt", "--variants", "bad.csv"}, "bad.csv:3: 3 fields, the header has 2"},
+      {{"spec.txt", "--vary", "kf1=1,2", "-o", "spec.txt"}, "is the input spec.txt"},
+      {{"spec.txt", "--schedules", "auto", "--vary", "urban_schedule=a,b"},
+       "--schedules auto makes the gear schedules, yet urban_schedule is varied"},
+      {{"spec.txt", "--jobs", "0"}, "--jobs"},
+      {{"spec.txt", "--schedules", "sometimes"}, "--schedules"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "-o") == args.end()) {
+      args.insert(args.end(), {"-o", "study.csv"});
+    }
+    const ToolRun run = runStudy(study, args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(study / "study.csv"), "earlier study\n") << c.message;
+  }
+  EXPECT_EQ(readFile(study / "spec.txt"),
+            readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt"));
+}
+
+TEST(Study, InterruptKeepsTheRowsDoneInOrder) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const std::string tool = std::string(HDFE_BINARY_DIR) + "/hdfe-study";
+  const std::string output = (study / "study.csv").string();
+  std::vector<std::string> args{tool,     "spec.txt", "--vary", "kf1=1:3:0.001",
+                                "--jobs", "2",        "-o",     output};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  hdfe::testing::WorkingDirectory inside(study);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::vector<Row> rows = readTable(output);
+  EXPECT_LT(rows.size(), 2001u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k].at("name"), "v" +
+                                      std::string(k + 1 < 10     ? "000"
+                                                  : k + 1 < 100  ? "00"
+                                                  : k + 1 < 1000 ? "0"
+                                                                 : "") +
+                                      std::to_string(k + 1));
+    EXPECT_EQ(rows[k].at("status"), "complete");
+  }
+}
+
+}  // namespace
+}  // namespace hdfe
