@@ -1,0 +1,104 @@
+// A 200-variant study of the T5 truck (5 final ratios x 2 tire radii x 20 Kf1
+// values) against the in-process evaluation of one vehicle: the study's rate
+// per thread should stay close to the evaluation rate, and two threads should
+// nearly double it on two cores. Rates are wall-clock variants per second.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+
+#include "run/driver.h"
+#include "run/gear_schedule.h"
+#include "study/file_values.h"
+#include "study/plan.h"
+#include "study/study.h"
+
+namespace {
+
+namespace study = hdfe::study;
+
+void enterExample() {
+  std::filesystem::current_path(std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" /
+                                "t5-truck");
+}
+
+// Swallows the study table.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+study::StudyPlan studyOf200() {
+  std::vector<study::VaryAxis> axes{study::parseVary("final_ratio=4.5:4.9:0.1"),
+                                    study::parseVary("tire_radius=0.37,0.38"),
+                                    study::parseVary("kf1=0.905:1:0.005")};
+  return study::StudyPlan(std::move(axes), std::nullopt);
+}
+
+void BM_EvaluateOneVehicle(benchmark::State& state) {
+  enterExample();
+  const bool makeSchedules = state.range(0) == 1;
+  for (auto _ : state) {
+    hdfe::Evaluation run;
+    std::istringstream in;
+    std::ostringstream out;
+    hdfe::Console console{in, out, out};
+    run.settings.InputName = "spec.txt";
+    if (makeSchedules) {
+      // What the study adds per variant with made schedules.
+      hdfe::loadVehicle(run);
+      benchmark::DoNotOptimize(hdfe::makeGearSchedule(hdfe::urbanCycle(), run));
+      benchmark::DoNotOptimize(hdfe::makeGearSchedule(hdfe::highwayCycle(), run));
+      run = hdfe::Evaluation{};
+      run.settings.InputName = "spec.txt";
+    }
+    hdfe::evaluateVehicle(run, console);
+    benchmark::DoNotOptimize(run.highwayFigures.FuelEconomy);
+  }
+  state.counters["variants_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EvaluateOneVehicle)
+    ->ArgNames({"made_schedules"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Study200(benchmark::State& state) {
+  enterExample();
+  const study::StudyPlan plan = studyOf200();
+  const study::BaseFiles base = study::readBaseFiles("spec.txt");
+  study::StudyOptions options;
+  options.jobs = static_cast<unsigned>(state.range(0));
+  options.schedules =
+      state.range(1) == 1 ? study::ScheduleSource::Made : study::ScheduleSource::Files;
+  const std::atomic<bool> stop{false};
+  std::size_t stopped = 0;
+  for (auto _ : state) {
+    NullBuffer sink;
+    std::ostream table(&sink);
+    stopped = study::runStudy(base, plan, options, table, stop, nullptr).stopped;
+  }
+  const double variants = static_cast<double>(state.iterations() * plan.size());
+  state.counters["stopped"] = static_cast<double>(stopped);
+  state.counters["variants_per_s"] = benchmark::Counter(variants, benchmark::Counter::kIsRate);
+  state.counters["per_thread"] =
+      benchmark::Counter(variants / static_cast<double>(options.jobs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Study200)
+    ->ArgNames({"jobs", "made_schedules"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+}  // namespace
