@@ -192,7 +192,7 @@ int runStudyTool(const Arguments& args) {
     printKeys(std::cout);
     return 0;
   }
-  if (args.spec.empty()) refuse("a base specification file is needed");
+  if (args.spec.empty()) refuse("a base specification file is needed (hdfe-study --help)");
   const StudyPlan plan = makePlan(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
