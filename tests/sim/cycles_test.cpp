@@ -144,6 +144,28 @@ TEST(UrbanCycle, EmbeddedTableIsTheDataFile) {
   }
 }
 
+// The table is the published JE05 trace itself. The build checks only the
+// defined properties, which an edit such as two swapped seconds keeps; these
+// sums of the speeds in hundredths of km/h, plain and weighted by the second
+// and its square, change with any such edit. Whoever replaces the table with
+// the regulation's own updates them after comparing the two.
+TEST(UrbanCycle, EmbeddedTableIsThePublishedJe05Trace) {
+  const DriveCycle urban = urbanCycle();
+  std::int64_t sum = 0;
+  std::int64_t bySecond = 0;
+  std::int64_t bySecondSquared = 0;
+  for (std::int64_t t = 0; t <= 1830; ++t) {
+    const auto hundredths =
+        static_cast<std::int64_t>(std::llround(urban.Vtarget[static_cast<std::size_t>(t)] * 100.0));
+    sum += hundredths;
+    bySecond += t * hundredths;
+    bySecondSquared += t * t * hundredths;
+  }
+  EXPECT_EQ(sum, 5001155);
+  EXPECT_EQ(bySecond, 4747550045);
+  EXPECT_EQ(bySecondSquared, 6192408499501);
+}
+
 // ---------------------------------------------------------------------------
 // HIGHWAY
 
