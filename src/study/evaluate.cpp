@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -42,14 +44,23 @@ class FileSource {
     const auto found = paths_.find(name);
     return found == paths_.end() ? name : found->second;
   }
+  // A reader's message names the file a text stands in for, not its scratch copy.
+  std::string named(std::string message) const {
+    for (const auto& [name, path] : paths_) {
+      for (std::size_t pos = message.find(path); pos != std::string::npos;
+           pos = message.find(path, pos + name.size())) {
+        message.replace(pos, path.size(), name);
+      }
+    }
+    return message;
+  }
 
  private:
   const FileTexts& files_;
   std::map<std::string, std::string> paths_;
 };
 
-void loadVariantVehicle(Evaluation& v, const FileTexts& files, const ScratchFolder& scratch) {
-  const FileSource source(files, scratch);
+void loadVariantVehicle(Evaluation& v, const FileSource& source) {
   READSPEC(source(v.settings.InputName), v.settings, v.vehicle, v.gearbox);
   READTRANS(source(v.settings.TransmissionFile), v.gearbox);
   READENGINE(source(v.settings.EngineFile), v.settings, v.engine);
@@ -156,9 +167,11 @@ VariantResult evaluateVariant(Evaluation& run, const std::string& specName, cons
   std::ostringstream captured;
   Console console{noInput, captured, captured};
   Progress progress;
+  std::optional<FileSource> source;
   try {
     run.settings.InputName = specName;
-    loadVariantVehicle(run, files, scratch);
+    source.emplace(files, scratch);
+    loadVariantVehicle(run, *source);
     evaluateLoaded(run, schedules, console, captured, progress, result);
   } catch (const FatalStop& stop) {
     // The stop for a missing gear shows its reason on the console, then waits
@@ -168,7 +181,7 @@ VariantResult evaluateVariant(Evaluation& run, const std::string& specName, cons
       text = lastConsoleLine(captured.str());
     }
     result.complete = false;
-    result.message = stopMessage(text);
+    result.message = stopMessage(source ? source->named(text) : text);
     if (!progress.stage.empty())
       result.message = std::string(progress.stage) + ": " + result.message;
   } catch (const std::exception& failure) {

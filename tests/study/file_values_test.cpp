@@ -8,6 +8,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "run/driver.h"
+#include "study/evaluate.h"
+#include "study/plan.h"
+#include "support/test_support.h"
+
 namespace hdfe::study {
 namespace {
 
@@ -53,6 +58,62 @@ TEST(FileValues, ReadsAFileAsItsReaderDoes) {
   std::istringstream shortFile("2\n3\n5.979\n");
   FileValues ignored;
   EXPECT_FALSE(readFileValues(KeyFile::Transmission, shortFile, ignored));
+}
+
+Assignment changesOf(std::initializer_list<const char*> options) {
+  Assignment changes;
+  for (const char* option : options) {
+    const VaryAxis axis = parseVary(option);
+    changes.emplace_back(axis.key, axis.values.front());
+  }
+  return changes;
+}
+
+TEST(VariantFiles, OnlyChangedFilesAndTheEngineTheVariantNames) {
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::writeFile(scratch.path() / "engine2.txt",
+                     "fuelmap.txt\nfullload.txt\nmotoring.txt\n600\n2600\n2900\n");
+  testing::WorkingDirectory inside(scratch.path());
+  const BaseFiles base = readBaseFiles("spec.txt");
+
+  EXPECT_TRUE(variantFiles(base, {}).empty());
+  const FileTexts gearbox = variantFiles(base, changesOf({"kind=1"}));
+  ASSERT_EQ(gearbox.size(), 1u);
+  EXPECT_EQ(gearbox.at("transmission.txt"),
+            "2\n6\n5.979\n3.434\n2.001\n1.358\n1\n0.765\n1\n1\n1\n");
+
+  // The other engine's own values, with the changed idle speed.
+  const FileTexts files = variantFiles(base, changesOf({"engine_file=engine2.txt", "nidle=650"}));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.at("engine2.txt"), "fuelmap.txt\nfullload.txt\nmotoring.txt\n650\n2600\n2900\n");
+  EXPECT_NE(files.at("spec.txt").find("\nengine2.txt\n"), std::string::npos);
+  EXPECT_EQ(files.at("spec.txt").substr(0, 42), "'T5 light-medium truck, 6-speed manual'\nT5");
+}
+
+TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::WorkingDirectory inside(scratch.path());
+  const BaseFiles base = readBaseFiles("spec.txt");
+  const ScratchFolder folder;
+  struct Case {
+    const char* change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"category=X1", "Category Error : [ X1 ] is not defined."},
+      {"flat_tire_radius=-2", "spec.txt ]: flat-road tire radius -2 is not above -1"},
+      {"fuel_map_file=none.txt", "none.txt"},
+  };
+  for (const Case& c : cases) {
+    Evaluation run;
+    const VariantResult result = evaluateVariant(
+        run, "spec.txt", variantFiles(base, changesOf({c.change})), ScheduleSource::Files, folder);
+    EXPECT_FALSE(result.complete) << c.change;
+    EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+    EXPECT_EQ(result.message.find(folder.path().string()), std::string::npos) << result.message;
+  }
 }
 
 }  // namespace
