@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -94,8 +95,13 @@ class StudyRun {
     writeCsvRecord(csv, csvHeader(plan_));
     const unsigned jobs = std::max(1u, options_.jobs);
     running_ = jobs;
+    // Made here, so a failure to make one is the caller's, not a thread's.
+    std::vector<std::unique_ptr<ScratchFolder>> scratch;
+    for (unsigned k = 0; k < jobs; ++k) scratch.push_back(std::make_unique<ScratchFolder>());
     std::vector<std::jthread> workers;
-    for (unsigned k = 0; k < jobs; ++k) workers.emplace_back([this, jobs] { work(jobs); });
+    for (unsigned k = 0; k < jobs; ++k) {
+      workers.emplace_back([this, jobs, folder = scratch[k].get()] { work(jobs, *folder); });
+    }
 
     StudySummary summary;
     summary.total = plan_.size();
@@ -140,8 +146,7 @@ class StudyRun {
  private:
   // Takes the next variant in study order until none is left or a stop is
   // requested.
-  void work(unsigned jobs) {
-    ScratchFolder scratch;
+  void work(unsigned jobs, const ScratchFolder& scratch) {
     const std::size_t ahead = kRowsAheadPerThread * jobs;
     std::unique_lock lock(mutex_);
     for (;;) {
