@@ -61,10 +61,16 @@ TEST(DriverNames, PromptsAppearOnlyForMissingNames) {
   }
 }
 
-TEST(DriverNames, LongArgumentIsCutTo1024Characters) {
+// A name longer than its 1024-character field is refused rather than cut:
+// cut, it would name a different file. Trailing blanks are not part of it.
+TEST(DriverNames, ArgumentLongerThanTheFieldIsRefused) {
   const std::string longName(1030, 'a');
-  const RunOutput result = run({longName, "out"});
-  EXPECT_EQ(result.err, "  Cannot open spec-file : " + std::string(1024, 'a') + "\r\n");
+  const RunOutput refused = run({longName, "out"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, " Name longer than 1024 characters (1030): " + longName + "\r\n");
+  const std::string fitting = std::string(1024, 'a') + "   ";
+  EXPECT_EQ(run({fitting, "out"}).err,
+            "  Cannot open spec-file : " + std::string(1024, 'a') + "\r\n");
 }
 
 TEST(DriverNames, EndOfConsoleInputWhileWaitingForANameFails) {
