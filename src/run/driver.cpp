@@ -39,15 +39,20 @@ void printUsage(std::ostream& out) {
   writeFixed(out, "Exit status: 0 when the run completes, 1 when it stops on a failure.");
 }
 
-// A command-line argument as a 1024-character text field. A longer name is
-// refused: cut, it would name a different file.
-std::string argumentName(const std::vector<std::string>& args, std::size_t index) {
-  if (index >= args.size()) return {};
-  std::string name = trimTrailingBlanks(args[index]);
+// A name must fit its 1024-character text field. A longer one is refused:
+// cut, it would name a different file.
+void checkFieldLength(const std::string& name) {
   if (name.size() > kTextFieldLength) {
     throw FatalStop(Channel::Err, {" Name longer than " + std::to_string(kTextFieldLength) +
                                    " characters (" + std::to_string(name.size()) + "): " + name});
   }
+}
+
+// A command-line argument as a 1024-character text field.
+std::string argumentName(const std::vector<std::string>& args, std::size_t index) {
+  if (index >= args.size()) return {};
+  std::string name = trimTrailingBlanks(args[index]);
+  checkFieldLength(name);
   return name;
 }
 
@@ -56,7 +61,8 @@ std::string argumentName(const std::vector<std::string>& args, std::size_t index
 void askWhileBlank(std::string& name, std::string_view prompt, Console& console) {
   while (name.empty()) {
     writeNoAdvance(console.out, prompt);
-    readFreeUnguarded(console.in, kConsoleName, {&name});
+    readFreeUnguarded(console.in, kConsoleName, {WholeText{&name}});
+    checkFieldLength(name);
   }
 }
 
