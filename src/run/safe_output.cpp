@@ -20,6 +20,20 @@ namespace {
 
 std::string reasonOf(int error) { return error != 0 ? std::strerror(error) : "write failed"; }
 
+// The scratch files not yet renamed into place, removed however the writing
+// ends early (a failure, or an exception from a writer).
+struct PendingScratches {
+  std::vector<std::string> names;
+  PendingScratches() = default;
+  PendingScratches(const PendingScratches&) = delete;
+  PendingScratches& operator=(const PendingScratches&) = delete;
+  ~PendingScratches() {
+    for (const std::string& name : names) {
+      if (!name.empty()) removeScratchFile(name);
+    }
+  }
+};
+
 // Writes one output to a new scratch file; the scratch name, or nullopt with
 // the reason in `error`.
 std::optional<std::string> writeScratch(const OutputFile& output, const std::string& target,
@@ -32,7 +46,13 @@ std::optional<std::string> writeScratch(const OutputFile& output, const std::str
   std::ofstream file(*scratch, std::ios::binary | std::ios::trunc);
   errno = 0;
   if (file) {
-    output.write(file);
+    try {
+      output.write(file);
+    } catch (...) {
+      file.close();
+      removeScratchFile(*scratch);
+      throw;
+    }
     file.flush();
   }
   error = errno;  // the failed write's own reason, before close can change it
@@ -99,23 +119,19 @@ void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
 
 void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string& kind) {
   std::vector<std::string> targets;
-  std::vector<std::string> scratches;
+  PendingScratches pending;
   for (const OutputFile& output : outputs) {
     targets.push_back(resolvedOutputName(output.name));
     int error = 0;
     std::optional<std::string> scratch = writeScratch(output, targets.back(), error);
-    if (!scratch) {
-      for (const std::string& written : scratches) removeScratchFile(written);
-      refuse(kind, output.name, reasonOf(error));
-    }
-    scratches.push_back(*scratch);
+    if (!scratch) refuse(kind, output.name, reasonOf(error));
+    pending.names.push_back(*scratch);
   }
   for (std::size_t k = 0; k < outputs.size(); ++k) {
-    if (!replaceByScratch(scratches[k], targets[k])) {
-      const int error = errno;
-      for (std::size_t j = k + 1; j < outputs.size(); ++j) removeScratchFile(scratches[j]);
-      refuse(kind, outputs[k].name, reasonOf(error));
-    }
+    const bool replaced = replaceByScratch(pending.names[k], targets[k]);
+    const int error = errno;
+    pending.names[k].clear();  // renamed, or removed by the failed replacement
+    if (!replaced) refuse(kind, outputs[k].name, reasonOf(error));
   }
 }
 

@@ -13,12 +13,14 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "run/driver.h"
 #include "run/output_files.h"
+#include "run/safe_output.h"
 #include "support/test_support.h"
 
 namespace hdfe {
@@ -217,6 +219,29 @@ TEST(ScratchFiles, AreRemovedWhenASignalEndsTheProcess) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(fs::is_empty(scratch.path()));
+  }
+}
+
+// When the second file cannot be written, the first is not replaced either.
+TEST(AllOrNothing, ALateFailureLeavesEveryTarget) {
+  struct Case {
+    const char* what;
+    std::string secondName;
+    void (*write)(std::ostream&);
+  };
+  const std::vector<Case> cases = {
+      {"folder missing", "no-such-folder/second", [](std::ostream& out) { out << "new"; }},
+      {"writer throws", "second", [](std::ostream&) { throw std::bad_alloc(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string first = scratch.write("first", "old");
+    const std::vector<OutputFile> outputs = {{first, [](std::ostream& out) { out << "new"; }},
+                                             {scratch.file(c.secondName), c.write}};
+    EXPECT_ANY_THROW(writeAllOrNothing(outputs, "output file"));
+    EXPECT_EQ(readFile(first), "old");
+    EXPECT_EQ(snapshot(scratch.path()).size(), 1u) << "a file was left";
   }
 }
 
