@@ -1,51 +1,27 @@
 #include "study/results_files.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <mutex>
 #include <sstream>
 
-#include "input/failure.h"
 #include "report/output.h"
 #include "report/reports.h"
+#include "run/safe_output.h"
 
 namespace hdfe::study {
 namespace {
 
-[[noreturn]] void cannotWrite(const std::filesystem::path& file, int error) {
-  throw FatalStop(Channel::Err, {"cannot write " + file.string() + ": " + std::strerror(error)});
-}
-
-// The content goes to a scratch file beside the target and replaces it only
-// once complete.
-void writeWhole(const std::filesystem::path& target, const std::string& content) {
-  std::filesystem::path scratch = target;
-  scratch += ".partial-" + std::to_string(::getpid());
-  {
-    std::ofstream file(scratch, std::ios::binary | std::ios::trunc);
-    if (!file) cannotWrite(target, errno);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    if (!file) {
-      const int error = errno;
-      std::remove(scratch.c_str());
-      cannotWrite(target, error);
-    }
-  }
-  if (std::rename(scratch.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    std::remove(scratch.c_str());
-    cannotWrite(target, error);
-  }
+// The table of scratch files that a signal removes is one per process and
+// not made for several writers at once: variants write their files in turn.
+std::mutex& writingInTurn() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 }  // namespace
 
 void writeVariantResults(const Evaluation& run, const std::filesystem::path& folder,
                          const std::string& name) {
+  // Both contents are made before the turn to write, on the variant's thread.
   std::ostringstream info;
   writeFree(info, {kVersionText});
   const std::string dateTime = localDateTime();
@@ -57,8 +33,17 @@ void writeVariantResults(const Evaluation& run, const std::filesystem::path& fol
     WRITETRACE(results, run.urban, run.urbanTrace, run.urban.Name);
     WRITETRACE(results, run.highway, run.highwayTrace, run.highway.Name);
   }
-  writeWhole(folder / (name + "_info.txt"), info.str());
-  writeWhole(folder / name, results.str());
+  const std::string resultsText = results.str();
+  const std::string infoText = info.str();
+  const std::vector<OutputFile> outputs{
+      {(folder / (name + "_info.txt")).string(), [&](std::ostream& out) { out << infoText; }},
+      {(folder / name).string(), [&](std::ostream& out) { out << resultsText; }}};
+  const std::lock_guard turn(writingInTurn());
+  std::vector<NamedInput> inputs = vehicleInputs(run.settings);
+  inputs.push_back({"URBAN gear schedule file", run.settings.UrbanScheduleFile});
+  inputs.push_back({"HIGHWAY gear schedule file", run.settings.HighwayScheduleFile});
+  checkOutputs(outputs, inputs, "output file");
+  writeAllOrNothing(outputs, "output file");
 }
 
 }  // namespace hdfe::study

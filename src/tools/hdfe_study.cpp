@@ -22,6 +22,9 @@
 
 #include "input/failure.h"
 #include "run/driver.h"
+#include "run/output_files.h"
+#include "run/safe_output.h"
+#include "run/top_level.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/keys.h"
@@ -101,11 +104,12 @@ ScheduleSource chooseSchedules(const Arguments& args, const StudyPlan& plan, std
   return ScheduleSource::Made;
 }
 
-void loadBase(const std::string& spec) {
+hdfe::RunSettings loadBase(const std::string& spec) {
   hdfe::Evaluation base;
   base.settings.InputName = spec;
   try {
     hdfe::loadVehicle(base);
+    return base.settings;
   } catch (const hdfe::FatalStop& stop) {
     std::string text;
     for (const std::string& line : stop.lines) text += line + " ";
@@ -113,29 +117,50 @@ void loadBase(const std::string& spec) {
   }
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
-}
-
-void checkOutput(const Arguments& args) {
+// The study table is never written over a file the study reads.
+void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
   if (args.output.empty()) return;
-  std::error_code error;
-  if (fs::exists(args.output, error) && !fs::is_regular_file(args.output, error)) {
-    refuse("the output " + args.output + " exists and is not a regular file");
-  }
-  for (const std::string& input : {args.spec, args.variantsFile}) {
-    if (!input.empty() && sameFile(args.output, input)) {
-      refuse("the output " + args.output + " is the input " + input);
-    }
-  }
+  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
+  inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
+  inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
+  inputs.push_back({"variants file", args.variantsFile});
+  hdfe::checkOutputs({{args.output, nullptr}}, inputs, "study table");
 }
 
-fs::path scratchBeside(const std::string& target) {
-  fs::path scratch(target);
-  scratch += ".partial-" + std::to_string(::getpid());
-  return scratch;
-}
+// The table grows row by row in a scratch file beside its target, which it
+// replaces once the study ends (also when interrupted): an earlier table is
+// never left half overwritten.
+class TableFile {
+ public:
+  explicit TableFile(const std::string& name)
+      : name_(name), target_(hdfe::resolvedOutputName(name)) {
+    std::optional<std::string> scratch = hdfe::createScratchFile(target_);
+    if (!scratch) refuse("cannot write the study table " + name + ": " + std::strerror(errno));
+    scratch_ = *scratch;
+    file_.open(scratch_, std::ios::binary | std::ios::trunc);
+  }
+  ~TableFile() {
+    if (!scratch_.empty()) hdfe::removeScratchFile(scratch_);
+  }
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+  std::ostream& stream() { return file_; }
+  void replaceTarget() {
+    errno = 0;
+    file_.close();
+    if (!file_) refuse("cannot write the study table " + name_ + ": " + std::strerror(errno));
+    const bool replaced = hdfe::replaceByScratch(scratch_, target_);
+    const int error = errno;
+    scratch_.clear();
+    if (!replaced) refuse("cannot write the study table " + name_ + ": " + std::strerror(error));
+  }
+
+ private:
+  std::string name_;
+  std::string target_;
+  std::string scratch_;
+  std::ofstream file_;
+};
 
 std::string clock(double seconds) {
   const long whole = static_cast<long>(seconds + 0.5);
@@ -196,8 +221,7 @@ int runStudyTool(const Arguments& args) {
   const StudyPlan plan = makePlan(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
-  checkOutput(args);
-  loadBase(args.spec);
+  checkOutput(args, loadBase(args.spec));
   const BaseFiles base = readBaseFiles(args.spec);
   StudyOptions options;
   options.schedules = chooseSchedules(args, plan, console);
@@ -212,6 +236,8 @@ int runStudyTool(const Arguments& args) {
     options.resultsFolder = args.results;
   }
 
+  // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
+  hdfe::installOutputSignalHandling();
   std::signal(SIGINT, onInterrupt);
   const hdfe::study::ProgressReport progress =
       ::isatty(STDERR_FILENO) ? hdfe::study::ProgressReport(showProgress) : nullptr;
@@ -219,16 +245,9 @@ int runStudyTool(const Arguments& args) {
   if (args.output.empty()) {
     summary = runStudy(base, plan, options, std::cout, interruptRequested, progress);
   } else {
-    const fs::path scratch = scratchBeside(args.output);
-    std::ofstream csv(scratch, std::ios::binary | std::ios::trunc);
-    if (!csv) refuse("cannot write " + args.output + ": " + std::strerror(errno));
-    summary = runStudy(base, plan, options, csv, interruptRequested, progress);
-    csv.close();
-    if (!csv || std::rename(scratch.c_str(), args.output.c_str()) != 0) {
-      const int error = errno;
-      std::remove(scratch.c_str());
-      refuse("cannot write " + args.output + ": " + std::strerror(error));
-    }
+    TableFile table(args.output);
+    summary = runStudy(base, plan, options, table.stream(), interruptRequested, progress);
+    table.replaceTarget();
   }
   if (progress) std::cerr << "\r\033[K" << std::flush;
   printSummary(console, plan, summary, options.jobs);
@@ -273,13 +292,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 1;
   }
-  try {
-    return runStudyTool(args);
-  } catch (const hdfe::FatalStop& stop) {
-    for (const std::string& line : stop.lines) std::cerr << "hdfe-study: " << line << '\n';
-    return 1;
-  } catch (const std::exception& failure) {
-    std::cerr << "hdfe-study: " << failure.what() << '\n';
-    return 1;
-  }
+  return hdfe::runGuarded(std::cout, std::cerr, [&] {
+    try {
+      return runStudyTool(args);
+    } catch (hdfe::FatalStop& stop) {
+      // One UTF-8 line per message, whoever raised it.
+      for (std::string& line : stop.lines) line = "hdfe-study: " + stopMessage(line);
+      throw;
+    }
+  });
 }

@@ -327,7 +327,7 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
       {{"missing.txt"}, "the base vehicle missing.txt does not load: Cannot open spec-file"},
       {{"spec.txt", "--variants", "none.csv"}, "cannot open the variants file none.csv"},
       {{"spec.txt", "--variants", "bad.csv"}, "bad.csv:3: 3 fields, the header has 2"},
-      {{"spec.txt", "--vary", "kf1=1,2", "-o", "spec.txt"}, "is the input spec.txt"},
+      {{"spec.txt", "--vary", "kf1=1,2", "-o", "spec.txt"}, "it is the specification file spec.txt"},
       {{"spec.txt", "--schedules", "auto", "--vary", "urban_schedule=a,b"},
        "--schedules auto makes the gear schedules, yet urban_schedule is varied"},
       {{"spec.txt", "--jobs", "0"}, "--jobs"},
