@@ -327,7 +327,8 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
       {{"missing.txt"}, "the base vehicle missing.txt does not load: Cannot open spec-file"},
       {{"spec.txt", "--variants", "none.csv"}, "cannot open the variants file none.csv"},
       {{"spec.txt", "--variants", "bad.csv"}, "bad.csv:3: 3 fields, the header has 2"},
-      {{"spec.txt", "--vary", "kf1=1,2", "-o", "spec.txt"}, "it is the specification file spec.txt"},
+      {{"spec.txt", "--vary", "kf1=1,2", "-o", "spec.txt"},
+       "it is the specification file spec.txt"},
       {{"spec.txt", "--schedules", "auto", "--vary", "urban_schedule=a,b"},
        "--schedules auto makes the gear schedules, yet urban_schedule is varied"},
       {{"spec.txt", "--jobs", "0"}, "--jobs"},
@@ -343,6 +344,25 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(readFile(study / "study.csv"), "earlier study\n") << c.message;
   }
+  EXPECT_EQ(readFile(study / "spec.txt"),
+            readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt"));
+}
+
+TEST(Study, ResultsNeverReplaceAnInput) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  writeFile(study / "names.csv", "name,kf1\nspec.txt,1.1\nfine,1.2\n");
+  const ToolRun run =
+      runStudy(study, {"spec.txt", "--variants", "names.csv", "--results", ".", "-o", "s.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Row> rows = readTable(study / "s.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("status"), "stopped");
+  EXPECT_NE(rows[0].at("message").find("it is the specification file spec.txt"), std::string::npos)
+      << rows[0].at("message");
+  EXPECT_EQ(rows[1].at("status"), "complete");
+  EXPECT_TRUE(fs::exists(study / "fine"));
   EXPECT_EQ(readFile(study / "spec.txt"),
             readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt"));
 }
