@@ -25,10 +25,10 @@ void requireSeconds(const Sequence& values, std::int32_t seconds, const char* wh
   }
 }
 
+// Appends the data line of second t, without its line end.
 void appendDataLine(std::string& line, std::int32_t t, const DriveCycle& cycle,
                     const ModeTrace& trace) {
   const auto second = static_cast<std::size_t>(t);
-  line.clear();
   appendI(line, t, 0);
   line += '\t';
   appendF(line, cycle.Vtarget[second], 0, 4);
@@ -89,11 +89,18 @@ void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& tr
   writeFree(file, {});
   writeFixed(file, withoutTrailingBlanks(cycleName));
   writeFixed(file, kHeader);
-  std::string line;
-  line.reserve(128);
+  // The data lines are gathered in one buffer and handed to the file in
+  // large pieces; the buffer is reused, so no line allocates.
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string chunk;
+  chunk.reserve(kChunk + 256);
   for (std::int32_t t = 1; t <= n; ++t) {
-    appendDataLine(line, t, cycle, trace);
-    writeFixed(file, line);
+    appendDataLine(chunk, t, cycle, trace);
+    chunk.append(kLineEnd);
+    if (chunk.size() >= kChunk || t == n) {
+      file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      chunk.clear();
+    }
   }
 }
 
