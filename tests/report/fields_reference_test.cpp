@@ -107,7 +107,8 @@ TEST(RealFieldsReference, SameBytesAsTheStandardConversion) {
   std::string line;
   for (int n = 0; n < 1'000'000; ++n) {
     const int decimals = static_cast<int>(random() % 13);
-    const int width = random() % 3 == 0 ? 0 : static_cast<int>(random() % 26);
+    const int width =
+        random() % 3 == 0 ? 0 : static_cast<int>(random() % 26 + (random() % 8 == 0 ? 50 : 0));
     const double value = awkwardValue(random, decimals);
     line.assign("\t");  // appending keeps what the line holds
     appendF(line, value, width, decimals);
