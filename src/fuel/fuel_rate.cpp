@@ -16,7 +16,8 @@ namespace {
 
 // The arrays a caller hands in must hold what their counts promise; anything
 // else is a programming error, not a property of the input files.
-void assertShapes(const ModeTrace& trace, const DriveCycle& cycle, const FuelGrid& grid) {
+void assertShapes([[maybe_unused]] const ModeTrace& trace, const DriveCycle& cycle,
+                  [[maybe_unused]] const FuelGrid& grid) {
   [[maybe_unused]] const std::size_t seconds =
       cycle.Seconds < 0 ? 0 : static_cast<std::size_t>(cycle.Seconds);
   assert(trace.Shift.size() > seconds && trace.Ne.size() > seconds && trace.Te.size() > seconds &&
@@ -27,8 +28,6 @@ void assertShapes(const ModeTrace& trace, const DriveCycle& cycle, const FuelGri
          grid.Fuel.size() >= static_cast<std::size_t>(grid.SpeedCount) *
                                  static_cast<std::size_t>(grid.TorqueCount) &&
          "fuel grid smaller than its point counts");
-  (void)trace;
-  (void)grid;
 }
 
 // Per-call working storage, sized once so that no second allocates.
