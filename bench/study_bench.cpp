@@ -1,7 +1,9 @@
-// A 200-variant study of the T5 truck (5 final ratios x 2 tire radii x 20 Kf1
-// values) against the in-process evaluation of one vehicle: the study's rate
-// per thread should stay close to the evaluation rate, and two threads should
-// nearly double it on two cores. Rates are wall-clock variants per second.
+// Study rates against the in-process evaluation of one vehicle, wall-clock
+// variants per second. BM_StudyOfOneVehicle evaluates the T5 truck 200 times
+// (200 Kf1 values: every variant simulates exactly the base vehicle), so its
+// rate per thread compares directly with BM_EvaluateOneVehicle; two threads
+// should nearly double it on two cores. BM_Study200 is the T5 design study of
+// 5 final ratios x 2 tire radii (x 20 Kf1 values), whose vehicles differ.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,11 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return c; }
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
+
+study::StudyPlan sameVehicle200() {
+  std::vector<study::VaryAxis> axes{study::parseVary("kf1=0.801:1:0.001")};
+  return study::StudyPlan(std::move(axes), std::nullopt);
+}
 
 study::StudyPlan studyOf200() {
   std::vector<study::VaryAxis> axes{study::parseVary("final_ratio=4.5:4.9:0.1"),
@@ -70,9 +77,7 @@ BENCHMARK(BM_EvaluateOneVehicle)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_Study200(benchmark::State& state) {
-  enterExample();
-  const study::StudyPlan plan = studyOf200();
+void runStudyBenchmark(benchmark::State& state, const study::StudyPlan& plan) {
   const study::BaseFiles base = study::readBaseFiles("spec.txt");
   study::StudyOptions options;
   options.jobs = static_cast<unsigned>(state.range(0));
@@ -91,6 +96,26 @@ void BM_Study200(benchmark::State& state) {
   state.counters["per_thread"] =
       benchmark::Counter(variants / static_cast<double>(options.jobs), benchmark::Counter::kIsRate);
 }
+void BM_StudyOfOneVehicle(benchmark::State& state) {
+  enterExample();
+  runStudyBenchmark(state, sameVehicle200());
+}
+
+void BM_Study200(benchmark::State& state) {
+  enterExample();
+  runStudyBenchmark(state, studyOf200());
+}
+
+BENCHMARK(BM_StudyOfOneVehicle)
+    ->ArgNames({"jobs", "made_schedules"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
 BENCHMARK(BM_Study200)
     ->ArgNames({"jobs", "made_schedules"})
     ->Args({1, 0})
