@@ -6,6 +6,7 @@
 
 #include "input/failure.h"
 #include "report/output.h"
+#include "sim/drivetrain.h"
 #include "sim/solver.h"
 
 namespace hdfe {
@@ -20,17 +21,8 @@ struct Demand {
 };
 
 Demand demandAt(const Evaluation& v, std::int32_t g, double Vt, double Vprev, double grade) {
-  const GearboxSpec& box = v.gearbox;
-  const VehicleSpec& body = v.vehicle;
-  const double ig = box.FinalRatio * box.Gears[g].Ratio;
-  const double eta = box.FinalEfficiency * box.Gears[g].Efficiency;
-  const double me = body.Wtest + box.Gears[g].DW;
-  const double s = std::sin(std::atan(grade / 100.0));
-  const double force =
-      body.MuAir * (Vt * Vt) + (Vt - Vprev) / 3.6 * me + (body.MuRoll + 9.8 * s) * body.Wtest;
-  const double torque =
-      force >= 0.0 ? force * body.TireRadius / (eta * ig) : force * eta * body.TireRadius / ig;
-  return {Vt * 60.0 * ig / (body.TireCircumference * 3.6), torque};
+  const Drivetrain d = drivetrainOf(v.vehicle, v.gearbox, g, Vprev, grade);
+  return {engineSpeed(d, Vt), engineTorque(d, roadLoad(d, Vt))};
 }
 
 bool inSpeedRange(const Evaluation& v, std::int32_t g, double engineSpeed) {
