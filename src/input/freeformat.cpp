@@ -207,8 +207,8 @@ ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items, Rea
     if (place == nullptr) return;
     std::size_t stop = start;
     while (stop < line.size() && (stop < end || !endsUnquotedValue(line[stop]))) ++stop;
-    place->failed = ValuePlace{lines, static_cast<std::int32_t>(start + 1),
-                               line.substr(start, stop - start)};
+    place->failed =
+        ValuePlace{lines, static_cast<std::int32_t>(start + 1), line.substr(start, stop - start)};
   };
   const auto fetch = [&]() {
     const LineFetch result = nextLine(in, line);
@@ -265,8 +265,8 @@ ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items, Rea
         return ReadStatus::ReadError;
       }
       if (place != nullptr) {
-        place->values[static_cast<std::size_t>(item - items.begin())] =
-            ValuePlace{lines, static_cast<std::int32_t>(start + 1), line.substr(start, pos - start)};
+        place->values[static_cast<std::size_t>(item - items.begin())] = ValuePlace{
+            lines, static_cast<std::int32_t>(start + 1), line.substr(start, pos - start)};
       }
     }
   }

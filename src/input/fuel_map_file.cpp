@@ -20,7 +20,9 @@ struct MapInput {
   std::string failure;
 };
 
-InputLocation failedAt(const MapInput& input) { return recordLocation(input.cursor, input.name, -1); }
+InputLocation failedAt(const MapInput& input) {
+  return recordLocation(input.cursor, input.name, -1);
+}
 
 // A header is a one-item text read: it ends on the first line that holds a
 // word, and an empty header line is passed over.
@@ -53,7 +55,8 @@ void readIdleLine(MapInput& input, FuelMap& map) {
   double spread = 0.0;
   const ReadStatus across = rereadAcrossLines(input.cursor, {&unused1, &unused2, &spread});
   if (across == ReadStatus::EndOfFile) unguardedFailure(input.name, across);
-  if (across == ReadStatus::ReadError) inputFailure(input.failure, InputLocation{input.name, 0, 0, {}});
+  if (across == ReadStatus::ReadError)
+    inputFailure(input.failure, InputLocation{input.name, 0, 0, {}});
   inputFailure(" Invalid fuel map [ " + input.name + " ]: line " + std::to_string(lineNumber) +
                    " holds fewer than three numbers (" + shortLine + ")",
                InputLocation{input.name, lineNumber, 1, shortLine});
@@ -140,7 +143,9 @@ void READFMAP(std::istream& in, const std::string& name, FuelMap& map) {
   skipHeader(first);
   readIdleLine(first, map);
   const std::int32_t count = countPoints(first);
-  if (count == 0) inputFailure(" Invalid fuel map [ " + name + " ]: no measured points", InputLocation{name, 0, 0, {}});
+  if (count == 0)
+    inputFailure(" Invalid fuel map [ " + name + " ]: no measured points",
+                 InputLocation{name, 0, 0, {}});
   if (count > kMaxFuelMapPoints) {
     inputFailure(" Invalid fuel map [ " + name + " ]: more than " +
                      std::to_string(kMaxFuelMapPoints) + " points",
@@ -168,7 +173,8 @@ void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files
   const std::string name = trimTrailingBlanks(fileName);
   map.Count = 0;
   const std::unique_ptr<std::istream> in = openInput(name, files);
-  if (!in) inputFailure(" Cannot open map data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  if (!in)
+    inputFailure(" Cannot open map data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READFMAP(*in, name, map);
 }
 

@@ -64,7 +64,8 @@ void READSHIFT(const std::string& fileName, std::int32_t seconds, std::vector<st
                const InputFiles& files) {
   const std::string name = trimTrailingBlanks(fileName);
   const std::unique_ptr<std::istream> in = openInput(name, files);
-  if (!in) inputFailure(" Cannot open AMT shift file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  if (!in)
+    inputFailure(" Cannot open AMT shift file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READSHIFT(*in, name, seconds, shift);
 }
 

@@ -37,8 +37,8 @@ void refuseImpossibleValues(const std::string& name, const RunSettings& s, const
                "is not above 0", at.FinalRatio);
   refuseUnless(v.TireRadius > 0.0, name, "tire radius", formatShortest(v.TireRadius),
                "is not above 0", at.TireRadius);
-  refuseUnless(s.RollAddend >= 0.0, name, "rolling resistance addend",
-               formatShortest(s.RollAddend), "is negative", at.RollAddend);
+  refuseUnless(s.RollAddend >= 0.0, name, "rolling resistance addend", formatShortest(s.RollAddend),
+               "is negative", at.RollAddend);
   refuseUnless(s.AirCoefficient >= 0.0, name, "air resistance coefficient",
                formatShortest(s.AirCoefficient), "is negative", at.AirCoefficient);
   refuseUnless(s.Kf1 > 0.0, name, "Kf1", formatShortest(s.Kf1), "is not above 0", at.Kf1);
@@ -101,7 +101,8 @@ void READSPEC(const std::string& inputName, RunSettings& settings, VehicleSpec& 
               GearboxSpec& gearbox, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(inputName);
   const std::unique_ptr<std::istream> in = openInput(name, files);
-  if (!in) inputFailure(formatFree({" Cannot open spec-file : ", name}), InputLocation{name, 0, 0, {}});
+  if (!in)
+    inputFailure(formatFree({" Cannot open spec-file : ", name}), InputLocation{name, 0, 0, {}});
   READSPEC(*in, name, settings, vehicle, gearbox);
 }
 

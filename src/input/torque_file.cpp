@@ -33,6 +33,7 @@ void skipHeaders(std::istream& in, const std::string& name) {
 // included.
 std::int32_t countPoints(std::istream& in, const std::string& name) {
   LineCursor cursor(in);
+  cursor.lineNumber = 2;  // after the headers
   std::int32_t count = 0;
   double speed = 0.0;
   double torque = 0.0;
@@ -47,6 +48,7 @@ std::int32_t countPoints(std::istream& in, const std::string& name) {
 // Second pass over the points that the first pass found.
 void readPoints(std::istream& in, const std::string& name, TorqueCurve& curve) {
   LineCursor cursor(in);
+  cursor.lineNumber = 2;  // after the headers
   for (std::int32_t i = 1; i <= curve.Count; ++i) {
     const RecordStatus status = readRecordLine(cursor, {&curve.Speed[i], &curve.Torque[i]});
     if (status == RecordStatus::EndOfFile) unguardedFailure(name, ReadStatus::EndOfFile);
@@ -97,7 +99,8 @@ void READTORQUE(const std::string& fileName, TorqueCurve& curve, const InputFile
   const std::string name = trimTrailingBlanks(fileName);
   curve.Count = 0;
   const std::unique_ptr<std::istream> in = openInput(name, files);
-  if (!in) inputFailure(" Cannot open torque data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  if (!in)
+    inputFailure(" Cannot open torque data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READTORQUE(*in, name, curve);
 }
 

@@ -60,11 +60,11 @@ void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox) 
   readValue(reader, &gearbox.Kind);
 }
 
-void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox,
-               const InputFiles& files) {
+void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(transmissionFile);
   const std::unique_ptr<std::istream> in = openInput(name, files);
-  if (!in) inputFailure(" Cannot open transmission file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  if (!in)
+    inputFailure(" Cannot open transmission file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READTRANS(*in, name, gearbox);
 }
 

@@ -207,7 +207,8 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
   const std::string name = trimTrailingBlanks(settings.ShiftParamFile);
   const std::unique_ptr<std::istream> in = openInput(name, files);
   if (!in) {
-    throw FatalStop(Channel::Err, {" Cannot open data file [ AMT_val.txt] ", " Failed to read [ AMT_val.txt] "},
+    throw FatalStop(Channel::Err,
+                    {" Cannot open data file [ AMT_val.txt] ", " Failed to read [ AMT_val.txt] "},
                     InputLocation{name, 0, 0, {}});
   }
   SETVEHICLE(*in, name, settings, vehicle, engine, gearbox);

@@ -51,8 +51,8 @@ constexpr std::string_view kSpeedUnderLimit = "error : engine speed under limit,
 // A vehicle that lacks the torque to hold any forward speed would need to
 // drive backwards to follow the cycle: the figures would be meaningless.
 [[noreturn]] void stopForSpeedBelowZero(std::int32_t i, std::int32_t g, const DriveCycle& cycle) {
-  const std::string text = "error : speed search below 0 km/h in gear " + std::to_string(g) +
-                           ", " + std::string(cycle.Name) + " time= ";
+  const std::string text = "error : speed search below 0 km/h in gear " + std::to_string(g) + ", " +
+                           std::string(cycle.Name) + " time= ";
   throw FatalStop(Channel::Out, {formatFree({std::string_view(text), i})});
 }
 

@@ -214,8 +214,9 @@ TEST(VehstepTest, WarnsFromIteration996AndStopsWhenTheSearchEndsBelowZero) {
   const std::optional<FatalStop> stop = solver.stop(0.0, 3.0, 1);
   ASSERT_TRUE(stop.has_value());
   EXPECT_EQ(stop->channel, Channel::Out);
-  EXPECT_EQ(stop->lines, std::vector<std::string>{
-                             " error : speed search below 0 km/h in gear 1, URBAN time=           12"});
+  EXPECT_EQ(stop->lines,
+            std::vector<std::string>{
+                " error : speed search below 0 km/h in gear 1, URBAN time=           12"});
   std::string expected;
   for (int k = 996; k <= 9999; ++k) expected += kWarning;
   EXPECT_EQ(solver.out.str(), expected);
