@@ -60,7 +60,7 @@ void askWhileBlank(std::string& name, std::string_view prompt, Console& console)
   }
 }
 
-ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, const Evaluation& v,
+ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, const LoadedVehicle& v,
                    Console& console, const InputFiles& files) {
   ModeTrace trace = makeModeTrace(cycle.Seconds);
   READSHIFT(scheduleFile, cycle.Seconds, trace.Shift, files);
@@ -143,7 +143,7 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
 
 }  // namespace
 
-void loadVehicle(Evaluation& v, const InputFiles& files) {
+void loadVehicle(LoadedVehicle& v, const InputFiles& files) {
   READSPEC(v.settings.InputName, v.settings, v.vehicle, v.gearbox, files);
   READTRANS(v.settings.TransmissionFile, v.gearbox, files);
   READENGINE(v.settings.EngineFile, v.settings, v.engine, files);

@@ -4,40 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "fuel/fuel.h"
 #include "input/input_files.h"
-#include "input/records.h"
 #include "report/output.h"
-#include "run/figures.h"
-#include "sim/cycles.h"
+#include "run/evaluation.h"
 
 namespace hdfe {
 
 inline constexpr const char* kVersionText = "Version 20221014";
 
-// Every record of one run, owned by the driver.
-struct Evaluation {
-  RunSettings settings;
-  VehicleSpec vehicle;
-  EngineSpec engine;
-  GearboxSpec gearbox;
-  TorqueCurve fullLoad;
-  TorqueCurve motoring;
-  FuelMap fuelMap;
-  FuelGrid grid;
-  DriveCycle urban;
-  DriveCycle highway;
-  ModeTrace urbanTrace;
-  ModeTrace highwayTrace;
-  ModeFigures urbanFigures;
-  ModeFigures midTownFigures;
-  ModeFigures highwayFigures;
-};
-
 // Reads the specification file and every file it reaches, derives the vehicle
 // data and grids the fuel map (settings.InputName names the specification file).
 // Files named in `files` are read from the texts held there.
-void loadVehicle(Evaluation& run, const InputFiles& files = {});
+void loadVehicle(LoadedVehicle& run, const InputFiles& files = {});
 
 // Everything of a run before its files are written: loading, the summary,
 // both cycles, the figures (torque-converter factors applied) and the trace

@@ -9,7 +9,8 @@
 
 #include "input/failure.h"
 #include "report/output.h"
-#include "run/gear_schedule.h"
+#include "run/driver.h"
+#include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
 namespace {
