@@ -2,12 +2,13 @@
 // read from them is the vehicle read from the files, and any name they do
 // not hold is read from the file system.
 
+#include "input/input_files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "input/failure.h"
-#include "input/input_files.h"
 #include "run/driver.h"
 #include "support/test_support.h"
 
