@@ -14,7 +14,7 @@
 #include <streambuf>
 
 #include "run/driver.h"
-#include "run/gear_schedule.h"
+#include "schedule/gear_schedule.h"
 #include "study/file_values.h"
 #include "study/plan.h"
 #include "study/study.h"

@@ -15,7 +15,7 @@
 #include "input/readers.h"
 #include "report/reports.h"
 #include "report/texts.h"
-#include "run/gear_schedule.h"
+#include "schedule/gear_schedule.h"
 #include "sim/solver.h"
 
 namespace hdfe::study {
@@ -23,53 +23,6 @@ namespace {
 
 constexpr std::string_view kLackOfTorque = " Caution : lack of torque";
 constexpr std::string_view kConsoleEnd = " End of file while reading [ console ]";
-
-// The readers open files by name: the texts that stand in for files are
-// written to the scratch folder and their readers are pointed there, while
-// the records keep the names the files go by.
-class FileSource {
- public:
-  FileSource(const FileTexts& files, const ScratchFolder& scratch) : files_(files) {
-    std::size_t index = 0;
-    for (const auto& [name, text] : files_) {
-      const std::filesystem::path path = scratch.path() / ("file" + std::to_string(index++));
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << text;
-      out.close();
-      if (!out) throw FatalStop(Channel::Err, {"cannot write the scratch file " + path.string()});
-      paths_[name] = path.string();
-    }
-  }
-  std::string operator()(const std::string& name) const {
-    const auto found = paths_.find(name);
-    return found == paths_.end() ? name : found->second;
-  }
-  // A reader's message names the file a text stands in for, not its scratch copy.
-  std::string named(std::string message) const {
-    for (const auto& [name, path] : paths_) {
-      for (std::size_t pos = message.find(path); pos != std::string::npos;
-           pos = message.find(path, pos + name.size())) {
-        message.replace(pos, path.size(), name);
-      }
-    }
-    return message;
-  }
-
- private:
-  const FileTexts& files_;
-  std::map<std::string, std::string> paths_;
-};
-
-void loadVariantVehicle(Evaluation& v, const FileSource& source) {
-  READSPEC(source(v.settings.InputName), v.settings, v.vehicle, v.gearbox);
-  READTRANS(source(v.settings.TransmissionFile), v.gearbox);
-  READENGINE(source(v.settings.EngineFile), v.settings, v.engine);
-  SETVEHICLE(v.settings, v.vehicle, v.engine, v.gearbox);
-  READTORQUE(v.settings.FullLoadCurveFile, v.fullLoad);
-  READTORQUE(v.settings.MotoringCurveFile, v.motoring);
-  READFMAP(v.settings.FuelMapFile, v.fuelMap);
-  FCGRID(v.grid, v.fuelMap, v.motoring);
-}
 
 std::int32_t countLackOfTorque(std::string_view console) {
   std::int32_t count = 0;
@@ -90,12 +43,13 @@ std::string lastConsoleLine(const std::string& console) {
 
 // One cycle from its gear schedule to its fuel rates.
 ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile,
-                   ScheduleSource schedules, const Evaluation& v, Console& console) {
+                   ScheduleSource schedules, const Evaluation& v, Console& console,
+                   const InputFiles& files) {
   ModeTrace trace = makeModeTrace(cycle.Seconds);
   if (schedules == ScheduleSource::Made) {
     trace.Shift = makeGearSchedule(cycle, v);
   } else {
-    READSHIFT(scheduleFile, cycle.Seconds, trace.Shift);
+    READSHIFT(scheduleFile, cycle.Seconds, trace.Shift, files);
   }
   simulateCycle(cycle, trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, console);
   CALCFC(trace, cycle, v.motoring, v.grid, v.engine);
@@ -107,12 +61,13 @@ struct Progress {
   std::size_t cycleStart = 0;
 };
 
-void evaluateLoaded(Evaluation& run, ScheduleSource schedules, Console& console,
-                    std::ostringstream& captured, Progress& progress, VariantResult& result) {
+void evaluateLoaded(Evaluation& run, ScheduleSource schedules, const InputFiles& files,
+                    Console& console, std::ostringstream& captured, Progress& progress,
+                    VariantResult& result) {
   const RunSettings& settings = run.settings;
   run.urban = urbanCycle();
   progress = {run.urban.Name, captured.view().size()};
-  run.urbanTrace = simulate(run.urban, settings.UrbanScheduleFile, schedules, run, console);
+  run.urbanTrace = simulate(run.urban, settings.UrbanScheduleFile, schedules, run, console, files);
   IDLESTOP(run.urbanTrace, run.urban, settings.IdleStopWait, settings.StartIdleStopTime,
            settings.EngineStartTiming);
   run.urbanFigures = MODEFC(&run.urbanTrace.Vreal[1], &run.urbanTrace.FC[1], run.urban.Seconds);
@@ -122,7 +77,8 @@ void evaluateLoaded(Evaluation& run, ScheduleSource schedules, Console& console,
 
   run.highway = highwayCycle();
   progress = {run.highway.Name, captured.view().size()};
-  run.highwayTrace = simulate(run.highway, settings.HighwayScheduleFile, schedules, run, console);
+  run.highwayTrace =
+      simulate(run.highway, settings.HighwayScheduleFile, schedules, run, console, files);
   run.highwayFigures =
       MODEFC(&run.highwayTrace.Vreal[1], &run.highwayTrace.FC[1], run.highway.Seconds);
   result.highwayLackOfTorque = countLackOfTorque(captured.view().substr(progress.cycleStart));
@@ -148,31 +104,17 @@ std::string joinedLines(const FatalStop& stop) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  static std::atomic<unsigned> serial{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("hdfe-study-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const FileTexts& files,
-                              ScheduleSource schedules, const ScratchFolder& scratch) {
+VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const InputFiles& files,
+                              ScheduleSource schedules) {
   VariantResult result;
   std::istringstream noInput;
   std::ostringstream captured;
   Console console{noInput, captured, captured};
   Progress progress;
-  std::optional<FileSource> source;
   try {
     run.settings.InputName = specName;
-    source.emplace(files, scratch);
-    loadVariantVehicle(run, *source);
-    evaluateLoaded(run, schedules, console, captured, progress, result);
+    loadVehicle(run, files);
+    evaluateLoaded(run, schedules, files, console, captured, progress, result);
   } catch (const FatalStop& stop) {
     // The stop for a missing gear shows its reason on the console, then waits
     // for an acknowledgement that an empty console never gives.
@@ -181,7 +123,7 @@ VariantResult evaluateVariant(Evaluation& run, const std::string& specName, cons
       text = lastConsoleLine(captured.str());
     }
     result.complete = false;
-    result.message = stopMessage(source ? source->named(text) : text);
+    result.message = stopMessage(text);
     if (!progress.stage.empty())
       result.message = std::string(progress.stage) + ": " + result.message;
   } catch (const std::exception& failure) {

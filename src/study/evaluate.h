@@ -5,7 +5,6 @@
 // written and the console is never read.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "run/driver.h"
@@ -30,24 +29,11 @@ struct VariantResult {
   std::int32_t highwayLackOfTorque = 0;  // seconds
 };
 
-// A private folder of one evaluating thread, removed with the object.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Loads the vehicle of the specification `specName`, with `files` standing
 // in for the files of those names, into `run`, and evaluates it. `run` keeps
 // every record for the results files.
-VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const FileTexts& files,
-                              ScheduleSource schedules, const ScratchFolder& scratch);
+VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const InputFiles& files,
+                              ScheduleSource schedules);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 
 #include "input/failure.h"
@@ -105,8 +106,8 @@ void renderValue(std::string& out, const Value& value) {
 
 FileValues readFromDisk(KeyFile file, const std::string& name, bool& ok) {
   FileValues values;
-  std::ifstream in = openInput(name);
-  ok = in.is_open() && readFileValues(file, in, values);
+  const std::unique_ptr<std::istream> in = openInput(name, InputFiles{});
+  ok = in != nullptr && readFileValues(file, *in, values);
   return values;
 }
 
@@ -131,13 +132,13 @@ bool changesFile(KeyFile file, const Assignment& changes) {
 // The engine or transmission file named by the variant's specification, with
 // the variant's changes, when it has any.
 void addNamedFile(KeyFile file, const std::string& baseName, const FileValues& baseValues,
-                  const std::string& name, const Assignment& changes, FileTexts& texts) {
+                  const std::string& name, const Assignment& changes, InputFiles& texts) {
   if (!changesFile(file, changes)) return;
   bool ok = true;
   FileValues values = name == baseName ? baseValues : readFromDisk(file, name, ok);
   if (!ok) return;  // its reader reports the file
   applyChanges(file, changes, values);
-  texts[name] = renderFile(file, values);
+  texts.texts[name] = renderFile(file, values);
 }
 
 const std::string& engineFileName(const FileValues& spec) {
@@ -182,11 +183,11 @@ BaseFiles readBaseFiles(const std::string& specName) {
   return base;
 }
 
-FileTexts variantFiles(const BaseFiles& base, const Assignment& changes) {
-  FileTexts texts;
+InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
+  InputFiles texts;
   FileValues spec = base.spec;
   if (applyChanges(KeyFile::Specification, changes, spec)) {
-    texts[base.specName] = renderFile(KeyFile::Specification, spec);
+    texts.texts[base.specName] = renderFile(KeyFile::Specification, spec);
   }
   addNamedFile(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes, texts);
   addNamedFile(KeyFile::Transmission, base.transmissionName, base.transmission,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/input_files.h"
 #include "study/keys.h"
 
 namespace hdfe::study {
@@ -29,9 +30,6 @@ std::string renderFile(KeyFile file, const FileValues& values);
 // The changed values of one variant, in key order of the study.
 using Assignment = std::vector<std::pair<const StudyKey*, Value>>;
 
-// Texts standing in for the files of those names.
-using FileTexts = std::map<std::string, std::string>;
-
 // The base vehicle's own specification, engine and transmission values.
 struct BaseFiles {
   std::string specName;
@@ -50,6 +48,6 @@ BaseFiles readBaseFiles(const std::string& specName);
 // changes, the engine or transmission file it names when one of their values
 // changes. A file a variant does not change is read from disk as it is. An
 // engine or transmission file that cannot be read is left to its reader.
-FileTexts variantFiles(const BaseFiles& base, const Assignment& changes);
+InputFiles variantFiles(const BaseFiles& base, const Assignment& changes);
 
 }  // namespace hdfe::study

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -51,13 +50,13 @@ FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
   return row;
 }
 
-FinishedRow evaluateRow(const BaseFiles& base, const Variant& variant, const StudyOptions& options,
-                        const ScratchFolder& scratch) {
+FinishedRow evaluateRow(const BaseFiles& base, const Variant& variant,
+                        const StudyOptions& options) {
   Evaluation run;
   VariantResult result;
   try {
-    result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, scratch);
+    result =
+        evaluateVariant(run, base.specName, variantFiles(base, variant.changes), options.schedules);
     if (result.complete && options.resultsFolder) {
       writeVariantResults(run, *options.resultsFolder, variant.name);
     }
@@ -95,13 +94,8 @@ class StudyRun {
     writeCsvRecord(csv, csvHeader(plan_));
     const unsigned jobs = std::max(1u, options_.jobs);
     running_ = jobs;
-    // Made here, so a failure to make one is the caller's, not a thread's.
-    std::vector<std::unique_ptr<ScratchFolder>> scratch;
-    for (unsigned k = 0; k < jobs; ++k) scratch.push_back(std::make_unique<ScratchFolder>());
     std::vector<std::jthread> workers;
-    for (unsigned k = 0; k < jobs; ++k) {
-      workers.emplace_back([this, jobs, folder = scratch[k].get()] { work(jobs, *folder); });
-    }
+    for (unsigned k = 0; k < jobs; ++k) workers.emplace_back([this, jobs] { work(jobs); });
 
     StudySummary summary;
     summary.total = plan_.size();
@@ -146,7 +140,7 @@ class StudyRun {
  private:
   // Takes the next variant in study order until none is left or a stop is
   // requested.
-  void work(unsigned jobs, const ScratchFolder& scratch) {
+  void work(unsigned jobs) {
     const std::size_t ahead = kRowsAheadPerThread * jobs;
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -157,7 +151,7 @@ class StudyRun {
       if (next_ >= written_ + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
-      FinishedRow row = evaluateRow(base_, plan_.variant(index), options_, scratch);
+      FinishedRow row = evaluateRow(base_, plan_.variant(index), options_);
       lock.lock();
       finished_.emplace(index, std::move(row));
       rowReady_.notify_one();

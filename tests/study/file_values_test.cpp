@@ -77,18 +77,20 @@ TEST(VariantFiles, OnlyChangedFilesAndTheEngineTheVariantNames) {
   testing::WorkingDirectory inside(scratch.path());
   const BaseFiles base = readBaseFiles("spec.txt");
 
-  EXPECT_TRUE(variantFiles(base, {}).empty());
-  const FileTexts gearbox = variantFiles(base, changesOf({"kind=1"}));
-  ASSERT_EQ(gearbox.size(), 1u);
-  EXPECT_EQ(gearbox.at("transmission.txt"),
+  EXPECT_TRUE(variantFiles(base, {}).texts.empty());
+  const InputFiles gearbox = variantFiles(base, changesOf({"kind=1"}));
+  ASSERT_EQ(gearbox.texts.size(), 1u);
+  EXPECT_EQ(gearbox.texts.at("transmission.txt"),
             "2\n6\n5.979\n3.434\n2.001\n1.358\n1\n0.765\n1\n1\n1\n");
 
   // The other engine's own values, with the changed idle speed.
-  const FileTexts files = variantFiles(base, changesOf({"engine_file=engine2.txt", "nidle=650"}));
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files.at("engine2.txt"), "fuelmap.txt\nfullload.txt\nmotoring.txt\n650\n2600\n2900\n");
-  EXPECT_NE(files.at("spec.txt").find("\nengine2.txt\n"), std::string::npos);
-  EXPECT_EQ(files.at("spec.txt").substr(0, 42), "'T5 light-medium truck, 6-speed manual'\nT5");
+  const InputFiles files = variantFiles(base, changesOf({"engine_file=engine2.txt", "nidle=650"}));
+  ASSERT_EQ(files.texts.size(), 2u);
+  EXPECT_EQ(files.texts.at("engine2.txt"),
+            "fuelmap.txt\nfullload.txt\nmotoring.txt\n650\n2600\n2900\n");
+  EXPECT_NE(files.texts.at("spec.txt").find("\nengine2.txt\n"), std::string::npos);
+  EXPECT_EQ(files.texts.at("spec.txt").substr(0, 42),
+            "'T5 light-medium truck, 6-speed manual'\nT5");
 }
 
 TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {
@@ -96,7 +98,6 @@ TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {
   testing::copyExample("t5-truck", scratch.path());
   testing::WorkingDirectory inside(scratch.path());
   const BaseFiles base = readBaseFiles("spec.txt");
-  const ScratchFolder folder;
   struct Case {
     const char* change;
     const char* message;
@@ -109,10 +110,9 @@ TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {
   for (const Case& c : cases) {
     Evaluation run;
     const VariantResult result = evaluateVariant(
-        run, "spec.txt", variantFiles(base, changesOf({c.change})), ScheduleSource::Files, folder);
+        run, "spec.txt", variantFiles(base, changesOf({c.change})), ScheduleSource::Files);
     EXPECT_FALSE(result.complete) << c.change;
     EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
-    EXPECT_EQ(result.message.find(folder.path().string()), std::string::npos) << result.message;
   }
 }
 
