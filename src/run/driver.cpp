@@ -1,12 +1,7 @@
 #include "run/driver.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -17,6 +12,7 @@
 #include "input/records.h"
 #include "report/reports.h"
 #include "run/figures.h"
+#include "run/platform.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 
@@ -69,39 +65,37 @@ ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, con
   return trace;
 }
 
-[[noreturn]] void cannotWrite(const std::string& name, int error) {
-  throw FatalStop(Channel::Err,
-                  {" Cannot write output file [ " + name + " ]: " + std::strerror(error)});
+[[noreturn]] void cannotWrite(const std::string& name, const std::string& reason) {
+  throw FatalStop(Channel::Err, {" Cannot write output file [ " + name + " ]: " + reason});
 }
 
 // Writes a file completely or not at all: the content goes to a scratch file
 // beside the target, which replaces the target only once it is complete, so a
-// failure never leaves a truncated file or destroys the previous one.
+// failure or an interruption never leaves a truncated file or destroys the
+// previous one. The names go to the system as they are, byte for byte.
 void writeWhole(const std::string& name, const std::function<void(std::ostream&)>& write) {
-  namespace fs = std::filesystem;
-  const fs::path target(name);
-  std::string scratchName(".");
-  scratchName += target.filename().string();
-  scratchName += ".partial-";
-  scratchName += std::to_string(::getpid());
-  fs::path scratch = target;
-  scratch.replace_filename(scratchName);
+  const std::string scratch = scratchNameFor(name);
+  removeOnInterrupt(scratch);
   {
     std::ofstream file(scratch, std::ios::binary | std::ios::trunc);
-    if (!file) cannotWrite(name, errno);
+    if (!file) {
+      const std::string reason = lastFileError();
+      removeOnInterrupt({});
+      cannotWrite(name, reason);
+    }
     write(file);
     file.close();
     if (!file) {
-      const int error = errno;
+      const std::string reason = lastFileError();
       std::remove(scratch.c_str());
-      cannotWrite(name, error);
+      removeOnInterrupt({});
+      cannotWrite(name, reason);
     }
   }
-  if (std::rename(scratch.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    std::remove(scratch.c_str());
-    cannotWrite(name, error);
-  }
+  const std::string failure = replaceFile(scratch, name);
+  if (!failure.empty()) std::remove(scratch.c_str());
+  removeOnInterrupt({});
+  if (!failure.empty()) cannotWrite(name, failure);
 }
 
 void writeInfoFile(const std::string& outputName) {
@@ -188,9 +182,7 @@ std::string localDateTime() {
   static constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = localTime(std::time(nullptr));
   char text[96];
   std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %4d", kWeekdays[local.tm_wday % 7],
                 kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,

@@ -12,7 +12,12 @@
 
 namespace hdfe {
 
-inline constexpr const char* kVersionText = "Version 20221014";
+// The version comes from the project version of the build (CMakeLists.txt),
+// its one definition; the info file and every --version print it.
+#ifndef HDFE_VERSION
+#error "HDFE_VERSION is defined by the build from the project version"
+#endif
+inline constexpr const char* kVersionText = "Version " HDFE_VERSION;
 
 // Every record of one run, owned by the driver.
 struct Evaluation {

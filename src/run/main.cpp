@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "run/driver.h"
+#include "run/platform.h"
 
 int main(int argc, char** argv) {
+  hdfe::useBinaryConsole();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   hdfe::Console console{std::cin, std::cout, std::cerr};

@@ -9,7 +9,9 @@
 
 #include "input/failure.h"
 #include "report/output.h"
+#include "run/driver.h"
 #include "run/gear_schedule.h"
+#include "run/platform.h"
 #include "sim/cycles.h"
 
 namespace {
@@ -29,6 +31,11 @@ void writeScheduleFile(const std::string& name, const hdfe::DriveCycle& cycle,
 }  // namespace
 
 int main(int argc, char** argv) {
+  hdfe::useBinaryConsole();
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    hdfe::writeFixed(std::cout, std::string("hdfe-schedule ") + hdfe::kVersionText);
+    return 0;
+  }
   if (argc != 4) {
     std::cerr
         << "Usage: hdfe-schedule SPECIFICATION_FILE URBAN_SCHEDULE_OUT HIGHWAY_SCHEDULE_OUT\r\n";
