@@ -47,9 +47,8 @@ TEST(ReplaceFile, AFailureGivesTheReasonAndLeavesTheTarget) {
 
 TEST(ScratchName, LiesBesideTheTargetUnderAnotherName) {
   ScratchDir dir;
-  for (const std::string& target :
-       {dir.file("result"), dir.file("sub/result.txt"), std::string("result"),
-        std::string("\x95\x5c\x83\x5c")}) {
+  for (const std::string& target : {dir.file("result"), dir.file("sub/result.txt"),
+                                    std::string("result"), std::string("\x95\x5c\x83\x5c")}) {
     SCOPED_TRACE(target);
     const std::string scratch = scratchNameFor(target);
     EXPECT_NE(scratch, target);
