@@ -10,6 +10,7 @@
 #   - a run that fails (a missing engine file): exit status 1, the same
 #     messages, the files of an earlier run left byte for byte, nothing new;
 #   - an output name that already exists: replaced by the new files;
+#   - names typed at the prompts with CR LF line ends;
 #   - hdfe-schedule.exe writes the committed gear schedules.
 # Runs every check and exits non-zero when any failed. Wine's first start (about 15 s) makes
 # its prefix in build-windows/wineprefix; later runs reuse it.
@@ -145,6 +146,19 @@ same_outputs "replace" "$linux" "$windows" result
 leftovers=$(cd "$windows" && ls -A | grep -c partial || true)
 [ "$leftovers" -eq 0 ] || fail "replace: scratch files left behind"
 passed "failed run writes nothing; existing outputs are replaced"
+
+# Names typed at the prompts, lines ending in CR LF as on a Windows console.
+linux="$work/linux-prompts"
+windows="$work/windows-prompts"
+cp -r examples/t5-truck "$linux"
+cp -r "$package/examples/t5-truck" "$windows"
+(cd "$linux" && printf 'spec.txt\r\nresult\r\n' | "$linux_hdfe" >console.txt 2>&1) \
+  || fail "prompts: Linux run"
+(cd "$windows" && printf 'spec.txt\r\nresult\r\n' | on_windows "$package/hdfe.exe" >console.txt 2>&1) \
+  || fail "prompts: Windows run exit status"
+same_outputs "prompts" "$linux" "$windows" result
+cmp -s "$linux/console.txt" "$windows/console.txt" || fail "prompts: console output differs"
+passed "names typed at the prompts"
 
 # The schedule tool writes the committed schedules.
 windows="$work/windows-schedule"
