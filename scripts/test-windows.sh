@@ -11,7 +11,8 @@
 #     messages, the files of an earlier run left byte for byte, nothing new;
 #   - an output name that already exists: replaced by the new files;
 #   - names typed at the prompts with CR LF line ends;
-#   - hdfe-schedule.exe writes the committed gear schedules.
+#   - hdfe-schedule.exe writes the committed gear schedules;
+#   - Ctrl-C removes the scratch file of an unfinished output.
 # Runs every check and exits non-zero when any failed. Wine's first start (about 15 s) makes
 # its prefix in build-windows/wineprefix; later runs reuse it.
 set -euo pipefail
@@ -168,6 +169,22 @@ cp -r "$package/examples/t5-truck" "$windows"
 cmp -s "$windows/urban.txt" examples/t5-truck/urban_shift.txt || fail "urban schedule differs"
 cmp -s "$windows/highway.txt" examples/t5-truck/highway_shift.txt || fail "highway schedule differs"
 passed "hdfe-schedule: same schedules"
+
+# Ctrl-C while an output is being written removes its scratch file, even
+# though the writer still holds it open, and ends the process; after the
+# write it leaves the file. Wine gives a program a console only in a
+# terminal, hence script(1).
+for mode in pending cleared; do
+  folder="$work/interrupt-$mode"
+  mkdir -p "$folder"
+  output=$(cd "$folder" && timeout 60 script -qec "'$wine' '$root/build-windows/interrupt-check.exe' $mode" /dev/null 2>&1 || true)
+  case "$output" in
+    *"not interrupted"* | *"no console"*) fail "Ctrl-C ($mode): the process went on: $output" ;;
+  esac
+  if [ "$mode" = pending ] && [ -e "$folder/scratch.tmp" ]; then fail "Ctrl-C: scratch file left"; fi
+  if [ "$mode" = cleared ] && [ ! -e "$folder/scratch.tmp" ]; then fail "Ctrl-C: finished file removed"; fi
+done
+passed "Ctrl-C removes an unfinished output's scratch file"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows check(s) failed" >&2
