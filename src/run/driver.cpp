@@ -69,6 +69,17 @@ ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, con
   throw FatalStop(Channel::Err, {" Cannot write output file [ " + name + " ]: " + reason});
 }
 
+// Writes the content into the scratch file; returns the system's reason when
+// that fails, else an empty text.
+std::string writeScratch(const std::string& scratch,
+                         const std::function<void(std::ostream&)>& write) {
+  std::ofstream file(scratch, std::ios::binary | std::ios::trunc);
+  if (!file) return lastFileError();
+  write(file);
+  file.close();
+  return file ? std::string() : lastFileError();
+}
+
 // Writes a file completely or not at all: the content goes to a scratch file
 // beside the target, which replaces the target only once it is complete, so a
 // failure or an interruption never leaves a truncated file or destroys the
@@ -76,23 +87,8 @@ ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, con
 void writeWhole(const std::string& name, const std::function<void(std::ostream&)>& write) {
   const std::string scratch = scratchNameFor(name);
   removeOnInterrupt(scratch);
-  {
-    std::ofstream file(scratch, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      const std::string reason = lastFileError();
-      removeOnInterrupt({});
-      cannotWrite(name, reason);
-    }
-    write(file);
-    file.close();
-    if (!file) {
-      const std::string reason = lastFileError();
-      std::remove(scratch.c_str());
-      removeOnInterrupt({});
-      cannotWrite(name, reason);
-    }
-  }
-  const std::string failure = replaceFile(scratch, name);
+  std::string failure = writeScratch(scratch, write);
+  if (failure.empty()) failure = replaceFile(scratch, name);
   if (!failure.empty()) std::remove(scratch.c_str());
   removeOnInterrupt({});
   if (!failure.empty()) cannotWrite(name, failure);
