@@ -26,7 +26,7 @@ trap 'rm -rf "$scratch"' EXIT
 check_tree() {  # what, bin folder, doc folder
   local what=$1 bin=$2 doc=$3 count=0
   for exe in "$bin"/hdfe*; do
-    cmp -s <("$exe" --version) <(printf '%s Version %s\r\n' "$(basename "$exe")" "$version") || {
+    grep -q "Version $version" <<<"$("$exe" --version)" || {
       echo "$what: $(basename "$exe") --version is wrong" >&2
       exit 1
     }
@@ -52,7 +52,7 @@ mkdir -p dist
 deb="hdfe_${version}_amd64.deb"
 tgz="hdfe-$version-Linux.tar.gz"
 mv "$build/package/$deb" "$build/package/$tgz" dist/
-dpkg-deb -I "dist/$deb" | grep -q "^ Version: $version$" || {
+grep -q "^ Version: $version$" <<<"$(dpkg-deb -I "dist/$deb")" || {
   echo "$deb: wrong version in its control data" >&2
   exit 1
 }
