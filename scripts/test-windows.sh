@@ -6,12 +6,13 @@
 #     same console output;
 #   - names as Windows users write them: a drive letter and backslashes, and a
 #     Shift_JIS file name whose second bytes are backslashes, read on a Windows
-#     set to the Japanese code page;
+#     set to the Japanese code page, as input and as output names;
 #   - a run that fails (a missing engine file): exit status 1, the same
 #     messages, the files of an earlier run left byte for byte, nothing new;
 #   - an output name that already exists: replaced by the new files;
 #   - names typed at the prompts with CR LF line ends;
-#   - hdfe-schedule.exe writes the committed gear schedules;
+#   - hdfe-schedule.exe writes the committed gear schedules and refuses two
+#     spellings of one Shift_JIS name (letter case, ".\");
 #   - Ctrl-C removes the scratch file of an unfinished output.
 # Runs every check and exits non-zero when any failed. Wine's first start (about 15 s) makes
 # its prefix in build-windows/wineprefix; later runs reuse it.
@@ -175,6 +176,17 @@ cp -r "$package/examples/t5-truck" "$windows"
   || fail "hdfe-schedule.exe exit status"
 cmp -s "$windows/urban.txt" examples/t5-truck/urban_shift.txt || fail "urban schedule differs"
 cmp -s "$windows/highway.txt" examples/t5-truck/highway_shift.txt || fail "highway schedule differs"
+# Two spellings of one new file, named in Shift_JIS with a backslash second
+# byte: the folder part is found character by character, so they are known
+# as the same file and refused.
+sjis_u=$(printf '\x95\x5cu.txt' | iconv -f CP932 -t UTF-8)
+sjis_u_upper=$(printf '.\\\x95\x5cU.TXT' | iconv -f CP932 -t UTF-8)
+status=0
+(cd "$windows" && on_windows "$package/hdfe-schedule.exe" spec.txt "$sjis_u" "$sjis_u_upper" \
+  >/dev/null 2>errors.txt) || status=$?
+[ "$status" -eq 1 ] && grep -q "same file" "$windows/errors.txt" \
+  || fail "hdfe-schedule: two names of one Shift_JIS file not refused ($status)"
+[ ! -e "$windows/$sjis_u" ] || fail "hdfe-schedule: a refused output was written"
 passed "hdfe-schedule: same schedules"
 
 # Ctrl-C while an output is being written removes its scratch file, even
