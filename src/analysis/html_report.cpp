@@ -28,9 +28,9 @@ h3{font-size:1.05em;margin:1em 0 .3em}
 table{border-collapse:collapse;margin:.4em 0 1em;font-size:.92em}
 th,td{border:1px solid #ccc;padding:3px 8px;text-align:right}th{background:#f2f4f7}
 td.l,th.l{text-align:left}.note{color:#555;font-size:.9em}.finding{color:#b00020;font-weight:600}
-.ok{color:#2a7a2a}.cols{display:flex;flex-wrap:wrap;gap:8px 28px}
+.ok{color:#2a7a2a}.cols{display:flex;flex-wrap:wrap;gap:8px 28px;align-items:flex-start}
 svg.plot{width:100%;height:auto;display:block;margin:.2em 0 .8em;font-size:12px}
-svg.bars{max-width:520px}
+svg.bars{max-width:500px;flex:1 1 420px}
 svg .grid{stroke:#e2e2e2;stroke-width:1}svg .frame{fill:none;stroke:#888;stroke-width:1}
 svg .tick{fill:#333;font-size:11px}svg .label{fill:#222;font-size:12.5px}
 svg .legend text{fill:#222;font-size:12px}
@@ -250,6 +250,15 @@ std::string speedPlot(const Page& page, bool urban) {
   const std::vector<double> t = seconds(cycle);
   const std::vector<double> target = values(cycle.Vtarget, n);
   p.YMax = tidyMax(maxOf(target, 10.0) * 1.05);
+  if (!urban) {
+    // A constant target: the scale shows the deficits, not the empty space below.
+    double lowest = maxOf(target, 10.0);
+    for (const ReportVehicle* v : page.vehicles) {
+      for (double x : valuesOf(viewOf(*v, false).trace.Vreal, n)) lowest = std::min(lowest, x);
+    }
+    p.YMin = std::max(0.0, std::floor((lowest - 5.0) / 10.0) * 10.0);
+    p.YMax = std::ceil((maxOf(target, 10.0) + 5.0) / 10.0) * 10.0;
+  }
   p.Series.push_back({"target", kTargetColor, t, target, false, false, 1.2, "5 3", 1.0});
   std::string notes;
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
@@ -292,9 +301,10 @@ std::string speedPlot(const Page& page, bool urban) {
     double g = 1.0;
     for (double x : grade) g = std::max(g, std::abs(x));
     g = tidyMax(g);
+    // The gradient keeps to the lower part of the frame, below the speeds.
     p.Y2Label = "road gradient [%]";
-    p.Y2Min = -g * 2.0;
-    p.Y2Max = g * 2.0;
+    p.Y2Min = -g;
+    p.Y2Max = g * 3.0;
     p.Series.insert(p.Series.begin(),
                     PlotSeries{"gradient", "#2ca02c", t, grade, true, false, 1.0, "", 0.8});
   }
@@ -337,15 +347,15 @@ std::string engineSpeedPlot(const Page& page, bool urban) {
 }
 
 std::string gearShare(const Page& page, bool urban) {
-  std::string html = "<div class=\"cols\">";
+  std::string html;
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
     const std::int32_t gears = page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount;
     BarChart chart;
     chart.Id = std::string(view.cycle.Name) + "-gear-share" + (k ? "-B" : "");
     chart.Series = "time share";
-    chart.XLabel = "time share of each gear [% of " + std::to_string(view.cycle.Seconds) + " s]" +
-                   vehicleTag(k, page.vehicles.size());
+    chart.XLabel = std::string(view.cycle.Name) + ": time share of each gear [% of " +
+                   std::to_string(view.cycle.Seconds) + " s]" + vehicleTag(k, page.vehicles.size());
     std::vector<double> share(static_cast<std::size_t>(gears) + 1, 0.0);
     for (std::int32_t i = 1; i <= view.cycle.Seconds; ++i) {
       const std::int32_t g = view.trace.Shift[i];
@@ -359,7 +369,7 @@ std::string gearShare(const Page& page, bool urban) {
     chart.BarHeight = 12.0;
     html += renderBars(chart);
   }
-  return html + "</div>";
+  return html;
 }
 
 std::string fuelPlot(const Page& page, bool urban) {
@@ -468,19 +478,51 @@ std::string auditNote() {
 
 // --- 7. messages ------------------------------------------------------------
 
+// Messages of consecutive seconds with the same text, shown as one row.
+struct MessageRun {
+  const RunMessage* first;
+  std::int32_t LastSecond;
+  std::int32_t Lines;
+};
+
+std::vector<MessageRun> messageRuns(const std::vector<RunMessage>& messages) {
+  std::vector<MessageRun> runs;
+  for (const RunMessage& m : messages) {
+    if (!runs.empty()) {
+      MessageRun& last = runs.back();
+      if (last.first->Cycle == m.Cycle && last.first->Text == m.Text && m.Second > 0 &&
+          last.LastSecond > 0 && m.Second == last.LastSecond + 1) {
+        last.LastSecond = m.Second;
+        last.Lines += m.Repeats;
+        continue;
+      }
+    }
+    runs.push_back({&m, m.Second, m.Repeats});
+  }
+  return runs;
+}
+
 std::string messagesSection(const ReportVehicle& v) {
   const std::vector<RunMessage>& messages = v.analysis.vehicle.messages;
   std::string html;
   if (messages.empty()) {
     html += "<p class=\"ok\">The run produced no warning.</p>";
   } else {
-    html += "<table class=\"messages\"><tr>" + head("cycle", true) + head("second") +
-            head("message", true) + head("lines") + "</tr>";
-    for (const RunMessage& m : messages) {
-      html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) +
-              cell(m.Second > 0 ? std::to_string(m.Second) : "") +
-              cell("<code>" + escapeXml(m.Text) + "</code>", true) +
-              cell(std::to_string(m.Repeats)) + "</tr>";
+    html += "<table class=\"messages\"><tr>" + head("cycle", true) + head("seconds") +
+            head("message", true) + head("console lines") + "</tr>";
+    for (const MessageRun& r : messageRuns(messages)) {
+      const RunMessage& m = *r.first;
+      std::string when;
+      if (m.Second > 0) {
+        when = std::to_string(m.Second);
+        if (r.LastSecond > m.Second) {
+          when += "–" + std::to_string(r.LastSecond) + " (" +
+                  std::to_string(r.LastSecond - m.Second + 1) + " s)";
+        }
+      }
+      html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(when) +
+              cell("<code>" + escapeXml(m.Text) + "</code>", true) + cell(std::to_string(r.Lines)) +
+              "</tr>";
     }
     html += "</table>";
   }
@@ -529,10 +571,9 @@ void cycleSections(Page& page) {
   page.add(speedPlot(page, true));
   page.add(speedPlot(page, false));
   page.add("<h2>3. Engine speed and gear</h2>");
-  for (bool urban : {true, false}) {
-    page.add(engineSpeedPlot(page, urban));
-    page.add(gearShare(page, urban));
-  }
+  page.add(engineSpeedPlot(page, true));
+  page.add(engineSpeedPlot(page, false));
+  page.add("<div class=\"cols\">" + gearShare(page, true) + gearShare(page, false) + "</div>");
   page.add("<h2>4. Engine operating points on the fuel map</h2>");
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     page.add(fuelMapPlot(page.vehicles[k]->analysis, page.vehicles[k]->Label,

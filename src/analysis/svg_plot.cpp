@@ -27,21 +27,31 @@ std::string tickLabel(double value, double step) {
   return fixed(value, decimals);
 }
 
+// The grid goes under everything drawn in the frame.
+std::string gridLines(const Plot& plot, const PlotFrame& f) {
+  std::string svg;
+  for (double x : niceTicks(plot.XMin, plot.XMax, 10)) {
+    svg += "<line class=\"grid\" x1=\"" + px(f.px(x)) + "\" x2=\"" + px(f.px(x)) + "\" y1=\"" +
+           px(f.Top) + "\" y2=\"" + px(f.Top + f.Height) + "\"/>";
+  }
+  for (double y : niceTicks(plot.YMin, plot.YMax, 6)) {
+    svg += "<line class=\"grid\" x1=\"" + px(f.Left) + "\" x2=\"" + px(f.Left + f.Width) +
+           "\" y1=\"" + px(f.py(y)) + "\" y2=\"" + px(f.py(y)) + "\"/>";
+  }
+  return svg;
+}
+
 std::string axisLines(const Plot& plot, const PlotFrame& f) {
   std::string svg;
   const std::vector<double> xTicks = niceTicks(plot.XMin, plot.XMax, 10);
   const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1.0;
   for (double x : xTicks) {
-    svg += "<line class=\"grid\" x1=\"" + px(f.px(x)) + "\" x2=\"" + px(f.px(x)) + "\" y1=\"" +
-           px(f.Top) + "\" y2=\"" + px(f.Top + f.Height) + "\"/>";
     svg += "<text class=\"tick\" text-anchor=\"middle\" x=\"" + px(f.px(x)) + "\" y=\"" +
            px(f.Top + f.Height + 15) + "\">" + tickLabel(x, xStep) + "</text>";
   }
   const std::vector<double> yTicks = niceTicks(plot.YMin, plot.YMax, 6);
   const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1.0;
   for (double y : yTicks) {
-    svg += "<line class=\"grid\" x1=\"" + px(f.Left) + "\" x2=\"" + px(f.Left + f.Width) +
-           "\" y1=\"" + px(f.py(y)) + "\" y2=\"" + px(f.py(y)) + "\"/>";
     svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(f.Left - 6) + "\" y=\"" +
            px(f.py(y) + 4) + "\">" + tickLabel(y, yStep) + "</text>";
   }
@@ -110,7 +120,7 @@ std::string legend(const Plot& plot, const PlotFrame& f) {
              (dash.empty() ? "" : " stroke-dasharray=\"" + dash + "\"") + "/>";
     }
     svg += "<text x=\"" + px(x + 20) + "\" y=\"" + px(y + 1) + "\">" + escapeXml(name) + "</text>";
-    x += 28 + 6.6 * static_cast<double>(name.size());
+    x += 30 + 7.0 * static_cast<double>(name.size());
   };
   for (const PlotSeries& s : plot.Series) {
     if (!s.Name.empty()) entry(s.Name, s.Color, s.Dots, s.Dash);
@@ -152,6 +162,7 @@ std::string renderPlot(const Plot& plot) {
            px(f.px(band.X1) - f.px(band.X0)) + "\" height=\"" + px(f.Height) + "\" fill=\"" +
            band.Color + "\"/>";
   }
+  svg += gridLines(plot, f);
   if (plot.Underlay) svg += plot.Underlay(f);
   svg += "</g>";
   svg += axisLines(plot, f);
