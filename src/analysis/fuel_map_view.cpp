@@ -14,7 +14,9 @@ namespace {
 constexpr int kCellsAlongSpeed = 56;
 constexpr int kCellsAlongTorque = 40;
 
-// A perceptually even blue-green-yellow scale for fuel rate.
+// A perceptually even blue-green-yellow scale for fuel rate, lightened
+// towards white so the points drawn over it stay readable; opaque, so
+// neighbouring cells do not darken where they overlap.
 std::string colorAt(double fraction) {
   static constexpr std::array<std::array<double, 3>, 5> kStops = {
       {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
@@ -23,8 +25,8 @@ std::string colorAt(double fraction) {
   const double w = f - i;
   std::string color = "rgb(";
   for (int c = 0; c < 3; ++c) {
-    color += std::to_string(
-        static_cast<int>(std::lround(kStops[i][c] * (1 - w) + kStops[i + 1][c] * w)));
+    const double value = kStops[i][c] * (1 - w) + kStops[i + 1][c] * w;
+    color += std::to_string(static_cast<int>(std::lround(value * 0.55 + 255.0 * 0.45)));
     color += c < 2 ? "," : ")";
   }
   return color;
@@ -102,8 +104,7 @@ std::string fieldSvg(const FuelField& field, const PlotFrame& f) {
       if (!(fuel > 0.0) || field.MaxFuel <= 0.0) continue;
       svg += "<rect x=\"" + fixed(f.px(field.Speed[i] - field.CellWidth / 2), 1) + "\" y=\"" +
              fixed(f.py(field.Torque[j] + field.CellHeight / 2), 1) + "\" width=\"" + fixed(w, 1) +
-             "\" height=\"" + fixed(h, 1) + "\" fill=\"" + colorAt(fuel / field.MaxFuel) +
-             "\" fill-opacity=\"0.55\"/>";
+             "\" height=\"" + fixed(h, 1) + "\" fill=\"" + colorAt(fuel / field.MaxFuel) + "\"/>";
     }
   }
   return svg + "</g>";
@@ -120,7 +121,7 @@ std::string colorBar(double maxFuel, const std::string& id) {
   svg +=
       "</linearGradient></defs><rect x=\"10\" y=\"4\" width=\"300\" height=\"12\" "
       "fill=\"url(#scale-" +
-      id + ")\" fill-opacity=\"0.55\"/>";
+      id + ")\"/>";
   for (double t : niceTicks(0.0, maxFuel, 5)) {
     const double x = 10 + t / maxFuel * 300;
     svg += "<text x=\"" + fixed(x, 1) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"11\">" +

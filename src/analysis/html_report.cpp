@@ -645,8 +645,10 @@ std::string attributionTable(const ReportVehicle& a, const ReportVehicle& b) {
     t += "<tr>" + cell(strong ? "<b>" + name + "</b>" : name, true);
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const double v = parts[i].*member;
-      const std::string sign = v > 0 ? "+" : (v < 0 ? "−" : "");
-      t += cell(sign + fixed(std::abs(v), 3)) +
+      const std::string litres = fixed(std::abs(v), 3);
+      // No sign on a value that shows as zero.
+      const std::string sign = litres == "0.000" ? "" : (v > 0 ? "+" : "−");
+      t += cell(sign + litres) +
            cell(base[i] > 0 ? sign + fixed(std::abs(v / base[i] * 100.0), 2) + " %" : "");
     }
     t += "</tr>";
