@@ -102,6 +102,10 @@ for (const file of process.argv.slice(3)) {
   if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
   await page.screenshot({ path: path.join(process.argv[2], `${name}.png`), fullPage: true });
   await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`) });
+  // Pictures of single plots, as the README shows them.
+  for (const plot of ['HIGHWAY-speed', 'fuel-map']) {
+    await page.locator(`svg[data-plot="${plot}"]`).screenshot({ path: path.join(process.argv[2], `${name}-${plot}.png`) });
+  }
   console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
   await page.close();
 }

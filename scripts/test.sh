@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds hdfe and runs every test. With --sanitize the build runs under
+# Builds hdfe and runs every test, then opens hdfe-report's pages in headless
+# Chromium (scripts/browser-test.sh). With --sanitize the build runs under
 # AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,3 +14,4 @@ fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+bash scripts/browser-test.sh "$build"

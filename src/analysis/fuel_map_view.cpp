@@ -175,6 +175,21 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
     tMax = std::max(tMax, run.fullLoad.Torque[k]);
   for (std::int32_t k = 1; k <= run.motoring.Count; ++k)
     tMin = std::min(tMin, run.motoring.Torque[k]);
+  // Braking seconds can ask the engine for far more negative torque than its
+  // motoring curve (the brakes take the rest); the scale stops a little below
+  // the curve and the note counts the seconds beneath it.
+  tMin -= 0.12 * (tMax - tMin);
+  std::int32_t belowScale = 0;
+  double lowestTorque = tMin;
+  for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
+    for (std::int32_t t = 1; t <= view.cycle.Seconds; ++t) {
+      if (view.trace.Ne[t] > 0.0 && view.trace.Te[t] < tMin) {
+        ++belowScale;
+        lowestTorque = std::min(lowestTorque, view.trace.Te[t]);
+      }
+      if (view.trace.Ne[t] > 0.0) sMax = std::max(sMax, view.trace.Ne[t]);
+    }
+  }
 
   Plot p;
   p.Id = id;
@@ -207,7 +222,7 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
   for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
     const bool urban = view.cycle.Name == "URBAN";
     PlotSeries points{std::string(view.cycle.Name) + " seconds",
-                      urban ? "#1f5fa8" : "#e377c2",
+                      urban ? "#1f5fa8" : "#c2185b",
                       {},
                       {},
                       false,
@@ -241,7 +256,12 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
          "(blank where the engine cuts fuel or above full load). Every second with the engine "
          "running is one dot; " +
          std::to_string(outsideCount) +
-         " driving seconds lie outside the measured map (marked red) and are extrapolated.</p>";
+         " driving seconds lie outside the measured map (marked red) and are extrapolated." +
+         (belowScale > 0 ? " " + std::to_string(belowScale) +
+                               " braking seconds lie below the scale (down to " +
+                               fixed(lowestTorque, 0) + " N·m)."
+                         : std::string()) +
+         "</p>";
 }
 
 }  // namespace hdfe
