@@ -48,4 +48,15 @@ done
   "$build/hdfe-report" variant.txt --csv variant.csv -o variant.html >/dev/null)
 pages+=("$work/t5-truck/comparison.html")
 
+# The CSV trace as a standard CSV reader sees it: a header and 1830 + 3120 rows.
+if command -v python3 >/dev/null 2>&1; then
+  python3 - "$work/t5-truck/trace.csv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+cycles = [r["cycle"] for r in rows]
+assert cycles.count("URBAN") == 1830 and cycles.count("HIGHWAY") == 3120, len(rows)
+assert all(len(r) == 14 and None not in r.values() for r in rows)
+PY
+fi
+
 NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "${pages[@]}"
