@@ -129,12 +129,12 @@ double maxOf(const std::vector<double>& v, double floor) {
   return m;
 }
 
-// Rounds an axis end up to a tidy value.
+// Rounds an axis end up to the next tick of a tidy scale.
 double tidyMax(double v) {
   const std::vector<double> ticks = niceTicks(0.0, v, 6);
   if (ticks.size() < 2) return v > 0 ? v : 1.0;
   const double step = ticks[1] - ticks[0];
-  return std::ceil(v / step - 1e-9) * step + (std::fmod(v, step) == 0.0 ? 0.0 : 0.0);
+  return std::ceil(v / step - 1e-9) * step;
 }
 
 std::string vehicleTag(std::size_t index, std::size_t count) {
@@ -463,6 +463,35 @@ std::string auditTable(const Page& page) {
   return t + "</table>";
 }
 
+// Where the engine's work goes, one bar per term; terms that give work back
+// (a net descent, a net deceleration) are grey.
+std::string auditBars(const Page& page) {
+  std::string html = "<div class=\"cols\">";
+  for (bool urban : {true, false}) {
+    for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+      const CycleView v = viewOf(*page.vehicles[k], urban);
+      const EnergyAudit& a = v.audit;
+      BarChart chart;
+      chart.Id = std::string(v.cycle.Name) + "-energy" + (k ? "-B" : "");
+      chart.Series = "energy";
+      chart.XLabel = std::string(v.cycle.Name) + vehicleTag(k, page.vehicles.size()) +
+                     ": where the engine's work goes [kWh]";
+      chart.Labels = {"air drag", "rolling",   "gradient",    "acceleration",
+                      "braking",  "driveline", "clutch slip", "engine work"};
+      chart.Values = {a.Air,     a.Rolling,       a.Gradient, a.Acceleration,
+                      a.Braking, a.DrivelineLoss, a.SlipLoss, a.EnginePositiveWork};
+      for (double value : chart.Values) {
+        chart.Colors.push_back(value < 0.0 ? "#aaaaaa" : kVehicleColors[k]);
+      }
+      chart.Colors.back() = "#333333";
+      chart.BarHeight = 12.0;
+      chart.Decimals = 2;
+      html += renderBars(chart);
+    }
+  }
+  return html + "</div>";
+}
+
 std::string auditNote() {
   return "<p class=\"note\">Work at the wheels is each second's road-load force times the "
          "distance at the speed reached in that second (the speed the simulation turns into "
@@ -584,6 +613,7 @@ void cycleSections(Page& page) {
   page.add(fuelPlot(page, false));
   page.add("<h2>6. Energy audit</h2>");
   page.add(auditTable(page));
+  page.add(auditBars(page));
   page.add(auditNote());
 }
 

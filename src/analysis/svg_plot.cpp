@@ -199,7 +199,7 @@ std::string renderBars(const BarChart& chart) {
            px(std::max(0.5, std::abs(v) / maxValue * barSpace)) + "\" height=\"" +
            px(chart.BarHeight) + "\" fill=\"" + color + "\"/>";
     svg += "<text class=\"tick\" x=\"" + px(labelWidth + std::abs(v) / maxValue * barSpace + 5) +
-           "\" y=\"" + px(y + chart.BarHeight * 0.7) + "\">" + fixed(v, 1) + "</text>";
+           "\" y=\"" + px(y + chart.BarHeight * 0.7) + "\">" + fixed(v, chart.Decimals) + "</text>";
   }
   svg += "</g><text class=\"label\" x=\"" + px(labelWidth) + "\" y=\"" + px(height - 6) + "\">" +
          escapeXml(chart.XLabel) + "</text>";

@@ -69,6 +69,7 @@ struct BarChart {
   std::string Series;               // the name of the bar series
   double Width = 480.0;
   double BarHeight = 18.0;
+  int Decimals = 1;  // of the value written beside each bar
 };
 
 std::string renderBars(const BarChart& chart);
