@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/attribution.h"
 #include "report/output.h"
 
 namespace hdfe {
@@ -133,9 +134,40 @@ ordered_json inputsOf(const std::vector<InputFile>& inputs) {
   return list;
 }
 
+ordered_json attributionOf(const FuelAttribution& f) {
+  return {{"Air_l", f.Air},
+          {"Rolling_l", f.Rolling},
+          {"Gradient_l", f.Gradient},
+          {"AccelerationAndBraking_l", f.Acceleration},
+          {"DrivelineAndSlip_l", f.Driveline},
+          {"EngineEfficiency_l", f.EngineEfficiency},
+          {"IdlingAndIdleStop_l", f.Idling},
+          {"BalanceResidual_l", f.Residual},
+          {"Total_l", f.Total}};
+}
+
+ordered_json documentOf(const VehicleAnalysis& a);
+
 }  // namespace
 
-std::string figuresJson(const VehicleAnalysis& a) {
+std::string figuresJson(const VehicleAnalysis& a) { return documentOf(a).dump(2) + "\n"; }
+
+std::string figuresJson(const VehicleAnalysis& a, const VehicleAnalysis& b,
+                        const std::string& otherName) {
+  ordered_json doc = documentOf(a);
+  const ordered_json other = documentOf(b);
+  doc["comparison"] = {
+      {"other", otherName},
+      {"figures", other.at("figures")},
+      {"fuelDifference",
+       {{"URBAN", attributionOf(attributeFuel(a.urbanAudit, b.urbanAudit))},
+        {"HIGHWAY", attributionOf(attributeFuel(a.highwayAudit, b.highwayAudit))}}}};
+  return doc.dump(2) + "\n";
+}
+
+namespace {
+
+ordered_json documentOf(const VehicleAnalysis& a) {
   const Evaluation& run = a.vehicle.run;
   const ordered_json doc = {
       {"tool", "hdfe-report"},
@@ -153,7 +185,9 @@ std::string figuresJson(const VehicleAnalysis& a) {
          "reconstruction of the JE05 speed trace; URBAN, MID-TOWN and AVERAGE are not "
          "official figures"},
         {"sha256", urbanTableDigest()}}}};
-  return doc.dump(2) + "\n";
+  return doc;
 }
+
+}  // namespace
 
 }  // namespace hdfe

@@ -12,4 +12,10 @@ namespace hdfe {
 
 std::string figuresJson(const VehicleAnalysis& analysis);
 
+// The same, with a "comparison" member: the other vehicle's figures and their
+// differences, and per cycle the fuel difference other - analysis attributed
+// to its causes.
+std::string figuresJson(const VehicleAnalysis& analysis, const VehicleAnalysis& other,
+                        const std::string& otherName);
+
 }  // namespace hdfe

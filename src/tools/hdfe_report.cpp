@@ -57,7 +57,9 @@ int run(const Options& o) {
   } else {
     files.push_back({html, hdfe::htmlReport(va)});
   }
-  if (!o.json.empty()) files.push_back({o.json, hdfe::figuresJson(a)});
+  if (!o.json.empty()) {
+    files.push_back({o.json, b ? hdfe::figuresJson(a, *b, o.other) : hdfe::figuresJson(a)});
+  }
   if (!o.csv.empty()) {
     std::ostringstream csv;
     hdfe::writeTraceCsv(csv, a);
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
       "report with plots, the figures as JSON, both traces as CSV, or a comparison of two\n"
       "vehicles. Writes no results file. File names inside the specification file are taken\n"
       "relative to the working directory, as hdfe takes them. JSON and CSV describe the\n"
-      "first vehicle.",
+      "first vehicle; with --vs the JSON adds the comparison.",
       "hdfe-report"};
   Options o;
   app.add_option("SPECIFICATION_FILE", o.spec, "the vehicle's specification file")->required();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/test_support.h"
@@ -23,8 +24,8 @@ struct ToolRun {
 };
 
 ToolRun runReport(const fs::path& folder, const std::string& args) {
-  const std::string command = "cd '" + folder.string() + "' && '" HDFE_BINARY_DIR
-                              "/hdfe-report' " + args + " >stdout.txt 2>stderr.txt";
+  const std::string command = "cd '" + folder.string() + "' && '" HDFE_BINARY_DIR "/hdfe-report' " +
+                              args + " >stdout.txt 2>stderr.txt";
   const int raw = std::system(command.c_str());
   ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(folder / "stdout.txt"),
               readFile(folder / "stderr.txt")};
@@ -40,8 +41,8 @@ TEST(HdfeReport, WritesTheReportJsonAndCsvAndPrintsTheFigures) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   for (const char* row : {"URBAN      │    9.2052", "HIGHWAY    │    7.6601",
-                          "AVERAGE    │         – │         – │    8.4444", "wrote spec_report.html",
-                          "wrote f.json", "wrote t.csv"}) {
+                          "AVERAGE    │         – │         – │    8.4444",
+                          "wrote spec_report.html", "wrote f.json", "wrote t.csv"}) {
     EXPECT_NE(run.out.find(row), std::string::npos) << row << " not in\n" << run.out;
   }
   const std::string html = readFile(scratch.path() / "spec_report.html");
@@ -51,6 +52,40 @@ TEST(HdfeReport, WritesTheReportJsonAndCsvAndPrintsTheFigures) {
     EXPECT_EQ(html.find(external), std::string::npos) << external;
   }
   EXPECT_FALSE(fs::exists(scratch.path() / "result"));  // no official file
+}
+
+// A variant of the T5 truck with more air drag and no idle stop: the comparison
+// blames air drag on both cycles and idling on URBAN, and its parts add up.
+TEST(HdfeReport, ComparisonExplainsTheFuelDifference) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  std::string variant = readFile(scratch.path() / "spec.txt");
+  variant.replace(variant.find("0.0287 "), 7, "0.0345 ");
+  variant.replace(variant.find("\n1                  idle stop"), 2, "\n0");
+  scratch.write("variant.txt", variant);
+  const ToolRun run =
+      runReport(scratch.path(), "spec.txt --vs variant.txt -o c.html --json c.json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("B variant.txt"), std::string::npos) << run.out;
+  const nlohmann::json doc = nlohmann::json::parse(readFile(scratch.path() / "c.json"));
+  const nlohmann::json& comparison = doc.at("comparison");
+  EXPECT_LT(comparison.at("figures").at("AVERAGE").at("FuelEconomy").at("value").get<double>(),
+            doc.at("figures").at("AVERAGE").at("FuelEconomy").at("value").get<double>());
+  for (const char* cycle : {"URBAN", "HIGHWAY"}) {
+    const nlohmann::json& parts = comparison.at("fuelDifference").at(cycle);
+    double sum = 0.0;
+    for (const auto& [name, litres] : parts.items()) {
+      if (name != "Total_l") sum += litres.get<double>();
+    }
+    const double total = parts.at("Total_l").get<double>();
+    EXPECT_GT(total, 0.0) << cycle;
+    EXPECT_NEAR(sum, total, 1e-12) << cycle;
+    EXPECT_GT(parts.at("Air_l").get<double>(), 0.05) << cycle;  // litres
+  }
+  EXPECT_GT(comparison.at("fuelDifference").at("URBAN").at("IdlingAndIdleStop_l").get<double>(),
+            0.0);
+  const std::string html = readFile(scratch.path() / "c.html");
+  EXPECT_NE(html.find("Why the fuel differs"), std::string::npos);
 }
 
 TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
