@@ -11,6 +11,8 @@ command -v make >/dev/null 2>&1 || needed+=(make)
 [ -f /usr/include/nlohmann/json.hpp ] || needed+=(nlohmann-json3-dev)
 command -v clang-format-14 >/dev/null 2>&1 || needed+=(clang-format-14)
 command -v iconv >/dev/null 2>&1 || needed+=(libc-bin)
+[ -f /usr/include/CLI/CLI.hpp ] || needed+=(libcli11-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || needed+=(nlohmann-json3-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || needed+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
