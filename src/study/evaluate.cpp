@@ -1,7 +1,5 @@
 #include "study/evaluate.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
 #include <map>
