@@ -3,13 +3,43 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
+#else
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace hdfe {
 
+namespace {
+
+// The one request a Ctrl-C sets; a handler can reach nothing else.
+std::atomic<bool>* interruptRequest = nullptr;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+}  // namespace
+
 #ifdef _WIN32
+
+namespace {
+
+BOOL WINAPI onConsoleInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interruptRequest->store(true);
+  return TRUE;  // handled: the handlers registered before are not called
+}
+
+}  // namespace
+
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void requestStopOnInterrupt(std::atomic<bool>& request) {
+  interruptRequest = &request;
+  SetConsoleCtrlHandler(onConsoleInterrupt, TRUE);
+}
 
 void useBinaryConsole() {
   // The C runtime's text mode would turn every LF into CR LF, so the CR LF
@@ -26,6 +56,22 @@ std::tm localTime(std::time_t when) {
 }
 
 #else
+
+namespace {
+
+extern "C" void onInterruptSignal(int) { interruptRequest->store(true); }
+
+}  // namespace
+
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+void requestStopOnInterrupt(std::atomic<bool>& request) {
+  interruptRequest = &request;
+  struct sigaction action {};
+  action.sa_handler = onInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
 
 void useBinaryConsole() {}
 

@@ -86,7 +86,14 @@ bool parseInteger(std::string_view text, std::int32_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-std::string quotedText(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
+// string additions here.
+std::string quotedText(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
 
 }  // namespace
 

@@ -17,7 +17,14 @@ constexpr int kMaxDecimalDigits = 17;
 
 [[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
+// string additions here.
+std::string quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
 
 // A plain decimal number as an integer count of 10^-digits.
 struct Decimal {
@@ -64,16 +71,17 @@ bool rescale(Decimal& decimal, int digits) {
   return true;
 }
 
+// Built by appending: GCC 12 warns wrongly (-Wrestrict) on string inserts
+// and additions here.
 std::string decimalText(std::int64_t units, int digits) {
-  const bool negative = units < 0;
-  std::string magnitude = std::to_string(negative ? -units : units);
-  if (digits > 0) {
-    if (magnitude.size() <= static_cast<std::size_t>(digits)) {
-      magnitude.insert(0, static_cast<std::size_t>(digits) + 1 - magnitude.size(), '0');
-    }
-    magnitude.insert(magnitude.size() - static_cast<std::size_t>(digits), ".");
-  }
-  return negative ? "-" + magnitude : magnitude;
+  const std::string magnitude = std::to_string(units < 0 ? -units : units);
+  const std::size_t fraction = static_cast<std::size_t>(digits);
+  const std::size_t width = std::max(magnitude.size(), fraction + 1);
+  const std::string padded = std::string(width - magnitude.size(), '0').append(magnitude);
+  std::string text(units < 0 ? "-" : "");
+  text.append(padded, 0, width - fraction);
+  if (fraction > 0) text.append(1, '.').append(padded, width - fraction, fraction);
+  return text;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -271,12 +279,13 @@ Variant StudyPlan::variant(std::size_t index) const {
   }
   const bool named = table_ && !table_->names.empty();
   if (!named) {
-    variant.name = "v" + padded(index + 1, std::to_string(size_).size());
+    variant.name = std::string(1, 'v').append(padded(index + 1, std::to_string(size_).size()));
   } else if (gridSize_ == 1) {
     variant.name = table_->names[row];
   } else {
-    variant.name =
-        table_->names[row] + "-" + padded(index % gridSize_ + 1, std::to_string(gridSize_).size());
+    variant.name = std::string(table_->names[row])
+                       .append(1, '-')
+                       .append(padded(index % gridSize_ + 1, std::to_string(gridSize_).size()));
   }
   return variant;
 }

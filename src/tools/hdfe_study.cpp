@@ -2,12 +2,9 @@
 // [-o STUDY.csv] [--schedules auto|files] [--results DIR] [--jobs N]: many variants
 // of one vehicle evaluated in-process, one CSV row each.
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +20,7 @@
 #include "input/failure.h"
 #include "run/driver.h"
 #include "run/output_files.h"
+#include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "study/evaluate.h"
@@ -37,9 +35,6 @@ namespace fs = std::filesystem;
 using namespace hdfe::study;
 
 std::atomic<bool> interruptRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onInterrupt(int) { interruptRequested = true; }
 
 struct Arguments {
   std::string spec;
@@ -238,9 +233,9 @@ int runStudyTool(const Arguments& args) {
 
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
   hdfe::installOutputSignalHandling();
-  std::signal(SIGINT, onInterrupt);
+  hdfe::requestStopOnInterrupt(interruptRequested);
   const hdfe::study::ProgressReport progress =
-      ::isatty(STDERR_FILENO) ? hdfe::study::ProgressReport(showProgress) : nullptr;
+      hdfe::standardErrorIsTerminal() ? hdfe::study::ProgressReport(showProgress) : nullptr;
   StudySummary summary;
   if (args.output.empty()) {
     summary = runStudy(base, plan, options, std::cout, interruptRequested, progress);
@@ -287,6 +282,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1u, 1024u));
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
+  hdfe::useBinaryConsole();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
