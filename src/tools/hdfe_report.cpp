@@ -14,11 +14,14 @@
 #include "analysis/console_table.h"
 #include "analysis/figures_json.h"
 #include "analysis/html_report.h"
-#include "analysis/output_file.h"
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
 #include "input/failure.h"
-#include "run/driver.h"
+#include "run/output_files.h"
+#include "run/platform.h"
+#include "run/safe_output.h"
+#include "run/top_level.h"
+#include "run/version.h"
 
 namespace {
 
@@ -37,10 +40,10 @@ std::string defaultReportName(const Options& o) {
   return name + "_report.html";
 }
 
-std::vector<std::string> inputNames(const hdfe::VehicleAnalysis& a) {
-  std::vector<std::string> names;
-  for (const hdfe::InputFile& f : a.vehicle.inputs) names.push_back(f.Name);
-  return names;
+// Every file the evaluation of a vehicle read, schedules included: none of
+// them may be overwritten by the report's outputs.
+void addInputs(const hdfe::VehicleAnalysis& a, std::vector<hdfe::NamedInput>& inputs) {
+  for (const hdfe::InputFile& f : a.vehicle.inputs) inputs.push_back({f.Role + " file", f.Name});
 }
 
 int run(const Options& o) {
@@ -48,69 +51,35 @@ int run(const Options& o) {
   std::optional<hdfe::VehicleAnalysis> b;
   if (!o.other.empty()) b = hdfe::analyseVehicle(o.other);
 
+  // The contents are made before any file is touched; then all of them are
+  // written together or none is.
   const hdfe::ReportVehicle va{a, o.spec, {}};
-  std::vector<hdfe::OutputFile> files;
   const std::string html = o.html.empty() ? defaultReportName(o) : o.html;
-  if (b) {
-    const hdfe::ReportVehicle vb{*b, o.other, {}};
-    files.push_back({html, hdfe::htmlComparison(va, vb)});
-  } else {
-    files.push_back({html, hdfe::htmlReport(va)});
-  }
+  const std::string page =
+      b ? hdfe::htmlComparison(va, hdfe::ReportVehicle{*b, o.other, {}}) : hdfe::htmlReport(va);
+  std::vector<hdfe::OutputFile> files;
+  files.push_back({html, [&](std::ostream& out) { out << page; }});
   if (!o.json.empty()) {
-    files.push_back({o.json, b ? hdfe::figuresJson(a, *b, o.other) : hdfe::figuresJson(a)});
+    const std::string json = b ? hdfe::figuresJson(a, *b, o.other) : hdfe::figuresJson(a);
+    files.push_back({o.json, [json](std::ostream& out) { out << json; }});
   }
   if (!o.csv.empty()) {
-    std::ostringstream csv;
-    hdfe::writeTraceCsv(csv, a);
-    files.push_back({o.csv, csv.str()});
+    files.push_back({o.csv, [&](std::ostream& out) { hdfe::writeTraceCsv(out, a); }});
   }
-  std::vector<std::string> inputs = inputNames(a);
-  if (b) {
-    for (const std::string& name : inputNames(*b)) inputs.push_back(name);
-  }
-  hdfe::writeOutputs(files, inputs);
+  std::vector<hdfe::NamedInput> inputs;
+  addInputs(a, inputs);
+  if (b) addInputs(*b, inputs);
+  hdfe::checkOutputs(files, inputs, "report output");
+  hdfe::writeAllOrNothing(files, "report output");
 
   std::cout << hdfe::figuresConsoleTable(a, b ? "A " + o.spec : o.spec);
   if (b) std::cout << hdfe::figuresConsoleTable(*b, "B " + o.other);
-  for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.Name << "\n";
+  for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.name << "\n";
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{
-      "Evaluates a vehicle exactly as hdfe does and shows why it gets its figures: an HTML\n"
-      "report with plots, the figures as JSON, both traces as CSV, or a comparison of two\n"
-      "vehicles. Writes no results file. File names inside the specification file are taken\n"
-      "relative to the working directory, as hdfe takes them. JSON and CSV describe the\n"
-      "first vehicle; with --vs the JSON adds the comparison.",
-      "hdfe-report"};
-  Options o;
-  app.add_option("SPECIFICATION_FILE", o.spec, "the vehicle's specification file")->required();
-  app.add_option(
-      "-o,--output", o.html,
-      "the HTML report to write (default: SPEC_report.html, or SPEC_vs_OTHER_report.html)");
-  app.add_option("--json", o.json,
-                 "also write the figures, energy audit and input digests as JSON");
-  app.add_option("--csv", o.csv, "also write both traces as one CSV table");
-  app.add_option("--vs", o.other, "compare with the vehicle of this specification file");
-  app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : 1;
-  }
-  try {
-    return run(o);
-  } catch (const hdfe::FatalStop& stop) {
-    for (const std::string& line : stop.lines) std::cerr << line << "\n";
-    std::cerr << "hdfe-report: the evaluation stopped; no file written\n";
-    return 1;
-  } catch (const std::exception& failure) {
-    std::cerr << "hdfe-report: " << failure.what() << "; no file written\n";
-    return 1;
-  }
+// A stop ends with one line saying that nothing was written, and where in
+// which input file the cause is when the reader knows it.
+int runReporting(const Options& o) {
+  return hdfe::runGuarded(std::cout, std::cerr, [&] { return runReporting(o); });
 }

@@ -99,9 +99,10 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
     const char* message;
   } cases[] = {
       {"broken.txt -o report.html --json f.json", "broken.txt"},
-      {"spec.txt -o spec.txt", "refusing to write spec.txt"},
-      {"spec.txt -o report.html --json engine.txt", "refusing to write engine.txt"},
-      {"spec.txt -o report.html --csv report.html", "twice"},
+      {"broken.txt -o report.html --json f.json", "no file written"},
+      {"spec.txt -o spec.txt", "[ spec.txt ]: it is the specification file"},
+      {"spec.txt -o report.html --json engine.txt", "[ engine.txt ]: it is the engine file"},
+      {"spec.txt -o report.html --csv report.html", "it is the same file as report.html"},
       {"spec.txt --bogus", "bogus"},
   };
   for (const auto& c : cases) {
