@@ -78,8 +78,69 @@ int run(const Options& o) {
   return 0;
 }
 
+// Names inside a specification file are taken relative to the working
+// directory. When a file the run could not find is there beside the
+// specification file, the user most likely ran the tool from elsewhere.
+std::string folderHint(const Options& o, const std::string& missing) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (missing.empty() || fs::path(missing).is_absolute() || fs::exists(missing, error)) return {};
+  for (const std::string& spec : {o.spec, o.other}) {
+    const fs::path folder = fs::path(spec).parent_path();
+    if (spec.empty() || folder.empty() || !fs::exists(folder / missing, error)) continue;
+    return "hdfe-report: " + missing + " is in " + folder.string() +
+           ": names in a specification file are taken relative to the working directory, as "
+           "hdfe takes them; run hdfe-report in " +
+           folder.string();
+  }
+  return {};
+}
+
 // A stop ends with one line saying that nothing was written, and where in
 // which input file the cause is when the reader knows it.
 int runReporting(const Options& o) {
+  try {
+    return run(o);
+  } catch (hdfe::FatalStop& stop) {
+    const std::string hint = folderHint(o, stop.where.file);
+    if (!hint.empty()) stop.lines.push_back(hint);
+    std::string last = "hdfe-report: stopped";
+    if (!stop.where.file.empty()) {
+      last += " at " + stop.where.file;
+      if (stop.where.line > 0) last += " line " + std::to_string(stop.where.line);
+    }
+    stop.lines.push_back(last + "; no file written");
+    throw;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hdfe::useBinaryConsole();
+  hdfe::installOutputSignalHandling();
+  CLI::App app{
+      "Evaluates a vehicle exactly as hdfe does and shows why it gets its figures: an HTML\n"
+      "report with plots, the figures as JSON, both traces as CSV, or a comparison of two\n"
+      "vehicles. Writes no results file. File names inside the specification file are taken\n"
+      "relative to the working directory, as hdfe takes them. JSON and CSV describe the\n"
+      "first vehicle; with --vs the JSON adds the comparison.",
+      "hdfe-report"};
+  Options o;
+  app.add_option("SPECIFICATION_FILE", o.spec, "the vehicle's specification file")->required();
+  app.add_option(
+      "-o,--output", o.html,
+      "the HTML report to write (default: SPEC_report.html, or SPEC_vs_OTHER_report.html)");
+  app.add_option("--json", o.json,
+                 "also write the figures, energy audit and input digests as JSON");
+  app.add_option("--csv", o.csv, "also write both traces as one CSV table");
+  app.add_option("--vs", o.other, "compare with the vehicle of this specification file");
+  app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : 1;
+  }
   return hdfe::runGuarded(std::cout, std::cerr, [&] { return runReporting(o); });
 }

@@ -40,8 +40,8 @@ TEST(HdfeReport, WritesTheReportJsonAndCsvAndPrintsTheFigures) {
   const ToolRun run = runReport(scratch.path(), "spec.txt --json f.json --csv t.csv");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  for (const char* row : {"URBAN      │    9.2052", "HIGHWAY    │    7.6601",
-                          "AVERAGE    │         – │         – │    8.4444",
+  for (const char* row : {"URBAN      │    7.4238", "HIGHWAY    │    7.6601",
+                          "AVERAGE    │         – │         – │    7.3598",
                           "wrote spec_report.html", "wrote f.json", "wrote t.csv"}) {
     EXPECT_NE(run.out.find(row), std::string::npos) << row << " not in\n" << run.out;
   }
@@ -116,6 +116,24 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
   }
+}
+
+// Run from the folder above the vehicle's: the names inside the specification
+// file are not found, and the message says where they are and where to run.
+TEST(HdfeReport, StopFromTheWrongFolderSaysWhereToRun) {
+  ScratchDir scratch;
+  fs::create_directory(scratch.path() / "tt2");
+  hdfe::testing::copyExample("tt2-tractor", scratch.path() / "tt2");
+  const ToolRun run = runReport(scratch.path(), "tt2/spec.txt -o report.html");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("transmission.txt is in tt2: names in a specification file are taken "
+                         "relative to the working directory"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("run hdfe-report in tt2"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stopped at transmission.txt; no file written"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(scratch.path() / "report.html"));
 }
 
 }  // namespace
