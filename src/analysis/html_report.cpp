@@ -60,6 +60,8 @@ document.querySelectorAll('svg.plot[data-hover]').forEach(function(svg){
   const lines=[].slice.call(svg.querySelectorAll('polyline[data-series]')).filter(function(l){return l.dataset.series;});
   let cache=null,view=xr.slice(),drag=null;
   svg.dataset.view=view.join(' ');
+  const grid=svg.querySelector('g.xgrid'),labels=svg.querySelector('g.xticks');
+  const grid0=[].slice.call(grid.childNodes),labels0=[].slice.call(labels.childNodes);
   function parse(){cache=lines.map(function(l){return l.getAttribute('points').split(' ').map(function(p){return p.split(',').map(Number);});});}
   // Pixel of the drawn (unzoomed) plot for time x, and time under a pixel of the zoomed one.
   function drawnPx(x){return fr[0]+(x-xr[0])/(xr[1]-xr[0])*fr[2];}
@@ -68,8 +70,9 @@ document.querySelectorAll('svg.plot[data-hover]').forEach(function(svg){
     view=[a,b];svg.dataset.view=a+' '+b;
     const k=(xr[1]-xr[0])/(b-a),t='translate('+fr[0]+' 0) scale('+k+' 1) translate('+(-drawnPx(a))+' 0)';
     svg.querySelectorAll('g.zoom').forEach(function(g){if(k===1)g.removeAttribute('transform');else g.setAttribute('transform',t);});
-    const grid=svg.querySelector('g.xgrid'),labels=svg.querySelector('g.xticks'),tk=ticks(a,b,10);
-    const dec=Math.max(0,Math.min(4,-Math.floor(Math.log10(tk.step)+1e-9)));
+    if(k===1){grid.replaceChildren.apply(grid,grid0.map(function(n){return n.cloneNode(true);}));
+      labels.replaceChildren.apply(labels,labels0.map(function(n){return n.cloneNode(true);}));return;}
+    const tk=ticks(a,b,10),dec=Math.max(0,Math.min(4,-Math.floor(Math.log10(tk.step)+1e-9)));
     grid.replaceChildren();labels.replaceChildren();
     tk.list.forEach(function(x){const px=fr[0]+(x-a)/(b-a)*fr[2];
       grid.appendChild(el('line',{class:'grid',x1:px,x2:px,y1:fr[1],y2:fr[1]+fr[3]}));
