@@ -87,7 +87,11 @@ FuelField fuelField(const Evaluation& run, double speedMin, double speedMax, dou
   for (int j = 0; j < kCellsAlongTorque; ++j) {
     for (int i = 0; i < kCellsAlongSpeed; ++i) {
       double& fuel = field.Fuel[static_cast<std::size_t>(i + j * kCellsAlongSpeed)];
-      if (field.Torque[j] > TORQAT(run.fullLoad, field.Speed[i])) fuel = -1.0;  // not reachable
+      // A cell wholly above full load is not reachable; one the curve crosses
+      // is coloured and clipped to the curve.
+      if (field.Torque[j] - field.CellHeight / 2 > TORQAT(run.fullLoad, field.Speed[i])) {
+        fuel = -1.0;
+      }
       if (std::isfinite(fuel)) field.MaxFuel = std::max(field.MaxFuel, fuel);
     }
   }

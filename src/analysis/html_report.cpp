@@ -95,10 +95,11 @@ document.querySelectorAll('svg.plot[data-hover]').forEach(function(svg){
     const x=timeAt(p.x),ox=drawnPx(x);
     v.setAttribute('x1',p.x);v.setAttribute('x2',p.x);v.setAttribute('y1',fr[1]);v.setAttribute('y2',fr[1]+fr[3]);
     txt.replaceChildren();
-    const rows=[svg.dataset.xname+' '+(Math.round(x*10)/10)];
+    const rows=[svg.dataset.xname+' '+Math.round(x)];
     lines.forEach(function(l,i){const pts=cache[i];if(!pts.length)return;let best=pts[0];
       for(const q of pts){if(Math.abs(q[0]-ox)<Math.abs(best[0]-ox))best=q;}
-      rows.push(l.dataset.series+': '+value(l,best[1]).toPrecision(4));});
+      const y=value(l,best[1]),d=l.dataset.decimals;
+      rows.push(l.dataset.series+': '+(d?y.toFixed(Number(d)):y.toPrecision(4)));});
     rows.forEach(function(r,i){const s=el('tspan',{x:0,dy:i?'1.2em':'0'});s.textContent=r;txt.appendChild(s);});
     const left=p.x>fr[0]+fr[2]*0.7;const tx=left?p.x-190:p.x+8;
     txt.setAttribute('transform','translate('+(tx+6)+' '+(fr[1]+16)+')');
@@ -368,7 +369,7 @@ std::string engineSpeedPlot(const Page& page, bool urban) {
     nMax = std::max(nMax, maxOf(valuesOf(view.trace.Ne, n), 0.0));
     gMax = std::max(gMax, page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount);
     p.Series.push_back({"gear" + vehicleTag(k, page.vehicles.size()), kSecondColors[k], t, gears,
-                        true, false, 1.1, "", 1.0});
+                        true, false, 1.1, "", 1.0, 0});
   }
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
