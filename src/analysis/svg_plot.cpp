@@ -88,11 +88,11 @@ std::string seriesSvg(const PlotSeries& s, const PlotFrame& f) {
   std::string data;
   data.reserve(n * 14);
   std::string svg;
-  const std::string common = " data-series=\"" + escapeXml(s.Name) + "\" data-points=\"" +
-                             std::to_string(n) + "\"" + (s.RightAxis ? " data-axis=\"right\"" : "") +
-                             (s.ReadoutDecimals >= 0
-                                  ? " data-decimals=\"" + std::to_string(s.ReadoutDecimals) + "\""
-                                  : std::string());
+  const std::string common =
+      " data-series=\"" + escapeXml(s.Name) + "\" data-points=\"" + std::to_string(n) + "\"" +
+      (s.RightAxis ? " data-axis=\"right\"" : "") +
+      (s.ReadoutDecimals >= 0 ? " data-decimals=\"" + std::to_string(s.ReadoutDecimals) + "\""
+                              : std::string());
   if (s.Dots) {
     for (std::size_t i = 0; i < n; ++i) {
       data += "M" + px(f.px(s.X[i])) + " " + px(f.py(s.Y[i])) + "h0";
