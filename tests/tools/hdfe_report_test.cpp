@@ -113,8 +113,9 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
     EXPECT_EQ(readFile(scratch.path() / "spec.txt"), spec) << c.args;
     EXPECT_FALSE(fs::exists(scratch.path() / "f.json")) << c.args;
   }
+  // No scratch file of an abandoned write is left behind.
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
-    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+    EXPECT_NE(entry.path().filename().string().rfind(".hdfe-", 0), 0u) << entry.path();
   }
 }
 
