@@ -46,6 +46,26 @@ void addInputs(const hdfe::VehicleAnalysis& a, std::vector<hdfe::NamedInput>& in
   for (const hdfe::InputFile& f : a.vehicle.inputs) inputs.push_back({f.Role + " file", f.Name});
 }
 
+// Names inside a specification file are taken relative to the working
+// directory. A specification read from another folder that holds files of
+// the same names most likely meant those: its vehicle is then made of other
+// files than its author's, which the user must hear about.
+void warnOfForeignFiles(const hdfe::VehicleAnalysis& a, const std::string& spec) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(spec).parent_path();
+  std::error_code error;
+  if (folder.empty() || fs::equivalent(folder, fs::current_path(), error)) return;
+  for (const hdfe::InputFile& f : a.vehicle.inputs) {
+    if (f.Name == spec || fs::path(f.Name).is_absolute()) continue;
+    const fs::path beside = folder / f.Name;
+    if (fs::exists(beside, error) && !fs::equivalent(beside, f.Name, error)) {
+      std::cerr << "hdfe-report: warning: " << spec << " names " << f.Name << "; read " << f.Name
+                << " of the working directory, not " << beside.string()
+                << " (names are taken relative to the working directory)\n";
+    }
+  }
+}
+
 int run(const Options& o) {
   const hdfe::VehicleAnalysis a = hdfe::analyseVehicle(o.spec);
   std::optional<hdfe::VehicleAnalysis> b;
@@ -72,6 +92,8 @@ int run(const Options& o) {
   hdfe::checkOutputs(files, inputs, "report output");
   hdfe::writeAllOrNothing(files, "report output");
 
+  warnOfForeignFiles(a, o.spec);
+  if (b) warnOfForeignFiles(*b, o.other);
   std::cout << hdfe::figuresConsoleTable(a, b ? "A " + o.spec : o.spec);
   if (b) std::cout << hdfe::figuresConsoleTable(*b, "B " + o.other);
   for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.name << "\n";

@@ -137,5 +137,22 @@ TEST(HdfeReport, StopFromTheWrongFolderSaysWhereToRun) {
   EXPECT_FALSE(fs::exists(scratch.path() / "report.html"));
 }
 
+// A specification from another folder whose file names also exist in the
+// working directory is evaluated with the working directory's files: the run
+// completes, as hdfe's would, and warns of each such file.
+TEST(HdfeReport, SpecificationFromAnotherFolderWarnsOfTheFilesItReads) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  fs::create_directory(scratch.path() / "other");
+  hdfe::testing::copyExample("t5-truck", scratch.path() / "other");
+  const ToolRun run = runReport(scratch.path(), "spec.txt --vs other/spec.txt -o c.html");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: other/spec.txt names engine.txt; read engine.txt of the "
+                         "working directory, not other/engine.txt"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("warning: spec.txt"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace hdfe
