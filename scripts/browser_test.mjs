@@ -94,6 +94,31 @@ for (const file of process.argv.slice(3)) {
   await page.mouse.move(box.x + box.width * 0.5, box.y + box.height * 0.5);
   const readout = await page.$eval('svg[data-plot="HIGHWAY-speed"] g.hover', (g) => g.style.display !== 'none' && g.textContent);
   if (!readout || !readout.includes('real')) fail(name, 'no hover read-out');
+
+  // Dragging across a time plot zooms into that range and redraws its time
+  // axis; a double-click shows the whole cycle again.
+  const axis = () => page.$eval('svg[data-plot="HIGHWAY-speed"]', (svg) => ({
+    view: svg.dataset.view.split(' ').map(Number),
+    ticks: [...svg.querySelectorAll('g.xticks text')].map((t) => Number(t.textContent)),
+  }));
+  const full = await axis();
+  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.5);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.4, box.y + box.height * 0.5, { steps: 4 });
+  await page.mouse.up();
+  const zoomed = await axis();
+  const span = (v) => v[1] - v[0];
+  if (!(span(zoomed.view) < span(full.view) * 0.2 && zoomed.view[0] > full.view[0])) {
+    fail(name, `drag did not zoom: ${full.view} -> ${zoomed.view}`);
+  }
+  if (zoomed.ticks.some((t) => t < zoomed.view[0] - 1e-6 || t > zoomed.view[1] + 1e-6) || zoomed.ticks.length < 3) {
+    fail(name, `zoomed time axis ${zoomed.ticks} outside ${zoomed.view}`);
+  }
+  await page.mouse.dblclick(box.x + box.width * 0.5, box.y + box.height * 0.5);
+  const reset = await axis();
+  if (reset.view.join() !== full.view.join() || reset.ticks.join() !== full.ticks.join()) {
+    fail(name, `double-click did not show the whole cycle: ${reset.view}`);
+  }
   await page.mouse.move(0, 0);
   await page.evaluate(() => window.scrollTo(0, 0));
 

@@ -1,8 +1,9 @@
 #include "analysis/audit.h"
 
 #include <cassert>
-#include <cmath>
 #include <numbers>
+
+#include "sim/drivetrain.h"
 
 namespace hdfe {
 
@@ -18,25 +19,21 @@ double engineWork(double te, double ne) { return te * ne * (2.0 * std::numbers::
 
 }  // namespace
 
-// The solver forms the same force in one expression; the terms here follow its
-// order of operations so that Total is bit for bit the solver's force.
+// The terms, the total and the engine speed come from the solver's own
+// drivetrain physics, so Total is bit for bit the solver's force.
 RoadLoad roadLoadOf(const VehicleSpec& vehicle, const GearboxSpec& gearbox, std::int32_t g,
                     double gradePercent, double Vprev, double V) {
   assert(g >= 1 && g <= gearbox.GearCount);
-  const GearEntry& gear = gearbox.Gears[g];
-  const double ig = gearbox.FinalRatio * gear.Ratio;
-  const double eta = gearbox.FinalEfficiency * gear.Efficiency;
-  const double me = vehicle.Wtest + gear.DW;
-  const double s = std::sin(std::atan(gradePercent / 100.0));
+  const Drivetrain d = drivetrainOf(vehicle, gearbox, g, Vprev, gradePercent);
+  const RoadForces forces = roadForces(d, V);
   RoadLoad load;
-  load.Air = vehicle.MuAir * (V * V);
-  load.Acceleration = (V - Vprev) / 3.6 * me;
-  load.Rolling = vehicle.MuRoll * vehicle.Wtest;
-  load.Climb = 9.8 * s * vehicle.Wtest;
-  load.Total =
-      vehicle.MuAir * (V * V) + (V - Vprev) / 3.6 * me + (vehicle.MuRoll + 9.8 * s) * vehicle.Wtest;
-  load.Efficiency = eta;
-  load.EngineSpeed = V * 60 * ig / (vehicle.TireCircumference * 3.6);
+  load.Air = forces.air;
+  load.Acceleration = forces.acceleration;
+  load.Rolling = forces.rolling;
+  load.Climb = forces.climb;
+  load.Total = roadLoad(d, V);
+  load.Efficiency = d.eta;
+  load.EngineSpeed = engineSpeed(d, V);
   return load;
 }
 

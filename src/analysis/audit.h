@@ -12,7 +12,7 @@
 namespace hdfe {
 
 // The road load of one second in one gear, term by term, with exactly the
-// solver's formulas and order of operations; Total is the solver's own F.
+// solver's drivetrain physics; Total is the solver's own F.
 struct RoadLoad {
   double Air = 0.0;           // N, MuAir V^2
   double Acceleration = 0.0;  // N, (V - Vprev) / 3.6 x (Wtest + DW)

@@ -48,7 +48,10 @@ void collectSolverMessages(std::string_view cycleName, const std::string& text,
     RunMessage message{std::string(cycleName), 0, std::string(body)};
     const std::size_t marker = body.find("time=");
     if (marker != std::string_view::npos) {
-      message.Text = std::string(trimmed(body.substr(0, marker + 5)));
+      // The second has a column of its own: the text ends before "time=".
+      std::string_view text = trimmed(body.substr(0, marker));
+      while (!text.empty() && (text.back() == ',' || text.back() == ' ')) text.remove_suffix(1);
+      message.Text = std::string(text);
       message.Second = std::atoi(std::string(body.substr(marker + 5)).c_str());
       for (RunMessage& earlier : pending) {
         earlier.Second = message.Second;

@@ -87,15 +87,38 @@ FuelField fuelField(const Evaluation& run, double speedMin, double speedMax, dou
   for (int j = 0; j < kCellsAlongTorque; ++j) {
     for (int i = 0; i < kCellsAlongSpeed; ++i) {
       double& fuel = field.Fuel[static_cast<std::size_t>(i + j * kCellsAlongSpeed)];
-      if (field.Torque[j] > TORQAT(run.fullLoad, field.Speed[i])) fuel = -1.0;  // not reachable
+      // A cell wholly above full load is not reachable; one the curve crosses
+      // is coloured and clipped to the curve.
+      if (field.Torque[j] - field.CellHeight / 2 > TORQAT(run.fullLoad, field.Speed[i])) {
+        fuel = -1.0;
+      }
       if (std::isfinite(fuel)) field.MaxFuel = std::max(field.MaxFuel, fuel);
     }
   }
   return field;
 }
 
-std::string fieldSvg(const FuelField& field, const PlotFrame& f) {
-  std::string svg = "<g class=\"fuel-field\" shape-rendering=\"crispEdges\">";
+// The region the engine can run in: under the full-load curve and above the
+// motoring curve. The colour cells are clipped to it, so none spills past
+// either curve however coarse the cells are.
+std::string operatingRegion(const TorqueCurve& fullLoad, const TorqueCurve& motoring,
+                            const PlotFrame& f) {
+  std::string points;
+  const auto add = [&](double ne, double te) {
+    if (!points.empty()) points += ' ';
+    points += fixed(f.px(ne), 1) + "," + fixed(f.py(te), 1);
+  };
+  for (std::int32_t k = 1; k <= fullLoad.Count; ++k) add(fullLoad.Speed[k], fullLoad.Torque[k]);
+  for (std::int32_t k = motoring.Count; k >= 1; --k) add(motoring.Speed[k], motoring.Torque[k]);
+  return points;
+}
+
+std::string fieldSvg(const FuelField& field, const PlotFrame& f, const std::string& region,
+                     const std::string& id) {
+  std::string svg = "<clipPath id=\"region-" + escapeXml(id) + "\"><polygon points=\"" + region +
+                    "\"/></clipPath><g class=\"fuel-field\" shape-rendering=\"crispEdges\" "
+                    "clip-path=\"url(#region-" +
+                    escapeXml(id) + ")\">";
   const double w = std::abs(f.px(field.CellWidth) - f.px(0.0)) + 0.6;
   const double h = std::abs(f.py(field.CellHeight) - f.py(0.0)) + 0.6;
   for (std::size_t j = 0; j < field.Torque.size(); ++j) {
@@ -209,7 +232,9 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
   double mapMin = map.Count > 0 ? map.Speed[1] : sMin;
   double mapMax = map.Count > 0 ? map.Speed[map.Count] : sMax;
   const FuelField field = fuelField(run, mapMin, mapMax, p.YMin, p.YMax);
-  p.Underlay = [&field](const PlotFrame& f) { return fieldSvg(field, f); };
+  p.Underlay = [&field, &run, &id](const PlotFrame& f) {
+    return fieldSvg(field, f, operatingRegion(run.fullLoad, run.motoring, f), id);
+  };
 
   PlotSeries measured{"measured map points", "#000000", {}, {}, false, true, 2.6, "", 1.0};
   for (std::int32_t k = 1; k <= map.Count; ++k) {

@@ -28,12 +28,15 @@ std::string tickLabel(double value, double step) {
 }
 
 // The grid goes under everything drawn in the frame.
+// The lines and labels of the x axis are in groups of their own, which the
+// page's script redraws when a time range is zoomed.
 std::string gridLines(const Plot& plot, const PlotFrame& f) {
-  std::string svg;
+  std::string svg = "<g class=\"xgrid\">";
   for (double x : niceTicks(plot.XMin, plot.XMax, 10)) {
     svg += "<line class=\"grid\" x1=\"" + px(f.px(x)) + "\" x2=\"" + px(f.px(x)) + "\" y1=\"" +
            px(f.Top) + "\" y2=\"" + px(f.Top + f.Height) + "\"/>";
   }
+  svg += "</g>";
   for (double y : niceTicks(plot.YMin, plot.YMax, 6)) {
     svg += "<line class=\"grid\" x1=\"" + px(f.Left) + "\" x2=\"" + px(f.Left + f.Width) +
            "\" y1=\"" + px(f.py(y)) + "\" y2=\"" + px(f.py(y)) + "\"/>";
@@ -42,13 +45,14 @@ std::string gridLines(const Plot& plot, const PlotFrame& f) {
 }
 
 std::string axisLines(const Plot& plot, const PlotFrame& f) {
-  std::string svg;
+  std::string svg = "<g class=\"xticks\">";
   const std::vector<double> xTicks = niceTicks(plot.XMin, plot.XMax, 10);
   const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1.0;
   for (double x : xTicks) {
     svg += "<text class=\"tick\" text-anchor=\"middle\" x=\"" + px(f.px(x)) + "\" y=\"" +
            px(f.Top + f.Height + 15) + "\">" + tickLabel(x, xStep) + "</text>";
   }
+  svg += "</g>";
   const std::vector<double> yTicks = niceTicks(plot.YMin, plot.YMax, 6);
   const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1.0;
   for (double y : yTicks) {
@@ -84,8 +88,11 @@ std::string seriesSvg(const PlotSeries& s, const PlotFrame& f) {
   std::string data;
   data.reserve(n * 14);
   std::string svg;
-  const std::string common = " data-series=\"" + escapeXml(s.Name) + "\" data-points=\"" +
-                             std::to_string(n) + "\"" + (s.RightAxis ? " data-axis=\"right\"" : "");
+  const std::string common =
+      " data-series=\"" + escapeXml(s.Name) + "\" data-points=\"" + std::to_string(n) + "\"" +
+      (s.RightAxis ? " data-axis=\"right\"" : "") +
+      (s.ReadoutDecimals >= 0 ? " data-decimals=\"" + std::to_string(s.ReadoutDecimals) + "\""
+                              : std::string());
   if (s.Dots) {
     for (std::size_t i = 0; i < n; ++i) {
       data += "M" + px(f.px(s.X[i])) + " " + px(f.py(s.Y[i])) + "h0";
@@ -156,19 +163,21 @@ std::string renderPlot(const Plot& plot) {
   svg += "<defs><clipPath id=\"clip-" + escapeXml(plot.Id) + "\"><rect x=\"" + px(f.Left) +
          "\" y=\"" + px(f.Top) + "\" width=\"" + px(f.Width) + "\" height=\"" + px(f.Height) +
          "\"/></clipPath></defs>";
-  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\">";
+  // What is drawn in data coordinates sits in "zoom" groups, which the script
+  // stretches along x to show a chosen time range.
+  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\"><g class=\"zoom\">";
   for (const PlotBand& band : plot.Bands) {
     svg += "<rect x=\"" + px(f.px(band.X0)) + "\" y=\"" + px(f.Top) + "\" width=\"" +
            px(f.px(band.X1) - f.px(band.X0)) + "\" height=\"" + px(f.Height) + "\" fill=\"" +
            band.Color + "\"/>";
   }
-  svg += gridLines(plot, f);
+  svg += "</g>" + gridLines(plot, f) + "<g class=\"zoom\">";
   if (plot.Underlay) svg += plot.Underlay(f);
-  svg += "</g>";
+  svg += "</g></g>";
   svg += axisLines(plot, f);
-  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\">";
+  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\"><g class=\"zoom\">";
   for (const PlotSeries& s : plot.Series) svg += seriesSvg(s, s.RightAxis ? f2 : f);
-  svg += "</g>";
+  svg += "</g></g>";
   svg += legend(plot, f);
   return svg + "</svg>";
 }

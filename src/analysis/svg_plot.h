@@ -20,6 +20,10 @@ struct PlotSeries {
   double Width = 1.3;  // line width or dot diameter, px
   std::string Dash;    // stroke-dasharray of a line
   double Opacity = 1.0;
+  // Decimals of the hover read-out; below 0: four significant digits. The
+  // read-out comes from the drawn line, so whole-number series (the gear)
+  // say so here.
+  int ReadoutDecimals = -1;
 };
 
 // A shaded interval of the x axis, e.g. the seconds at standstill.

@@ -14,11 +14,14 @@
 #include "analysis/console_table.h"
 #include "analysis/figures_json.h"
 #include "analysis/html_report.h"
-#include "analysis/output_file.h"
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
 #include "input/failure.h"
-#include "run/driver.h"
+#include "run/output_files.h"
+#include "run/platform.h"
+#include "run/safe_output.h"
+#include "run/top_level.h"
+#include "run/version.h"
 
 namespace {
 
@@ -37,10 +40,30 @@ std::string defaultReportName(const Options& o) {
   return name + "_report.html";
 }
 
-std::vector<std::string> inputNames(const hdfe::VehicleAnalysis& a) {
-  std::vector<std::string> names;
-  for (const hdfe::InputFile& f : a.vehicle.inputs) names.push_back(f.Name);
-  return names;
+// Every file the evaluation of a vehicle read, schedules included: none of
+// them may be overwritten by the report's outputs.
+void addInputs(const hdfe::VehicleAnalysis& a, std::vector<hdfe::NamedInput>& inputs) {
+  for (const hdfe::InputFile& f : a.vehicle.inputs) inputs.push_back({f.Role + " file", f.Name});
+}
+
+// Names inside a specification file are taken relative to the working
+// directory. A specification read from another folder that holds files of
+// the same names most likely meant those: its vehicle is then made of other
+// files than its author's, which the user must hear about.
+void warnOfForeignFiles(const hdfe::VehicleAnalysis& a, const std::string& spec) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(spec).parent_path();
+  std::error_code error;
+  if (folder.empty() || fs::equivalent(folder, fs::current_path(), error)) return;
+  for (const hdfe::InputFile& f : a.vehicle.inputs) {
+    if (f.Name == spec || fs::path(f.Name).is_absolute()) continue;
+    const fs::path beside = folder / f.Name;
+    if (fs::exists(beside, error) && !fs::equivalent(beside, f.Name, error)) {
+      std::cerr << "hdfe-report: warning: " << spec << " names " << f.Name << "; read " << f.Name
+                << " of the working directory, not " << beside.string()
+                << " (names are taken relative to the working directory)\n";
+    }
+  }
 }
 
 int run(const Options& o) {
@@ -48,38 +71,76 @@ int run(const Options& o) {
   std::optional<hdfe::VehicleAnalysis> b;
   if (!o.other.empty()) b = hdfe::analyseVehicle(o.other);
 
+  // The contents are made before any file is touched; then all of them are
+  // written together or none is.
   const hdfe::ReportVehicle va{a, o.spec, {}};
-  std::vector<hdfe::OutputFile> files;
   const std::string html = o.html.empty() ? defaultReportName(o) : o.html;
-  if (b) {
-    const hdfe::ReportVehicle vb{*b, o.other, {}};
-    files.push_back({html, hdfe::htmlComparison(va, vb)});
-  } else {
-    files.push_back({html, hdfe::htmlReport(va)});
-  }
+  const std::string page =
+      b ? hdfe::htmlComparison(va, hdfe::ReportVehicle{*b, o.other, {}}) : hdfe::htmlReport(va);
+  std::vector<hdfe::OutputFile> files;
+  files.push_back({html, [&](std::ostream& out) { out << page; }});
   if (!o.json.empty()) {
-    files.push_back({o.json, b ? hdfe::figuresJson(a, *b, o.other) : hdfe::figuresJson(a)});
+    const std::string json = b ? hdfe::figuresJson(a, *b, o.other) : hdfe::figuresJson(a);
+    files.push_back({o.json, [json](std::ostream& out) { out << json; }});
   }
   if (!o.csv.empty()) {
-    std::ostringstream csv;
-    hdfe::writeTraceCsv(csv, a);
-    files.push_back({o.csv, csv.str()});
+    files.push_back({o.csv, [&](std::ostream& out) { hdfe::writeTraceCsv(out, a); }});
   }
-  std::vector<std::string> inputs = inputNames(a);
-  if (b) {
-    for (const std::string& name : inputNames(*b)) inputs.push_back(name);
-  }
-  hdfe::writeOutputs(files, inputs);
+  std::vector<hdfe::NamedInput> inputs;
+  addInputs(a, inputs);
+  if (b) addInputs(*b, inputs);
+  hdfe::checkOutputs(files, inputs, "report output");
+  hdfe::writeAllOrNothing(files, "report output");
 
+  warnOfForeignFiles(a, o.spec);
+  if (b) warnOfForeignFiles(*b, o.other);
   std::cout << hdfe::figuresConsoleTable(a, b ? "A " + o.spec : o.spec);
   if (b) std::cout << hdfe::figuresConsoleTable(*b, "B " + o.other);
-  for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.Name << "\n";
+  for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.name << "\n";
   return 0;
+}
+
+// Names inside a specification file are taken relative to the working
+// directory. When a file the run could not find is there beside the
+// specification file, the user most likely ran the tool from elsewhere.
+std::string folderHint(const Options& o, const std::string& missing) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (missing.empty() || fs::path(missing).is_absolute() || fs::exists(missing, error)) return {};
+  for (const std::string& spec : {o.spec, o.other}) {
+    const fs::path folder = fs::path(spec).parent_path();
+    if (spec.empty() || folder.empty() || !fs::exists(folder / missing, error)) continue;
+    return "hdfe-report: " + missing + " is in " + folder.string() +
+           ": names in a specification file are taken relative to the working directory, as "
+           "hdfe takes them; run hdfe-report in " +
+           folder.string();
+  }
+  return {};
+}
+
+// A stop ends with one line saying that nothing was written, and where in
+// which input file the cause is when the reader knows it.
+int runReporting(const Options& o) {
+  try {
+    return run(o);
+  } catch (hdfe::FatalStop& stop) {
+    const std::string hint = folderHint(o, stop.where.file);
+    if (!hint.empty()) stop.lines.push_back(hint);
+    std::string last = "hdfe-report: stopped";
+    if (!stop.where.file.empty()) {
+      last += " at " + stop.where.file;
+      if (stop.where.line > 0) last += " line " + std::to_string(stop.where.line);
+    }
+    stop.lines.push_back(last + "; no file written");
+    throw;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  hdfe::useBinaryConsole();
+  hdfe::installOutputSignalHandling();
   CLI::App app{
       "Evaluates a vehicle exactly as hdfe does and shows why it gets its figures: an HTML\n"
       "report with plots, the figures as JSON, both traces as CSV, or a comparison of two\n"
@@ -103,14 +164,5 @@ int main(int argc, char** argv) {
     const int status = app.exit(e);
     return status == 0 ? 0 : 1;
   }
-  try {
-    return run(o);
-  } catch (const hdfe::FatalStop& stop) {
-    for (const std::string& line : stop.lines) std::cerr << line << "\n";
-    std::cerr << "hdfe-report: the evaluation stopped; no file written\n";
-    return 1;
-  } catch (const std::exception& failure) {
-    std::cerr << "hdfe-report: " << failure.what() << "; no file written\n";
-    return 1;
-  }
+  return hdfe::runGuarded(std::cout, std::cerr, [&] { return runReporting(o); });
 }

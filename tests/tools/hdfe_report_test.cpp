@@ -40,8 +40,8 @@ TEST(HdfeReport, WritesTheReportJsonAndCsvAndPrintsTheFigures) {
   const ToolRun run = runReport(scratch.path(), "spec.txt --json f.json --csv t.csv");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  for (const char* row : {"URBAN      │    9.2052", "HIGHWAY    │    7.6601",
-                          "AVERAGE    │         – │         – │    8.4444",
+  for (const char* row : {"URBAN      │    7.4238", "HIGHWAY    │    7.6601",
+                          "AVERAGE    │         – │         – │    7.3598",
                           "wrote spec_report.html", "wrote f.json", "wrote t.csv"}) {
     EXPECT_NE(run.out.find(row), std::string::npos) << row << " not in\n" << run.out;
   }
@@ -99,9 +99,10 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
     const char* message;
   } cases[] = {
       {"broken.txt -o report.html --json f.json", "broken.txt"},
-      {"spec.txt -o spec.txt", "refusing to write spec.txt"},
-      {"spec.txt -o report.html --json engine.txt", "refusing to write engine.txt"},
-      {"spec.txt -o report.html --csv report.html", "twice"},
+      {"broken.txt -o report.html --json f.json", "no file written"},
+      {"spec.txt -o spec.txt", "[ spec.txt ]: it is the specification file"},
+      {"spec.txt -o report.html --json engine.txt", "[ engine.txt ]: it is the engine file"},
+      {"spec.txt -o report.html --csv report.html", "it is the same file as report.html"},
       {"spec.txt --bogus", "bogus"},
   };
   for (const auto& c : cases) {
@@ -112,9 +113,45 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
     EXPECT_EQ(readFile(scratch.path() / "spec.txt"), spec) << c.args;
     EXPECT_FALSE(fs::exists(scratch.path() / "f.json")) << c.args;
   }
+  // No scratch file of an abandoned write is left behind.
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
-    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
+    EXPECT_NE(entry.path().filename().string().rfind(".hdfe-", 0), 0u) << entry.path();
   }
+}
+
+// Run from the folder above the vehicle's: the names inside the specification
+// file are not found, and the message says where they are and where to run.
+TEST(HdfeReport, StopFromTheWrongFolderSaysWhereToRun) {
+  ScratchDir scratch;
+  fs::create_directory(scratch.path() / "tt2");
+  hdfe::testing::copyExample("tt2-tractor", scratch.path() / "tt2");
+  const ToolRun run = runReport(scratch.path(), "tt2/spec.txt -o report.html");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("transmission.txt is in tt2: names in a specification file are taken "
+                         "relative to the working directory"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("run hdfe-report in tt2"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stopped at transmission.txt; no file written"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(scratch.path() / "report.html"));
+}
+
+// A specification from another folder whose file names also exist in the
+// working directory is evaluated with the working directory's files: the run
+// completes, as hdfe's would, and warns of each such file.
+TEST(HdfeReport, SpecificationFromAnotherFolderWarnsOfTheFilesItReads) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  fs::create_directory(scratch.path() / "other");
+  hdfe::testing::copyExample("t5-truck", scratch.path() / "other");
+  const ToolRun run = runReport(scratch.path(), "spec.txt --vs other/spec.txt -o c.html");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: other/spec.txt names engine.txt; read engine.txt of the "
+                         "working directory, not other/engine.txt"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("warning: spec.txt"), std::string::npos) << run.err;
 }
 
 }  // namespace
