@@ -89,8 +89,8 @@ void reportExtraValues(const ScannedFile& file, const ScannedLine& line, std::si
       taken == 1 ? "only " + read + " is read"
                  : "only the first " + std::to_string(taken) + " values (" + read + ") are read";
   add(findings, file, locationOf(line, extra), Severity::Warning, "extra-values",
-      subject + " from this line; " + inQuotes(writtenText(line, extra)) +
-          " after them is ignored" + (taken == 1 ? " \u2014 write one value per line" : ""));
+      subject + " from this line; " + inQuotes(writtenText(line, extra)) + " after " +
+          (taken == 1 ? "it is ignored \u2014 write one value per line" : "them is ignored"));
 }
 
 // The one-item reads of the specification, engine, transmission and shift

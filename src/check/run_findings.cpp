@@ -59,7 +59,7 @@ double engineSpeedAt(const Evaluation& v, std::int32_t g, double V) {
 }
 
 std::string stopReason(const Evaluation& v, const std::string& stopLine, const std::string& console,
-                       std::int32_t i, std::int32_t g, double target) {
+                       std::int32_t g, double target) {
   const std::string gearAtTarget =
       "gear " + std::to_string(g) + " at the target " + fixed(target, 1) + " km/h";
   const bool knownGear = g >= 1 && g <= v.gearbox.GearCount;
@@ -68,9 +68,18 @@ std::string stopReason(const Evaluation& v, const std::string& stopLine, const s
   if (console.find(texts::kShiftZeroWithSpeed.cp932) != std::string::npos && g == 0) {
     return "no gear (0) while the target is " + fixed(target, 1) + " km/h";
   }
+  const std::string Nex = formatShortest(v.engine.Nex) + " rpm";
   if (stopLine.find("engine overrun") != std::string::npos && knownGear) {
-    return "engine overrun: " + gearAtTarget + " turns the engine at " + engineSpeed +
-           ", at or above Nex " + formatShortest(v.engine.Nex) + " rpm";
+    if (engineSpeedAt(v, g, target) >= v.engine.Nex) {
+      return "engine overrun: " + gearAtTarget + " turns the engine at " + engineSpeed +
+             ", at or above Nex " + Nex;
+    }
+    // The torque was lacking and the speed search ended on a floor speed at
+    // or above the overrun limit.
+    return "engine overrun: " + gearAtTarget + " lacks torque at " + engineSpeed +
+           ", and the speed search ends at or above Nex " + Nex + " (the floor speed Nes is " +
+           fixed(v.engine.Nes, 0) + " rpm, the gear's minimum speed " +
+           fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm)";
   }
   if (stopLine.find("speed under limit") != std::string::npos && knownGear) {
     return "engine speed under the gear's minimum: " + gearAtTarget + " (" + engineSpeed +
@@ -78,7 +87,6 @@ std::string stopReason(const Evaluation& v, const std::string& stopLine, const s
            fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm";
   }
   if (!knownGear) return "gear " + std::to_string(g) + " is not in the gear table";
-  (void)i;
   return gearAtTarget + " (" + engineSpeed + "): " + stopLine;
 }
 
@@ -106,7 +114,7 @@ void reportStop(const CycleRun& c, const Evaluation& v, const FatalStop& stop,
   const Location at = lineOfSecond(c, i);
   findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
                       cycleName + " second " + std::to_string(i) + ": " +
-                          stopReason(v, stopLine, console, i, g, target) +
+                          stopReason(v, stopLine, console, g, target) +
                           "; the run stops here. If the schedule was made for another vehicle "
                           "or final ratio, regenerate it with hdfe-schedule"});
 }

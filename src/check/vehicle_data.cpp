@@ -59,7 +59,8 @@ void checkFullLoadCurve(const CheckedInputs& in, Findings& findings) {
   Limited notPositive(findings, in.fullLoadFile, "full-load-not-positive", "points");
   Limited belowMotoring(findings, in.fullLoadFile, "full-load-below-motoring", "points");
   for (const PointAt& point : in.fullLoadPoints) {
-    if (in.engineLoaded && (point.speed < in.run.engine.Nidle || point.speed > in.run.engine.Nex)) {
+    // Beyond the engine's speed range the curve may fall to zero and below.
+    if (!in.engineLoaded || point.speed < in.run.engine.Nidle || point.speed > in.run.engine.Nex) {
       continue;
     }
     if (!(point.torque > 0.0)) {
@@ -125,7 +126,9 @@ std::int64_t checkMapCoverage(const CheckedInputs& in, Findings& findings) {
                           rpm(worstSpeed) + "; the full-load curve reaches " +
                           newtonMetres(worstFull) + " there";
     if (shortLines > 1) {
-      message += " (" + std::to_string(shortLines - 1) + " more speed lines fall short too)";
+      message += "; " + std::to_string(shortLines - 1) +
+                 (shortLines == 2 ? " more speed line falls" : " more speed lines fall") +
+                 " short too";
     }
     findings.push_back({in.fuelMapFile, 0, 0, Severity::Warning, "map-below-full-load", message});
   }
