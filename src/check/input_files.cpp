@@ -193,26 +193,32 @@ const ScannedLine* nextRecordLine(const std::vector<ScannedLine>& lines, std::si
   return next < lines.size() ? &lines[next++] : nullptr;
 }
 
-// Reads `whats.size()` reals from one record line; false (with an error)
+// One number of a record line: what it is and its unit.
+struct Field {
+  const char* name;
+  const char* unit;
+};
+
+// Reads `fields.size()` reals from one record line; false (with an error)
 // when one is unreadable or missing.
-bool readRecord(const ScannedFile& file, const ScannedLine& line,
-                const std::vector<std::string>& whats, const std::string& record,
-                Findings& findings) {
-  for (std::size_t k = 0; k < whats.size(); ++k) {
+bool readRecord(const ScannedFile& file, const ScannedLine& line, const std::vector<Field>& fields,
+                const std::string& record, Findings& findings) {
+  for (std::size_t k = 0; k < fields.size(); ++k) {
     if (k == line.tokens.size()) {
       add(findings, file, {line.number, 0}, Severity::Error, "short-line",
-          "the " + record + " holds " + std::to_string(k) + " of its " +
-              std::to_string(whats.size()) + " numbers (the " + whats[k] +
-              " is missing); a point needs all of them on its own line");
+          record + " holds only " + std::to_string(k) + " of its " + std::to_string(fields.size()) +
+              " numbers: the " + fields[k].name + " (" + fields[k].unit +
+              ") is missing; each needs them all on its own line");
       return false;
     }
     if (!readsAsReal(line.tokens[k])) {
-      reportUnreadable(file, line, line.tokens[k], Kind::Real, whats[k] + " of the " + record,
+      reportUnreadable(file, line, line.tokens[k], Kind::Real,
+                       std::string(fields[k].name) + " of " + record + ", " + fields[k].unit,
                        findings);
       return false;
     }
   }
-  reportExtraValues(file, line, whats.size(), findings);
+  reportExtraValues(file, line, fields.size(), findings);
   return true;
 }
 
@@ -338,7 +344,9 @@ std::vector<PointAt> checkTorqueFile(const ScannedFile& file, Findings& findings
   std::size_t next = 2;
   while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
     const std::string record = "point " + std::to_string(points.size() + 1);
-    if (!readRecord(file, *line, {"speed (rpm)", "torque (N\u00b7m)"}, record, findings)) continue;
+    if (!readRecord(file, *line, {{"speed", "rpm"}, {"torque", "N\u00b7m"}}, record, findings)) {
+      continue;
+    }
     PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
     readsAsReal(line->tokens[0], &point.speed);
     readsAsReal(line->tokens[1], &point.torque);
@@ -375,8 +383,10 @@ std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& finding
         "l/h)");
     return points;
   }
-  if (!readRecord(file, *idle, {"first number", "second number", "idle fuel rate (l/h)"},
-                  "idle line", findings)) {
+  if (!readRecord(
+          file, *idle,
+          {{"first number", "not used"}, {"second number", "not used"}, {"idle fuel rate", "l/h"}},
+          "the idle line", findings)) {
     return points;
   }
   if (shifted) {
@@ -387,8 +397,8 @@ std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& finding
   }
   while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
     const std::string record = "map point " + std::to_string(points.size() + 1);
-    if (!readRecord(file, *line, {"speed (rpm)", "torque (N\u00b7m)", "fuel rate (l/h)"}, record,
-                    findings)) {
+    if (!readRecord(file, *line, {{"speed", "rpm"}, {"torque", "N\u00b7m"}, {"fuel rate", "l/h"}},
+                    record, findings)) {
       continue;
     }
     PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};

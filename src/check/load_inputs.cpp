@@ -21,27 +21,37 @@ bool hasErrorIn(const Findings& findings, const std::string& file) {
   });
 }
 
+// A stop's message lines as one line, without the blanks that pad their
+// fields.
 std::string stopText(const FatalStop& stop) {
   std::string text;
   for (const std::string& line : stop.lines) {
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos) continue;
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
     if (!text.empty()) text += "; ";
-    text += line.substr(start);
+    bool blank = true;
+    for (char c : line) {
+      if (c == ' ' && blank) continue;
+      blank = c == ' ';
+      text += c;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
   }
   return text.empty() ? std::string("the reader stopped") : text;
 }
 
 // Runs one reader; a refusal becomes an error of `file` unless that file
-// already has one.
-bool runReader(const std::string& file, Findings& findings, const std::function<void()>& read) {
+// already has one. `context` goes before the reader's own message.
+bool runReader(const std::string& file, Findings& findings, const std::function<void()>& read,
+               const std::string& context = "") {
   const bool known = hasErrorIn(findings, file);
   try {
     read();
     return !known;
   } catch (const FatalStop& stop) {
-    if (!known)
-      findings.push_back({file, 0, 0, Severity::Error, "refused", inQuotes(stopText(stop))});
+    if (!known) {
+      findings.push_back(
+          {file, 0, 0, Severity::Error, "refused", context + inQuotes(stopText(stop))});
+    }
     return false;
   }
 }
@@ -163,8 +173,10 @@ void loadEngineData(CheckedInputs& in, Findings& findings) {
         runReader(in.fuelMapFile, findings, [&] { READFMAP(in.fuelMapFile, in.run.fuelMap); });
   }
   if (in.fuelMapLoaded && in.motoringLoaded) {
-    in.gridBuilt = runReader(in.fuelMapFile, findings,
-                             [&] { FCGRID(in.run.grid, in.run.fuelMap, in.run.motoring); });
+    in.gridBuilt = runReader(
+        in.fuelMapFile, findings, [&] { FCGRID(in.run.grid, in.run.fuelMap, in.run.motoring); },
+        "the map cannot be gridded (along each speed line the motoring torque and the measured "
+        "torques must increase strictly): ");
   }
 }
 

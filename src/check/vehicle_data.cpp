@@ -13,8 +13,20 @@
 namespace hdfe::check {
 namespace {
 
-std::string rpm(double value) { return formatShortest(value) + " rpm"; }
-std::string newtonMetres(double value) { return formatShortest(value) + " N\u00b7m"; }
+// Speeds and torques in messages, to a tenth at most: values read from the
+// files show as written, interpolated ones without a tail of digits.
+std::string compact(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string result = text;
+  if (result.size() > 2 && result.compare(result.size() - 2, 2, ".0") == 0) {
+    result.resize(result.size() - 2);
+  }
+  return result == "-0" ? "0" : result;
+}
+
+std::string rpm(double value) { return compact(value) + " rpm"; }
+std::string newtonMetres(double value) { return compact(value) + " N\u00b7m"; }
 
 // Findings of one kind in one file: the first few each on their own line,
 // the count of the rest on the last of them, so a systematic fault does not
