@@ -61,12 +61,12 @@ double engineSpeedAt(const Evaluation& v, std::int32_t g, double V) {
 std::string stopReason(const Evaluation& v, const std::string& stopLine, const std::string& console,
                        std::int32_t g, double target) {
   const std::string gearAtTarget =
-      "gear " + std::to_string(g) + " at the target " + fixed(target, 1) + " km/h";
+      "gear " + std::to_string(g) + " at the target " + formatShortest(target) + " km/h";
   const bool knownGear = g >= 1 && g <= v.gearbox.GearCount;
   const std::string engineSpeed =
       knownGear ? fixed(engineSpeedAt(v, g, target), 0) + " rpm" : std::string();
   if (console.find(texts::kShiftZeroWithSpeed.cp932) != std::string::npos && g == 0) {
-    return "no gear (0) while the target is " + fixed(target, 1) + " km/h";
+    return "no gear (0) while the target is " + formatShortest(target) + " km/h";
   }
   const std::string Nex = formatShortest(v.engine.Nex) + " rpm";
   if (stopLine.find("engine overrun") != std::string::npos && knownGear) {

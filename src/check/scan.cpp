@@ -1,6 +1,7 @@
 #include "check/scan.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -76,6 +77,10 @@ std::vector<ScannedLine> scanText(std::string_view content) {
 
 ScannedFile scanFile(const std::string& name) {
   ScannedFile file{name, false, {}};
+  // A FIFO or a device would block the open or never end: only regular
+  // files are read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) return file;
   std::ifstream in = openInput(name);
   if (!in.is_open()) return file;
   std::ostringstream content;
