@@ -1,5 +1,7 @@
 # Turns the URBAN speed table (one value per line, '#' starts a comment) into
-# comma-separated C++ initialisers. Refuses a table without exactly 1831 values.
+# comma-separated C++ initialisers. Refuses a value that is not a speed of at
+# most two decimals (no sign: a target speed is never negative) and a table
+# without exactly 1831 values.
 file(STRINGS "${INPUT}" lines)
 set(values "")
 set(count 0)
@@ -9,8 +11,8 @@ foreach(line IN LISTS lines)
   if(line STREQUAL "")
     continue()
   endif()
-  if(NOT line MATCHES "^-?[0-9]+(\\.[0-9]*)?$")
-    message(FATAL_ERROR "${INPUT}: not a speed value: '${line}'")
+  if(NOT line MATCHES "^[0-9]+(\\.[0-9]?[0-9]?)?$")
+    message(FATAL_ERROR "${INPUT}: not a speed in km/h with at most two decimals: '${line}'")
   endif()
   string(APPEND values "${line},\n")
   math(EXPR count "${count} + 1")

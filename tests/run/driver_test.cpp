@@ -156,7 +156,7 @@ TEST_F(CompleteRun, SpansWithoutFuelPrintAsteriskFiguresWithAWarning) {
         << result.out;
   }
   const std::string file = hdfe::testing::readFile("result");
-  EXPECT_NE(file.find("FC(km/l)\t********\tAve.Speed(km/h)\t 26.9"), std::string::npos);
+  EXPECT_NE(file.find("FC(km/l)\t********\tAve.Speed(km/h)\t 27.3"), std::string::npos);
   EXPECT_NE(file.find("FC(km/l)\t********\tHIGHWAY RATIO\t 0.35"), std::string::npos);
 }
 

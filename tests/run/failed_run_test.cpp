@@ -68,15 +68,15 @@ const Failure kFailures[] = {
      },
      nullptr, "Error : DPCHIM ( called from FCGRID, 2nd )"},
     {"TorqueAboveFullLoad", "reports: an engine torque above full load", "",
-     // A notch in the full-load curve at 2249 to 2254 rpm, which URBAN reaches
-     // only while slowing down with the engine still pulling (second 1612):
-     // the decelerating step makes no torque check, the trace check does.
+     // A notch in the full-load curve at 2251 to 2256 rpm, which URBAN reaches
+     // only while slowing down with the engine still pulling (seconds 1614 and
+     // 1615): the decelerating step makes no torque check, the trace check does.
      [](const fs::path& folder) {
        std::string curve = readFile(folder / "fullload.txt");
        const std::string at = "2300\t403.2\r\n";
        ASSERT_NE(curve.find(at), std::string::npos);
        curve.replace(curve.find(at), 0,
-                     "2248\t406.112\r\n2249\t100.0\r\n2254\t100.0\r\n2255\t405.72\r\n");
+                     "2250\t406.0\r\n2251\t100.0\r\n2256\t100.0\r\n2257\t405.608\r\n");
        writeFile(folder / "fullload.txt", curve);
      },
      " ----------------------------------------------------------\r\n error: te > 100% \r\n", ""},

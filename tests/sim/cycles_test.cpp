@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -102,22 +103,27 @@ TEST(UrbanCycle, KnownSecondsOfJe05) {
   }
 }
 
-// The reconstruction drives like a heavy vehicle and has the published mean
-// speed; the official table replaces it whole, so this holds for both.
-TEST(UrbanCycle, TraceIsDrivableWithThePublishedMeanSpeed) {
+// Figures of the JE05 table beyond the checked properties: its mean speed
+// (the URBAN average speed a vehicle that follows the cycle reports) and its
+// steepest changes in one second, at most +5.73 and -6.59 km/h.
+TEST(UrbanCycle, TraceHasTheJe05MeanSpeedAndAccelerations) {
   const DriveCycle urban = urbanCycle();
   double sum = 0.0;
   for (std::size_t t = 1; t <= 1829; ++t) sum += urban.Vtarget[t];
-  EXPECT_NEAR(sum / 1829.0, 26.94, 0.05);
+  EXPECT_NEAR(sum / 1829.0, 27.34, 0.005);
 
   for (std::size_t t = 0; t <= 1830; ++t) {
     EXPECT_TRUE(hasAtMostDecimals(urban.Vtarget[t], 2)) << "second " << t;
     EXPECT_GE(urban.Vtarget[t], 0.0) << "second " << t;
   }
-  // About 1.2 m/s2 at most; the last second of JE05 stops from 5.06 km/h.
-  for (std::size_t t = 1; t <= 1828; ++t) {
-    EXPECT_LE(std::abs(urban.Vtarget[t] - urban.Vtarget[t - 1]), 4.3 + 1e-9) << "second " << t;
+  double rise = 0.0;
+  double fall = 0.0;
+  for (std::size_t t = 1; t <= 1830; ++t) {
+    rise = std::max(rise, urban.Vtarget[t] - urban.Vtarget[t - 1]);
+    fall = std::min(fall, urban.Vtarget[t] - urban.Vtarget[t - 1]);
   }
+  EXPECT_NEAR(rise, 5.73, 1e-9);
+  EXPECT_NEAR(fall, -6.59, 1e-9);
 }
 
 // The build embeds the data file; what the program drives is what the file
@@ -136,6 +142,28 @@ TEST(UrbanCycle, EmbeddedTableIsTheDataFile) {
   for (std::size_t t = 0; t < values.size(); ++t) {
     EXPECT_EQ(urban.Vtarget[t], values[t]) << "second " << t;
   }
+}
+
+// The table is the published JE05 trace itself. The build checks only the
+// defined properties, which an edit such as two swapped seconds keeps; these
+// sums of the speeds in hundredths of km/h, plain and weighted by the second
+// and its square, change with any such edit. Whoever replaces the table with
+// the regulation's own updates them after comparing the two.
+TEST(UrbanCycle, EmbeddedTableIsThePublishedJe05Trace) {
+  const DriveCycle urban = urbanCycle();
+  std::int64_t sum = 0;
+  std::int64_t bySecond = 0;
+  std::int64_t bySecondSquared = 0;
+  for (std::int64_t t = 0; t <= 1830; ++t) {
+    const auto hundredths =
+        static_cast<std::int64_t>(std::llround(urban.Vtarget[static_cast<std::size_t>(t)] * 100.0));
+    sum += hundredths;
+    bySecond += t * hundredths;
+    bySecondSquared += t * t * hundredths;
+  }
+  EXPECT_EQ(sum, 5001155);
+  EXPECT_EQ(bySecond, 4747550045);
+  EXPECT_EQ(bySecondSquared, 6192408499501);
 }
 
 // ---------------------------------------------------------------------------
