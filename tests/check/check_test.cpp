@@ -120,6 +120,8 @@ const BrokenVehicle kBrokenVehicles[] = {
     {"DecimalCommaFinalRatio",
      replaceLine("spec.txt", 5, " 4,875   final gear ratio"),
      {"spec.txt:5:2: warning: '4,875' reads as 4 \u2014 a comma separates values; write 4.875",
+      "urban_shift.txt:180:5: warning: URBAN: 2 seconds behind the target speed (the engine lacks "
+      "torque); the worst is 0.09 km/h behind at second 179",
       "highway_shift.txt:300:5: warning: HIGHWAY: 11 seconds behind the target speed (the engine "
       "lacks torque); the worst is 0.33 km/h behind at second 299"},
      0},
@@ -139,9 +141,9 @@ const BrokenVehicle kBrokenVehicles[] = {
     {"FuelMapCutAt210",
      cutFuelMapAt(210.0),
      {"fuelmap.txt: warning: the map covers torque only up to 189 N\u00b7m at 1764 rpm; the "
-      "full-load curve reaches 420 N\u00b7m there; 10 more speed lines fall short too (1042 URBAN "
+      "full-load curve reaches 420 N\u00b7m there; 10 more speed lines fall short too (1189 URBAN "
       "and HIGHWAY seconds run outside the measured map)",
-      "fuelmap.txt: warning: URBAN: 71 seconds run outside the measured fuel map; their fuel "
+      "fuelmap.txt: warning: URBAN: 218 seconds run outside the measured fuel map; their fuel "
       "rates are extrapolated",
       "fuelmap.txt: warning: HIGHWAY: 971 seconds run outside the measured fuel map; their fuel "
       "rates are extrapolated"},
@@ -154,7 +156,7 @@ const BrokenVehicle kBrokenVehicles[] = {
      },
      {"fuelmap.txt: warning: the map's highest speed line is 2877 rpm, below the overrun limit "
       "speed Nex 3100 rpm; fuel rates above it are extrapolated",
-      "fuelmap.txt: warning: URBAN: 3 seconds run outside the measured fuel map; their fuel rates "
+      "fuelmap.txt: warning: URBAN: 4 seconds run outside the measured fuel map; their fuel rates "
       "are extrapolated"},
      0},
     {"Utf8VehicleName",
@@ -236,8 +238,8 @@ const BrokenVehicle kBrokenVehicles[] = {
      replaceLine("transmission.txt", 5, "3.5"),
      {"transmission.txt:5:1: warning: gear 3 has the ratio 3.5, not below the ratio 3.434 of "
       "gear 2; ratios must decrease from first gear up",
-      "urban_shift.txt:176:5: error: URBAN second 175: engine overrun: gear 3 at the target 26.68 "
-      "km/h turns the engine at 3222 rpm, at or above Nex 3100 rpm; the run stops here. If the "
+      "urban_shift.txt:173:5: error: URBAN second 172: engine overrun: gear 3 at the target 27.74 "
+      "km/h turns the engine at 3350 rpm, at or above Nex 3100 rpm; the run stops here. If the "
       "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule"},
      1},
     {"NecFactorOutOfRange",
@@ -249,8 +251,8 @@ const BrokenVehicle kBrokenVehicles[] = {
      replaceLine("engine.txt", 6, "2800   Nex (rpm)"),
      {"engine.txt:6:1: warning: the overrun limit speed Nex 2800 rpm is not above the rated "
       "speed Nrate 2800 rpm",
-      "urban_shift.txt:1597:6: error: URBAN second 1596: engine overrun: gear 5 at the target "
-      "83.9 km/h turns the engine at 2895 rpm, at or above Nex 2800 rpm; the run stops here. If "
+      "urban_shift.txt:525:5: error: URBAN second 524: engine overrun: gear 1 at the target "
+      "14.02 km/h turns the engine at 2892 rpm, at or above Nex 2800 rpm; the run stops here. If "
       "the schedule was made for another vehicle or final ratio, regenerate it with "
       "hdfe-schedule"},
      1},
@@ -258,9 +260,9 @@ const BrokenVehicle kBrokenVehicles[] = {
      replaceLine("fullload.txt", 12, "1400\t0"),
      {"fullload.txt:12:1: warning: the full-load torque at 1400 rpm is 0 N\u00b7m; between Nidle "
       "and Nex it must be positive",
-      "urban_shift.txt:299:5: warning: URBAN: 53 seconds behind the target speed (the engine "
-      "lacks torque); the worst is 2.64 km/h behind at second 298",
-      "urban_shift.txt:73:4: error: URBAN second 72: the engine torque is 109.93% of the "
+      "urban_shift.txt:1453:6: warning: URBAN: 102 seconds behind the target speed (the engine "
+      "lacks torque); the worst is 6.80 km/h behind at second 1452",
+      "urban_shift.txt:354:5: error: URBAN second 353: the engine torque is 582.24% of the "
       "full-load torque; the run stops at the trace check"},
      1},
     {"FullLoadBelowMotoring",
@@ -318,9 +320,13 @@ TEST(CheckExamples, HaveNoError) {
   const std::pair<const char*, std::vector<std::string>> examples[] = {
       {"t5-truck", {"0 errors, 0 warnings"}},
       {"tt2-tractor",
-       {"highway_shift.txt:2262:6: warning: HIGHWAY: 176 seconds behind the target speed (the "
+       {"urban_shift.txt:177:5: warning: URBAN: 27 seconds behind the target speed (the engine "
+        "lacks torque); the worst is 1.75 km/h behind at second 176",
+        "fuelmap.txt: warning: URBAN: 5 seconds run outside the measured fuel map; their fuel "
+        "rates are extrapolated",
+        "highway_shift.txt:2262:6: warning: HIGHWAY: 176 seconds behind the target speed (the "
         "engine lacks torque); the worst is 3.53 km/h behind at second 2261",
-        "0 errors, 1 warning"}},
+        "0 errors, 3 warnings"}},
       {"br4-city-bus",
        {"highway_shift.txt:300:5: warning: HIGHWAY: 3 seconds behind the target speed (the engine "
         "lacks torque); the worst is 0.04 km/h behind at second 299",
