@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/input_files.h"
+#include "input/failure.h"
 #include "run/driver.h"
 
 namespace hdfe::check {
@@ -33,6 +34,10 @@ struct CheckedInputs {
   ScheduleValues urbanSchedule, highwaySchedule;
   std::vector<std::int32_t> urbanShift, highwayShift;  // as READSHIFT read them
 };
+
+// A stop's message lines as one line, without the blanks that pad their
+// fields.
+std::string stopMessage(const FatalStop& stop);
 
 // Reads every file `hdfe` would read, with its readers, going on past every
 // failure where that is sound.

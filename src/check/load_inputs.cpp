@@ -21,9 +21,9 @@ bool hasErrorIn(const Findings& findings, const std::string& file) {
   });
 }
 
-// A stop's message lines as one line, without the blanks that pad their
-// fields.
-std::string stopText(const FatalStop& stop) {
+}  // namespace
+
+std::string stopMessage(const FatalStop& stop) {
   std::string text;
   for (const std::string& line : stop.lines) {
     if (line.find_first_not_of(' ') == std::string::npos) continue;
@@ -39,6 +39,8 @@ std::string stopText(const FatalStop& stop) {
   return text.empty() ? std::string("the reader stopped") : text;
 }
 
+namespace {
+
 // Runs one reader; a refusal becomes an error of `file` unless that file
 // already has one. `context` goes before the reader's own message.
 bool runReader(const std::string& file, Findings& findings, const std::function<void()>& read,
@@ -50,7 +52,7 @@ bool runReader(const std::string& file, Findings& findings, const std::function<
   } catch (const FatalStop& stop) {
     if (!known) {
       findings.push_back(
-          {file, 0, 0, Severity::Error, "refused", context + inQuotes(stopText(stop))});
+          {file, 0, 0, Severity::Error, "refused", context + printable(stopMessage(stop))});
     }
     return false;
   }
@@ -95,7 +97,7 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
     SETVEHICLE(target.settings, target.vehicle, target.engine, target.gearbox);
     in.vehicleDerived = ready;
   } catch (const FatalStop& stop) {
-    const std::string text = stopText(stop);
+    const std::string text = stopMessage(stop);
     if (text.find(kCategoryStop) != std::string::npos) {
       const Location at = in.spec.where[1];
       findings.push_back({in.specFile, at.line, at.column, Severity::Error, "unknown-category",
@@ -104,9 +106,9 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
                               "B1 to B7)"});
     } else if (ready && !hasErrorIn(findings, in.shiftParamFile) &&
                text.find("AMT_val") != std::string::npos) {
-      findings.push_back({in.shiftParamFile, 0, 0, Severity::Error, "refused", inQuotes(text)});
+      findings.push_back({in.shiftParamFile, 0, 0, Severity::Error, "refused", printable(text)});
     } else if (ready && !hasErrorIn(findings, in.transmissionFile)) {
-      findings.push_back({in.transmissionFile, 0, 0, Severity::Error, "refused", inQuotes(text)});
+      findings.push_back({in.transmissionFile, 0, 0, Severity::Error, "refused", printable(text)});
     }
   }
 }

@@ -93,20 +93,26 @@ std::string stopReason(const Evaluation& v, const std::string& stopLine, const s
 // One cycle's first stop, reported at the schedule line of its second.
 void reportStop(const CycleRun& c, const Evaluation& v, const FatalStop& stop,
                 const std::string& console, Findings& findings) {
-  std::string stopLine;
-  for (const std::string& line : stop.lines) stopLine += line;
+  const std::string stopLine = stopMessage(stop);
   std::string lastConsoleLine = console;
   if (const std::size_t cut = console.rfind('\n', console.size() > 2 ? console.size() - 3 : 0);
       cut != std::string::npos) {
     lastConsoleLine = console.substr(cut + 1);
   }
-  const std::int32_t i =
-      lastNumber(stopLine.find("time=") != std::string::npos ? stopLine : lastConsoleLine);
+  // The solver's stops name their second; the missing-gear stop names it on
+  // the console before it waits for the operator. Any other stop (the fuel
+  // rate's interpolation, for one) names none.
+  std::int32_t i = 0;
+  if (stopLine.find("time=") != std::string::npos) {
+    i = lastNumber(stopLine);
+  } else if (lastConsoleLine.find(texts::kShiftZeroWithSpeed.cp932) != std::string::npos) {
+    i = lastNumber(lastConsoleLine);
+  }
   const bool inCycle = i >= 1 && i <= c.cycle.Seconds;
   const std::string cycleName(c.cycle.Name);
   if (!inCycle) {
     findings.push_back({c.scheduleFile, 0, 0, Severity::Error, "run-stops",
-                        "the " + cycleName + " run stops: " + inQuotes(stopLine)});
+                        "the " + cycleName + " run stops: " + printable(stopLine)});
     return;
   }
   const std::int32_t g = c.shift[static_cast<std::size_t>(i)];

@@ -114,8 +114,8 @@ std::string writtenText(const ScannedLine& line, const Token& token) {
                           static_cast<std::size_t>(token.width));
 }
 
-std::string inQuotes(std::string_view text) {
-  std::string result = "'";
+std::string printable(std::string_view text) {
+  std::string result;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
@@ -132,7 +132,9 @@ std::string inQuotes(std::string_view text) {
       ++pos;
     }
   }
-  return result + "'";
+  return result;
 }
+
+std::string inQuotes(std::string_view text) { return "'" + printable(text) + "'"; }
 
 }  // namespace hdfe::check

@@ -47,9 +47,12 @@ bool readsAsInteger(const Token& token, std::int32_t* value = nullptr);
 // The value as written on its line, marks included.
 std::string writtenText(const ScannedLine& line, const Token& token);
 
-// Text from an input file quoted in a message: printable ASCII as it is,
+// Text from an input file shown in a message: printable ASCII as it is,
 // valid UTF-8 as it is, any other byte as \xNN, so the checker's own output
 // stays UTF-8 whatever the file holds.
+std::string printable(std::string_view text);
+
+// The same between apostrophes: a value as written.
 std::string inQuotes(std::string_view text);
 
 }  // namespace hdfe::check

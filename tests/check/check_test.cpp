@@ -234,6 +234,12 @@ const BrokenVehicle kBrokenVehicles[] = {
       "ignored \u2014 write one value per line",
       "transmission.txt:9:1: error: '1.0' is not a whole number (number of auxiliary ratios)"},
      1},
+    // A value the reader refuses is reported with the reader's own words.
+    {"NegativeRatioCount",
+     replaceLine("transmission.txt", 2, "-1      main gears"),
+     {"transmission.txt: error: Invalid transmission file [ transmission.txt ]: negative number "
+      "of main gear ratios (-1)"},
+     1},
     {"RatiosNotDecreasing",
      replaceLine("transmission.txt", 5, "3.5"),
      {"transmission.txt:5:1: warning: gear 3 has the ratio 3.5, not below the ratio 3.434 of "
