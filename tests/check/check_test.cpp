@@ -274,8 +274,8 @@ const BrokenVehicle kBrokenVehicles[] = {
     {"FullLoadBelowMotoring",
      replaceLine("motoring.txt", 12, "1400\t430"),
      {"fuelmap.txt: error: the map cannot be gridded (along each speed line the motoring torque "
-      "and the measured torques must increase strictly): 'Error : DPCHIM ( called from FCGRID, "
-      "1st ); ierr = -3; Terminated by error of Hermite function. Check input fuel map.'",
+      "and the measured torques must increase strictly): Error : DPCHIM ( called from FCGRID, "
+      "1st ); ierr = -3; Terminated by error of Hermite function. Check input fuel map.",
       "fullload.txt:12:1: warning: the full-load torque 420 N\u00b7m at 1400 rpm is not above the "
       "motoring torque 430 N\u00b7m there",
       "fuelmap.txt:32:1: warning: the map point at 1318 rpm, 20.4 N\u00b7m lies at or below the "
@@ -284,8 +284,8 @@ const BrokenVehicle kBrokenVehicles[] = {
     {"MapPointBelowMotoring",
      replaceLine("fuelmap.txt", 5, "650\t-40\t0.772"),
      {"fuelmap.txt: error: the map cannot be gridded (along each speed line the motoring torque "
-      "and the measured torques must increase strictly): 'Error : DPCHIM ( called from FCGRID, "
-      "1st ); ierr = -3; Terminated by error of Hermite function. Check input fuel map.'",
+      "and the measured torques must increase strictly): Error : DPCHIM ( called from FCGRID, "
+      "1st ); ierr = -3; Terminated by error of Hermite function. Check input fuel map.",
       "fuelmap.txt:5:1: warning: the map point at 650 rpm, -40 N\u00b7m lies at or below the "
       "motoring torque -33.2 N\u00b7m there, where no fuel is burnt"},
      1},
