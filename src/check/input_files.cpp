@@ -139,23 +139,6 @@ class OneValueReads {
   bool ended_ = false;
 };
 
-// Texts that the results file carries must be Shift_JIS.
-void checkEncoding(const ScannedFile& file, const OneValueReads::Value& value,
-                   const std::string& what, Findings& findings) {
-  const std::string& text = value.token->text;
-  if (looksLikeUtf8(text)) {
-    add(findings, file, value.where(), Severity::Warning, "encoding",
-        "the " + what + " " + inQuotes(text) +
-            " is UTF-8 text; the results file is Shift_JIS and would carry it as other "
-            "characters \u2014 save " +
-            file.name + " in Shift_JIS");
-  } else if (!isShiftJis(text)) {
-    add(findings, file, value.where(), Severity::Warning, "encoding",
-        "the " + what + " " + inQuotes(text) +
-            " is not valid Shift_JIS; the results file would carry these bytes unchanged");
-  }
-}
-
 struct SpecItem {
   Kind kind;
   const char* what;
@@ -250,7 +233,9 @@ SpecFileValues checkSpecFile(const ScannedFile& file, Findings& findings) {
     values.where[k] = value->where();
     if (!value->token || !value->readable) continue;
     if (item.kind == Kind::Text) values.text[k] = value->token->text;
-    if (item.reachesResults) checkEncoding(file, *value, item.what, findings);
+    if (item.reachesResults) {
+      checkResultsText(file.name, value->where(), item.what, value->token->text, findings);
+    }
   }
   return values;
 }
@@ -453,6 +438,22 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
     reportExtraValues(file, *line, 2, findings);
   }
   return values;
+}
+
+void checkResultsText(const std::string& file, Location where, const std::string& what,
+                      const std::string& text, Findings& findings) {
+  if (looksLikeUtf8(text)) {
+    findings.push_back({file, where.line, where.column, Severity::Warning, "encoding",
+                        "the " + what + " " + inQuotes(text) +
+                            " is UTF-8 text; the results file is Shift_JIS and would carry it as "
+                            "other characters" +
+                            (where.line > 0 ? " \u2014 save " + file + " in Shift_JIS" : "")});
+  } else if (!isShiftJis(text)) {
+    findings.push_back({file, where.line, where.column, Severity::Warning, "encoding",
+                        "the " + what + " " + inQuotes(text) +
+                            " is not valid Shift_JIS; the results file would carry these bytes "
+                            "unchanged"});
+  }
 }
 
 void reportUnopened(const ScannedFile& file, const std::string& what, const std::string& referrer,

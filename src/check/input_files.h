@@ -65,6 +65,11 @@ std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& finding
 ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
                                  const std::string& cycleName, Findings& findings);
 
+// Texts that the results file carries must be Shift_JIS: a warning for UTF-8
+// text or bytes that are not valid Shift_JIS.
+void checkResultsText(const std::string& file, Location where, const std::string& what,
+                      const std::string& text, Findings& findings);
+
 // A file that cannot be read, reported where it is named (`referrer` at
 // `where`; the command line when the referrer is empty).
 void reportUnopened(const ScannedFile& file, const std::string& what, const std::string& referrer,

@@ -200,6 +200,8 @@ CheckedInputs loadInputs(const std::string& specName, Findings& findings) {
   CheckedInputs in;
   in.specFile = specName;
   in.run.settings.InputName = specName;
+  // The results file echoes the name as given on the command line.
+  checkResultsText(specName, {}, "specification file name", specName, findings);
   loadSpecAndGearbox(in, findings);
   loadEngineData(in, findings);
   loadSchedule(in.urbanFile, urbanCycle(), in.spec.where[17], in, in.urbanSchedule, in.urbanShift,
