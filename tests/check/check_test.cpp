@@ -79,6 +79,18 @@ Alteration cutFuelMapAt(double torque) {
   };
 }
 
+// Every line of `file` that ends with `from` ends with `to` instead.
+Alteration replaceEnding(std::string file, std::string from, std::string to) {
+  return [=](const fs::path& folder) {
+    rewriteLines(folder / file, [&](std::vector<std::string>& lines) {
+      for (std::string& line : lines) {
+        if (line.ends_with(from + "\r"))
+          line = line.substr(0, line.size() - from.size() - 1) + to + "\r";
+      }
+    });
+  };
+}
+
 Alteration both(Alteration first, Alteration second) {
   return [=](const fs::path& folder) {
     first(folder);
@@ -204,6 +216,24 @@ const BrokenVehicle kBrokenVehicles[] = {
      replaceLine("urban_shift.txt", 101, "100\t9"),
      {"urban_shift.txt:101:5: warning: gear 9 at second 100 is not in the gear table (1..6)"},
      0},
+    // After an error in one file the check goes on with the next.
+    {"ErrorsInTwoFiles",
+     both(replaceLine("spec.txt", 8, "1.5  trace output"),
+          replaceLine("engine.txt", 4, "abc   Nidle (rpm)")),
+     {"spec.txt:8:1: error: '1.5' is not a whole number (trace output, 1 = yes)",
+      "engine.txt:4:1: error: 'abc' is not a number (idle speed Nidle, rpm)"},
+     1},
+    // A fault repeated in every second is shown a few times, then counted.
+    {"GearNotInTableEverywhere",
+     replaceEnding("highway_shift.txt", "\t6", "\t7"),
+     {"highway_shift.txt:2:3: warning: gear 7 at second 1 is not in the gear table (1..6)",
+      "highway_shift.txt:3:3: warning: gear 7 at second 2 is not in the gear table (1..6)",
+      "highway_shift.txt:4:3: warning: gear 7 at second 3 is not in the gear table (1..6) (and "
+      "2530 more seconds)",
+      "highway_shift.txt:2:3: error: HIGHWAY second 1: gear 7 is not in the gear table; the run "
+      "stops here. If the schedule was made for another vehicle or final ratio, regenerate it "
+      "with hdfe-schedule"},
+     1},
     {"MissingEngineFile",
      removeFile("engine.txt"),
      {"spec.txt:3:1: error: cannot open the engine file 'engine.txt': there is no such file "
