@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds hdfe and runs every test. With --sanitize the build runs under
-# AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
+# AddressSanitizer and UndefinedBehaviorSanitizer in its own folder. Warnings
+# are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/prerequisites.sh
 build=build
-flags=()
+flags=(-DHDFE_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  flags=(-DHDFE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  flags+=(-DHDFE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"

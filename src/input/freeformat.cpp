@@ -173,6 +173,10 @@ bool store(const FreeItem& item, const RawValue& raw) {
     storeText(raw, **text);
     return true;
   }
+  if (auto* whole = std::get_if<WholeText>(&item)) {
+    *whole->text = trimTrailingBlanks(raw.text);
+    return true;
+  }
   if (auto* integer = std::get_if<std::int32_t*>(&item)) return parseInteger(raw, **integer);
   return parseReal(raw, *std::get<double*>(item));
 }

@@ -23,7 +23,12 @@ enum class ReadStatus { Ok, ReadError, EndOfFile };
 // One item of a read: the variable that receives the value. A text item stores
 // at most 1024 characters and never keeps trailing blanks (a blank-padded
 // field). An item that gets no value (null value, slash) keeps its old value.
-using FreeItem = std::variant<std::string*, std::int32_t*, double*>;
+// WholeText: a text item kept whole, for a caller that refuses a value longer
+// than its field rather than cutting it (a cut name would name another file).
+struct WholeText {
+  std::string* text;
+};
+using FreeItem = std::variant<std::string*, std::int32_t*, double*, WholeText>;
 
 ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items);
 

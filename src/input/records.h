@@ -31,11 +31,11 @@ struct VehicleSpec {
 };
 
 struct EngineSpec {
-  double Nex = 0.0;    // overrun limit, rpm
-  double Nrate = 0.0;  // rated speed, rpm
-  double Nidle = 0.0;  // idle speed, rpm
-  double Nes = 0.0;    // floor engine speed, rpm
-  double Nec = 0.0;    // idling threshold when decelerating, rpm
+  double Nex = 0.0;                  // overrun limit, rpm
+  double Nrate = 0.0;                // rated speed, rpm
+  double Nidle = 0.0;                // idle speed, rpm
+  double Nes = 0.0;                  // floor engine speed, rpm
+  double Nec = 0.0;                  // idling threshold when decelerating, rpm
   std::vector<double> GearMinSpeed;  // 1..GearCount
 };
 
@@ -55,7 +55,7 @@ struct GearboxSpec {
   std::int32_t SubRatioCount = 0;
   double FinalRatio = 0.0;
   double FinalEfficiency = 0.0;
-  std::vector<GearEntry> Gears;   // 1..GearCount
+  std::vector<GearEntry> Gears;    // 1..GearCount
   std::vector<double> MainRatios;  // 1..MainRatioCount
   std::vector<double> SubRatios;   // 1..SubRatioCount
 };

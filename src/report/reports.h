@@ -12,13 +12,12 @@ namespace hdfe {
 
 // The vehicle summary on the console (standard output).
 void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& engine,
-               const GearboxSpec& gearbox, std::string_view VehicleName,
-               std::string_view Category);
+               const GearboxSpec& gearbox, std::string_view VehicleName, std::string_view Category);
 
 // The 30 lines of the results file, figures after the torque-converter factors.
 void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleSpec& vehicle,
-                 const GearboxSpec& gearbox, const ModeFigures& urban,
-                 const ModeFigures& midTown, const ModeFigures& highway);
+                 const GearboxSpec& gearbox, const ModeFigures& urban, const ModeFigures& midTown,
+                 const ModeFigures& highway);
 
 // Speed check (message, run goes on) and torque check (message, run stops:
 // throws FatalStop on standard output).

@@ -1,14 +1,7 @@
 #include "run/driver.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 
 #include "fuel/fuel.h"
 #include "input/failure.h"
@@ -17,6 +10,8 @@
 #include "input/records.h"
 #include "report/reports.h"
 #include "run/figures.h"
+#include "run/safe_output.h"
+#include "run/top_level.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 
@@ -45,11 +40,21 @@ void printUsage(std::ostream& out) {
   writeFixed(out, "When a run stops or the figures look wrong: hdfe-check SPECIFICATION_FILE");
 }
 
+// A name must fit its 1024-character text field. A longer one is refused:
+// cut, it would name a different file.
+void checkFieldLength(const std::string& name) {
+  if (name.size() > kTextFieldLength) {
+    throw FatalStop(Channel::Err, {" Name longer than " + std::to_string(kTextFieldLength) +
+                                   " characters (" + std::to_string(name.size()) + "): " + name});
+  }
+}
+
 // A command-line argument as a 1024-character text field.
 std::string argumentName(const std::vector<std::string>& args, std::size_t index) {
   if (index >= args.size()) return {};
-  const std::string_view arg = args[index];
-  return trimTrailingBlanks(arg.substr(0, std::min(arg.size(), kTextFieldLength)));
+  std::string name = trimTrailingBlanks(args[index]);
+  checkFieldLength(name);
+  return name;
 }
 
 // Asks for a name until the console gives a non-blank one; a null value or a
@@ -57,7 +62,8 @@ std::string argumentName(const std::vector<std::string>& args, std::size_t index
 void askWhileBlank(std::string& name, std::string_view prompt, Console& console) {
   while (name.empty()) {
     writeNoAdvance(console.out, prompt);
-    readFreeUnguarded(console.in, kConsoleName, {&name});
+    readFreeUnguarded(console.in, kConsoleName, {WholeText{&name}});
+    checkFieldLength(name);
   }
 }
 
@@ -70,58 +76,34 @@ ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, con
   return trace;
 }
 
-[[noreturn]] void cannotWrite(const std::string& name, int error) {
-  throw FatalStop(Channel::Err,
-                  {" Cannot write output file [ " + name + " ]: " + std::strerror(error)});
+void writeInfoFile(std::ostream& file, const std::string& dateTime) {
+  writeFree(file, {kVersionText});
+  writeFree(file, {std::string_view(dateTime)});
 }
 
-// Writes a file completely or not at all: the content goes to a scratch file
-// beside the target, which replaces the target only once it is complete, so a
-// failure never leaves a truncated file or destroys the previous one.
-void writeWhole(const std::string& name, const std::function<void(std::ostream&)>& write) {
-  namespace fs = std::filesystem;
-  const fs::path target(name);
-  std::string scratchName(".");
-  scratchName += target.filename().string();
-  scratchName += ".partial-";
-  scratchName += std::to_string(::getpid());
-  fs::path scratch = target;
-  scratch.replace_filename(scratchName);
-  {
-    std::ofstream file(scratch, std::ios::binary | std::ios::trunc);
-    if (!file) cannotWrite(name, errno);
-    write(file);
-    file.close();
-    if (!file) {
-      const int error = errno;
-      std::remove(scratch.c_str());
-      cannotWrite(name, error);
-    }
-  }
-  if (std::rename(scratch.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    std::remove(scratch.c_str());
-    cannotWrite(name, error);
+void writeResultsFile(std::ostream& file, const Evaluation& run) {
+  WRITERESULT(file, run.settings, run.vehicle, run.gearbox, run.urbanFigures, run.midTownFigures,
+              run.highwayFigures);
+  if (run.settings.TraceOutput == 1) {
+    WRITETRACE(file, run.urban, run.urbanTrace, run.urban.Name);
+    WRITETRACE(file, run.highway, run.highwayTrace, run.highway.Name);
   }
 }
 
-void writeInfoFile(const std::string& outputName) {
+// The info file and the results file, both written or neither; never over a
+// file the run reads.
+void writeOutputs(const Evaluation& run) {
+  const RunSettings& settings = run.settings;
   const std::string dateTime = localDateTime();
-  writeWhole(outputName + "_info.txt", [&](std::ostream& file) {
-    writeFree(file, {kVersionText});
-    writeFree(file, {std::string_view(dateTime)});
-  });
-}
-
-void writeResultsFile(const Evaluation& run) {
-  writeWhole(run.settings.OutputName, [&](std::ostream& file) {
-    WRITERESULT(file, run.settings, run.vehicle, run.gearbox, run.urbanFigures, run.midTownFigures,
-                run.highwayFigures);
-    if (run.settings.TraceOutput == 1) {
-      WRITETRACE(file, run.urban, run.urbanTrace, run.urban.Name);
-      WRITETRACE(file, run.highway, run.highwayTrace, run.highway.Name);
-    }
-  });
+  const std::vector<OutputFile> outputs = {
+      {settings.OutputName + "_info.txt",
+       [&](std::ostream& file) { writeInfoFile(file, dateTime); }},
+      {settings.OutputName, [&](std::ostream& file) { writeResultsFile(file, run); }}};
+  std::vector<NamedInput> inputs = vehicleInputs(settings);
+  inputs.push_back({"URBAN gear schedule file", settings.UrbanScheduleFile});
+  inputs.push_back({"HIGHWAY gear schedule file", settings.HighwayScheduleFile});
+  checkOutputs(outputs, inputs, "output file");
+  writeAllOrNothing(outputs, "output file");
 }
 
 int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
@@ -136,8 +118,7 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
 
   writeFree(console.out, {});
   writeFixed(console.out, " OUTPUT FILE : " + settings.OutputName);
-  writeInfoFile(settings.OutputName);
-  writeResultsFile(run);
+  writeOutputs(run);
   writeFree(console.out, {" complete."});
   return 0;
 }
@@ -208,20 +189,7 @@ int runHdfe(const std::vector<std::string>& args, Console& console) {
     writeFixed(console.out, std::string("hdfe ") + kVersionText);
     return 0;
   }
-  try {
-    return evaluateAndWrite(args, console);
-  } catch (const FatalStop& stop) {
-    std::ostream& stream = stop.channel == Channel::Err ? console.err : console.out;
-    for (const std::string& line : stop.lines) writeFixed(stream, line);
-    console.out.flush();
-    console.err.flush();
-    return 1;
-  } catch (const std::exception& failure) {
-    // Not a condition of the evaluation itself (out of memory, for example):
-    // still a failed run, reported as such.
-    writeFixed(console.err, std::string(" Run stopped: ") + failure.what());
-    return 1;
-  }
+  return runGuarded(console.out, console.err, [&] { return evaluateAndWrite(args, console); });
 }
 
 }  // namespace hdfe

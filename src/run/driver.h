@@ -8,11 +8,10 @@
 #include "input/records.h"
 #include "report/output.h"
 #include "run/figures.h"
+#include "run/version.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
-
-inline constexpr const char* kVersionText = "Version 20221014";
 
 // Every record of one run, owned by the driver.
 struct Evaluation {

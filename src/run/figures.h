@@ -34,8 +34,7 @@ DerivedFigures deriveFigures(const ModeFigures& urban, const ModeFigures& midTow
 
 // One console warning line per span whose fuel economy is not finite (its fuel
 // rates sum to zero), naming the span.
-std::vector<std::string> nonFiniteSpanWarnings(const ModeFigures& urban,
-                                               const ModeFigures& midTown,
+std::vector<std::string> nonFiniteSpanWarnings(const ModeFigures& urban, const ModeFigures& midTown,
                                                const ModeFigures& highway);
 
 // The MID-TOWN slice of the URBAN trace.

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "run/driver.h"
+#include "run/output_files.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  hdfe::installOutputSignalHandling();
   std::vector<std::string> args(argv + 1, argv + argc);
   hdfe::Console console{std::cin, std::cout, std::cerr};
   const int status = hdfe::runHdfe(args, console);

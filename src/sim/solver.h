@@ -24,8 +24,8 @@ struct StepResult {
 // and warnings to console.out; a stop throws FatalStop (the gear-missing stop
 // first reads one integer from console.in).
 StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
-                   const VehicleSpec& vehicle, const EngineSpec& engine,
-                   const GearboxSpec& gearbox, const TorqueCurve& fullLoad, Console& console);
+                   const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
+                   const TorqueCurve& fullLoad, Console& console);
 
 // The preparatory step and the loop over seconds 1..n: fills Vreal, Ne, Te,
 // N_norm and T_norm of a trace whose Shift is already read.

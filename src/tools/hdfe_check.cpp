@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "check/check.h"
+#include "run/top_level.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  try {
-    return hdfe::check::runCheck(args, std::cout, std::cerr);
-  } catch (const std::exception& failure) {
-    std::cerr << "hdfe-check: " << failure.what() << '\n';
-    return 1;
-  }
+  return hdfe::runGuarded(std::cout, std::cerr,
+                          [&] { return hdfe::check::runCheck(args, std::cout, std::cerr); });
 }

@@ -1,48 +1,62 @@
 // hdfe-schedule SPEC URBAN_OUT HIGHWAY_OUT: writes the two gear schedule files
 // of a vehicle from its own data.
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 
-#include "input/failure.h"
 #include "report/output.h"
 #include "run/gear_schedule.h"
+#include "run/output_files.h"
+#include "run/safe_output.h"
+#include "run/top_level.h"
+#include "run/version.h"
 #include "sim/cycles.h"
 
 namespace {
 
-void writeScheduleFile(const std::string& name, const hdfe::DriveCycle& cycle,
-                       const hdfe::Evaluation& vehicle) {
-  const auto shift = hdfe::makeGearSchedule(cycle, vehicle);
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  if (file) hdfe::writeGearSchedule(file, cycle, shift);
-  file.close();
-  if (!file) {
-    throw hdfe::FatalStop(hdfe::Channel::Err, {" Cannot write schedule file [ " + name +
-                                               " ]: " + std::strerror(errno)});
-  }
+struct Names {
+  std::string spec;
+  std::string urban;
+  std::string highway;
+};
+
+// Both schedules are computed first and written together: either both files
+// are replaced or neither is, and never a file the vehicle is read from.
+int writeSchedules(const Names& names) {
+  hdfe::Evaluation vehicle;
+  vehicle.settings.InputName = names.spec;
+  hdfe::loadVehicle(vehicle);
+  const hdfe::DriveCycle urban = hdfe::urbanCycle();
+  const hdfe::DriveCycle highway = hdfe::highwayCycle();
+  const auto urbanShift = hdfe::makeGearSchedule(urban, vehicle);
+  const auto highwayShift = hdfe::makeGearSchedule(highway, vehicle);
+  const std::vector<hdfe::OutputFile> outputs = {
+      {names.urban, [&](std::ostream& file) { hdfe::writeGearSchedule(file, urban, urbanShift); }},
+      {names.highway,
+       [&](std::ostream& file) { hdfe::writeGearSchedule(file, highway, highwayShift); }}};
+  hdfe::checkOutputs(outputs, hdfe::vehicleInputs(vehicle.settings), "schedule file");
+  hdfe::writeAllOrNothing(outputs, "schedule file");
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr
-        << "Usage: hdfe-schedule SPECIFICATION_FILE URBAN_SCHEDULE_OUT HIGHWAY_SCHEDULE_OUT\r\n";
-    return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 1;
-  }
+  hdfe::installOutputSignalHandling();
+  CLI::App app("Writes the URBAN and HIGHWAY gear schedule files of a vehicle from its own data.",
+               "hdfe-schedule");
+  Names names;
+  app.add_option("SPECIFICATION_FILE", names.spec, "the vehicle's specification file")->required();
+  app.add_option("URBAN_SCHEDULE_OUT", names.urban, "the URBAN gear schedule file to write")
+      ->required();
+  app.add_option("HIGHWAY_SCHEDULE_OUT", names.highway, "the HIGHWAY gear schedule file to write")
+      ->required();
+  app.set_version_flag("--version", std::string("hdfe-schedule ") + hdfe::kVersionText);
   try {
-    hdfe::Evaluation vehicle;
-    vehicle.settings.InputName = argv[1];
-    hdfe::loadVehicle(vehicle);
-    writeScheduleFile(argv[2], hdfe::urbanCycle(), vehicle);
-    writeScheduleFile(argv[3], hdfe::highwayCycle(), vehicle);
-  } catch (const hdfe::FatalStop& stop) {
-    for (const std::string& line : stop.lines) hdfe::writeFixed(std::cerr, line);
-    return 1;
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : 1;
   }
-  return 0;
+  return hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
 }

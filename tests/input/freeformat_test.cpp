@@ -13,6 +13,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -419,6 +420,14 @@ TEST(FreeRead, TextValues) {
   });
 }
 
+// A quoted text value followed by `rest`, built by appending (GCC's restrict
+// analysis misjudges "'" + a temporary string in optimised builds).
+std::string quotedLine(std::string_view text, std::string_view rest) {
+  std::string line("'");
+  line.append(text).append(rest);
+  return line;
+}
+
 TEST(FreeRead, TextIsCutToTheFieldAndLosesTrailingBlanks) {
   const std::string longName(1100, 'n');
   const std::string fitting(1020, 'f');
@@ -430,19 +439,19 @@ TEST(FreeRead, TextIsCutToTheFieldAndLosesTrailingBlanks) {
        {longName.substr(0, kTextFieldLength), 7},
        std::nullopt},
       {"a quoted value beyond the field is cut",
-       "'" + longName + "' 7\n",
+       quotedLine(longName, "' 7\n"),
        "ti",
        Ok,
        {longName.substr(0, kTextFieldLength), 7},
        std::nullopt},
       {"blanks at the cut are dropped",
-       "'" + fitting + "      x'\n",
+       quotedLine(fitting, "      x'\n"),
        "t",
        Ok,
        {fitting},
        std::nullopt},
       {"exactly a field's length",
-       "'" + longName.substr(0, 1024) + "'\n",
+       quotedLine(longName.substr(0, 1024), "'\n"),
        "t",
        Ok,
        {longName.substr(0, 1024)},

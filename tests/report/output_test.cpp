@@ -284,7 +284,9 @@ TEST(FreeFormat, TextIsWrittenByteForByte) {
   const std::string_view text("\x81@\x89\xdf\tx\0y  ", 10);
   std::ostringstream out;
   writeFree(out, {text});
-  EXPECT_EQ(out.str(), " " + std::string(text) + "\r\n");
+  std::string expected(" ");  // appended: GCC's restrict analysis misjudges " " + a temporary
+  expected.append(text).append("\r\n");
+  EXPECT_EQ(out.str(), expected);
 }
 
 }  // namespace

@@ -61,10 +61,37 @@ TEST(DriverNames, PromptsAppearOnlyForMissingNames) {
   }
 }
 
-TEST(DriverNames, LongArgumentIsCutTo1024Characters) {
+// A name longer than its 1024-character field is refused rather than cut:
+// cut, it would name a different file. Trailing blanks are not part of it.
+TEST(DriverNames, NameLongerThanTheFieldIsRefused) {
   const std::string longName(1030, 'a');
-  const RunOutput result = run({longName, "out"});
-  EXPECT_EQ(result.err, "  Cannot open spec-file : " + std::string(1024, 'a') + "\r\n");
+  const std::string refusal = " Name longer than 1024 characters (1030): " + longName + "\r\n";
+  const std::string fits(1024, 'a');
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string console;
+    std::string expectedErr;
+  };
+  const std::vector<Case> cases = {
+      {"on the command line", {longName, "out"}, "", refusal},
+      {"at the prompt", {}, "'" + longName + "'\nout\n", refusal},
+      {"at the prompt, repeated", {}, "2*" + longName + "\n", refusal},
+      {"fitting, with blanks after",
+       {fits + "   ", "out"},
+       "",
+       "  Cannot open spec-file : " + fits + "\r\n"},
+      {"fitting, at the prompt",
+       {},
+       fits + "\nout\n",
+       "  Cannot open spec-file : " + fits + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunOutput result = run(c.args, c.console);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.expectedErr);
+  }
 }
 
 TEST(DriverNames, EndOfConsoleInputWhileWaitingForANameFails) {

@@ -112,8 +112,7 @@ TEST_P(FailedRun, LeavesTheEarlierRunsFilesByteForByte) {
   EXPECT_TRUE(readFile(scratch.path() / "result") == results) << failure.stage;
   // No half-written file beside them either.
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
-    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
-        << failure.stage;
+    EXPECT_EQ(entry.path().filename().string().find(".hdfe-"), std::string::npos) << failure.stage;
   }
 }
 

@@ -70,6 +70,7 @@ TEST(GearScheduleTool, RefusesBadCommandLinesAndMissingFiles) {
   EXPECT_EQ(runTool(""), 1);
   EXPECT_EQ(runTool("only-one"), 1);
   EXPECT_EQ(runTool("--help"), 0);
+  EXPECT_EQ(runTool("--version"), 0);
   EXPECT_EQ(
       runTool(scratch.file("missing-spec") + " " + scratch.file("u") + " " + scratch.file("h")), 1);
   EXPECT_FALSE(fs::exists(scratch.file("u")));
