@@ -4,6 +4,8 @@
 // Every formula keeps its order of operations: the fuel figures must come out
 // bit for bit the same as the official ones.
 
+#include "fuel/hermite.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -47,6 +49,46 @@ double limitEndDerivative(double d, double endSlope, double otherSlope) {
   return d;
 }
 
+// The limited three-point formula at the first point, from the first two
+// intervals (widths h1, h2, slopes m1, m2).
+double firstDerivative(double h1, double h2, double m1, double m2) {
+  const double hs = h1 + h2;
+  return limitEndDerivative(((h1 + hs) / hs) * m1 + (-h1 / hs) * m2, m1, m2);
+}
+
+// The same at the last point, from the last two intervals.
+double lastDerivative(double h1, double h2, double m1, double m2) {
+  const double hs = h1 + h2;
+  return limitEndDerivative((-h2 / hs) * m1 + ((h2 + hs) / hs) * m2, m2, m1);
+}
+
+// An interior point: zero where the data turn or run flat on one side,
+// otherwise Brodlie's weighted harmonic mean of the two slopes.
+double interiorDerivative(double h1, double h2, double m1, double m2) {
+  if (signProduct(m1, m2) <= 0) return 0.0;
+  const double hs = h1 + h2;
+  const double w1 = (hs + h1) / (3.0 * hs);
+  const double w2 = (hs + h2) / (3.0 * hs);
+  const double mmax = std::max(std::fabs(m1), std::fabs(m2));
+  const double mmin = std::min(std::fabs(m1), std::fabs(m2));
+  return mmin / (w1 * (m1 / mmax) + w2 * (m2 / mmax));
+}
+
+// The coefficients of one interval's cubic in powers of the distance from
+// its left end.
+struct Cubic {
+  double f1, d1, c2, c3;
+};
+
+Cubic cubicOf(double h, double f1, double f2, double d1, double d2) {
+  const double s = (f2 - f1) / h;
+  const double e1 = (d1 - s) / h;
+  const double e2 = (d2 - s) / h;
+  return {f1, d1, -(e1 + e1 + e2), (e1 + e2) / h};
+}
+
+double valueAt(const Cubic& c, double x) { return ((c.c3 * x + c.c2) * x + c.d1) * x + c.f1; }
+
 struct IntervalCounts {
   std::int32_t left = 0;   // points left of the interval
   std::int32_t right = 0;  // points right of the interval
@@ -60,16 +102,12 @@ bool evaluateCubic(double x1, double x2, double f1, double f2, double d1, double
   if (h == 0.0) return false;
   const double lowest = std::min(0.0, h);
   const double highest = std::max(0.0, h);
-  const double s = (f2 - f1) / h;
-  const double e1 = (d1 - s) / h;
-  const double e2 = (d2 - s) / h;
-  const double c2 = -(e1 + e1 + e2);
-  const double c3 = (e1 + e2) / h;
+  const Cubic cubic = cubicOf(h, f1, f2, d1, d2);
   for (std::int32_t k = 0; k < count; ++k) {
     const double x = xeval[k] - x1;
     if (x < lowest) ++counts.left;
     if (x > highest) ++counts.right;
-    feval[k] = ((c3 * x + c2) * x + d1) * x + f1;
+    feval[k] = valueAt(cubic, x);
   }
   return true;
 }
@@ -83,20 +121,47 @@ constexpr const char* kHermiteMessages[] = {
 
 constexpr std::size_t kMessageBufferLength = 1024;
 
-// The checks a data sequence must pass, in their order: at least two
-// points, a stride of at least 1, strictly increasing abscissae (a NaN fails).
-std::int32_t sequenceStatus(std::int32_t npts, const double* xs, std::int32_t stride) {
+}  // namespace
+
+std::int32_t hermiteSequenceStatus(std::int32_t npts, const double* xs, std::int32_t stride) {
   if (npts < 2) return -1;
   if (stride < 1) return -2;
   if (!strictlyIncreasing(npts, xs)) return -3;
   return 0;
 }
 
-}  // namespace
+std::int32_t hermiteInterval(std::int32_t npts, const double* xs, double x) {
+  // The evaluation sweep moves on from an interval only while x >= its right
+  // end, so a NaN stays in the first interval.
+  if (std::isnan(x)) return 2;
+  const double* interiorEnd = xs + (npts - 1);
+  const double* above = std::upper_bound(xs + 1, interiorEnd, x);
+  return static_cast<std::int32_t>(above - xs) + 1;
+}
+
+double hermiteDerivative(std::int32_t npts, const double* xs, const double* values,
+                         std::int32_t i) {
+  auto x = [&](std::int32_t k) { return xs[k - 1]; };
+  auto f = [&](std::int32_t k) { return values[k - 1]; };
+  if (npts == 2) return (f(2) - f(1)) / (x(2) - x(1));  // the straight line
+  // The window of three points DPCHIM uses for point i.
+  const std::int32_t centre = i == 1 ? 2 : (i == npts ? npts - 1 : i);
+  const double h1 = x(centre) - x(centre - 1);
+  const double m1 = (f(centre) - f(centre - 1)) / h1;
+  const double h2 = x(centre + 1) - x(centre);
+  const double m2 = (f(centre + 1) - f(centre)) / h2;
+  if (i == 1) return firstDerivative(h1, h2, m1, m2);
+  if (i == npts) return lastDerivative(h1, h2, m1, m2);
+  return interiorDerivative(h1, h2, m1, m2);
+}
+
+double hermiteCubic(double x1, double x2, double f1, double f2, double d1, double d2, double x) {
+  return valueAt(cubicOf(x2 - x1, f1, f2, d1, d2), x - x1);
+}
 
 void DPCHIM(std::int32_t npts, const double* xs, const double* values, double* derivs,
             std::int32_t stride, std::int32_t& ierr) {
-  ierr = sequenceStatus(npts, xs, stride);
+  ierr = hermiteSequenceStatus(npts, xs, stride);
   if (ierr < 0) return;
   auto f = [&](std::int32_t i) { return values[at(i, stride)]; };
   auto d = [&](std::int32_t i) -> double& { return derivs[at(i, stride)]; };
@@ -117,48 +182,35 @@ void DPCHIM(std::int32_t npts, const double* xs, const double* values, double* d
 
   double h2 = x(3) - x(2);
   double m2 = (f(3) - f(2)) / h2;
-  double hs = h1 + h2;
-  d(1) = limitEndDerivative(((h1 + hs) / hs) * m1 + (-h1 / hs) * m2, m1, m2);
+  d(1) = firstDerivative(h1, h2, m1, m2);
 
   for (std::int32_t i = 2; i <= npts - 1; ++i) {
     if (i > 2) {
       h1 = h2;
       h2 = x(i + 1) - x(i);
-      hs = h1 + h2;
       m1 = m2;
       m2 = (f(i + 1) - f(i)) / h2;
     }
-    d(i) = 0.0;
-    switch (signProduct(m1, m2)) {
-      case -1:  // the data turn at this point
-        ++ierr;
-        ms = m2;
-        break;
-      case 0:  // a flat side: a turn only if the data go on against ms
-        if (m2 != 0.0) {
-          if (signProduct(ms, m2) < 0) ++ierr;
-          ms = m2;
-        }
-        break;
-      default: {  // strictly monotone: weighted harmonic mean of the slopes
-        const double w1 = (hs + h1) / (3.0 * hs);
-        const double w2 = (hs + h2) / (3.0 * hs);
-        const double mmax = std::max(std::fabs(m1), std::fabs(m2));
-        const double mmin = std::min(std::fabs(m1), std::fabs(m2));
-        d(i) = mmin / (w1 * (m1 / mmax) + w2 * (m2 / mmax));
-        break;
-      }
+    d(i) = interiorDerivative(h1, h2, m1, m2);
+    // Count the changes of direction; ms remembers the slope of the last
+    // stretch that was not flat, so a turn across a flat stretch counts too.
+    if (signProduct(m1, m2) < 0) {
+      ++ierr;
+      ms = m2;
+    } else if (signProduct(m1, m2) == 0 && m2 != 0.0) {
+      if (signProduct(ms, m2) < 0) ++ierr;
+      ms = m2;
     }
   }
 
-  d(npts) = limitEndDerivative((-h2 / hs) * m1 + ((h2 + hs) / hs) * m2, m2, m1);
+  d(npts) = lastDerivative(h1, h2, m1, m2);
 }
 
 void DPCHFE(std::int32_t npts, const double* xs, const double* values, const double* derivs,
             std::int32_t stride, bool& skip_checks, std::int32_t neval, const double* xeval,
             double* feval, std::int32_t& ierr) {
   if (!skip_checks) {
-    ierr = sequenceStatus(npts, xs, stride);
+    ierr = hermiteSequenceStatus(npts, xs, stride);
     if (ierr == 0 && neval < 1) ierr = -4;
     if (ierr < 0) return;
   }

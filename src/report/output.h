@@ -1,6 +1,6 @@
 #pragma once
-// The fixed-format and free-format writes. Every line ends with CR LF; all
-// numbers are formatted locale-independently and correctly rounded.
+// The fixed-format and free-format writes on the console and in files.
+// Every line ends with CR LF; the fields themselves are in report/fields.h.
 
 #include <cstdint>
 #include <initializer_list>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "report/fields.h"
 
 namespace hdfe {
 
@@ -19,24 +21,6 @@ struct Console {
   std::ostream& out;
   std::ostream& err;
 };
-
-// Iw: right-aligned in w characters, w asterisks when it does not fit.
-// I0 (w == 0): minimal width.
-std::string formatI(std::int32_t value, int width);
-
-// Fw.d: rounded to d decimals, right-aligned in w characters, a 0 before the
-// point below 1 only when the field has room, w asterisks on overflow.
-// F0.d (w == 0): minimal width, no 0 before the point below 1, sign kept.
-std::string formatF(double value, int width, int decimals);
-
-// The same fields appended to a line under construction, without a
-// temporary string per field (the trace blocks write thousands of lines).
-void appendI(std::string& line, std::int32_t value, int width);
-void appendF(std::string& line, double value, int width, int decimals);
-
-// A number as it reads in a message of the system's own (not a field of the
-// official layout): the shortest text that reads back as the same double.
-std::string formatShortest(double value);
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 

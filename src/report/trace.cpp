@@ -1,5 +1,6 @@
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "input/failure.h"
 #include "report/output.h"
@@ -25,27 +26,34 @@ void requireSeconds(const Sequence& values, std::int32_t seconds, const char* wh
   }
 }
 
-void appendDataLine(std::string& line, std::int32_t t, const DriveCycle& cycle,
-                    const ModeTrace& trace) {
+// The most characters of one data line: two integers, seven reals, eight
+// tabs and the line end.
+constexpr std::size_t kDataLineRoom = 2 * fieldRoom(0) + 7 * fieldRoom(0) + 8 + 2;
+
+// Writes the data line of second t, with its line end, at `out`, which has
+// room for kDataLineRoom characters; returns the end of the line.
+char* putDataLine(char* out, std::int32_t t, const DriveCycle& cycle, const ModeTrace& trace) {
   const auto second = static_cast<std::size_t>(t);
-  line.clear();
-  appendI(line, t, 0);
-  line += '\t';
-  appendF(line, cycle.Vtarget[second], 0, 4);
-  line += '\t';
-  appendF(line, trace.Vreal[second], 0, 4);
-  line += '\t';
-  appendF(line, trace.Ne[second], 0, 1);
-  line += '\t';
-  appendF(line, trace.Te[second], 0, 1);
-  line += '\t';
-  appendF(line, trace.N_norm[second], 0, 2);
-  line += '\t';
-  appendF(line, trace.T_norm[second], 0, 2);
-  line += '\t';
-  appendI(line, trace.Shift[second], 0);
-  line += '\t';
-  appendF(line, trace.FC[second], 0, 6);
+  out = putI(out, t, 0);
+  *out++ = '\t';
+  out = putF(out, cycle.Vtarget[second], 0, 4);
+  *out++ = '\t';
+  out = putF(out, trace.Vreal[second], 0, 4);
+  *out++ = '\t';
+  out = putF(out, trace.Ne[second], 0, 1);
+  *out++ = '\t';
+  out = putF(out, trace.Te[second], 0, 1);
+  *out++ = '\t';
+  out = putF(out, trace.N_norm[second], 0, 2);
+  *out++ = '\t';
+  out = putF(out, trace.T_norm[second], 0, 2);
+  *out++ = '\t';
+  out = putI(out, trace.Shift[second], 0);
+  *out++ = '\t';
+  out = putF(out, trace.FC[second], 0, 6);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
 }
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
@@ -89,11 +97,18 @@ void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& tr
   writeFree(file, {});
   writeFixed(file, withoutTrailingBlanks(cycleName));
   writeFixed(file, kHeader);
-  std::string line;
-  line.reserve(128);
+  // The data lines are laid out in one buffer and handed to the file in
+  // large pieces; no line allocates.
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<char> buffer(kChunk + kDataLineRoom);
+  char* const start = buffer.data();
+  char* end = start;
   for (std::int32_t t = 1; t <= n; ++t) {
-    appendDataLine(line, t, cycle, trace);
-    writeFixed(file, line);
+    end = putDataLine(end, t, cycle, trace);
+    if (static_cast<std::size_t>(end - start) >= kChunk || t == n) {
+      file.write(start, static_cast<std::streamsize>(end - start));
+      end = start;
+    }
   }
 }
 

@@ -183,9 +183,11 @@ TEST(TraceBlock, CycleNameWithoutTrailingBlanks) {
 TEST(TraceBlock, EveryRealFieldIsTheSharedMinimalWidthField) {
   // Whatever the shared formatter makes of ties, negative zero, huge and
   // non-finite values, the trace shows the same.
-  const double values[] = {0.125,      2.5,     -0.04,   -0.00001, -0.0,  0.0,   0.5,
-                           0.9999999,  -0.9999, 1e20,    -1e20,    1e300, kNaN,  kInfinity,
-                           -kInfinity, 1234.55, 0.00005, 5e-7,     -5e-7, 1.5e-6};
+  const double values[] = {0.125, 2.5, -0.04, -0.00001, -0.0, 0.0, 0.5, 0.9999999, -0.9999, 1e20,
+                           -1e20, 1e300, kNaN, kInfinity, -kInfinity, 1234.55, 0.00005, 5e-7, -5e-7,
+                           1.5e-6,
+                           // the longest line: every field as wide as a double gets
+                           -std::numeric_limits<double>::max()};
   for (const double value : values) {
     SCOPED_TRACE(::testing::PrintToString(value));
     SmallCycle small(1);
