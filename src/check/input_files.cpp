@@ -75,11 +75,14 @@ bool reportDecimalComma(const ScannedFile& file, const ScannedLine& line, const 
   return true;
 }
 
-// A number after the values the read takes looks like data that is lost,
-// rather than a label or a comment.
+// Numbers alone after the values the read takes look like data that is
+// lost; a word among them makes the rest a label or a comment ("3  3 s wait").
 void reportExtraValues(const ScannedFile& file, const ScannedLine& line, std::size_t taken,
                        Findings& findings) {
-  if (line.tokens.size() <= taken || !readsAsReal(line.tokens[taken])) return;
+  if (line.tokens.size() <= taken) return;
+  for (std::size_t k = taken; k < line.tokens.size(); ++k) {
+    if (!readsAsReal(line.tokens[k])) return;
+  }
   const Token& extra = line.tokens[taken];
   std::string read;
   for (std::size_t k = 0; k < taken; ++k) {

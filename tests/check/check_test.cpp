@@ -137,6 +137,8 @@ const BrokenVehicle kBrokenVehicles[] = {
       "highway_shift.txt:300:5: warning: HIGHWAY: 11 seconds behind the target speed (the engine "
       "lacks torque); the worst is 0.33 km/h behind at second 299"},
      0},
+    // A number inside a comment is not data: a word follows it.
+    {"NumberInAComment", replaceLine("spec.txt", 12, "3   3 s until the engine stops"), {}, 0},
     {"FuelMapWithOneHeaderLine",
      deleteLine("fuelmap.txt", 2),
      {"fuelmap.txt:2:1: warning: this line is read as header 2 but holds data ('650 0 0.568'): "
