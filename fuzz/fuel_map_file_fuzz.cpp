@@ -1,4 +1,4 @@
-// The fuel map reader over arbitrary bytes, read from a file by its name,
+// The fuel map reader over arbitrary bytes, read from an in-memory stream,
 // then the gridding of the map it accepts against the T5 truck's motoring
 // curve.
 //
@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "fuel/fuel.h"
 #include "fuzz_support.h"
@@ -39,11 +41,11 @@ hdfe::TorqueCurve t5MotoringCurve() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hdfe::fuzz::ScratchFolder folder("fuelmap");
   static const hdfe::TorqueCurve motoring = t5MotoringCurve();
-  const std::string name = folder.write("fuelmap.txt", hdfe::fuzz::bytesOf(data, size));
+  const std::string name = "fuelmap.txt";
+  std::istringstream in{std::string(hdfe::fuzz::bytesOf(data, size))};
   hdfe::FuelMap map;
-  if (!hdfe::fuzz::acceptedBy("READFMAP", [&] { hdfe::READFMAP(name, map); })) return 0;
+  if (!hdfe::fuzz::acceptedBy("READFMAP", [&] { hdfe::READFMAP(in, name, map); })) return 0;
   using hdfe::fuzz::finding;
   const std::int32_t n = map.Count;
   if (n < 1) finding("map without points accepted");

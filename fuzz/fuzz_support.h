@@ -1,7 +1,7 @@
 #pragma once
-// Helpers shared by the fuzzing harnesses: a private folder for the input
-// files the readers open by name, findings that stop the fuzzer, and the
-// checks every harness applies to what a reader hands back.
+// Helpers shared by the fuzzing harnesses: a private empty working folder for
+// the whole run, findings that stop the fuzzer, and the checks every harness
+// applies to what a reader hands back.
 
 #include <unistd.h>
 
@@ -28,8 +28,9 @@ namespace hdfe::fuzz {
   __builtin_trap();
 }
 
-// The input files of one fuzzing process live in a folder of their own on a
-// memory file system when there is one, removed when the process ends.
+// An empty folder of one fuzzing process, on a memory file system when there
+// is one, removed when the process ends: names that the held input texts do
+// not cover are looked up there and not found.
 class ScratchFolder {
  public:
   explicit ScratchFolder(std::string_view harness) {
@@ -48,21 +49,6 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-
-  // Writes the bytes as they are and returns the file's full name.
-  std::string write(std::string_view name, std::string_view bytes) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) finding("cannot write the harness file " + file.string());
-    return file.string();
-  }
-
-  void remove(std::string_view name) const {
-    std::error_code ignored;
-    std::filesystem::remove(path_ / name, ignored);
-  }
 
  private:
   std::filesystem::path path_;

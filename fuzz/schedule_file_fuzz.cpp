@@ -6,18 +6,20 @@
 // message; an accepted file fills the seconds + 1 entries of the schedule.
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "input/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hdfe::fuzz::ScratchFolder folder("schedule");
   if (size < 1) return 0;
   const std::int32_t seconds = data[0];
-  const std::string name = folder.write("schedule.txt", hdfe::fuzz::bytesOf(data + 1, size - 1));
+  const std::string name = "schedule.txt";
+  std::istringstream in{std::string(hdfe::fuzz::bytesOf(data + 1, size - 1))};
   std::vector<std::int32_t> shift(static_cast<std::size_t>(seconds) + 1, -77777);
-  if (!hdfe::fuzz::acceptedBy("READSHIFT", [&] { hdfe::READSHIFT(name, seconds, shift); })) {
+  if (!hdfe::fuzz::acceptedBy("READSHIFT", [&] { hdfe::READSHIFT(in, name, seconds, shift); })) {
     return 0;
   }
   if (shift.size() != static_cast<std::size_t>(seconds) + 1) {

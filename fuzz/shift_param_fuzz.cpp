@@ -1,18 +1,21 @@
 // The shift parameter file over arbitrary bytes, read through the category
-// table step with the T5 truck's otherwise valid records.
+// table step with the T5 truck's otherwise valid records, from an in-memory
+// stream.
 //
 // Checks: no crash or sanitizer report, a refusal is a FatalStop with its
 // message; an accepted file gives one minimum engine speed for every gear.
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "fuzz_support.h"
 #include "input/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hdfe::fuzz::ScratchFolder folder("shiftparam");
-  const std::string name = folder.write("shift_param.txt", hdfe::fuzz::bytesOf(data, size));
+  const std::string name = "shift_param.txt";
+  std::istringstream in{std::string(hdfe::fuzz::bytesOf(data, size))};
   hdfe::RunSettings settings;
   settings.Category = "t5";
   settings.RollAddend = 0.0055;
@@ -31,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gearbox.MainRatios = {0.0, 5.979, 3.434, 2.001, 1.358, 1.0, 0.765};
   gearbox.SubRatioCount = 1;
   gearbox.SubRatios = {0.0, 1.0};
-  if (!hdfe::fuzz::acceptedBy("SETVEHICLE",
-                              [&] { hdfe::SETVEHICLE(settings, vehicle, engine, gearbox); })) {
+  if (!hdfe::fuzz::acceptedBy(
+          "SETVEHICLE", [&] { hdfe::SETVEHICLE(in, name, settings, vehicle, engine, gearbox); })) {
     return 0;
   }
   // Factors of any size are taken as they come (the solver stops on engine

@@ -1,5 +1,5 @@
-// The specification file reader over arbitrary bytes, read from a file by
-// its name as a run reads it.
+// The specification file reader over arbitrary bytes, read from an in-memory
+// stream as a run reads it.
 //
 // Checks: no crash or sanitizer report, a refusal is a FatalStop with its
 // message; an accepted file gives text fields within their 1024 characters
@@ -7,18 +7,20 @@
 // correction included when that correction cannot enlarge it.
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "fuzz_support.h"
 #include "input/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hdfe::fuzz::ScratchFolder folder("spec");
-  const std::string name = folder.write("spec.txt", hdfe::fuzz::bytesOf(data, size));
+  const std::string name = "spec.txt";
+  std::istringstream in{std::string(hdfe::fuzz::bytesOf(data, size))};
   hdfe::RunSettings settings;
   hdfe::VehicleSpec vehicle;
   hdfe::GearboxSpec gearbox;
   if (!hdfe::fuzz::acceptedBy("READSPEC",
-                              [&] { hdfe::READSPEC(name, settings, vehicle, gearbox); })) {
+                              [&] { hdfe::READSPEC(in, name, settings, vehicle, gearbox); })) {
     return 0;
   }
   using hdfe::fuzz::requireFinite;

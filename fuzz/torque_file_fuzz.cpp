@@ -1,4 +1,4 @@
-// The torque curve reader over arbitrary bytes, read from a file by its name,
+// The torque curve reader over arbitrary bytes, read from an in-memory stream,
 // and the lookup over the curve it accepts.
 //
 // Checks: no crash or sanitizer report, a refusal is a FatalStop with its
@@ -8,16 +8,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "fuzz_support.h"
 #include "input/readers.h"
 #include "sim/solver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hdfe::fuzz::ScratchFolder folder("torque");
-  const std::string name = folder.write("curve.txt", hdfe::fuzz::bytesOf(data, size));
+  const std::string name = "curve.txt";
+  std::istringstream in{std::string(hdfe::fuzz::bytesOf(data, size))};
   hdfe::TorqueCurve curve;
-  if (!hdfe::fuzz::acceptedBy("READTORQUE", [&] { hdfe::READTORQUE(name, curve); })) return 0;
+  if (!hdfe::fuzz::acceptedBy("READTORQUE", [&] { hdfe::READTORQUE(in, name, curve); })) return 0;
   using hdfe::fuzz::finding;
   const std::int32_t n = curve.Count;
   if (n < 2) finding("curve of fewer than two points accepted");

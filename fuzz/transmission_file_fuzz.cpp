@@ -7,15 +7,17 @@
 // sequences of count + 1 finite entries.
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "fuzz_support.h"
 #include "input/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hdfe::fuzz::ScratchFolder folder("transmission");
-  const std::string name = folder.write("transmission.txt", hdfe::fuzz::bytesOf(data, size));
+  const std::string name = "transmission.txt";
+  std::istringstream in{std::string(hdfe::fuzz::bytesOf(data, size))};
   hdfe::GearboxSpec gearbox;
-  if (!hdfe::fuzz::acceptedBy("READTRANS", [&] { hdfe::READTRANS(name, gearbox); })) return 0;
+  if (!hdfe::fuzz::acceptedBy("READTRANS", [&] { hdfe::READTRANS(in, name, gearbox); })) return 0;
   hdfe::fuzz::requireEntries(gearbox.MainRatios.size(), gearbox.MainRatioCount, "MainRatios");
   hdfe::fuzz::requireEntries(gearbox.SubRatios.size(), gearbox.SubRatioCount, "SubRatios");
   hdfe::fuzz::requireFinite(gearbox.MainRatios, 1, gearbox.MainRatios.size() - 1, "MainRatios");

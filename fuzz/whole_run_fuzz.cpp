@@ -4,9 +4,9 @@
 // Input layout: the vehicle's nine input files one after the other, each
 // followed by a line "----8<----": spec.txt, transmission.txt, engine.txt,
 // shift_param.txt, fullload.txt, motoring.txt, fuelmap.txt, urban_shift.txt,
-// highway_shift.txt. A file left out is missing. The files are written into a
-// private folder that the process works in, so the names inside the files
-// are found as a user's run finds them.
+// highway_shift.txt. A file left out is missing. The files are held in memory
+// under those names; the process works in an empty private folder, so a
+// file left out is not found and no file is ever written.
 //
 // Checks: no crash, sanitizer report or exception other than FatalStop; after
 // a completed evaluation no figure of URBAN, MID-TOWN or HIGHWAY is NaN or
@@ -96,21 +96,20 @@ bool namesOutsideTheVehicle(std::string_view input) {
   return false;
 }
 
-void writeVehicleFiles(const hdfe::fuzz::ScratchFolder& folder, std::string_view input) {
+hdfe::InputFiles vehicleFiles(std::string_view input) {
+  hdfe::InputFiles files;
   std::size_t start = 0;
   for (const std::string_view name : kFileNames) {
-    if (start > input.size()) {
-      folder.remove(name);
-      continue;
-    }
+    if (start > input.size()) break;
     std::size_t end = input.find(kSeparator, start);
     while (end != std::string_view::npos && end > 0 && input[end - 1] != '\n') {
       end = input.find(kSeparator, end + 1);
     }
     if (end == std::string_view::npos) end = input.size();
-    folder.write(name, input.substr(start, end - start));
+    files.texts.emplace(std::string(name), std::string(input.substr(start, end - start)));
     start = end + kSeparator.size();
   }
+  return files;
 }
 
 void requireFiniteTrace(const hdfe::DriveCycle& cycle, const hdfe::ModeTrace& trace,
@@ -156,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string_view input = hdfe::fuzz::bytesOf(data, size);
   if (namesOutsideTheVehicle(input)) return 0;
-  writeVehicleFiles(folder, input);
+  const hdfe::InputFiles files = vehicleFiles(input);
 
   hdfe::Evaluation run;
   run.settings.InputName = "spec.txt";
@@ -169,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostream err(&errLines);
   hdfe::Console console{in, out, err};
   if (!hdfe::fuzz::acceptedBy(
-          "evaluateVehicle", [&] { hdfe::evaluateVehicle(run, console); }, false)) {
+          "evaluateVehicle", [&] { hdfe::evaluateVehicle(run, console, files); }, false)) {
     return 0;
   }
   requireFiniteOrWarned(run.urbanFigures, "URBAN", outLines);

@@ -11,28 +11,40 @@
 
 namespace hdfe {
 
-void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec& engine) {
-  const std::string name = trimTrailingBlanks(engineFile);
-  std::ifstream file = openInput(name);
-  if (!file.is_open()) inputFailure(" Cannot open engine file [ " + name + " ]");
-
-  const std::string failure = " Failed to read engine file [ " + name + " ]";
-  const auto read = [&](FreeItem item) { readOrStop(file, name, {item}, failure); };
-  read(&settings.FuelMapFile);
-  read(&settings.FullLoadCurveFile);
-  read(&settings.MotoringCurveFile);
-  read(&engine.Nidle);
-  read(&engine.Nrate);
-  read(&engine.Nex);
-  file.close();
+void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
+                EngineSpec& engine) {
+  ValueReader reader{in, name, " Failed to read engine file [ " + name + " ]", 0};
+  readValue(reader, &settings.FuelMapFile);
+  readValue(reader, &settings.FullLoadCurveFile);
+  readValue(reader, &settings.MotoringCurveFile);
+  const InputLocation idleAt = readValue(reader, &engine.Nidle);
+  const InputLocation rateAt = readValue(reader, &engine.Nrate);
+  const InputLocation overrunAt = readValue(reader, &engine.Nex);
 
   // Normalised engine speeds and the derived floor speeds divide by or scale
-  // with Nrate - Nidle.
+  // with Nrate - Nidle. The checks are written so that a NaN fails them.
+  const std::string prefix = " Invalid engine file [ " + name + " ]: ";
   if (!(engine.Nrate > engine.Nidle)) {
-    inputFailure(" Invalid engine file [ " + name + " ]: rated speed " +
-                 formatShortest(engine.Nrate) + " is not above idle speed " +
-                 formatShortest(engine.Nidle));
+    inputFailure(prefix + "rated speed " + formatShortest(engine.Nrate) +
+                     " is not above idle speed " + formatShortest(engine.Nidle),
+                 rateAt);
   }
+  if (!(engine.Nidle > 0.0)) {
+    inputFailure(prefix + "idle speed " + formatShortest(engine.Nidle) + " is not above 0", idleAt);
+  }
+  if (!(engine.Nex > engine.Nidle)) {
+    inputFailure(prefix + "overrun limit speed " + formatShortest(engine.Nex) +
+                     " is not above idle speed " + formatShortest(engine.Nidle),
+                 overrunAt);
+  }
+}
+
+void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec& engine,
+                const InputFiles& files) {
+  const std::string name = trimTrailingBlanks(engineFile);
+  const std::unique_ptr<std::istream> in = openInput(name, files);
+  if (!in) inputFailure(" Cannot open engine file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  READENGINE(*in, name, settings, engine);
 }
 
 }  // namespace hdfe

@@ -4,6 +4,7 @@
 // console stream they belong on; only the run driver prints them and ends the
 // process (exit status 1). Lines hold their text without the line end.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,13 +13,23 @@ namespace hdfe {
 
 enum class Channel { Out, Err };
 
+// Where in an input file a stop was found, for tools that point at the
+// problem; the message lines stay the run's own.
+struct InputLocation {
+  std::string file;
+  std::int32_t line = 0;    // counts from 1; 0: not known
+  std::int32_t column = 0;  // counts from 1; 0: not known
+  std::string text;         // the offending value as written
+};
+
 struct FatalStop : std::runtime_error {
-  FatalStop(Channel channel, std::vector<std::string> lines);
+  FatalStop(Channel channel, std::vector<std::string> lines, InputLocation where = {});
   Channel channel;
   std::vector<std::string> lines;
+  InputLocation where;
 };
 
 // An input reader's failure: one message line on standard error.
-[[noreturn]] void inputFailure(std::string line);
+[[noreturn]] void inputFailure(std::string line, InputLocation where = {});
 
 }  // namespace hdfe

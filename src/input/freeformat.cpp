@@ -202,9 +202,25 @@ Repeat repeatCount(const std::string& line, std::size_t& pos, std::int32_t& coun
 // just after a value, where the first comma is only the separator. Line ends,
 // blanks and tabs never change that state, so a comma at the end of a line
 // followed by a value on the next line is one separator.
-ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items) {
+ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items, ReadPlace* place) {
   std::string line;
-  if (const LineFetch fetch = nextLine(in, line); fetch != LineFetch::Got) return statusOf(fetch);
+  std::int32_t lines = 0;
+  if (place != nullptr) *place = ReadPlace{0, std::vector<ValuePlace>(items.size()), {}};
+  // The value at `start` as written, up to the next separator or `end`.
+  const auto noteFailure = [&](std::size_t start, std::size_t end) {
+    if (place == nullptr) return;
+    std::size_t stop = start;
+    while (stop < line.size() && (stop < end || !endsUnquotedValue(line[stop]))) ++stop;
+    place->failed =
+        ValuePlace{lines, static_cast<std::int32_t>(start + 1), line.substr(start, stop - start)};
+  };
+  const auto fetch = [&]() {
+    const LineFetch result = nextLine(in, line);
+    if (result == LineFetch::Got) ++lines;
+    if (place != nullptr) place->linesTaken = lines;
+    return result;
+  };
+  if (const LineFetch got = fetch(); got != LineFetch::Got) return statusOf(got);
   const FreeItem* item = items.begin();
   std::size_t pos = 0;
   bool separated = true;
@@ -212,9 +228,7 @@ ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items) {
     while (pos < line.size() && isBlank(line[pos])) ++pos;
     if (pos == line.size()) {
       // Lines without a value are passed over.
-      if (const LineFetch fetch = nextLine(in, line); fetch != LineFetch::Got) {
-        return statusOf(fetch);
-      }
+      if (const LineFetch got = fetch(); got != LineFetch::Got) return statusOf(got);
       pos = 0;
       continue;
     }
@@ -226,9 +240,13 @@ ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items) {
       separated = true;
       continue;
     }
+    const std::size_t start = pos;
     std::int32_t count = 1;
     const Repeat repeat = repeatCount(line, pos, count);
-    if (repeat == Repeat::Unreadable) return ReadStatus::ReadError;
+    if (repeat == Repeat::Unreadable) {
+      noteFailure(start, start);
+      return ReadStatus::ReadError;
+    }
     separated = false;
     const auto remaining = static_cast<std::size_t>(items.end() - item);
     const std::size_t times = std::min(static_cast<std::size_t>(count), remaining);
@@ -239,11 +257,21 @@ ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items) {
     const bool quoted = line[pos] == '\'' || line[pos] == '"';
     const std::optional<RawValue> raw =
         quoted ? quotedValue(line, pos) : std::optional(unquotedValue(line, pos));
-    if (!raw) return ReadStatus::ReadError;
+    if (!raw) {
+      noteFailure(start, pos);
+      return ReadStatus::ReadError;
+    }
     // Each repetition is converted for its own item, as if the value had been
     // written that many times.
     for (std::size_t k = 0; k < times; ++k, ++item) {
-      if (!store(*item, *raw)) return ReadStatus::ReadError;
+      if (!store(*item, *raw)) {
+        noteFailure(start, pos);
+        return ReadStatus::ReadError;
+      }
+      if (place != nullptr) {
+        place->values[static_cast<std::size_t>(item - items.begin())] = ValuePlace{
+            lines, static_cast<std::int32_t>(start + 1), line.substr(start, pos - start)};
+      }
     }
   }
   return ReadStatus::Ok;
@@ -274,11 +302,14 @@ void readWholeLineUnguarded(std::istream& in, std::string_view name, std::string
   }
 }
 
-void unguardedFailure(std::string_view name, ReadStatus status) {
+void unguardedFailure(std::string_view name, ReadStatus status, std::int32_t line,
+                      std::int32_t column, std::string text) {
   const char* condition = status == ReadStatus::EndOfFile   ? " End of file while reading [ "
                           : status == ReadStatus::ReadError ? " Unreadable value while reading [ "
                                                             : " Read failure while reading [ ";
-  throw FatalStop(Channel::Err, {condition + trimTrailingBlanks(name) + " ]"});
+  const std::string file = trimTrailingBlanks(name);
+  throw FatalStop(Channel::Err, {condition + file + " ]"},
+                  InputLocation{file, line, column, std::move(text)});
 }
 
 std::string trimTrailingBlanks(std::string_view text) {

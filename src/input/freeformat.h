@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace hdfe {
 
@@ -30,7 +31,22 @@ struct WholeText {
 };
 using FreeItem = std::variant<std::string*, std::int32_t*, double*, WholeText>;
 
-ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items);
+// Where the values of one read stood, for messages that point at them.
+// Lines count from 1 at the first line the read took.
+struct ValuePlace {
+  std::int32_t line = 0;    // 0: the item got no value
+  std::int32_t column = 0;  // of the value's first character, from 1
+  std::string text;         // the value as written
+};
+
+struct ReadPlace {
+  std::int32_t linesTaken = 0;
+  std::vector<ValuePlace> values;  // one per item
+  ValuePlace failed;               // the value a read error could not take
+};
+
+ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items,
+                    ReadPlace* place = nullptr);
 
 // Reads one whole line (at most 1024 characters kept, trailing blanks
 // dropped), even an empty one.
@@ -45,8 +61,10 @@ void readFreeUnguarded(std::istream& in, std::string_view name,
                        std::initializer_list<FreeItem> items);
 void readWholeLineUnguarded(std::istream& in, std::string_view name, std::string& line);
 
-// The diagnostic of an unguarded read that failed with `status`.
-[[noreturn]] void unguardedFailure(std::string_view name, ReadStatus status);
+// The diagnostic of an unguarded read that failed with `status`; `line`, when
+// known, is where in the file it failed.
+[[noreturn]] void unguardedFailure(std::string_view name, ReadStatus status, std::int32_t line = 0,
+                                   std::int32_t column = 0, std::string text = {});
 
 // Trailing blanks are not part of a name.
 std::string trimTrailingBlanks(std::string_view text);

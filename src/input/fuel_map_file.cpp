@@ -9,6 +9,7 @@
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
+#include "report/output.h"
 
 namespace hdfe {
 namespace {
@@ -19,13 +20,17 @@ struct MapInput {
   std::string failure;
 };
 
+InputLocation failedAt(const MapInput& input) {
+  return recordLocation(input.cursor, input.name, -1);
+}
+
 // A header is a one-item text read: it ends on the first line that holds a
 // word, and an empty header line is passed over.
 void skipHeader(MapInput& input) {
   std::string header;
   const RecordStatus status = readRecordLine(input.cursor, {&header});
   if (status == RecordStatus::EndOfFile) unguardedFailure(input.name, ReadStatus::EndOfFile);
-  if (status != RecordStatus::Ok) inputFailure(input.failure);
+  if (status != RecordStatus::Ok) inputFailure(input.failure, failedAt(input));
 }
 
 // The idle line: two numbers not used, then the fuel rate at idle. Its three
@@ -35,22 +40,30 @@ void readIdleLine(MapInput& input, FuelMap& map) {
   double unused1 = 0.0;
   double unused2 = 0.0;
   const RecordStatus status = readRecordLine(input.cursor, {&unused1, &unused2, &map.IdleFuel});
-  if (status == RecordStatus::Ok) return;
+  if (status == RecordStatus::Ok) {
+    // Written so that a NaN fails it too.
+    if (map.IdleFuel >= 0.0) return;
+    inputFailure(" Invalid fuel map [ " + input.name + " ]: idle fuel rate " +
+                     formatShortest(map.IdleFuel) + " is negative",
+                 recordLocation(input.cursor, input.name, 2));
+  }
   if (status == RecordStatus::EndOfFile) unguardedFailure(input.name, ReadStatus::EndOfFile);
-  if (status == RecordStatus::ReadError) inputFailure(input.failure);
+  if (status == RecordStatus::ReadError) inputFailure(input.failure, failedAt(input));
   // A short line: the values that follow decide which failure it is.
   const std::string shortLine = trimTrailingBlanks(input.cursor.recordText);
   const std::int32_t lineNumber = input.cursor.lineNumber;
   double spread = 0.0;
   const ReadStatus across = rereadAcrossLines(input.cursor, {&unused1, &unused2, &spread});
   if (across == ReadStatus::EndOfFile) unguardedFailure(input.name, across);
-  if (across == ReadStatus::ReadError) inputFailure(input.failure);
+  if (across == ReadStatus::ReadError)
+    inputFailure(input.failure, InputLocation{input.name, 0, 0, {}});
   inputFailure(" Invalid fuel map [ " + input.name + " ]: line " + std::to_string(lineNumber) +
-               " holds fewer than three numbers (" + shortLine + ")");
+                   " holds fewer than three numbers (" + shortLine + ")",
+               InputLocation{input.name, lineNumber, 1, shortLine});
 }
 
-// First pass: the points up to the end of the file. A point missing a value
-// is refused, on the last line too.
+// First pass: the points up to the end of the file, or one beyond the most a
+// map may hold. A point missing a value is refused, on the last line too.
 std::int32_t countPoints(MapInput& input) {
   std::int32_t count = 0;
   double speed = 0.0;
@@ -59,8 +72,8 @@ std::int32_t countPoints(MapInput& input) {
   for (;;) {
     const RecordStatus status = readRecordLine(input.cursor, {&speed, &torque, &fuel});
     if (status == RecordStatus::EndOfFile) return count;
-    if (status != RecordStatus::Ok) inputFailure(input.failure);
-    ++count;
+    if (status != RecordStatus::Ok) inputFailure(input.failure, failedAt(input));
+    if (++count > kMaxFuelMapPoints) return count;
   }
 }
 
@@ -69,11 +82,13 @@ void readPoints(MapInput& input, FuelMap& map) {
     const RecordStatus status =
         readRecordLine(input.cursor, {&map.Speed[i], &map.Torque[i], &map.Fuel[i]});
     if (status == RecordStatus::EndOfFile) unguardedFailure(input.name, ReadStatus::EndOfFile);
-    if (status != RecordStatus::Ok) inputFailure(input.failure);
+    if (status != RecordStatus::Ok) inputFailure(input.failure, failedAt(input));
   }
 }
 
 // Speed lines are runs of exactly equal speed; each is put in torque order.
+// The result is ordered by speed and within a speed by torque; only points
+// of equal speed and torque can come out in another order with another sort.
 void sortEachSpeedByTorque(FuelMap& map) {
   std::int32_t s = 1;
   for (std::int32_t i = 1; i <= map.Count; ++i) {
@@ -86,20 +101,56 @@ void sortEachSpeedByTorque(FuelMap& map) {
   }
 }
 
+// The points by speed, then within a speed by torque. When no two points
+// share both speed and torque that order is unique and a fast sort gives it;
+// otherwise the gapped insertion sorts decide where equal points go.
+void sortPoints(FuelMap& map) {
+  if (sortDistinctPairs(map.Speed, map.Torque, {&map.Fuel}, 1, map.Count)) return;
+  gappedInsertionSort(map.Speed, {&map.Torque, &map.Fuel}, 1, map.Count);
+  sortEachSpeedByTorque(map);
+}
+
+// The grid holds every speed line at the length of the longest: both are
+// bounded so that it stays within reason.
+void refuseOversizedGrid(const std::string& name, const FuelMap& map) {
+  const std::string prefix = " Invalid fuel map [ " + name + " ]: ";
+  std::int32_t lines = 0;
+  for (std::int32_t s = 1; s <= map.Count;) {
+    std::int32_t e = s;
+    while (e < map.Count && map.Speed[e + 1] == map.Speed[s]) ++e;
+    if (e - s + 1 > kMaxPointsPerSpeedLine) {
+      inputFailure(prefix + std::to_string(e - s + 1) + " points at speed " +
+                       formatShortest(map.Speed[s]) + ", more than " +
+                       std::to_string(kMaxPointsPerSpeedLine) + " on one speed line",
+                   InputLocation{name, 0, 0, {}});
+    }
+    ++lines;
+    s = e + 1;
+  }
+  if (lines > kMaxSpeedLines) {
+    inputFailure(prefix + std::to_string(lines) + " speed lines, more than " +
+                     std::to_string(kMaxSpeedLines),
+                 InputLocation{name, 0, 0, {}});
+  }
+}
+
 }  // namespace
 
-void READFMAP(const std::string& fileName, FuelMap& map) {
-  const std::string name = trimTrailingBlanks(fileName);
+void READFMAP(std::istream& in, const std::string& name, FuelMap& map) {
   map.Count = 0;
-  std::ifstream file = openInput(name);
-  if (!file.is_open()) inputFailure(" Cannot open map data file [ " + name + " ]");
-
-  MapInput first{LineCursor(file), name, " Failed to read fuel map [ " + name + " ]"};
+  MapInput first{LineCursor(in), name, " Failed to read fuel map [ " + name + " ]"};
   skipHeader(first);
   skipHeader(first);
   readIdleLine(first, map);
   const std::int32_t count = countPoints(first);
-  if (count == 0) inputFailure(" Invalid fuel map [ " + name + " ]: no measured points");
+  if (count == 0)
+    inputFailure(" Invalid fuel map [ " + name + " ]: no measured points",
+                 InputLocation{name, 0, 0, {}});
+  if (count > kMaxFuelMapPoints) {
+    inputFailure(" Invalid fuel map [ " + name + " ]: more than " +
+                     std::to_string(kMaxFuelMapPoints) + " points",
+                 InputLocation{name, 0, 0, {}});
+  }
   map.Count = count;
   const auto entries = static_cast<std::size_t>(count) + 1;
   map.Speed.assign(entries, 0.0);
@@ -107,16 +158,24 @@ void READFMAP(const std::string& fileName, FuelMap& map) {
   map.Fuel.assign(entries, 0.0);
 
   // Second pass: the headers and the idle line, each passed over as one word.
-  rewindInput(file);
-  MapInput second{LineCursor(file), name, first.failure};
+  rewindInput(in);
+  MapInput second{LineCursor(in), name, first.failure};
   skipHeader(second);
   skipHeader(second);
   skipHeader(second);
   readPoints(second, map);
-  file.close();
 
-  gappedInsertionSort(map.Speed, {&map.Torque, &map.Fuel}, 1, map.Count);
-  sortEachSpeedByTorque(map);
+  sortPoints(map);
+  refuseOversizedGrid(name, map);
+}
+
+void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files) {
+  const std::string name = trimTrailingBlanks(fileName);
+  map.Count = 0;
+  const std::unique_ptr<std::istream> in = openInput(name, files);
+  if (!in)
+    inputFailure(" Cannot open map data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  READFMAP(*in, name, map);
 }
 
 }  // namespace hdfe

@@ -1,8 +1,14 @@
 #include "input/reader_support.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <numeric>
 #include <sstream>
-#include <system_error>
 #include <utility>
 
 #include "input/failure.h"
@@ -21,20 +27,89 @@ bool holdsNoValue(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
 }
 
-}  // namespace
-
-std::ifstream openInput(const std::string& name) {
-  const std::string fileName = trimTrailingBlanks(name);
-  std::error_code ignored;
-  if (std::filesystem::is_directory(fileName, ignored)) return std::ifstream();
-  return std::ifstream(fileName, std::ios::binary);
+// Editors on Windows start UTF-8 files with a byte order mark; it would
+// otherwise become part of the first value (a vehicle name, a file name).
+std::string withoutByteOrderMark(std::string text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return text;
 }
 
-void readOrStop(std::istream& in, std::string_view name, std::initializer_list<FreeItem> items,
-                const std::string& failureLine) {
-  const ReadStatus status = readFree(in, items);
-  if (status == ReadStatus::ReadError) inputFailure(failureLine);
-  if (status == ReadStatus::EndOfFile) unguardedFailure(name, status);
+// A regular file's bytes; false when it cannot be read or is not a regular
+// file. Opened without blocking so that a FIFO without a writer is refused
+// rather than waited on.
+bool readRegularFile(const std::string& name, std::string& content) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  char buffer[65536];
+  while (ok) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      content.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The order of positions first..last by (key, second), when no two pairs are
+// equal and none holds a NaN.
+bool distinctOrder(const std::vector<double>& key, const std::vector<double>* second,
+                   std::int32_t first, std::int32_t last, std::vector<std::int32_t>& order) {
+  if (last <= first) return false;
+  const auto isNaN = [&](std::int32_t p) {
+    return std::isnan(key[p]) || (second != nullptr && std::isnan((*second)[p]));
+  };
+  order.resize(static_cast<std::size_t>(last - first + 1));
+  std::iota(order.begin(), order.end(), first);
+  if (std::any_of(order.begin(), order.end(), isNaN)) return false;
+  const auto before = [&](std::int32_t a, std::int32_t b) {
+    if (key[a] != key[b]) return key[a] < key[b];
+    return second != nullptr && (*second)[a] < (*second)[b];
+  };
+  std::sort(order.begin(), order.end(), before);
+  return std::adjacent_find(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+           return !before(a, b);
+         }) == order.end();
+}
+
+void applyOrder(std::vector<double>& values, const std::vector<std::int32_t>& order,
+                std::int32_t first) {
+  std::vector<double> ordered(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) ordered[k] = values[order[k]];
+  std::copy(ordered.begin(), ordered.end(), values.begin() + first);
+}
+
+}  // namespace
+
+std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files) {
+  std::string content;
+  if (const auto held = files.texts.find(name); held != files.texts.end()) {
+    content = held->second;
+  } else if (!readRegularFile(name, content)) {
+    return nullptr;
+  }
+  return std::make_unique<std::istringstream>(withoutByteOrderMark(std::move(content)));
+}
+
+InputLocation readValue(ValueReader& reader, FreeItem item) {
+  ReadPlace place;
+  const ReadStatus status = readFree(reader.in, {item}, &place);
+  const std::int32_t firstLine = reader.linesTaken;
+  reader.linesTaken += place.linesTaken;
+  if (status == ReadStatus::ReadError) {
+    inputFailure(reader.failure, InputLocation{reader.name, firstLine + place.failed.line,
+                                               place.failed.column, place.failed.text});
+  }
+  if (status == ReadStatus::EndOfFile) unguardedFailure(reader.name, status);
+  const ValuePlace& value = place.values.front();
+  if (value.line == 0) return InputLocation{reader.name, 0, 0, {}};
+  return InputLocation{reader.name, firstLine + value.line, value.column, value.text};
 }
 
 RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
@@ -50,7 +125,7 @@ RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> 
   // The raw line, carriage return included, so the read sees exactly the line
   // it would have seen in the file.
   std::istringstream line(raw);
-  switch (readFree(line, items)) {
+  switch (readFree(line, items, &cursor.place)) {
     case ReadStatus::Ok:
       return RecordStatus::Ok;
     case ReadStatus::ReadError:
@@ -59,6 +134,15 @@ RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> 
       break;
   }
   return RecordStatus::ShortLine;
+}
+
+InputLocation recordLocation(const LineCursor& cursor, std::string_view name, int item) {
+  const ValuePlace* value = &cursor.place.failed;
+  if (item >= 0 && static_cast<std::size_t>(item) < cursor.place.values.size()) {
+    value = &cursor.place.values[static_cast<std::size_t>(item)];
+  }
+  if (value->line == 0) return InputLocation{std::string(name), cursor.lineNumber, 0, {}};
+  return InputLocation{std::string(name), cursor.lineNumber, value->column, value->text};
 }
 
 ReadStatus rereadAcrossLines(LineCursor& cursor, std::initializer_list<FreeItem> items) {
@@ -83,6 +167,28 @@ void gappedInsertionSort(std::vector<double>& key,
       }
     }
   }
+}
+
+void sortByKey(std::vector<double>& key, std::initializer_list<std::vector<double>*> companions,
+               std::int32_t first, std::int32_t last) {
+  std::vector<std::int32_t> order;
+  if (!distinctOrder(key, nullptr, first, last, order)) {
+    gappedInsertionSort(key, companions, first, last);
+    return;
+  }
+  applyOrder(key, order, first);
+  for (std::vector<double>* companion : companions) applyOrder(*companion, order, first);
+}
+
+bool sortDistinctPairs(std::vector<double>& key, std::vector<double>& second,
+                       std::initializer_list<std::vector<double>*> companions, std::int32_t first,
+                       std::int32_t last) {
+  std::vector<std::int32_t> order;
+  if (!distinctOrder(key, &second, first, last, order)) return false;
+  applyOrder(key, order, first);
+  applyOrder(second, order, first);
+  for (std::vector<double>* companion : companions) applyOrder(*companion, order, first);
+  return true;
 }
 
 }  // namespace hdfe

@@ -14,9 +14,11 @@
 namespace hdfe {
 namespace {
 
-[[noreturn]] void failedPoint(const std::string& name, std::int32_t dataNumber) {
+[[noreturn]] void failedPoint(const std::string& name, std::int32_t dataNumber,
+                              const LineCursor& cursor) {
   inputFailure(" Failed to read torque data. Data No.= " + std::to_string(dataNumber) + " in [ " +
-               name + " ]");
+                   name + " ]",
+               recordLocation(cursor, name, -1));
 }
 
 // The two header lines hold anything, even nothing.
@@ -26,28 +28,31 @@ void skipHeaders(std::istream& in, const std::string& name) {
   readWholeLineUnguarded(in, name, header);
 }
 
-// First pass: the points up to the end of the file. A line with a speed but
-// no torque is refused, the last line included.
+// First pass: the points up to the end of the file, or one beyond the most a
+// curve may hold. A line with a speed but no torque is refused, the last line
+// included.
 std::int32_t countPoints(std::istream& in, const std::string& name) {
   LineCursor cursor(in);
+  cursor.lineNumber = 2;  // after the headers
   std::int32_t count = 0;
   double speed = 0.0;
   double torque = 0.0;
   for (;;) {
     const RecordStatus status = readRecordLine(cursor, {&speed, &torque});
     if (status == RecordStatus::EndOfFile) return count;
-    if (status != RecordStatus::Ok) failedPoint(name, count + 1);
-    ++count;
+    if (status != RecordStatus::Ok) failedPoint(name, count + 1, cursor);
+    if (++count > kMaxTorquePoints) return count;
   }
 }
 
 // Second pass over the points that the first pass found.
 void readPoints(std::istream& in, const std::string& name, TorqueCurve& curve) {
   LineCursor cursor(in);
+  cursor.lineNumber = 2;  // after the headers
   for (std::int32_t i = 1; i <= curve.Count; ++i) {
     const RecordStatus status = readRecordLine(cursor, {&curve.Speed[i], &curve.Torque[i]});
     if (status == RecordStatus::EndOfFile) unguardedFailure(name, ReadStatus::EndOfFile);
-    if (status != RecordStatus::Ok) failedPoint(name, i);
+    if (status != RecordStatus::Ok) failedPoint(name, i, cursor);
   }
 }
 
@@ -69,25 +74,34 @@ void refuseDegenerateCurve(const std::string& name, const TorqueCurve& curve) {
 
 }  // namespace
 
-void READTORQUE(const std::string& fileName, TorqueCurve& curve) {
-  const std::string name = trimTrailingBlanks(fileName);
+void READTORQUE(std::istream& in, const std::string& name, TorqueCurve& curve) {
   curve.Count = 0;
-  std::ifstream file = openInput(name);
-  if (!file.is_open()) inputFailure(" Cannot open torque data file [ " + name + " ]");
-
-  skipHeaders(file, name);
-  const std::int32_t count = countPoints(file, name);
+  skipHeaders(in, name);
+  const std::int32_t count = countPoints(in, name);
+  if (count > kMaxTorquePoints) {
+    inputFailure(" Invalid torque curve [ " + name + " ]: more than " +
+                     std::to_string(kMaxTorquePoints) + " points",
+                 InputLocation{name, 0, 0, {}});
+  }
   curve.Count = count;
   curve.Speed.assign(static_cast<std::size_t>(count) + 1, 0.0);
   curve.Torque.assign(static_cast<std::size_t>(count) + 1, 0.0);
 
-  rewindInput(file);
-  skipHeaders(file, name);
-  readPoints(file, name, curve);
-  file.close();
+  rewindInput(in);
+  skipHeaders(in, name);
+  readPoints(in, name, curve);
 
-  gappedInsertionSort(curve.Speed, {&curve.Torque}, 1, curve.Count);
+  sortByKey(curve.Speed, {&curve.Torque}, 1, curve.Count);
   refuseDegenerateCurve(name, curve);
+}
+
+void READTORQUE(const std::string& fileName, TorqueCurve& curve, const InputFiles& files) {
+  const std::string name = trimTrailingBlanks(fileName);
+  curve.Count = 0;
+  const std::unique_ptr<std::istream> in = openInput(name, files);
+  if (!in)
+    inputFailure(" Cannot open torque data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  READTORQUE(*in, name, curve);
 }
 
 }  // namespace hdfe

@@ -9,55 +9,63 @@
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
+#include "report/output.h"
 
 namespace hdfe {
 namespace {
 
-struct TransmissionInput {
-  std::istream& in;
-  const std::string& name;
-  std::string failure;
-};
-
-std::int32_t readCount(TransmissionInput& input, const char* what) {
+std::int32_t readCount(ValueReader& reader, const char* what) {
   std::int32_t count = 0;
-  readOrStop(input.in, input.name, {&count}, input.failure);
+  const InputLocation where = readValue(reader, &count);
   // A negative count would leave the gear table unfilled while the gear count,
   // the product of the two counts, could still come out positive.
   if (count < 0) {
-    inputFailure(" Invalid transmission file [ " + input.name + " ]: negative number of " + what +
-                 " (" + std::to_string(count) + ")");
+    inputFailure(" Invalid transmission file [ " + reader.name + " ]: negative number of " + what +
+                     " (" + std::to_string(count) + ")",
+                 where);
   }
   return count;
 }
 
 // Ratios 1..count, one per read. The sequence grows with each value read, so
 // a count far beyond the file's lines ends at the end of the file rather than
-// in one huge allocation.
-std::vector<double> readRatios(TransmissionInput& input, std::int32_t count) {
+// in one huge allocation. A ratio must be above 0: the engine speed and
+// torque of a gear are divided and multiplied by it.
+std::vector<double> readRatios(ValueReader& reader, std::int32_t count, const char* what) {
   std::vector<double> ratios(1, 0.0);
+  std::vector<InputLocation> places(1);
   for (std::int32_t k = 1; k <= count; ++k) {
     double ratio = 0.0;
-    readOrStop(input.in, input.name, {&ratio}, input.failure);
+    places.push_back(readValue(reader, &ratio));
     ratios.push_back(ratio);
+  }
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (ratios[k] > 0.0) continue;
+    inputFailure(" Invalid transmission file [ " + reader.name + " ]: " + what + " " +
+                     std::to_string(k) + " " + formatShortest(ratios[k]) + " is not above 0",
+                 places[k]);
   }
   return ratios;
 }
 
 }  // namespace
 
-void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox) {
-  const std::string name = trimTrailingBlanks(transmissionFile);
-  std::ifstream file = openInput(name);
-  if (!file.is_open()) inputFailure(" Cannot open transmission file [ " + name + " ]");
+void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox) {
+  ValueReader reader{in, name, " Failed to read transmission file [ " + name + " ]", 0};
+  readValue(reader, &gearbox.LowGearCount);
+  gearbox.MainRatioCount = readCount(reader, "main gear ratios");
+  gearbox.MainRatios = readRatios(reader, gearbox.MainRatioCount, "main gear ratio");
+  gearbox.SubRatioCount = readCount(reader, "auxiliary ratios");
+  gearbox.SubRatios = readRatios(reader, gearbox.SubRatioCount, "auxiliary ratio");
+  readValue(reader, &gearbox.Kind);
+}
 
-  TransmissionInput input{file, name, " Failed to read transmission file [ " + name + " ]"};
-  readOrStop(file, name, {&gearbox.LowGearCount}, input.failure);
-  gearbox.MainRatioCount = readCount(input, "main gear ratios");
-  gearbox.MainRatios = readRatios(input, gearbox.MainRatioCount);
-  gearbox.SubRatioCount = readCount(input, "auxiliary ratios");
-  gearbox.SubRatios = readRatios(input, gearbox.SubRatioCount);
-  readOrStop(file, name, {&gearbox.Kind}, input.failure);
+void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const InputFiles& files) {
+  const std::string name = trimTrailingBlanks(transmissionFile);
+  const std::unique_ptr<std::istream> in = openInput(name, files);
+  if (!in)
+    inputFailure(" Cannot open transmission file [ " + name + " ]", InputLocation{name, 0, 0, {}});
+  READTRANS(*in, name, gearbox);
 }
 
 }  // namespace hdfe

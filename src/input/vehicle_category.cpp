@@ -12,6 +12,7 @@
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
+#include "report/output.h"
 
 namespace hdfe {
 namespace {
@@ -109,18 +110,22 @@ void deriveBody(bool isTruck, const RunSettings& settings, VehicleSpec& vehicle)
   vehicle.MuAir = (settings.AirCoefficient * vehicle.Height) * vehicle.Width;
 }
 
-// The shift parameter file's messages always call it AMT_val.txt.
-ShiftFactors readShiftFactors(const std::string& shiftParamFile) {
-  const std::string name = trimTrailingBlanks(shiftParamFile);
-  const std::string failure = " Failed to read [ AMT_val.txt] ";
-  std::ifstream file = openInput(name);
-  if (!file.is_open()) {
-    throw FatalStop(Channel::Err, {" Cannot open data file [ AMT_val.txt] ", failure});
-  }
+// The shift parameter file's messages always call it AMT_val.txt. A factor
+// places a floor speed between Nidle and Nrate; a negative one would put it
+// below idle.
+ShiftFactors readShiftFactors(std::istream& in, const std::string& name) {
+  ValueReader reader{in, name, " Failed to read [ AMT_val.txt] ", 0};
   ShiftFactors factors;
-  readOrStop(file, name, {&factors.NesFactor}, failure);
-  readOrStop(file, name, {&factors.NecFactor}, failure);
-  readOrStop(file, name, {&factors.GearMinFactor}, failure);
+  const char* what[] = {"Nes factor", "Nec factor", "gear minimum speed factor"};
+  double* value[] = {&factors.NesFactor, &factors.NecFactor, &factors.GearMinFactor};
+  InputLocation places[3];
+  for (int k = 0; k < 3; ++k) places[k] = readValue(reader, value[k]);
+  for (int k = 0; k < 3; ++k) {
+    if (*value[k] >= 0.0) continue;  // a NaN fails this too
+    inputFailure(" Invalid shift parameter file [ " + name + " ]: " + what[k] + " " +
+                     formatShortest(*value[k]) + " is negative",
+                 places[k]);
+  }
   return factors;
 }
 
@@ -174,14 +179,14 @@ void buildGearTable(const VehicleSpec& vehicle, double gearMinSpeed, GearboxSpec
 
 }  // namespace
 
-void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
-                GearboxSpec& gearbox) {
+void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& settings,
+                VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox) {
   upperCaseInPlace(settings.Category);
   const CategoryRow& row = findCategory(settings.Category);
   copyBodyData(row, vehicle);
   deriveBody(row.code.front() == 'T', settings, vehicle);
 
-  const ShiftFactors factors = readShiftFactors(settings.ShiftParamFile);
+  const ShiftFactors factors = readShiftFactors(shiftParam, name);
   deriveEngineSpeeds(factors, engine);
 
   gearbox.StartGearLimit = gearbox.Kind == 1 ? 1 : gearbox.SubRatioCount + 1;
@@ -192,6 +197,21 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
   engine.GearMinSpeed.assign(entries, 0.0);
   const double gearMinSpeed = factors.GearMinFactor * (engine.Nrate - engine.Nidle) + engine.Nidle;
   buildGearTable(vehicle, gearMinSpeed, gearbox, engine);
+}
+
+void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
+                GearboxSpec& gearbox, const InputFiles& files) {
+  // The category is checked before the shift parameter file is opened.
+  upperCaseInPlace(settings.Category);
+  findCategory(settings.Category);
+  const std::string name = trimTrailingBlanks(settings.ShiftParamFile);
+  const std::unique_ptr<std::istream> in = openInput(name, files);
+  if (!in) {
+    throw FatalStop(Channel::Err,
+                    {" Cannot open data file [ AMT_val.txt] ", " Failed to read [ AMT_val.txt] "},
+                    InputLocation{name, 0, 0, {}});
+  }
+  SETVEHICLE(*in, name, settings, vehicle, engine, gearbox);
 }
 
 }  // namespace hdfe

@@ -67,10 +67,10 @@ void askWhileBlank(std::string& name, std::string_view prompt, Console& console)
   }
 }
 
-ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, const Evaluation& v,
-                   Console& console) {
+ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, const LoadedVehicle& v,
+                   Console& console, const InputFiles& files) {
   ModeTrace trace = makeModeTrace(cycle.Seconds);
-  READSHIFT(scheduleFile, cycle.Seconds, trace.Shift);
+  READSHIFT(scheduleFile, cycle.Seconds, trace.Shift, files);
   simulateCycle(cycle, trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, console);
   CALCFC(trace, cycle, v.motoring, v.grid, v.engine);
   return trace;
@@ -125,25 +125,25 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
 
 }  // namespace
 
-void loadVehicle(Evaluation& v) {
-  READSPEC(v.settings.InputName, v.settings, v.vehicle, v.gearbox);
-  READTRANS(v.settings.TransmissionFile, v.gearbox);
-  READENGINE(v.settings.EngineFile, v.settings, v.engine);
-  SETVEHICLE(v.settings, v.vehicle, v.engine, v.gearbox);
-  READTORQUE(v.settings.FullLoadCurveFile, v.fullLoad);
-  READTORQUE(v.settings.MotoringCurveFile, v.motoring);
-  READFMAP(v.settings.FuelMapFile, v.fuelMap);
+void loadVehicle(LoadedVehicle& v, const InputFiles& files) {
+  READSPEC(v.settings.InputName, v.settings, v.vehicle, v.gearbox, files);
+  READTRANS(v.settings.TransmissionFile, v.gearbox, files);
+  READENGINE(v.settings.EngineFile, v.settings, v.engine, files);
+  SETVEHICLE(v.settings, v.vehicle, v.engine, v.gearbox, files);
+  READTORQUE(v.settings.FullLoadCurveFile, v.fullLoad, files);
+  READTORQUE(v.settings.MotoringCurveFile, v.motoring, files);
+  READFMAP(v.settings.FuelMapFile, v.fuelMap, files);
   FCGRID(v.grid, v.fuelMap, v.motoring);
 }
 
-void evaluateVehicle(Evaluation& run, Console& console) {
-  loadVehicle(run);
+void evaluateVehicle(Evaluation& run, Console& console, const InputFiles& files) {
+  loadVehicle(run, files);
   const RunSettings& settings = run.settings;
   PRINTSPEC(console.out, run.vehicle, run.engine, run.gearbox, settings.VehicleName,
             settings.Category);
 
   run.urban = urbanCycle();
-  run.urbanTrace = simulate(run.urban, settings.UrbanScheduleFile, run, console);
+  run.urbanTrace = simulate(run.urban, settings.UrbanScheduleFile, run, console, files);
   IDLESTOP(run.urbanTrace, run.urban, settings.IdleStopWait, settings.StartIdleStopTime,
            settings.EngineStartTiming);
   run.urbanFigures = MODEFC(&run.urbanTrace.Vreal[1], &run.urbanTrace.FC[1], run.urban.Seconds);
@@ -151,7 +151,7 @@ void evaluateVehicle(Evaluation& run, Console& console) {
                               &run.urbanTrace.FC[kMidTownFirstSecond], kMidTownSeconds);
 
   run.highway = highwayCycle();
-  run.highwayTrace = simulate(run.highway, settings.HighwayScheduleFile, run, console);
+  run.highwayTrace = simulate(run.highway, settings.HighwayScheduleFile, run, console, files);
   run.highwayFigures =
       MODEFC(&run.highwayTrace.Vreal[1], &run.highwayTrace.FC[1], run.highway.Seconds);
 

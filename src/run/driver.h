@@ -4,43 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "fuel/fuel.h"
-#include "input/records.h"
+#include "input/input_files.h"
 #include "report/output.h"
-#include "run/figures.h"
+#include "run/evaluation.h"
 #include "run/version.h"
-#include "sim/cycles.h"
 
 namespace hdfe {
 
-// Every record of one run, owned by the driver.
-struct Evaluation {
-  RunSettings settings;
-  VehicleSpec vehicle;
-  EngineSpec engine;
-  GearboxSpec gearbox;
-  TorqueCurve fullLoad;
-  TorqueCurve motoring;
-  FuelMap fuelMap;
-  FuelGrid grid;
-  DriveCycle urban;
-  DriveCycle highway;
-  ModeTrace urbanTrace;
-  ModeTrace highwayTrace;
-  ModeFigures urbanFigures;
-  ModeFigures midTownFigures;
-  ModeFigures highwayFigures;
-};
-
 // Reads the specification file and every file it reaches, derives the vehicle
 // data and grids the fuel map (settings.InputName names the specification file).
-void loadVehicle(Evaluation& run);
+// Files named in `files` are read from the texts held there.
+void loadVehicle(LoadedVehicle& run, const InputFiles& files = {});
 
 // Everything of a run before its files are written: loading, the summary,
 // both cycles, the figures (torque-converter factors applied) and the trace
 // checks, with the console lines of those steps. settings.InputName names
-// the specification file. A stop throws FatalStop.
-void evaluateVehicle(Evaluation& run, Console& console);
+// the specification file; files named in `files` are read from the texts
+// held there. A stop throws FatalStop.
+void evaluateVehicle(Evaluation& run, Console& console, const InputFiles& files = {});
 
 // Runs the whole evaluation; args are the command-line arguments after the
 // program name. Returns the process exit status: 0 on completion, 1 when the

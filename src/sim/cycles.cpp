@@ -4,10 +4,10 @@
 #include "sim/cycles.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
-#include <stdexcept>
 
 namespace hdfe {
 namespace {
@@ -310,9 +310,7 @@ DriveCycle highwayCycle() {
 }
 
 ModeTrace makeModeTrace(std::int32_t seconds) {
-  if (seconds < 0) {
-    throw std::invalid_argument("a mode trace needs a non-negative number of seconds");
-  }
+  assert(seconds >= 0 && "a mode trace needs a non-negative number of seconds");
   const std::size_t entries = static_cast<std::size_t>(seconds) + 1;  // entry 0 unused
   ModeTrace trace;
   trace.Shift.assign(entries, 0);

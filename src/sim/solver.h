@@ -1,5 +1,5 @@
 #pragma once
-// Torque curve lookup, the vehicle step solver, the per-cycle simulation loop
+// The vehicle step solver, the per-cycle simulation loop
 // and the idle stop adjustment.
 
 #include <cstdint>
@@ -7,12 +7,9 @@
 #include "input/records.h"
 #include "report/output.h"
 #include "sim/cycles.h"
+#include "sim/torqat.h"
 
 namespace hdfe {
-
-// Torque of a curve at engine speed x: linear between points, end segments
-// extended.
-double TORQAT(const TorqueCurve& curve, double x);
 
 struct StepResult {
   double Vreal = 0.0;

@@ -1,4 +1,7 @@
-#include "sim/solver.h"
+#include "sim/torqat.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace hdfe {
 

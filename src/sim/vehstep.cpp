@@ -6,6 +6,7 @@
 #include "input/failure.h"
 #include "input/freeformat.h"
 #include "report/texts.h"
+#include "sim/drivetrain.h"
 #include "sim/solver.h"
 
 namespace hdfe {
@@ -23,36 +24,6 @@ constexpr std::string_view kLackOfTorque = "Caution : lack of torque, time= ";
 constexpr std::string_view kConvergenceWarning = "Warning!: convergence cal. of vehicle speed";
 constexpr std::string_view kEngineOverrun = "error : engine overrun, time= ";
 constexpr std::string_view kSpeedUnderLimit = "error : engine speed under limit, time= ";
-
-// The vehicle in the scheduled gear on the road of the second, seen from the
-// speed it had one second earlier.
-struct Drivetrain {
-  const VehicleSpec& vehicle;
-  double Vprev;  // km/h
-  double ig;     // overall ratio, final drive included
-  double eta;    // overall efficiency
-  double me;     // test weight plus the rotating parts as mass, kg
-  double s;      // sine of the road angle
-};
-
-// Force at the wheels to reach V within one second: air drag, acceleration
-// from Vprev (3.6 turns km/h into m/s), rolling resistance and the climb.
-double roadLoad(const Drivetrain& d, double V) {
-  return d.vehicle.MuAir * (V * V) + (V - d.Vprev) / 3.6 * d.me +
-         (d.vehicle.MuRoll + 9.8 * d.s) * d.vehicle.Wtest;
-}
-
-// Driveline losses raise the torque the engine must deliver when it drives
-// and lower the braking torque it sees when the wheels drive it.
-double engineTorque(const Drivetrain& d, double F) {
-  if (F >= 0.0) return F * d.vehicle.TireRadius / (d.eta * d.ig);
-  return F * d.eta * d.vehicle.TireRadius / d.ig;
-}
-
-// The speed goes through the tire circumference, the torque through the radius.
-double engineSpeed(const Drivetrain& d, double V) {
-  return V * 60 * d.ig / (d.vehicle.TireCircumference * 3.6);
-}
 
 [[noreturn]] void stopAt(std::string_view text, std::int32_t i) {
   throw FatalStop(Channel::Out, {formatFree({text, i})});
@@ -77,6 +48,14 @@ double engineSpeed(const Drivetrain& d, double V) {
   throw FatalStop(Channel::Out, {formatFree({std::string_view(text), i})});
 }
 
+// A vehicle that lacks the torque to hold any forward speed would need to
+// drive backwards to follow the cycle: the figures would be meaningless.
+[[noreturn]] void stopForSpeedBelowZero(std::int32_t i, std::int32_t g, const DriveCycle& cycle) {
+  const std::string text = "error : speed search below 0 km/h in gear " + std::to_string(g) + ", " +
+                           std::string(cycle.Name) + " time= ";
+  throw FatalStop(Channel::Out, {formatFree({std::string_view(text), i})});
+}
+
 // The engine speed at V with its floors: the gear's minimum speed in the gears
 // above the starting gears, the floor speed Nes otherwise.
 double flooredEngineSpeed(const Drivetrain& d, double V, std::int32_t g, const EngineSpec& engine,
@@ -93,8 +72,8 @@ double flooredEngineSpeed(const Drivetrain& d, double V, std::int32_t g, const E
 // The highest speed at or below Vstart that the full-load torque sustains:
 // steps down while torque is lacking and halves the step on the way back up
 // after each iteration with torque to spare.
-StepResult searchSpeed(std::int32_t i, double Vstart, std::int32_t g, const Drivetrain& d,
-                       const EngineSpec& engine, const GearboxSpec& gearbox,
+StepResult searchSpeed(std::int32_t i, const DriveCycle& cycle, double Vstart, std::int32_t g,
+                       const Drivetrain& d, const EngineSpec& engine, const GearboxSpec& gearbox,
                        const TorqueCurve& fullLoad, Console& console) {
   StepResult result;
   double V = Vstart;
@@ -122,6 +101,7 @@ StepResult searchSpeed(std::int32_t i, double Vstart, std::int32_t g, const Driv
 
   if (result.Ne < engine.GearMinSpeed[g]) stopAt(kSpeedUnderLimit, i);
   if (result.Ne >= engine.Nex) stopAt(kEngineOverrun, i);
+  if (!(result.Vreal >= 0.0)) stopForSpeedBelowZero(i, g, cycle);
   writeFree(console.out, {kLackOfTorque, i});
   return result;
 }
@@ -140,18 +120,12 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
 
   if (g < 1 || g > gearbox.GearCount) stopForUnknownGear(i, g, cycle, gearbox);
 
-  const GearEntry& gear = gearbox.Gears[g];
-  const Drivetrain d{vehicle,
-                     Vprev,
-                     gearbox.FinalRatio * gear.Ratio,
-                     gearbox.FinalEfficiency * gear.Efficiency,
-                     vehicle.Wtest + gear.DW,
-                     std::sin(std::atan(cycle.Grade[i] / 100.0))};
+  const Drivetrain d = drivetrainOf(vehicle, gearbox, g, Vprev, cycle.Grade[i]);
   const double Ft = roadLoad(d, Vt);
   const double Tt = engineTorque(d, Ft);
   const double Nt = engineSpeed(d, Vt);
   const auto search = [&](double Vstart) {
-    return searchSpeed(i, Vstart, g, d, engine, gearbox, fullLoad, console);
+    return searchSpeed(i, cycle, Vstart, g, d, engine, gearbox, fullLoad, console);
   };
 
   // Decelerating: no torque, minimum-speed or overrun check; at low engine

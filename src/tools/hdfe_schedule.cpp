@@ -6,11 +6,12 @@
 #include <string>
 
 #include "report/output.h"
-#include "run/gear_schedule.h"
+#include "run/driver.h"
 #include "run/output_files.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "run/version.h"
+#include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,10 @@ SpecRecords readSpec(const std::string& path) {
 }
 
 SpecRecords readSpecLines(const std::vector<std::string>& lines) {
-  ScratchDir dir;
-  return readSpec(dir.write("spec.txt", joined(lines)));
+  std::istringstream in(joined(lines));
+  SpecRecords records;
+  READSPEC(in, "spec.txt", records.settings, records.vehicle, records.gearbox);
+  return records;
 }
 
 TEST(ReadSpec, TakesOneValuePerLineAndIgnoresLabelsEmptyLinesAndExtraLines) {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "run/driver.h"
-#include "run/gear_schedule.h"
+#include "schedule/gear_schedule.h"
 #include "support/test_support.h"
 
 namespace hdfe {

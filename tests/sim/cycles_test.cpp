@@ -297,7 +297,8 @@ TEST(ModeTrace, SevenZeroArraysOfSecondsPlusOneEntries) {
   }
 }
 
-TEST(ModeTrace, RefusesANegativeLength) { EXPECT_THROW(makeModeTrace(-1), std::invalid_argument); }
+// A negative length is a programming error: an assertion.
+TEST(ModeTrace, RefusesANegativeLength) { EXPECT_DEBUG_DEATH(makeModeTrace(-1), "non-negative"); }
 
 }  // namespace
 }  // namespace hdfe

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/small_vehicle.h"
-#include "sim/solver.h"
+#include "sim/torqat.h"
 
 namespace hdfe {
 namespace {

@@ -204,19 +204,21 @@ TEST(VehstepTest, EndsTheSearchAtOnceWhenTheStartSpeedHasTorqueToSpare) {
   EXPECT_EQ(solver.out.str(), kCautionAt12);
 }
 
-TEST(VehstepTest, WarnsFromIteration996AndGivesUpAfter9999) {
+// Once the search ends below 0 km/h the vehicle would have to drive
+// backwards to follow the cycle: the run stops at that second, after the
+// search's own warnings, instead of going on with a negative speed.
+TEST(VehstepTest, WarnsFromIteration996AndStopsWhenTheSearchEndsBelowZero) {
   Solver solver;
   // No speed can meet this curve: every iteration steps down by 1 km/h.
   solver.fullLoad = testing::curveOf({{500.0, -1.0e9}, {3000.0, -1.0e9}});
-  const StepResult r = solver.step(0.0, 3.0, 1);
-  // After 9999 steps of 1 km/h; Ne and Te are those of the last iteration
-  // (V = -9995: braking force -9994900 N, floor speed Nes).
-  EXPECT_DOUBLE_EQ(r.Vreal, 3.0 - 9999.0);
-  EXPECT_DOUBLE_EQ(r.Ne, 700.0);
-  EXPECT_NEAR(r.Te, -99949.0, 1e-6);
+  const std::optional<FatalStop> stop = solver.stop(0.0, 3.0, 1);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->channel, Channel::Out);
+  EXPECT_EQ(stop->lines,
+            std::vector<std::string>{
+                " error : speed search below 0 km/h in gear 1, URBAN time=           12"});
   std::string expected;
   for (int k = 996; k <= 9999; ++k) expected += kWarning;
-  expected += kCautionAt12;
   EXPECT_EQ(solver.out.str(), expected);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
+#include "run/evaluation.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
@@ -18,7 +18,7 @@ namespace hdfe {
 inline constexpr std::int32_t kMinimumGearHold = 3;
 
 // The gear of every second of the cycle: entries 1..Seconds, entry 0 unused.
-std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const Evaluation& v);
+std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const LoadedVehicle& v);
 
 // A schedule file: a header line, then "second<TAB>gear" per second, CR LF.
 void writeGearSchedule(std::ostream& out, const DriveCycle& cycle,

@@ -1,7 +1,7 @@
 // The gear schedule generator: its rule on the example vehicles, and the
 // command line of hdfe-schedule.
 
-#include "run/gear_schedule.h"
+#include "schedule/gear_schedule.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

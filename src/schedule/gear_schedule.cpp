@@ -1,4 +1,4 @@
-#include "run/gear_schedule.h"
+#include "schedule/gear_schedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include "input/failure.h"
 #include "report/output.h"
+#include "sim/drivetrain.h"
 #include "sim/solver.h"
 
 namespace hdfe {
@@ -19,25 +20,16 @@ struct Demand {
   double torque;       // N m at the target speed, accelerating from Vprev
 };
 
-Demand demandAt(const Evaluation& v, std::int32_t g, double Vt, double Vprev, double grade) {
-  const GearboxSpec& box = v.gearbox;
-  const VehicleSpec& body = v.vehicle;
-  const double ig = box.FinalRatio * box.Gears[g].Ratio;
-  const double eta = box.FinalEfficiency * box.Gears[g].Efficiency;
-  const double me = body.Wtest + box.Gears[g].DW;
-  const double s = std::sin(std::atan(grade / 100.0));
-  const double force =
-      body.MuAir * (Vt * Vt) + (Vt - Vprev) / 3.6 * me + (body.MuRoll + 9.8 * s) * body.Wtest;
-  const double torque =
-      force >= 0.0 ? force * body.TireRadius / (eta * ig) : force * eta * body.TireRadius / ig;
-  return {Vt * 60.0 * ig / (body.TireCircumference * 3.6), torque};
+Demand demandAt(const LoadedVehicle& v, std::int32_t g, double Vt, double Vprev, double grade) {
+  const Drivetrain d = drivetrainOf(v.vehicle, v.gearbox, g, Vprev, grade);
+  return {engineSpeed(d, Vt), engineTorque(d, roadLoad(d, Vt))};
 }
 
-bool inSpeedRange(const Evaluation& v, std::int32_t g, double engineSpeed) {
+bool inSpeedRange(const LoadedVehicle& v, std::int32_t g, double engineSpeed) {
   return engineSpeed >= v.engine.GearMinSpeed[g] && engineSpeed < v.engine.Nex;
 }
 
-bool coversWithMargin(const Evaluation& v, std::int32_t g, double engineSpeed, double torque) {
+bool coversWithMargin(const LoadedVehicle& v, std::int32_t g, double engineSpeed, double torque) {
   return torque <= 0.0 ||
          TORQAT(v.fullLoad, engineSpeed) >= torque * v.gearbox.Gears[g].TorqueMargin;
 }
@@ -51,7 +43,7 @@ struct Trial {
 };
 
 Trial tryGear(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
-              const Evaluation& v) {
+              const LoadedVehicle& v) {
   std::istringstream noInput;
   std::ostringstream discarded;
   Console quiet{noInput, discarded, discarded};
@@ -68,7 +60,7 @@ Trial tryGear(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_
 
 class Chooser {
  public:
-  Chooser(const DriveCycle& cycle, const Evaluation& v) : cycle_(cycle), v_(v) {}
+  Chooser(const DriveCycle& cycle, const LoadedVehicle& v) : cycle_(cycle), v_(v) {}
 
   // The gear of second t, given the speed really reached in second t - 1 and
   // the gear held so far.
@@ -131,12 +123,12 @@ class Chooser {
   }
 
   const DriveCycle& cycle_;
-  const Evaluation& v_;
+  const LoadedVehicle& v_;
 };
 
 }  // namespace
 
-std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const Evaluation& v) {
+std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const LoadedVehicle& v) {
   if (v.gearbox.GearCount < 1) {
     throw FatalStop(Channel::Err, {" The vehicle has no gears: no schedule can be made"});
   }

@@ -1,0 +1,70 @@
+#pragma once
+// The drivetrain physics of one gear at one speed: the road load, and the
+// engine torque and speed that meet it. One copy, used by the vehicle step
+// solver and by the gear schedule rule, so both see the same vehicle; the
+// force terms are also available one by one for an energy breakdown.
+
+#include <cmath>
+#include <cstdint>
+
+#include "input/records.h"
+
+namespace hdfe {
+
+// The vehicle in gear g on the road of one second, seen from the speed it had
+// one second earlier.
+struct Drivetrain {
+  const VehicleSpec& vehicle;
+  double Vprev;  // km/h
+  double ig;     // overall ratio, final drive included
+  double eta;    // overall efficiency
+  double me;     // test weight plus the rotating parts as mass, kg
+  double s;      // sine of the road angle
+};
+
+// grade in percent (rise per 100 m of run).
+inline Drivetrain drivetrainOf(const VehicleSpec& vehicle, const GearboxSpec& gearbox,
+                               std::int32_t g, double Vprev, double grade) {
+  const GearEntry& gear = gearbox.Gears[g];
+  return Drivetrain{vehicle,
+                    Vprev,
+                    gearbox.FinalRatio * gear.Ratio,
+                    gearbox.FinalEfficiency * gear.Efficiency,
+                    vehicle.Wtest + gear.DW,
+                    std::sin(std::atan(grade / 100.0))};
+}
+
+// The terms of the road load at V, N. Rolling and climb are summed as one
+// term by roadLoad, so these four add up to it only to rounding.
+struct RoadForces {
+  double air = 0.0;           // drag, growing with the square of the speed
+  double acceleration = 0.0;  // to reach V from Vprev within one second
+  double rolling = 0.0;       // tire rolling resistance
+  double climb = 0.0;         // weight along the road; negative downhill
+};
+
+inline RoadForces roadForces(const Drivetrain& d, double V) {
+  return RoadForces{d.vehicle.MuAir * (V * V), (V - d.Vprev) / 3.6 * d.me,
+                    d.vehicle.MuRoll * d.vehicle.Wtest, 9.8 * d.s * d.vehicle.Wtest};
+}
+
+// Force at the wheels to reach V within one second: air drag, acceleration
+// from Vprev (3.6 turns km/h into m/s), rolling resistance and the climb.
+inline double roadLoad(const Drivetrain& d, double V) {
+  return d.vehicle.MuAir * (V * V) + (V - d.Vprev) / 3.6 * d.me +
+         (d.vehicle.MuRoll + 9.8 * d.s) * d.vehicle.Wtest;
+}
+
+// Driveline losses raise the torque the engine must deliver when it drives
+// and lower the braking torque it sees when the wheels drive it.
+inline double engineTorque(const Drivetrain& d, double F) {
+  if (F >= 0.0) return F * d.vehicle.TireRadius / (d.eta * d.ig);
+  return F * d.eta * d.vehicle.TireRadius / d.ig;
+}
+
+// The speed goes through the tire circumference, the torque through the radius.
+inline double engineSpeed(const Drivetrain& d, double V) {
+  return V * 60 * d.ig / (d.vehicle.TireCircumference * 3.6);
+}
+
+}  // namespace hdfe
