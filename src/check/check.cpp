@@ -7,9 +7,9 @@
 
 namespace hdfe::check {
 
-Findings checkVehicle(const std::string& specName) {
+Findings checkVehicle(const std::string& specName, const InputFiles& files) {
   Findings findings;
-  const CheckedInputs inputs = loadInputs(specName, findings);
+  const CheckedInputs inputs = loadInputs(specName, files, findings);
   const std::int64_t coverage = checkVehicleData(inputs, findings);
   // The run is only meaningful on a vehicle that loads without an error.
   if (countOf(findings, Severity::Error) > 0) return findings;

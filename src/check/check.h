@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "check/findings.h"
+#include "input/input_files.h"
 
 namespace hdfe::check {
 
 // Every finding for the vehicle of one specification file, in the order of
-// the files as the evaluation reads them, then the run findings.
-Findings checkVehicle(const std::string& specName);
+// the files as the evaluation reads them, then the run findings. Files named
+// in `files` are read from the texts held there.
+Findings checkVehicle(const std::string& specName, const InputFiles& files = {});
 
 // The command line of hdfe-check (args without the program name). Returns the
 // exit status: 0 without errors, 1 with errors, 2 for a usage problem.

@@ -9,12 +9,14 @@
 
 #include "check/input_files.h"
 #include "input/failure.h"
-#include "run/driver.h"
+#include "input/input_files.h"
+#include "run/evaluation.h"
 
 namespace hdfe::check {
 
 struct CheckedInputs {
-  Evaluation run;  // the records as the readers filled them
+  LoadedVehicle run;  // the records as the readers filled them
+  InputFiles held;    // every file read, as read: the readers see the same bytes
 
   // File names as the inputs give them; empty where the name is unknown.
   std::string specFile, transmissionFile, engineFile, shiftParamFile;
@@ -41,7 +43,8 @@ std::string stopMessage(const FatalStop& stop);
 
 // Reads every file `hdfe` would read, with its readers, going on past every
 // failure where that is sound.
-CheckedInputs loadInputs(const std::string& specName, Findings& findings);
+// Files named in `files` are read from the texts held there.
+CheckedInputs loadInputs(const std::string& specName, const InputFiles& files, Findings& findings);
 
 // Warnings on values the readers accept but that are almost certainly wrong.
 // Returns the index of the fuel map coverage warning in `findings`, or -1.

@@ -51,8 +51,10 @@ bool runReader(const std::string& file, Findings& findings, const std::function<
     return !known;
   } catch (const FatalStop& stop) {
     if (!known) {
-      findings.push_back(
-          {file, 0, 0, Severity::Error, "refused", context + printable(stopMessage(stop))});
+      // The reader knows where the value stood when it can say.
+      const InputLocation& at = stop.where;
+      findings.push_back({at.file.empty() ? file : at.file, at.line, at.column, Severity::Error,
+                          "refused", context + printable(stopMessage(stop))});
     }
     return false;
   }
@@ -66,14 +68,16 @@ std::string nameOr(bool loaded, const std::string& fromReader,
 
 // Scans a file named at `where` in `referrer`; nullopt (reported) when it
 // cannot be read.
-std::optional<ScannedFile> open(const std::string& name, const std::string& what,
+// Its bytes are held from then on, so its reader sees exactly what was scanned.
+std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, const std::string& what,
                                 const std::string& referrer, Location where, Findings& findings) {
   if (name.empty()) return std::nullopt;
-  ScannedFile file = scanFile(name);
+  ScannedFile file = scanFile(name, in.held);
   if (!file.opened) {
     reportUnopened(file, what, referrer, where, findings);
     return std::nullopt;
   }
+  in.held.texts.insert_or_assign(name, file.content);
   return file;
 }
 
@@ -84,8 +88,8 @@ constexpr std::string_view kCategoryStop = "Category Error";
 // so an unknown code is found at once.
 void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) {
   const bool ready = in.specLoaded && in.transmissionLoaded && in.engineLoaded && shiftParamsRead;
-  Evaluation scratch;
-  Evaluation& target = ready ? in.run : scratch;
+  LoadedVehicle scratch;
+  LoadedVehicle& target = ready ? in.run : scratch;
   if (!ready) {
     const auto& category = in.spec.text[1];
     if (!category) return;
@@ -94,7 +98,7 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
     scratch.vehicle.TireRadius = 1.0;
   }
   try {
-    SETVEHICLE(target.settings, target.vehicle, target.engine, target.gearbox);
+    SETVEHICLE(target.settings, target.vehicle, target.engine, target.gearbox, in.held);
     in.vehicleDerived = ready;
   } catch (const FatalStop& stop) {
     const std::string text = stopMessage(stop);
@@ -115,10 +119,10 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
 
 void loadSpecAndGearbox(CheckedInputs& in, Findings& findings) {
   RunSettings& settings = in.run.settings;
-  if (const auto file = open(in.specFile, "specification file", "", {}, findings)) {
+  if (const auto file = open(in, in.specFile, "specification file", "", {}, findings)) {
     in.spec = checkSpecFile(*file, findings);
     in.specLoaded = runReader(in.specFile, findings, [&] {
-      READSPEC(in.specFile, settings, in.run.vehicle, in.run.gearbox);
+      READSPEC(in.specFile, settings, in.run.vehicle, in.run.gearbox, in.held);
     });
   } else {
     return;
@@ -129,20 +133,22 @@ void loadSpecAndGearbox(CheckedInputs& in, Findings& findings) {
   in.urbanFile = nameOr(in.specLoaded, settings.UrbanScheduleFile, in.spec.text[17]);
   in.highwayFile = nameOr(in.specLoaded, settings.HighwayScheduleFile, in.spec.text[18]);
 
-  if (const auto file =
-          open(in.transmissionFile, "transmission file", in.specFile, in.spec.where[3], findings)) {
+  if (const auto file = open(in, in.transmissionFile, "transmission file", in.specFile,
+                             in.spec.where[3], findings)) {
     in.transmission = checkTransmissionFile(*file, findings);
-    in.transmissionLoaded = runReader(in.transmissionFile, findings,
-                                      [&] { READTRANS(in.transmissionFile, in.run.gearbox); });
+    in.transmissionLoaded = runReader(in.transmissionFile, findings, [&] {
+      READTRANS(in.transmissionFile, in.run.gearbox, in.held);
+    });
   }
   if (const auto file =
-          open(in.engineFile, "engine file", in.specFile, in.spec.where[2], findings)) {
+          open(in, in.engineFile, "engine file", in.specFile, in.spec.where[2], findings)) {
     in.engine = checkEngineFile(*file, findings);
-    in.engineLoaded = runReader(in.engineFile, findings,
-                                [&] { READENGINE(in.engineFile, settings, in.run.engine); });
+    in.engineLoaded = runReader(in.engineFile, findings, [&] {
+      READENGINE(in.engineFile, settings, in.run.engine, in.held);
+    });
   }
   bool shiftParamsRead = false;
-  if (const auto file = open(in.shiftParamFile, "shift parameter file", in.specFile,
+  if (const auto file = open(in, in.shiftParamFile, "shift parameter file", in.specFile,
                              in.spec.where[19], findings)) {
     in.shiftParams = checkShiftParamFile(*file, findings);
     shiftParamsRead = !hasErrorIn(findings, in.shiftParamFile);
@@ -156,23 +162,23 @@ void loadEngineData(CheckedInputs& in, Findings& findings) {
   in.motoringFile = nameOr(in.engineLoaded, settings.MotoringCurveFile, in.engine.motoringFile);
   in.fuelMapFile = nameOr(in.engineLoaded, settings.FuelMapFile, in.engine.fuelMapFile);
 
-  if (const auto file = open(in.fullLoadFile, "full-load torque curve file", in.engineFile,
+  if (const auto file = open(in, in.fullLoadFile, "full-load torque curve file", in.engineFile,
                              in.engine.fullLoadAt, findings)) {
     in.fullLoadPoints = checkTorqueFile(*file, findings);
-    in.fullLoadLoaded =
-        runReader(in.fullLoadFile, findings, [&] { READTORQUE(in.fullLoadFile, in.run.fullLoad); });
+    in.fullLoadLoaded = runReader(in.fullLoadFile, findings,
+                                  [&] { READTORQUE(in.fullLoadFile, in.run.fullLoad, in.held); });
   }
-  if (const auto file = open(in.motoringFile, "motoring torque curve file", in.engineFile,
+  if (const auto file = open(in, in.motoringFile, "motoring torque curve file", in.engineFile,
                              in.engine.motoringAt, findings)) {
     in.motoringPoints = checkTorqueFile(*file, findings);
-    in.motoringLoaded =
-        runReader(in.motoringFile, findings, [&] { READTORQUE(in.motoringFile, in.run.motoring); });
+    in.motoringLoaded = runReader(in.motoringFile, findings,
+                                  [&] { READTORQUE(in.motoringFile, in.run.motoring, in.held); });
   }
   if (const auto file =
-          open(in.fuelMapFile, "fuel map file", in.engineFile, in.engine.fuelMapAt, findings)) {
+          open(in, in.fuelMapFile, "fuel map file", in.engineFile, in.engine.fuelMapAt, findings)) {
     in.fuelMapPoints = checkFuelMapFile(*file, findings);
-    in.fuelMapLoaded =
-        runReader(in.fuelMapFile, findings, [&] { READFMAP(in.fuelMapFile, in.run.fuelMap); });
+    in.fuelMapLoaded = runReader(in.fuelMapFile, findings,
+                                 [&] { READFMAP(in.fuelMapFile, in.run.fuelMap, in.held); });
   }
   if (in.fuelMapLoaded && in.motoringLoaded) {
     in.gridBuilt = runReader(
@@ -187,17 +193,18 @@ void loadSchedule(const std::string& name, const DriveCycle& cycle, Location nam
                   bool& loaded, Findings& findings) {
   const std::string what =
       std::string(cycle.Name == "URBAN" ? "urban" : "highway") + " gear schedule file";
-  const auto file = open(name, what, in.specFile, namedAt, findings);
+  const auto file = open(in, name, what, in.specFile, namedAt, findings);
   if (!file) return;
   values = checkScheduleFile(*file, cycle.Seconds, std::string(cycle.Name), findings);
   shift.assign(static_cast<std::size_t>(cycle.Seconds) + 1, 0);
-  loaded = runReader(name, findings, [&] { READSHIFT(name, cycle.Seconds, shift); });
+  loaded = runReader(name, findings, [&] { READSHIFT(name, cycle.Seconds, shift, in.held); });
 }
 
 }  // namespace
 
-CheckedInputs loadInputs(const std::string& specName, Findings& findings) {
+CheckedInputs loadInputs(const std::string& specName, const InputFiles& files, Findings& findings) {
   CheckedInputs in;
+  in.held = files;
   in.specFile = specName;
   in.run.settings.InputName = specName;
   // The results file echoes the name as given on the command line.

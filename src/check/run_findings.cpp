@@ -11,7 +11,9 @@
 #include "input/failure.h"
 #include "report/output.h"
 #include "report/texts.h"
+#include "sim/drivetrain.h"
 #include "sim/solver.h"
+#include "sim/torqat.h"
 
 namespace hdfe::check {
 namespace {
@@ -51,15 +53,13 @@ std::int32_t lastNumber(const std::string& text) {
   return static_cast<std::int32_t>(std::stol(text.substr(start, end - start + 1)));
 }
 
-// Engine speed of gear g at speed V: the solver's relation through the tire
-// circumference.
-double engineSpeedAt(const Evaluation& v, std::int32_t g, double V) {
-  const double ig = v.gearbox.FinalRatio * v.gearbox.Gears[static_cast<std::size_t>(g)].Ratio;
-  return V * 60 * ig / (v.vehicle.TireCircumference * 3.6);
+// Engine speed of gear g at speed V, as the solver computes it.
+double engineSpeedAt(const LoadedVehicle& v, std::int32_t g, double V) {
+  return engineSpeed(drivetrainOf(v.vehicle, v.gearbox, g, V, 0.0), V);
 }
 
-std::string stopReason(const Evaluation& v, const std::string& stopLine, const std::string& console,
-                       std::int32_t g, double target) {
+std::string stopReason(const LoadedVehicle& v, const std::string& stopLine,
+                       const std::string& console, std::int32_t g, double target) {
   const std::string gearAtTarget =
       "gear " + std::to_string(g) + " at the target " + formatShortest(target) + " km/h";
   const bool knownGear = g >= 1 && g <= v.gearbox.GearCount;
@@ -91,7 +91,7 @@ std::string stopReason(const Evaluation& v, const std::string& stopLine, const s
 }
 
 // One cycle's first stop, reported at the schedule line of its second.
-void reportStop(const CycleRun& c, const Evaluation& v, const FatalStop& stop,
+void reportStop(const CycleRun& c, const LoadedVehicle& v, const FatalStop& stop,
                 const std::string& console, Findings& findings) {
   const std::string stopLine = stopMessage(stop);
   std::string lastConsoleLine = console;
@@ -158,8 +158,8 @@ MapReach mapReach(const FuelMap& map) {
 // Seconds whose fuel rate comes from the map grid at a point the map does not
 // reach (the same cases as the fuel rate: a gear engaged, not idling, above
 // the motoring curve).
-std::int32_t secondsOutsideMap(const ModeTrace& trace, const DriveCycle& cycle, const Evaluation& v,
-                               const MapReach& reach) {
+std::int32_t secondsOutsideMap(const ModeTrace& trace, const DriveCycle& cycle,
+                               const LoadedVehicle& v, const MapReach& reach) {
   std::int32_t count = 0;
   for (std::int32_t i = 1; i <= cycle.Seconds; ++i) {
     const double ne = trace.Ne[i];
@@ -207,7 +207,7 @@ void reportTorqueCheck(const CycleRun& c, const ModeTrace& trace, Findings& find
 }
 
 // Returns the seconds outside the measured map, or -1 when the cycle stopped.
-std::int32_t runCycle(const CycleRun& c, const Evaluation& v, const MapReach& reach,
+std::int32_t runCycle(const CycleRun& c, const LoadedVehicle& v, const MapReach& reach,
                       Findings& findings) {
   ModeTrace trace = makeModeTrace(c.cycle.Seconds);
   trace.Shift = c.shift;
@@ -236,7 +236,7 @@ std::int32_t runCycle(const CycleRun& c, const Evaluation& v, const MapReach& re
 }  // namespace
 
 std::int32_t checkRun(const CheckedInputs& in, Findings& findings) {
-  const Evaluation& v = in.run;
+  const LoadedVehicle& v = in.run;
   const MapReach reach = mapReach(v.fuelMap);
   const DriveCycle urban = urbanCycle();
   const DriveCycle highway = highwayCycle();

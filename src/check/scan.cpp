@@ -1,9 +1,8 @@
 #include "check/scan.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "check/encoding.h"
@@ -75,19 +74,16 @@ std::vector<ScannedLine> scanText(std::string_view content) {
   return lines;
 }
 
-ScannedFile scanFile(const std::string& name) {
-  ScannedFile file{name, false, {}};
-  // A FIFO or a device would block the open or never end: only regular
-  // files are read.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) return file;
-  std::ifstream in = openInput(name);
-  if (!in.is_open()) return file;
+ScannedFile scanFile(const std::string& name, const InputFiles& files) {
+  ScannedFile file{name, false, {}, {}};
+  const std::unique_ptr<std::istream> in = openInput(name, files);
+  if (!in) return file;
   std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return file;
+  if (in->rdbuf()->sgetc() != std::char_traits<char>::eof()) content << in->rdbuf();
+  if (in->bad()) return file;
   file.opened = true;
-  file.lines = scanText(content.str());
+  file.content = content.str();
+  file.lines = scanText(file.content);
   return file;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/input_files.h"
+
 namespace hdfe::check {
 
 struct Token {
@@ -30,6 +32,7 @@ struct ScannedLine {
 struct ScannedFile {
   std::string name;
   bool opened = false;
+  std::string content;  // the bytes as the readers see them
   std::vector<ScannedLine> lines;
 };
 
@@ -37,8 +40,9 @@ struct ScannedFile {
 // order mark at its very start is not part of the first line.
 std::vector<ScannedLine> scanText(std::string_view content);
 
-// Reads and scans a file; `opened` is false when it cannot be read.
-ScannedFile scanFile(const std::string& name);
+// Reads and scans a file (the text held in `files` under its name, if any);
+// `opened` is false when it cannot be read.
+ScannedFile scanFile(const std::string& name, const InputFiles& files);
 
 // Whether a value reads as a real or as an integer, by the readers' own rules.
 bool readsAsReal(const Token& token, double* value = nullptr);

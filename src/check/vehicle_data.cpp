@@ -8,7 +8,8 @@
 
 #include "check/inputs.h"
 #include "report/output.h"
-#include "sim/solver.h"
+#include "sim/cycles.h"
+#include "sim/torqat.h"
 
 namespace hdfe::check {
 namespace {
