@@ -269,8 +269,13 @@ const BrokenVehicle kBrokenVehicles[] = {
     // A value the reader refuses is reported with the reader's own words.
     {"NegativeRatioCount",
      replaceLine("transmission.txt", 2, "-1      main gears"),
-     {"transmission.txt: error: Invalid transmission file [ transmission.txt ]: negative number "
+     {"transmission.txt:2:1: error: Invalid transmission file [ transmission.txt ]: negative "
+      "number "
       "of main gear ratios (-1)"},
+     1},
+    {"NegativeTireRadius",
+     replaceLine("spec.txt", 6, "-0.375             tire radius (m)"),
+     {"spec.txt:6:1: error: Invalid spec-file [ spec.txt ]: tire radius -0.375 is not above 0"},
      1},
     {"RatiosNotDecreasing",
      replaceLine("transmission.txt", 5, "3.5"),
