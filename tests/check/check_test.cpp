@@ -385,6 +385,21 @@ TEST(CheckExamples, HaveNoError) {
   }
 }
 
+// A text held in memory stands in for its file, for tools that check
+// variants of a vehicle without writing them.
+TEST(CheckHeldTexts, AreCheckedInPlaceOfTheirFiles) {
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  InputFiles held;
+  held.texts["engine.txt"] =
+      "fuelmap.txt\r\nfullload.txt\r\nmotoring.txt\r\nabc\r\n2800\r\n3100\r\n";
+  hdfe::testing::WorkingDirectory inside(scratch.path());
+  const Findings findings = checkVehicle("spec.txt", held);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(formatFinding(findings[0]),
+            "engine.txt:4:1: error: 'abc' is not a number (idle speed Nidle, rpm)");
+}
+
 TEST(CheckOutputs, SummaryCountsErrorsAndWarnings) {
   hdfe::testing::ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());
