@@ -11,10 +11,23 @@ command -v make >/dev/null 2>&1 || needed+=(make)
 [ -f /usr/include/nlohmann/json.hpp ] || needed+=(nlohmann-json3-dev)
 command -v clang-format-14 >/dev/null 2>&1 || needed+=(clang-format-14)
 command -v iconv >/dev/null 2>&1 || needed+=(libc-bin)
+[ -f /usr/include/CLI/CLI.hpp ] || needed+=(libcli11-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || needed+=(nlohmann-json3-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || needed+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
     || needed+=(libclang-rt-dev)
+fi
+if [ "${1:-}" = "--windows" ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || needed+=(g++-mingw-w64-x86-64)
+fi
+if [ "${1:-}" = "--wine" ]; then
+  command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || needed+=(wine64)
+  command -v unzip >/dev/null 2>&1 || needed+=(unzip)
+  [ -f /usr/share/i18n/locales/ja_JP ] || needed+=(locales)
+fi
+if [ "${1:-}" = "--package" ]; then
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || needed+=(dpkg-dev)
 fi
 if [ ${#needed[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds hdfe and runs every test. With --sanitize the build runs under
+# Builds hdfe and runs every test, then opens hdfe-report's pages in headless
+# Chromium (scripts/browser-test.sh). With --sanitize the build runs under
 # AddressSanitizer and UndefinedBehaviorSanitizer in its own folder. Warnings
 # are errors here.
 set -euo pipefail
@@ -14,3 +15,4 @@ fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+bash scripts/browser-test.sh "$build"

@@ -10,6 +10,7 @@
 #include "input/records.h"
 #include "report/reports.h"
 #include "run/figures.h"
+#include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "sim/cycles.h"
@@ -170,9 +171,7 @@ std::string localDateTime() {
   static constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = localTime(std::time(nullptr));
   char text[96];
   std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %4d", kWeekdays[local.tm_wday % 7],
                 kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,

@@ -4,8 +4,10 @@
 
 #include "run/driver.h"
 #include "run/output_files.h"
+#include "run/platform.h"
 
 int main(int argc, char** argv) {
+  hdfe::useBinaryConsole();
   std::ios::sync_with_stdio(false);
   hdfe::installOutputSignalHandling();
   std::vector<std::string> args(argv + 1, argv + argc);

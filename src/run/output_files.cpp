@@ -1,16 +1,266 @@
 #include "run/output_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+#else
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#endif
+
 #include <cassert>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 namespace hdfe {
+
+namespace {
+
+#ifdef _WIN32
+
+// The length of the folder part of `name`: up to its last '\', '/' or the
+// ':' of a drive letter. The name is walked character by character in the
+// ANSI code page, because in Shift_JIS the second byte of a double-byte
+// character can be 0x5C, the backslash, and is then no separator.
+std::size_t folderLength(const std::string& name) {
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const char byte = name[at];
+    if (IsDBCSLeadByte(static_cast<BYTE>(byte)) && at + 1 < name.size()) {
+      ++at;  // the trail byte, whatever its value
+    } else if (byte == '\\' || byte == '/' || byte == ':') {
+      length = at + 1;
+    }
+  }
+  return length;
+}
+
+// Windows compares file names without regard to letter case.
+std::string comparableName(const std::string& lastPart) {
+  if (lastPart.empty()) return lastPart;
+  const int size = static_cast<int>(lastPart.size());
+  std::wstring wide(lastPart.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, lastPart.data(), size, wide.data(), size);
+  if (length <= 0) return lastPart;
+  wide.resize(static_cast<std::size_t>(length));
+  std::wstring upper(wide.size(), L'\0');
+  if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(), length) !=
+      length) {
+    return lastPart;
+  }
+  std::string key(upper.size() * sizeof(wchar_t), '\0');
+  std::memcpy(key.data(), upper.data(), key.size());
+  return key;
+}
+
+#else
+
+std::size_t folderLength(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string comparableName(const std::string& lastPart) { return lastPart; }
+
+#endif
+
+std::string folderOf(const std::string& name) { return name.substr(0, folderLength(name)); }
+
+}  // namespace
+
+std::optional<OutputPlace> outputPlace(const std::string& name) {
+  const std::string resolved = resolvedOutputName(name);
+  const std::size_t folder = folderLength(resolved);
+  // "." names the folder itself, also after a drive letter ("C:.").
+  const std::optional<FileIdentity> folderIdentity = fileIdentity(resolved.substr(0, folder) + ".");
+  if (!folderIdentity) return std::nullopt;
+  return OutputPlace{*folderIdentity, comparableName(resolved.substr(folder))};
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// The C library's code for a system error, so a failed write reads the same
+// on Windows as on POSIX systems ("No such file or directory").
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+      return EINVAL;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+// The scratch files Ctrl-C or closing the console must remove. The console
+// control handler runs on a thread of its own while the program goes on, so
+// the names are kept under a lock. Once the handler has run, no new scratch
+// file is made: the process is ending.
+std::mutex scratchLock;
+std::vector<std::string> scratchNames;
+bool processEnding = false;
+
+void unregisterScratch(const std::string& name) {
+  const std::lock_guard<std::mutex> guard(scratchLock);
+  std::erase(scratchNames, name);
+}
+
+// A file the program still holds open cannot be deleted on Windows, so the
+// handler tries again until the writer has closed it (the writes take
+// milliseconds) and gives up after four seconds; closing the console window
+// leaves five before the system ends the process.
+BOOL WINAPI removeScratchesAndEnd(DWORD) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    {
+      const std::lock_guard<std::mutex> guard(scratchLock);
+      processEnding = true;
+      std::erase_if(scratchNames, [](const std::string& name) {
+        if (DeleteFileA(name.c_str())) return true;
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+      });
+      if (scratchNames.empty()) break;
+    }
+    Sleep(20);
+  }
+  return FALSE;  // the default handling ends the process
+}
+
+// Six characters a Windows folder tells apart (no letter case).
+std::string scratchSuffix(std::uint64_t& seed) {
+  static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  seed += 0x9E3779B97F4A7C15u;  // splitmix64
+  std::uint64_t mixed = seed;
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+  mixed ^= mixed >> 31;
+  std::string suffix;
+  for (int k = 0; k < 6; ++k, mixed /= 36) suffix += kCharacters[mixed % 36];
+  return suffix;
+}
+
+// A handle that only asks about a file (or a folder), shared with everyone.
+HANDLE openForQuery(const std::string& name) {
+  return CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string& name) {
+  const HANDLE file = openForQuery(name);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+OutputKind outputKind(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return OutputKind::Missing;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return OutputKind::NotRegular;
+  // Device names (NUL, CON, COM1) are no files on a disk.
+  const HANDLE file = openForQuery(name);
+  if (file != INVALID_HANDLE_VALUE) {
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    if (type != FILE_TYPE_DISK) return OutputKind::NotRegular;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return OutputKind::NotWritable;
+  return OutputKind::Regular;
+}
+
+// Links are rare on Windows and replacing one replaces the link itself.
+std::string resolvedOutputName(const std::string& name) { return name; }
+
+std::optional<std::string> createScratchFile(const std::string& target) {
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  std::uint64_t seed = static_cast<std::uint64_t>(counter.QuadPart) ^
+                       (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40);
+  // The folder part is kept as the user wrote it; only a short last part is
+  // added, so the scratch file is on the target's volume.
+  const std::string folder = folderOf(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = folder + ".hdfe-" + scratchSuffix(seed);
+    const std::lock_guard<std::mutex> guard(scratchLock);
+    if (processEnding) {
+      errno = EINTR;
+      return std::nullopt;
+    }
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      errno = errnoOf(error);
+      return std::nullopt;
+    }
+    CloseHandle(file);
+    scratchNames.push_back(name);
+    return name;
+  }
+  errno = EEXIST;
+  return std::nullopt;
+}
+
+bool replaceByScratch(const std::string& scratch, const std::string& target) {
+  // A plain rename onto an existing file fails on Windows; this form replaces
+  // it, and returns only once the new file's entry is on the disk.
+  const bool replaced = MoveFileExA(scratch.c_str(), target.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const int error = replaced ? 0 : errnoOf(GetLastError());
+  if (!replaced) DeleteFileA(scratch.c_str());
+  unregisterScratch(scratch);
+  errno = error;
+  return replaced;
+}
+
+void removeScratchFile(const std::string& scratch) {
+  DeleteFileA(scratch.c_str());
+  unregisterScratch(scratch);
+}
+
+void installOutputSignalHandling() { SetConsoleCtrlHandler(removeScratchesAndEnd, TRUE); }
+
+#else
 
 namespace {
 
@@ -68,12 +318,6 @@ void catchSignal(int signal) {
   action.sa_handler = removeScratchAndEnd;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
-}
-
-std::string folderOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return {};
-  return name.substr(0, slash + 1);
 }
 
 // The permissions a file created by a plain open would get.
@@ -162,5 +406,7 @@ void installOutputSignalHandling() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) catchSignal(signal);
   ::signal(SIGXFSZ, SIG_IGN);
 }
+
+#endif
 
 }  // namespace hdfe

@@ -1,7 +1,10 @@
 #pragma once
 // The operating-system side of writing output files safely: file identity,
 // scratch files beside their target, replacement by rename and the removal of
-// scratch files when the process is interrupted. POSIX implementation.
+// scratch files when the process is interrupted, on POSIX systems and on
+// Windows. Names are byte strings handed to the system unchanged: on Windows
+// they are in the ANSI code page, so Shift_JIS names work on a Japanese
+// Windows.
 
 #include <cstdint>
 #include <optional>
@@ -10,11 +13,21 @@
 namespace hdfe {
 
 // What a name refers to, symlinks followed: the same identity means the same
-// file however the name is spelled.
+// file however the name is spelled. On Windows the volume serial number and
+// the file index.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Where a name puts its file: the identity of its folder and its last part
+// (on Windows in one letter case, as the system compares names). Two names
+// with the same place are the same file even before it exists.
+struct OutputPlace {
+  FileIdentity folder;
+  std::string lastPart;
+  friend bool operator==(const OutputPlace&, const OutputPlace&) = default;
 };
 
 // An existing output name as found before it is replaced.
@@ -27,14 +40,20 @@ std::optional<FileIdentity> fileIdentity(const std::string& name);
 OutputKind outputKind(const std::string& name);
 
 // The name a write to `name` really replaces: symlinks are followed (also a
-// link to a file not yet there), so the link itself stays.
+// link to a file not yet there), so the link itself stays. On Windows the
+// name itself.
 std::string resolvedOutputName(const std::string& name);
+
+// The place of `name` (symlinks followed); nullopt when its folder is not
+// there.
+std::optional<OutputPlace> outputPlace(const std::string& name);
 
 // Creates an empty scratch file with a short name of fixed length in the
 // folder of `target` (so a rename onto the target is atomic) and registers it
-// for removal on SIGINT, SIGTERM and SIGHUP. Its permissions are those of the
-// existing target, or those of a new file. Returns the scratch name, or
-// nullopt with errno set.
+// for removal on SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and
+// the console closed). Its permissions are those of the existing target, or
+// those of a new file (on Windows those the folder gives). Returns the scratch
+// name, or nullopt with errno set.
 std::optional<std::string> createScratchFile(const std::string& target);
 
 // Replaces `target` by the scratch file; false with errno set on failure.
@@ -47,7 +66,8 @@ void removeScratchFile(const std::string& scratch);
 // Once per process, before any scratch file: SIGINT, SIGTERM and SIGHUP
 // remove the registered scratch files and then end the process as they would
 // have; SIGXFSZ is ignored, so a file-size limit fails the write with EFBIG
-// instead of killing the process silently.
+// instead of killing the process silently. On Windows a console control
+// handler does the same for Ctrl-C, Ctrl-Break and closing the console.
 void installOutputSignalHandling();
 
 }  // namespace hdfe

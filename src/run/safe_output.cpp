@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <utility>
 
 #include "input/failure.h"
 #include "run/output_files.h"
@@ -64,18 +63,6 @@ std::optional<std::string> writeScratch(const OutputFile& output, const std::str
   return std::nullopt;
 }
 
-// Where a name puts its file: the folder's identity and the last part of the
-// name, symlinks followed. Two names with the same place are the same file
-// even before it exists.
-std::optional<std::pair<FileIdentity, std::string>> placeOf(const std::string& name) {
-  const std::string resolved = resolvedOutputName(name);
-  const std::size_t slash = resolved.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : resolved.substr(0, slash + 1);
-  const std::optional<FileIdentity> folderIdentity = fileIdentity(folder);
-  if (!folderIdentity) return std::nullopt;
-  return std::pair{*folderIdentity, resolved.substr(slash + 1)};
-}
-
 }  // namespace
 
 std::vector<NamedInput> vehicleInputs(const RunSettings& s) {
@@ -92,9 +79,9 @@ void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
                   const std::string& kind) {
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     const std::string& name = outputs[k].name;
-    const auto place = placeOf(name);
+    const std::optional<OutputPlace> place = outputPlace(name);
     for (std::size_t j = 0; j < k; ++j) {
-      if (place && placeOf(outputs[j].name) == place) {
+      if (place && outputPlace(outputs[j].name) == place) {
         refuse(kind, name, "it is the same file as " + outputs[j].name);
       }
     }

@@ -8,6 +8,7 @@
 #include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
+#include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "run/version.h"
@@ -44,6 +45,7 @@ int writeSchedules(const Names& names) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  hdfe::useBinaryConsole();
   hdfe::installOutputSignalHandling();
   CLI::App app("Writes the URBAN and HIGHWAY gear schedule files of a vehicle from its own data.",
                "hdfe-schedule");

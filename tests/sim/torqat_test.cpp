@@ -1,9 +1,10 @@
 // Torque curve lookup: linear between points, end segments extended.
 
+#include "sim/torqat.h"
+
 #include <gtest/gtest.h>
 
 #include "sim/small_vehicle.h"
-#include "sim/torqat.h"
 
 namespace hdfe {
 namespace {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Opens hdfe-report's pages in headless Chromium: the report of every example
+# vehicle and one comparison. Checks that each page loads without a console
+# error and that every plot draws all its series with the expected number of
+# points; saves a screenshot of each page under BUILD/browser/.
+# Usage: bash scripts/browser-test.sh [BUILD_FOLDER]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$(cd "${1:-build}" && pwd)
+
+needed=()
+command -v chromium >/dev/null 2>&1 || needed+=(chromium)
+command -v node >/dev/null 2>&1 || needed+=(nodejs)
+command -v npm >/dev/null 2>&1 || needed+=(npm)
+if [ ${#needed[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing: ${needed[*]}. Install them with: sudo apt-get install -y ${needed[*]}" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${needed[@]}"
+fi
+
+# playwright-core drives the system's Chromium; it lives in the build folder.
+tools="$build/browser"
+mkdir -p "$tools"
+if [ ! -d "$tools/node_modules/playwright-core" ]; then
+  (cd "$tools" && npm install --no-audit --no-fund --silent --prefix "$tools" playwright-core@1)
+fi
+
+[ -x "$build/hdfe-report" ] || cmake --build "$build" --target hdfe-report -j2 >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pages=()
+for example in t5-truck tt2-tractor br4-city-bus; do
+  cp -r "examples/$example" "$work/$example"
+  (cd "$work/$example" &&
+    "$build/hdfe-report" spec.txt -o report.html --csv trace.csv >/dev/null)
+  pages+=("$work/$example/report.html")
+done
+# The comparison: the T5 truck against a variant with more air drag and no
+# idle stop.
+(cd "$work/t5-truck" &&
+  sed -e '10s/^0.0287/0.0345/' -e '11s/^1 /0 /' spec.txt >variant.txt &&
+  "$build/hdfe-report" spec.txt --vs variant.txt -o comparison.html --csv trace.csv >/dev/null &&
+  "$build/hdfe-report" variant.txt --csv variant.csv -o variant.html >/dev/null)
+pages+=("$work/t5-truck/comparison.html")
+
+# The CSV trace as a standard CSV reader sees it: a header and 1830 + 3120 rows.
+if command -v python3 >/dev/null 2>&1; then
+  python3 - "$work/t5-truck/trace.csv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+cycles = [r["cycle"] for r in rows]
+assert cycles.count("URBAN") == 1830 and cycles.count("HIGHWAY") == 3120, len(rows)
+assert all(len(r) == 14 and None not in r.values() for r in rows)
+PY
+fi
+
+NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "${pages[@]}"

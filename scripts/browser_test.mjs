@@ -1,0 +1,113 @@
+// Checks hdfe-report pages in headless Chromium. Arguments: the folder for
+// screenshots, then the pages. Each page's expectations come from the CSV
+// traces written beside it (trace.csv, and variant.csv for a comparison).
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.argv[2], 'node_modules', 'x.js'));
+const { chromium } = require('playwright-core');
+
+function readTrace(file) {
+  const [header, ...rows] = fs.readFileSync(file, 'utf8').trim().split('\n');
+  const names = header.split(',');
+  return rows.map((r) => Object.fromEntries(r.split(',').map((v, i) => [names[i], v])));
+}
+
+// The expected number of points of each series, from one vehicle's trace.
+function expectations(trace, tag) {
+  const e = {};
+  for (const cycle of ['URBAN', 'HIGHWAY']) {
+    const rows = trace.filter((r) => r.cycle === cycle);
+    const n = rows.length;
+    const behind = rows.filter((r) => Number(r.target_speed_kmh) - Number(r.real_speed_kmh) > 0).length;
+    const on = rows.filter((r) => r.engine_on === '1').length;
+    e[`${cycle}-speed/target`] = n;
+    e[`${cycle}-speed/real${tag}`] = n;
+    e[`${cycle}-speed/behind target${tag}`] = behind;
+    if (cycle === 'HIGHWAY') e[`${cycle}-speed/gradient`] = n;
+    e[`${cycle}-engine/engine speed${tag}`] = n;
+    e[`${cycle}-engine/gear${tag}`] = n;
+    e[`${cycle}-fuel/fuel rate${tag}`] = n;
+    e[`${cycle}-fuel/cumulative fuel${tag}`] = n;
+    e[`fuel-map${tag === ' (B)' ? '-B' : ''}/${cycle} seconds`] = on;
+  }
+  return e;
+}
+
+// Series that may rightly be empty: nothing behind the target, nothing
+// outside the measured map.
+const mayBeEmpty = (name) => name.startsWith('behind target') || name === 'outside the measured map';
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+let failures = 0;
+const fail = (page, text) => { failures++; console.error(`FAIL ${page}: ${text}`); };
+
+for (const file of process.argv.slice(3)) {
+  const dir = path.dirname(file);
+  const comparison = path.basename(file).startsWith('comparison');
+  const expected = comparison
+    ? { ...expectations(readTrace(path.join(dir, 'trace.csv')), ' (A)'),
+        ...expectations(readTrace(path.join(dir, 'variant.csv')), ' (B)') }
+    : expectations(readTrace(path.join(dir, 'trace.csv')), '');
+  const name = path.basename(dir) + (comparison ? '-comparison' : '');
+
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push(`network request ${r.url()}`); });
+  await page.goto('file://' + file, { waitUntil: 'load' });
+
+  const series = await page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
+    const plot = el.closest('svg.plot').dataset.plot;
+    let drawn;
+    if (el.tagName === 'polyline') drawn = el.getAttribute('points').trim().split(/\s+/).filter(Boolean).length;
+    else if (el.tagName === 'path') drawn = (el.getAttribute('d').match(/M/g) || []).length;
+    else drawn = el.querySelectorAll('rect.bar').length;
+    return { key: `${plot}/${el.dataset.series}`, declared: Number(el.dataset.points), drawn };
+  }));
+  const plots = await page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
+  const wantedPlots = ['URBAN-speed', 'HIGHWAY-speed', 'URBAN-engine', 'HIGHWAY-engine', 'URBAN-gear-share',
+    'HIGHWAY-gear-share', 'fuel-map', 'URBAN-fuel', 'HIGHWAY-fuel'];
+  for (const p of wantedPlots) if (!plots.includes(p)) fail(name, `plot ${p} missing`);
+
+  const found = new Map(series.map((s) => [s.key, s]));
+  for (const s of series) {
+    if (s.drawn !== s.declared) fail(name, `${s.key}: ${s.drawn} points drawn, ${s.declared} declared`);
+    if (s.drawn === 0 && !mayBeEmpty(s.key.split('/')[1])) fail(name, `${s.key} is empty`);
+  }
+  for (const [key, count] of Object.entries(expected)) {
+    const s = found.get(key);
+    if (!s) fail(name, `series ${key} missing`);
+    else if (s.drawn !== count) fail(name, `${key}: ${s.drawn} points, expected ${count}`);
+  }
+  for (const p of plots.filter((p) => p.endsWith('gear-share') || p.endsWith('gear-share-B'))) {
+    const bars = series.find((s) => s.key.startsWith(p + '/'));
+    if (!bars || bars.drawn < 2) fail(name, `${p} has no bars`);
+  }
+
+  // The hover read-out appears over a time plot.
+  const speedPlot = page.locator('svg[data-plot="HIGHWAY-speed"]');
+  await speedPlot.scrollIntoViewIfNeeded();
+  const box = await speedPlot.boundingBox();
+  await page.mouse.move(box.x + box.width * 0.5, box.y + box.height * 0.5);
+  const readout = await page.$eval('svg[data-plot="HIGHWAY-speed"] g.hover', (g) => g.style.display !== 'none' && g.textContent);
+  if (!readout || !readout.includes('real')) fail(name, 'no hover read-out');
+  await page.mouse.move(0, 0);
+  await page.evaluate(() => window.scrollTo(0, 0));
+
+  for (const e of errors) fail(name, `console: ${e}`);
+  const size = fs.statSync(file).size;
+  if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
+  await page.screenshot({ path: path.join(process.argv[2], `${name}.png`), fullPage: true });
+  await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`) });
+  // Pictures of single plots, as the README shows them.
+  for (const plot of ['HIGHWAY-speed', 'fuel-map']) {
+    await page.locator(`svg[data-plot="${plot}"]`).screenshot({ path: path.join(process.argv[2], `${name}-${plot}.png`) });
+  }
+  console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
+  await page.close();
+}
+await browser.close();
+if (failures > 0) { console.error(`${failures} failure(s)`); process.exit(1); }

@@ -1,0 +1,61 @@
+#include "analysis/console_table.h"
+
+#include <string_view>
+
+#include "analysis/svg_plot.h"
+#include "report/output.h"
+
+namespace hdfe {
+
+namespace {
+
+// A text right-aligned in `width` columns (the texts here are ASCII, or the
+// single-column dash).
+std::string rightAligned(const std::string& text, std::size_t width, std::size_t columns) {
+  return columns >= width ? text : std::string(width - columns, ' ') + text;
+}
+
+std::string field(double value, int width, int decimals, std::size_t column) {
+  std::string text = formatF(value, width, decimals);
+  const std::size_t first = text.find_first_not_of(' ');
+  text = first == std::string::npos ? text : text.substr(first);
+  return rightAligned(text, column, text.size());
+}
+
+std::string deficitLine(const CycleView& view) {
+  const TargetDeficit& d = view.deficit;
+  std::string line = "  " + std::string(view.cycle.Name) + ": ";
+  if (d.Seconds == 0) return line + "never behind the target";
+  return line + std::to_string(d.Seconds) + " s behind the target, worst " + fixed(d.Worst, 2) +
+         " km/h at second " + std::to_string(d.WorstSecond);
+}
+
+}  // namespace
+
+std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& label) {
+  const Evaluation& run = a.vehicle.run;
+  const DerivedFigures& d = a.vehicle.derived;
+  const std::string dash = rightAligned("–", 10, 1);
+  std::string t = label + " — " + run.settings.VehicleName + " (" + run.settings.Category + ")\n";
+  t += "  km/l       │        FC │ transient │   with Kf │ km/h\n";
+  t += "  ───────────┼───────────┼───────────┼───────────┼──────\n";
+  const auto row = [&](std::string_view span, const std::string& fc, const std::string& tr,
+                       const std::string& kf, const std::string& speed) {
+    std::string name(span);
+    name.resize(10, ' ');
+    t += "  " + name + " │" + fc + " │" + tr + " │" + kf + " │" + speed + "\n";
+  };
+  row("URBAN", field(run.urbanFigures.FuelEconomy, 8, 4, 10), field(d.UrbanTransient, 8, 4, 10),
+      field(d.UrbanKf, 8, 4, 10), field(run.urbanFigures.AveSpeed, 5, 1, 5));
+  row("MID-TOWN", field(run.midTownFigures.FuelEconomy, 8, 4, 10),
+      field(d.MidTownTransient, 8, 4, 10), field(d.MidTownKf, 8, 4, 10),
+      field(run.midTownFigures.AveSpeed, 5, 1, 5));
+  row("HIGHWAY", field(run.highwayFigures.FuelEconomy, 8, 4, 10), dash,
+      field(d.HighwayKf, 8, 4, 10), field(run.highwayFigures.AveSpeed, 5, 1, 5));
+  row("AVERAGE", dash, dash, field(d.AverageFC, 8, 4, 10), "");
+  if (run.gearbox.Kind == 1) t += "  (torque converter factors 0.91 / 0.96 applied)\n";
+  t += deficitLine(a.urban()) + "\n" + deficitLine(a.highway()) + "\n";
+  return t;
+}
+
+}  // namespace hdfe

@@ -1,0 +1,12 @@
+#pragma once
+// The figures of a vehicle as a small UTF-8 table for the console.
+
+#include <string>
+
+#include "analysis/vehicle_analysis.h"
+
+namespace hdfe {
+
+std::string figuresConsoleTable(const VehicleAnalysis& analysis, const std::string& label);
+
+}  // namespace hdfe

@@ -1,0 +1,52 @@
+#pragma once
+// One vehicle evaluated for the analysis tools: every record and both traces
+// exactly as the evaluation produced them, the figures derived from them, the
+// messages of the run attributed to cycle and second, and a digest of every
+// input file read.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/driver.h"
+#include "run/figures.h"
+
+namespace hdfe {
+
+// A console message of the run. Second is 0 when it belongs to no second.
+struct RunMessage {
+  std::string Cycle;  // "URBAN", "HIGHWAY" or "" (the whole run)
+  std::int32_t Second = 0;
+  std::string Text;
+  std::int32_t Repeats = 1;  // identical lines of the same second, shown once
+};
+
+struct InputFile {
+  std::string Role;  // "specification", "engine", ...
+  std::string Name;  // as the run used it, relative to the working directory
+  std::string Sha256;
+  std::uintmax_t Bytes = 0;
+};
+
+struct EvaluatedVehicle {
+  Evaluation run;
+  DerivedFigures derived;
+  std::vector<RunMessage> messages;
+  std::vector<InputFile> inputs;
+  // The speed each cycle's first second starts from (the preparatory step).
+  double urbanStartSpeed = 0.0;    // km/h
+  double highwayStartSpeed = 0.0;  // km/h
+};
+
+// Evaluates the vehicle of the specification file `specName` with the
+// evaluation's own routines; a stop throws FatalStop as in hdfe.
+EvaluatedVehicle evaluateForAnalysis(const std::string& specName);
+
+// The identity of the built-in URBAN speed table: the SHA-256 of its samples
+// written one a line with shortest round-trip text.
+std::string urbanTableDigest();
+
+// The threshold of the speed check: 0.01 km/h held in single precision.
+inline constexpr double kSpeedCheckThreshold = 0.009999999776482582;
+
+}  // namespace hdfe

@@ -1,0 +1,193 @@
+#include "analysis/figures_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/attribution.h"
+#include "report/output.h"
+
+namespace hdfe {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// A figure as the double behind it and as the field the results file prints.
+// A figure that is not finite has no JSON number: its value is null.
+ordered_json figure(double value, int width, int decimals) {
+  return {{"value", value}, {"text", formatF(value, width, decimals)}};
+}
+
+ordered_json figuresOf(const VehicleAnalysis& a) {
+  const Evaluation& run = a.vehicle.run;
+  const DerivedFigures& d = a.vehicle.derived;
+  const RunSettings& s = run.settings;
+  return {
+      {"URBAN",
+       {{"FuelEconomy", figure(run.urbanFigures.FuelEconomy, 8, 4)},
+        {"AveSpeed", figure(run.urbanFigures.AveSpeed, 5, 1)},
+        {"Transient", figure(d.UrbanTransient, 8, 4)},
+        {"Kf", figure(d.UrbanKf, 8, 4)},
+        {"Kf1", figure(s.Kf1, 8, 6)}}},
+      {"HIGHWAY",
+       {{"FuelEconomy", figure(run.highwayFigures.FuelEconomy, 8, 4)},
+        {"AveSpeed", figure(run.highwayFigures.AveSpeed, 5, 1)},
+        {"Kf", figure(d.HighwayKf, 8, 4)},
+        {"Kf2", figure(s.Kf2, 8, 6)}}},
+      {"AVERAGE",
+       {{"FuelEconomy", figure(d.AverageFC, 8, 4)},
+        {"HighwayRatio", figure(run.vehicle.HighwayRatio, 5, 2)}}},
+      {"MID-TOWN",
+       {{"FuelEconomy", figure(run.midTownFigures.FuelEconomy, 8, 4)},
+        {"AveSpeed", figure(run.midTownFigures.AveSpeed, 5, 1)},
+        {"Transient", figure(d.MidTownTransient, 8, 4)},
+        {"Kf", figure(d.MidTownKf, 8, 4)},
+        {"Kf1", figure(s.Kf1, 8, 6)}}},
+  };
+}
+
+ordered_json torqueConverterOf(const GearboxSpec& gearbox) {
+  const bool applied = gearbox.Kind == 1;
+  return {{"applied", applied},
+          {"URBAN", applied ? 0.91 : 1.0},
+          {"MID-TOWN", applied ? 0.91 : 1.0},
+          {"HIGHWAY", applied ? 0.96 : 1.0}};
+}
+
+ordered_json summaryOf(const Evaluation& run) {
+  const VehicleSpec& v = run.vehicle;
+  const EngineSpec& e = run.engine;
+  const GearboxSpec& g = run.gearbox;
+  ordered_json gears = ordered_json::array();
+  for (std::int32_t k = 1; k <= g.GearCount; ++k) {
+    gears.push_back({{"gear", k},
+                     {"Ratio", g.Gears[k].Ratio},
+                     {"Efficiency", g.Gears[k].Efficiency},
+                     {"TorqueMargin", g.Gears[k].TorqueMargin},
+                     {"DW_kg", g.Gears[k].DW},
+                     {"GearMinSpeed_rpm", e.GearMinSpeed[k]}});
+  }
+  return {{"VehicleName", run.settings.VehicleName},
+          {"Category", run.settings.Category},
+          {"TransmissionKind", g.Kind},
+          {"HighwayRatio", v.HighwayRatio},
+          {"GVW_kg", v.GVW},
+          {"Wcurb_kg", v.Wcurb},
+          {"Wpayload_kg", v.Wpayload},
+          {"Wtest_kg", v.Wtest},
+          {"Width_m", v.Width},
+          {"Height_m", v.Height},
+          {"TireRadius_m", v.TireRadius},
+          {"Crew", v.Crew},
+          {"MuAir_N_per_kmh2", v.MuAir},
+          {"MuRoll_N_per_kg", v.MuRoll},
+          {"Nidle_rpm", e.Nidle},
+          {"Nrate_rpm", e.Nrate},
+          {"Nex_rpm", e.Nex},
+          {"Nes_rpm", e.Nes},
+          {"Nec_rpm", e.Nec},
+          {"FinalRatio", g.FinalRatio},
+          {"FinalEfficiency", g.FinalEfficiency},
+          {"Gears", gears}};
+}
+
+ordered_json auditOf(const CycleView& c) {
+  const EnergyAudit& a = c.audit;
+  return {{"Air_kWh", a.Air},
+          {"Rolling_kWh", a.Rolling},
+          {"Gradient_kWh", a.Gradient},
+          {"Acceleration_kWh", a.Acceleration},
+          {"Braking_kWh", a.Braking},
+          {"Traction_kWh", a.Traction},
+          {"DrivelineLoss_kWh", a.DrivelineLoss},
+          {"SlipLoss_kWh", a.SlipLoss},
+          {"EnginePositiveWork_kWh", a.EnginePositiveWork},
+          {"Closure_kWh", a.Closure},
+          {"ClosurePercent", a.ClosurePercent},
+          {"ClosureWithinLimit", std::abs(a.ClosurePercent) <= kClosureLimitPercent},
+          {"Fuel_l", a.Fuel},
+          {"DrivingFuel_l", a.DrivingFuel},
+          {"NoLoadFuel_l", a.NoLoadFuel},
+          {"IdleStopSaved_l", a.IdleStopSaved},
+          {"EngineOffSeconds", a.EngineOffSeconds},
+          {"Distance_km", a.Distance},
+          {"kWh_per_l", a.KWhPerLitre},
+          {"Driving_kWh_per_l", a.DrivingKWhPerLitre},
+          {"SecondsBehindTarget", c.deficit.Seconds},
+          {"WorstDeficit_kmh", c.deficit.Worst},
+          {"WorstDeficitSecond", c.deficit.WorstSecond}};
+}
+
+ordered_json messagesOf(const std::vector<RunMessage>& messages) {
+  ordered_json list = ordered_json::array();
+  for (const RunMessage& m : messages) {
+    list.push_back(
+        {{"cycle", m.Cycle}, {"second", m.Second}, {"text", m.Text}, {"repeats", m.Repeats}});
+  }
+  return list;
+}
+
+ordered_json inputsOf(const std::vector<InputFile>& inputs) {
+  ordered_json list = ordered_json::array();
+  for (const InputFile& f : inputs) {
+    list.push_back({{"role", f.Role}, {"name", f.Name}, {"sha256", f.Sha256}, {"bytes", f.Bytes}});
+  }
+  return list;
+}
+
+ordered_json attributionOf(const FuelAttribution& f) {
+  return {{"Air_l", f.Air},
+          {"Rolling_l", f.Rolling},
+          {"Gradient_l", f.Gradient},
+          {"AccelerationAndBraking_l", f.Acceleration},
+          {"DrivelineAndSlip_l", f.Driveline},
+          {"EngineEfficiency_l", f.EngineEfficiency},
+          {"IdlingAndIdleStop_l", f.Idling},
+          {"BalanceResidual_l", f.Residual},
+          {"Total_l", f.Total}};
+}
+
+ordered_json documentOf(const VehicleAnalysis& a);
+
+}  // namespace
+
+std::string figuresJson(const VehicleAnalysis& a) { return documentOf(a).dump(2) + "\n"; }
+
+std::string figuresJson(const VehicleAnalysis& a, const VehicleAnalysis& b,
+                        const std::string& otherName) {
+  ordered_json doc = documentOf(a);
+  const ordered_json other = documentOf(b);
+  doc["comparison"] = {
+      {"other", otherName},
+      {"figures", other.at("figures")},
+      {"fuelDifference",
+       {{"URBAN", attributionOf(attributeFuel(a.urbanAudit, b.urbanAudit))},
+        {"HIGHWAY", attributionOf(attributeFuel(a.highwayAudit, b.highwayAudit))}}}};
+  return doc.dump(2) + "\n";
+}
+
+namespace {
+
+ordered_json documentOf(const VehicleAnalysis& a) {
+  const Evaluation& run = a.vehicle.run;
+  const ordered_json doc = {
+      {"tool", "hdfe-report"},
+      {"version", kVersionText},
+      {"vehicle", summaryOf(run)},
+      {"figures", figuresOf(a)},
+      {"torqueConverterFactors", torqueConverterOf(run.gearbox)},
+      {"energyAudit", {{"URBAN", auditOf(a.urban())}, {"HIGHWAY", auditOf(a.highway())}}},
+      {"messages", messagesOf(a.vehicle.messages)},
+      {"inputs", inputsOf(a.vehicle.inputs)},
+      {"urbanTable",
+       {{"source", "data/urban_je05.txt"},
+        {"official", false},
+        {"note",
+         "reconstruction of the JE05 speed trace; URBAN, MID-TOWN and AVERAGE are not "
+         "official figures"},
+        {"sha256", urbanTableDigest()}}}};
+  return doc;
+}
+
+}  // namespace
+
+}  // namespace hdfe

@@ -1,0 +1,267 @@
+#include "analysis/fuel_map_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "analysis/svg_plot.h"
+#include "sim/solver.h"
+
+namespace hdfe {
+
+namespace {
+
+constexpr int kCellsAlongSpeed = 56;
+constexpr int kCellsAlongTorque = 40;
+
+// A perceptually even blue-green-yellow scale for fuel rate, lightened
+// towards white so the points drawn over it stay readable; opaque, so
+// neighbouring cells do not darken where they overlap.
+std::string colorAt(double fraction) {
+  static constexpr std::array<std::array<double, 3>, 5> kStops = {
+      {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
+  const double f = std::clamp(fraction, 0.0, 1.0) * 4.0;
+  const int i = std::min(3, static_cast<int>(f));
+  const double w = f - i;
+  std::string color = "rgb(";
+  for (int c = 0; c < 3; ++c) {
+    const double value = kStops[i][c] * (1 - w) + kStops[i + 1][c] * w;
+    color += std::to_string(static_cast<int>(std::lround(value * 0.55 + 255.0 * 0.45)));
+    color += c < 2 ? "," : ")";
+  }
+  return color;
+}
+
+struct MapLine {
+  double Speed;
+  double MaxTorque;
+};
+
+std::vector<MapLine> mapLines(const FuelMap& map) {
+  std::vector<MapLine> lines;
+  for (std::int32_t k = 1; k <= map.Count; ++k) {
+    if (lines.empty() || lines.back().Speed != map.Speed[k]) {
+      lines.push_back({map.Speed[k], map.Torque[k]});
+    } else {
+      lines.back().MaxTorque = std::max(lines.back().MaxTorque, map.Torque[k]);
+    }
+  }
+  return lines;
+}
+
+struct FuelField {
+  std::vector<double> Speed;   // cell centres
+  std::vector<double> Torque;  // cell centres
+  std::vector<double> Fuel;    // speed index fastest
+  double CellWidth = 0.0;
+  double CellHeight = 0.0;
+  double MaxFuel = 0.0;
+};
+
+// The fuel rate the simulation would compute at each cell centre: the
+// evaluation's own fuel-rate routine applied to a trace of grid points.
+FuelField fuelField(const Evaluation& run, double speedMin, double speedMax, double torqueMin,
+                    double torqueMax) {
+  FuelField field;
+  field.CellWidth = (speedMax - speedMin) / kCellsAlongSpeed;
+  field.CellHeight = (torqueMax - torqueMin) / kCellsAlongTorque;
+  for (int i = 0; i < kCellsAlongSpeed; ++i)
+    field.Speed.push_back(speedMin + (i + 0.5) * field.CellWidth);
+  for (int j = 0; j < kCellsAlongTorque; ++j)
+    field.Torque.push_back(torqueMin + (j + 0.5) * field.CellHeight);
+  const std::int32_t count = kCellsAlongSpeed * kCellsAlongTorque;
+  ModeTrace points = makeModeTrace(count);
+  for (int j = 0; j < kCellsAlongTorque; ++j) {
+    for (int i = 0; i < kCellsAlongSpeed; ++i) {
+      const std::int32_t k = 1 + i + j * kCellsAlongSpeed;
+      points.Shift[k] = 1;
+      points.Ne[k] = field.Speed[i];
+      points.Te[k] = field.Torque[j];
+    }
+  }
+  DriveCycle grid;
+  grid.Name = "fuel map";
+  grid.Seconds = count;
+  CALCFC(points, grid, run.motoring, run.grid, run.engine);
+  field.Fuel.assign(points.FC.begin() + 1, points.FC.end());
+  for (int j = 0; j < kCellsAlongTorque; ++j) {
+    for (int i = 0; i < kCellsAlongSpeed; ++i) {
+      double& fuel = field.Fuel[static_cast<std::size_t>(i + j * kCellsAlongSpeed)];
+      if (field.Torque[j] > TORQAT(run.fullLoad, field.Speed[i])) fuel = -1.0;  // not reachable
+      if (std::isfinite(fuel)) field.MaxFuel = std::max(field.MaxFuel, fuel);
+    }
+  }
+  return field;
+}
+
+std::string fieldSvg(const FuelField& field, const PlotFrame& f) {
+  std::string svg = "<g class=\"fuel-field\" shape-rendering=\"crispEdges\">";
+  const double w = std::abs(f.px(field.CellWidth) - f.px(0.0)) + 0.6;
+  const double h = std::abs(f.py(field.CellHeight) - f.py(0.0)) + 0.6;
+  for (std::size_t j = 0; j < field.Torque.size(); ++j) {
+    for (std::size_t i = 0; i < field.Speed.size(); ++i) {
+      const double fuel = field.Fuel[i + j * field.Speed.size()];
+      if (!(fuel > 0.0) || field.MaxFuel <= 0.0) continue;
+      svg += "<rect x=\"" + fixed(f.px(field.Speed[i] - field.CellWidth / 2), 1) + "\" y=\"" +
+             fixed(f.py(field.Torque[j] + field.CellHeight / 2), 1) + "\" width=\"" + fixed(w, 1) +
+             "\" height=\"" + fixed(h, 1) + "\" fill=\"" + colorAt(fuel / field.MaxFuel) + "\"/>";
+    }
+  }
+  return svg + "</g>";
+}
+
+std::string colorBar(double maxFuel, const std::string& id) {
+  std::string svg =
+      "<svg class=\"colorbar\" viewBox=\"0 0 420 40\" width=\"420\" height=\"40\" "
+      "xmlns=\"http://www.w3.org/2000/svg\"><defs><linearGradient id=\"scale-" +
+      id + "\">";
+  for (int k = 0; k <= 8; ++k) {
+    svg += "<stop offset=\"" + fixed(k / 8.0, 3) + "\" stop-color=\"" + colorAt(k / 8.0) + "\"/>";
+  }
+  svg +=
+      "</linearGradient></defs><rect x=\"10\" y=\"4\" width=\"300\" height=\"12\" "
+      "fill=\"url(#scale-" +
+      id + ")\"/>";
+  for (double t : niceTicks(0.0, maxFuel, 5)) {
+    const double x = 10 + t / maxFuel * 300;
+    svg += "<text x=\"" + fixed(x, 1) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"11\">" +
+           fixed(t, 0) + "</text>";
+  }
+  svg += "<text x=\"320\" y=\"14\" font-size=\"12\">fuel rate [l/h]</text>";
+  return svg + "</svg>";
+}
+
+PlotSeries curveSeries(const std::string& name, const std::string& color, const TorqueCurve& c,
+                       const std::string& dash) {
+  PlotSeries s{name, color, {}, {}, false, false, 2.2, dash, 1.0};
+  for (std::int32_t k = 1; k <= c.Count; ++k) {
+    s.X.push_back(c.Speed[k]);
+    s.Y.push_back(c.Torque[k]);
+  }
+  return s;
+}
+
+}  // namespace
+
+bool outsideMeasuredMap(const FuelMap& map, double ne, double te) {
+  const std::vector<MapLine> lines = mapLines(map);
+  if (lines.empty()) return true;
+  if (ne < lines.front().Speed || ne > lines.back().Speed) return true;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    if (ne <= lines[k].Speed) {
+      const MapLine& a = lines[k - 1];
+      const MapLine& b = lines[k];
+      const double w = (ne - a.Speed) / (b.Speed - a.Speed);
+      return te > a.MaxTorque + w * (b.MaxTorque - a.MaxTorque);
+    }
+  }
+  return te > lines.back().MaxTorque;
+}
+
+std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& label,
+                        const std::string& id) {
+  const Evaluation& run = analysis.vehicle.run;
+  const FuelMap& map = run.fuelMap;
+  double sMin = run.engine.Nidle;
+  double sMax = run.engine.Nex;
+  double tMax = 0.0;
+  double tMin = 0.0;
+  for (std::int32_t k = 1; k <= map.Count; ++k) {
+    sMin = std::min(sMin, map.Speed[k]);
+    sMax = std::max(sMax, map.Speed[k]);
+    tMax = std::max(tMax, map.Torque[k]);
+  }
+  for (std::int32_t k = 1; k <= run.fullLoad.Count; ++k)
+    tMax = std::max(tMax, run.fullLoad.Torque[k]);
+  for (std::int32_t k = 1; k <= run.motoring.Count; ++k)
+    tMin = std::min(tMin, run.motoring.Torque[k]);
+  // Braking seconds can ask the engine for far more negative torque than its
+  // motoring curve (the brakes take the rest); the scale stops a little below
+  // the curve and the note counts the seconds beneath it.
+  tMin -= 0.12 * (tMax - tMin);
+  std::int32_t belowScale = 0;
+  double lowestTorque = tMin;
+  for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
+    for (std::int32_t t = 1; t <= view.cycle.Seconds; ++t) {
+      if (view.trace.Ne[t] > 0.0 && view.trace.Te[t] < tMin) {
+        ++belowScale;
+        lowestTorque = std::min(lowestTorque, view.trace.Te[t]);
+      }
+      if (view.trace.Ne[t] > 0.0) sMax = std::max(sMax, view.trace.Ne[t]);
+    }
+  }
+
+  Plot p;
+  p.Id = id;
+  p.XLabel = "engine speed [rpm]";
+  p.YLabel = "engine torque [N·m]";
+  p.Hover = false;
+  p.Height = 460.0;
+  const std::vector<double> xTicks = niceTicks(0.0, sMax, 8);
+  const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 500.0;
+  p.XMin = std::floor((sMin - xStep * 0.3) / xStep) * xStep;
+  p.XMax = std::ceil((sMax + xStep * 0.2) / xStep) * xStep;
+  const std::vector<double> yTicks = niceTicks(tMin, tMax, 8);
+  const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 100.0;
+  p.YMin = std::floor(tMin / yStep) * yStep;
+  p.YMax = std::ceil(tMax * 1.05 / yStep) * yStep;
+
+  double mapMin = map.Count > 0 ? map.Speed[1] : sMin;
+  double mapMax = map.Count > 0 ? map.Speed[map.Count] : sMax;
+  const FuelField field = fuelField(run, mapMin, mapMax, p.YMin, p.YMax);
+  p.Underlay = [&field](const PlotFrame& f) { return fieldSvg(field, f); };
+
+  PlotSeries measured{"measured map points", "#000000", {}, {}, false, true, 2.6, "", 1.0};
+  for (std::int32_t k = 1; k <= map.Count; ++k) {
+    measured.X.push_back(map.Speed[k]);
+    measured.Y.push_back(map.Torque[k]);
+  }
+  PlotSeries outside{"outside the measured map", "#d62728", {}, {}, false, true, 5.0, "", 1.0};
+  std::vector<PlotSeries> cycles;
+  std::int32_t outsideCount = 0;
+  for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
+    const bool urban = view.cycle.Name == "URBAN";
+    PlotSeries points{std::string(view.cycle.Name) + " seconds",
+                      urban ? "#1f5fa8" : "#c2185b",
+                      {},
+                      {},
+                      false,
+                      true,
+                      3.4,
+                      "",
+                      0.45};
+    for (std::int32_t t = 1; t <= view.cycle.Seconds; ++t) {
+      const double ne = view.trace.Ne[t];
+      const double te = view.trace.Te[t];
+      if (!(ne > 0.0)) continue;  // engine off
+      points.X.push_back(ne);
+      points.Y.push_back(te);
+      if (te > 0.0 && outsideMeasuredMap(map, ne, te)) {
+        outside.X.push_back(ne);
+        outside.Y.push_back(te);
+        ++outsideCount;
+      }
+    }
+    cycles.push_back(std::move(points));
+  }
+  p.Series.push_back(curveSeries("full load", "#111111", run.fullLoad, ""));
+  p.Series.push_back(curveSeries("motoring", "#666666", run.motoring, "6 3"));
+  for (PlotSeries& s : cycles) p.Series.push_back(std::move(s));
+  p.Series.push_back(std::move(outside));
+  p.Series.push_back(std::move(measured));
+
+  return "<h3>Fuel map" + (label.empty() ? std::string() : " of " + escapeXml(label)) + "</h3>" +
+         renderPlot(p) + colorBar(field.MaxFuel > 0 ? field.MaxFuel : 1.0, id) +
+         "<p class=\"note\">Colour: the fuel rate the simulation reads from the gridded map "
+         "(blank where the engine cuts fuel or above full load). Every second with the engine "
+         "running is one dot; " +
+         std::to_string(outsideCount) +
+         " driving seconds lie outside the measured map (marked red) and are extrapolated." +
+         (belowScale > 0 ? " " + std::to_string(belowScale) +
+                               " braking seconds lie below the scale (down to " +
+                               fixed(lowestTorque, 0) + " N·m)."
+                         : std::string()) +
+         "</p>";
+}
+
+}  // namespace hdfe

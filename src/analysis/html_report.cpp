@@ -1,0 +1,755 @@
+#include "analysis/html_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "analysis/attribution.h"
+#include "analysis/fuel_map_view.h"
+#include "analysis/svg_plot.h"
+#include "report/output.h"
+#include "sim/solver.h"
+
+namespace hdfe {
+
+namespace {
+
+constexpr const char* kTargetColor = "#555555";
+constexpr const char* kVehicleColors[] = {"#1f5fa8", "#d9730d"};
+constexpr const char* kSecondColors[] = {"#7fa9d9", "#f0b27a"};
+constexpr const char* kDeficitColor = "#d62728";
+constexpr const char* kStandstillBand = "#e9e9e9";
+constexpr const char* kEngineOffBand = "#cdebc5";
+
+const char* kStyle = R"(
+body{font-family:system-ui,-apple-system,"Segoe UI",Roboto,Helvetica,Arial,sans-serif;margin:0 auto;max-width:1100px;padding:16px 24px;color:#222;line-height:1.4}
+h1{font-size:1.6em;margin:.2em 0}h2{font-size:1.25em;border-bottom:2px solid #1f5fa8;padding-bottom:2px;margin-top:1.6em}
+h3{font-size:1.05em;margin:1em 0 .3em}
+table{border-collapse:collapse;margin:.4em 0 1em;font-size:.92em}
+th,td{border:1px solid #ccc;padding:3px 8px;text-align:right}th{background:#f2f4f7}
+td.l,th.l{text-align:left}.note{color:#555;font-size:.9em}.finding{color:#b00020;font-weight:600}
+.ok{color:#2a7a2a}.cols{display:flex;flex-wrap:wrap;gap:8px 28px;align-items:flex-start}
+svg.plot{width:100%;height:auto;display:block;margin:.2em 0 .8em;font-size:12px}
+svg.bars{max-width:500px;flex:1 1 420px}
+svg .grid{stroke:#e2e2e2;stroke-width:1}svg .frame{fill:none;stroke:#888;stroke-width:1}
+svg .tick{fill:#333;font-size:11px}svg .label{fill:#222;font-size:12.5px}
+svg .legend text{fill:#222;font-size:12px}
+svg .line{fill:none;stroke-linejoin:round}svg .dots{fill:none;stroke-linecap:round}
+svg .hover line{stroke:#000;stroke-width:.6;stroke-dasharray:3 2}
+svg .hover rect{fill:#fff;fill-opacity:.92;stroke:#888;stroke-width:.5}svg .hover text{font-size:11px}
+code{font-size:.88em}
+@media print{body{max-width:none;padding:0}h2{break-after:avoid}svg.plot,table{break-inside:avoid}.noprint{display:none}}
+)";
+
+// Hover read-out: the time under the pointer and the value of every line there.
+const char* kScript = R"(
+(function(){
+const NS='http://www.w3.org/2000/svg';
+document.querySelectorAll('svg.plot[data-hover]').forEach(function(svg){
+  const fr=svg.dataset.frame.split(' ').map(Number),xr=svg.dataset.x.split(' ').map(Number);
+  const yr=svg.dataset.y.split(' ').map(Number),y2=svg.dataset.y2?svg.dataset.y2.split(' ').map(Number):null;
+  const lines=[].slice.call(svg.querySelectorAll('polyline[data-series]')).filter(function(l){return l.dataset.series;});
+  let cache=null;
+  function parse(){cache=lines.map(function(l){return l.getAttribute('points').split(' ').map(function(p){return p.split(',').map(Number);});});}
+  const g=document.createElementNS(NS,'g');g.setAttribute('class','hover');g.style.display='none';
+  const v=document.createElementNS(NS,'line');g.appendChild(v);
+  const box=document.createElementNS(NS,'rect');g.appendChild(box);
+  const txt=document.createElementNS(NS,'text');g.appendChild(txt);svg.appendChild(g);
+  function value(l,py){const r=l.dataset.axis==='right'&&y2?y2:yr;return r[0]+(fr[1]+fr[3]-py)/fr[3]*(r[1]-r[0]);}
+  svg.addEventListener('mousemove',function(e){
+    if(!cache)parse();
+    const pt=svg.createSVGPoint();pt.x=e.clientX;pt.y=e.clientY;
+    const p=pt.matrixTransform(svg.getScreenCTM().inverse());
+    if(p.x<fr[0]||p.x>fr[0]+fr[2]){g.style.display='none';return;}
+    const x=xr[0]+(p.x-fr[0])/fr[2]*(xr[1]-xr[0]);
+    v.setAttribute('x1',p.x);v.setAttribute('x2',p.x);v.setAttribute('y1',fr[1]);v.setAttribute('y2',fr[1]+fr[3]);
+    while(txt.firstChild)txt.removeChild(txt.firstChild);
+    const rows=[svg.dataset.xname+' '+(Math.round(x*10)/10)];
+    lines.forEach(function(l,i){const pts=cache[i];if(!pts.length)return;let best=pts[0];
+      for(const q of pts){if(Math.abs(q[0]-p.x)<Math.abs(best[0]-p.x))best=q;}
+      rows.push(l.dataset.series+': '+value(l,best[1]).toPrecision(4));});
+    rows.forEach(function(r,i){const s=document.createElementNS(NS,'tspan');s.setAttribute('x',0);s.setAttribute('dy',i?'1.2em':'0');s.textContent=r;txt.appendChild(s);});
+    const left=p.x>fr[0]+fr[2]*0.7;const tx=left?p.x-190:p.x+8;
+    txt.setAttribute('transform','translate('+(tx+6)+' '+(fr[1]+16)+')');
+    box.setAttribute('x',tx);box.setAttribute('y',fr[1]+3);box.setAttribute('width',182);box.setAttribute('height',rows.length*13.5+8);
+    g.style.display='';
+  });
+  svg.addEventListener('mouseleave',function(){g.style.display='none';});
+});
+})();
+)";
+
+std::string cell(const std::string& text, bool left = false) {
+  return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
+}
+std::string head(const std::string& text, bool left = false) {
+  return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
+}
+std::string trimmedField(const std::string& field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  return first == std::string::npos ? field : field.substr(first);
+}
+// A figure as the results file prints it (its field without the padding).
+std::string printed(double value, int width, int decimals) {
+  return trimmedField(formatF(value, width, decimals));
+}
+
+std::vector<double> seconds(const DriveCycle& cycle) {
+  std::vector<double> t;
+  for (std::int32_t i = 1; i <= cycle.Seconds; ++i) t.push_back(i);
+  return t;
+}
+std::vector<double> values(std::span<const double> data, std::int32_t n) {
+  return std::vector<double>(data.begin() + 1, data.begin() + 1 + n);
+}
+std::vector<double> valuesOf(const std::vector<double>& data, std::int32_t n) {
+  return std::vector<double>(data.begin() + 1, data.begin() + 1 + n);
+}
+
+// Runs of seconds that satisfy a test, as bands from t - 1 to t.
+template <typename Test>
+std::vector<PlotBand> bandsWhere(std::int32_t n, const std::string& color, Test test) {
+  std::vector<PlotBand> bands;
+  for (std::int32_t t = 1; t <= n; ++t) {
+    if (!test(t)) continue;
+    if (!bands.empty() && bands.back().X1 == t - 0.5) {
+      bands.back().X1 = t + 0.5;
+    } else {
+      bands.push_back({t - 0.5, t + 0.5, color});
+    }
+  }
+  return bands;
+}
+
+double maxOf(const std::vector<double>& v, double floor) {
+  double m = floor;
+  for (double x : v) {
+    if (std::isfinite(x)) m = std::max(m, x);
+  }
+  return m;
+}
+
+// Rounds an axis end up to the next tick of a tidy scale.
+double tidyMax(double v) {
+  const std::vector<double> ticks = niceTicks(0.0, v, 6);
+  if (ticks.size() < 2) return v > 0 ? v : 1.0;
+  const double step = ticks[1] - ticks[0];
+  return std::ceil(v / step - 1e-9) * step;
+}
+
+std::string vehicleTag(std::size_t index, std::size_t count) {
+  if (count < 2) return "";
+  return index == 0 ? " (A)" : " (B)";
+}
+
+struct Page {
+  std::vector<const ReportVehicle*> vehicles;
+  std::string html;
+  void add(const std::string& text) { html += text; }
+};
+
+// --- 1. figures and vehicle summary ---------------------------------------
+
+std::string figuresTable(const ReportVehicle& v) {
+  const Evaluation& run = v.analysis.vehicle.run;
+  const DerivedFigures& d = v.analysis.vehicle.derived;
+  std::string t = "<table class=\"figures\"><tr>" + head("span", true) + head("FC km/l") +
+                  head("after transient correction (÷ 1.03)") + head("with Kf") + head("Kf") +
+                  head("average speed km/h") + "</tr>";
+  const auto row = [&](const std::string& span, const std::string& fc, const std::string& tr,
+                       const std::string& kf, const std::string& k, const std::string& ave) {
+    t += "<tr>" + cell("<b>" + span + "</b>", true) + cell(fc) + cell(tr) + cell(kf) + cell(k) +
+         cell(ave) + "</tr>";
+  };
+  row("URBAN", printed(run.urbanFigures.FuelEconomy, 8, 4), printed(d.UrbanTransient, 8, 4),
+      printed(d.UrbanKf, 8, 4), printed(run.settings.Kf1, 8, 6),
+      printed(run.urbanFigures.AveSpeed, 5, 1));
+  row("MID-TOWN", printed(run.midTownFigures.FuelEconomy, 8, 4), printed(d.MidTownTransient, 8, 4),
+      printed(d.MidTownKf, 8, 4), printed(run.settings.Kf1, 8, 6),
+      printed(run.midTownFigures.AveSpeed, 5, 1));
+  row("HIGHWAY", printed(run.highwayFigures.FuelEconomy, 8, 4), "–", printed(d.HighwayKf, 8, 4),
+      printed(run.settings.Kf2, 8, 6), printed(run.highwayFigures.AveSpeed, 5, 1));
+  row("AVERAGE", "", "", "<b>" + printed(d.AverageFC, 8, 4) + "</b>",
+      "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2), "");
+  t += "</table>";
+  t += "<p class=\"note\">Figures as the results file prints them. ";
+  t += run.gearbox.Kind == 1
+           ? "Torque converter automatic: the factors 0.91 (URBAN, MID-TOWN) and 0.96 "
+             "(HIGHWAY) are applied to FC before every other value is derived."
+           : "No torque-converter factor applies (manual or automated manual transmission).";
+  t += " AVERAGE weights the Kf values of URBAN and HIGHWAY harmonically by the highway "
+       "ratio. The URBAN table is a reconstruction of the JE05 trace, so URBAN, MID-TOWN and "
+       "AVERAGE are not official figures.</p>";
+  return t;
+}
+
+std::string summaryTables(const ReportVehicle& v) {
+  const Evaluation& run = v.analysis.vehicle.run;
+  const VehicleSpec& s = run.vehicle;
+  const EngineSpec& e = run.engine;
+  const GearboxSpec& g = run.gearbox;
+  std::string t = "<div class=\"cols\"><table><tr>" + head("vehicle", true) + head("") + "</tr>";
+  const auto row = [&](const std::string& name, const std::string& value) {
+    t += "<tr>" + cell(name, true) + cell(value) + "</tr>";
+  };
+  row("name", escapeXml(run.settings.VehicleName));
+  row("category", escapeXml(run.settings.Category));
+  row("transmission", g.Kind == 1 ? "torque converter AT" : "MT, AMT");
+  row("GVW", fixed(s.GVW, 0) + " kg");
+  row("curb weight", fixed(s.Wcurb, 0) + " kg");
+  row("payload", fixed(s.Wpayload, 0) + " kg");
+  row("test weight", fixed(s.Wtest, 0) + " kg");
+  row("width × height", fixed(s.Width, 3) + " × " + fixed(s.Height, 3) + " m");
+  row("tire radius", fixed(s.TireRadius, 3) + " m");
+  row("crew", std::to_string(s.Crew));
+  row("MuAir", fixed(s.MuAir, 6) + " N/(km/h)²");
+  row("MuRoll", fixed(s.MuRoll, 6) + " N/kg");
+  row("highway ratio", fixed(s.HighwayRatio * 100.0, 0) + " %");
+  t += "</table><table><tr>" + head("engine", true) + head("rpm") + "</tr>";
+  row("idle Nidle", fixed(e.Nidle, 0));
+  row("rated Nrate", fixed(e.Nrate, 0));
+  row("overrun limit Nex", fixed(e.Nex, 0));
+  row("floor speed Nes", fixed(e.Nes, 1));
+  row("idling below (decelerating) Nec", fixed(e.Nec, 1));
+  t += "</table><table><tr>" + head("gear", true) + head("ratio") + head("efficiency") +
+       head("torque margin") + head("DW kg") + head("min. speed rpm") + "</tr>";
+  for (std::int32_t k = 1; k <= g.GearCount; ++k) {
+    const GearEntry& gear = g.Gears[k];
+    t += "<tr>" + cell(std::to_string(k), true) + cell(fixed(gear.Ratio, 3)) +
+         cell(fixed(gear.Efficiency, 3)) + cell(fixed(gear.TorqueMargin, 3)) +
+         cell(fixed(gear.DW, 1)) + cell(fixed(e.GearMinSpeed[k], 0)) + "</tr>";
+  }
+  t += "<tr>" + cell("final", true) + cell(fixed(g.FinalRatio, 3)) +
+       cell(fixed(g.FinalEfficiency, 3)) + cell("") + cell("") + cell("") + "</tr></table></div>";
+  return t;
+}
+
+// --- 2, 3, 5. per-cycle plots ------------------------------------------------
+
+CycleView viewOf(const ReportVehicle& v, bool urban) {
+  return urban ? v.analysis.urban() : v.analysis.highway();
+}
+
+std::string deficitNote(const TargetDeficit& d) {
+  if (d.Seconds == 0) return "never behind the target";
+  return std::to_string(d.Seconds) + " s behind the target, worst " + fixed(d.Worst, 2) +
+         " km/h at second " + std::to_string(d.WorstSecond);
+}
+
+std::string speedPlot(const Page& page, bool urban) {
+  const CycleView first = viewOf(*page.vehicles[0], urban);
+  const DriveCycle& cycle = first.cycle;
+  const std::int32_t n = cycle.Seconds;
+  Plot p;
+  p.Id = std::string(cycle.Name) + "-speed";
+  p.XLabel = "time [s]";
+  p.YLabel = "vehicle speed [km/h]";
+  p.XMin = 0;
+  p.XMax = n;
+  p.YMin = 0;
+  const std::vector<double> t = seconds(cycle);
+  const std::vector<double> target = values(cycle.Vtarget, n);
+  p.YMax = tidyMax(maxOf(target, 10.0) * 1.05);
+  if (!urban) {
+    // A constant target: the scale shows the deficits, not the empty space below.
+    double lowest = maxOf(target, 10.0);
+    for (const ReportVehicle* v : page.vehicles) {
+      for (double x : valuesOf(viewOf(*v, false).trace.Vreal, n)) lowest = std::min(lowest, x);
+    }
+    p.YMin = std::max(0.0, std::floor((lowest - 5.0) / 10.0) * 10.0);
+    p.YMax = std::ceil((maxOf(target, 10.0) + 5.0) / 10.0) * 10.0;
+  }
+  p.Series.push_back({"target", kTargetColor, t, target, false, false, 1.2, "5 3", 1.0});
+  std::string notes;
+  for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+    const CycleView view = viewOf(*page.vehicles[k], urban);
+    p.Series.push_back({"real" + vehicleTag(k, page.vehicles.size()), kVehicleColors[k], t,
+                        valuesOf(view.trace.Vreal, n), false, false, 1.4, "", 1.0});
+    PlotSeries behind{"behind target" + vehicleTag(k, page.vehicles.size()),
+                      kDeficitColor,
+                      {},
+                      {},
+                      false,
+                      true,
+                      4.0,
+                      "",
+                      1.0};
+    for (std::int32_t i = 1; i <= n; ++i) {
+      if (cycle.Vtarget[i] - view.trace.Vreal[i] > 0.0) {
+        behind.X.push_back(i);
+        behind.Y.push_back(view.trace.Vreal[i]);
+      }
+    }
+    p.Series.push_back(behind);
+    notes +=
+        "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: " + deficitNote(view.deficit) + ". ";
+  }
+  if (urban) {
+    p.Bands =
+        bandsWhere(n, kStandstillBand, [&](std::int32_t i) { return cycle.Vtarget[i] == 0.0; });
+    const ModeTrace& trace = first.trace;
+    for (const PlotBand& b : bandsWhere(n, kEngineOffBand, [&](std::int32_t i) {
+           return trace.Ne[i] == 0.0 && trace.Vreal[i] == 0.0;
+         })) {
+      p.Bands.push_back(b);
+    }
+    p.BandLegend = {
+        {"standstill", kStandstillBand},
+        {"engine off (idle stop)" + vehicleTag(0, page.vehicles.size()), kEngineOffBand}};
+  } else {
+    const std::vector<double> grade = values(cycle.Grade, n);
+    double g = 1.0;
+    for (double x : grade) g = std::max(g, std::abs(x));
+    g = tidyMax(g);
+    // The gradient keeps to the lower part of the frame, below the speeds.
+    p.Y2Label = "road gradient [%]";
+    p.Y2Min = -g;
+    p.Y2Max = g * 3.0;
+    p.Series.insert(p.Series.begin(),
+                    PlotSeries{"gradient", "#2ca02c", t, grade, true, false, 1.0, "", 0.8});
+  }
+  return "<h3>" + std::string(cycle.Name) + ": target and real speed</h3>" + renderPlot(p) +
+         "<p class=\"note\">" + notes + "</p>";
+}
+
+std::string engineSpeedPlot(const Page& page, bool urban) {
+  const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
+  const std::int32_t n = cycle.Seconds;
+  Plot p;
+  p.Id = std::string(cycle.Name) + "-engine";
+  p.XLabel = "time [s]";
+  p.YLabel = "engine speed [rpm]";
+  p.Y2Label = "gear";
+  p.XMin = 0;
+  p.XMax = n;
+  const std::vector<double> t = seconds(cycle);
+  double nMax = 1000.0;
+  std::int32_t gMax = 1;
+  for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+    const CycleView view = viewOf(*page.vehicles[k], urban);
+    std::vector<double> gears;
+    for (std::int32_t i = 1; i <= n; ++i) gears.push_back(view.trace.Shift[i]);
+    nMax = std::max(nMax, maxOf(valuesOf(view.trace.Ne, n), 0.0));
+    gMax = std::max(gMax, page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount);
+    p.Series.push_back({"gear" + vehicleTag(k, page.vehicles.size()), kSecondColors[k], t, gears,
+                        true, false, 1.1, "", 1.0});
+  }
+  for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+    const CycleView view = viewOf(*page.vehicles[k], urban);
+    p.Series.push_back({"engine speed" + vehicleTag(k, page.vehicles.size()), kVehicleColors[k], t,
+                        valuesOf(view.trace.Ne, n), false, false, 1.3, "", 1.0});
+  }
+  p.YMin = 0;
+  p.YMax = tidyMax(nMax * 1.05);
+  p.Y2Min = 0;
+  p.Y2Max = gMax + 1;
+  return "<h3>" + std::string(cycle.Name) + ": engine speed and gear</h3>" + renderPlot(p);
+}
+
+std::string gearShare(const Page& page, bool urban) {
+  std::string html;
+  for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+    const CycleView view = viewOf(*page.vehicles[k], urban);
+    const std::int32_t gears = page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount;
+    BarChart chart;
+    chart.Id = std::string(view.cycle.Name) + "-gear-share" + (k ? "-B" : "");
+    chart.Series = "time share";
+    chart.XLabel = std::string(view.cycle.Name) + ": time share of each gear [% of " +
+                   std::to_string(view.cycle.Seconds) + " s]" + vehicleTag(k, page.vehicles.size());
+    std::vector<double> share(static_cast<std::size_t>(gears) + 1, 0.0);
+    for (std::int32_t i = 1; i <= view.cycle.Seconds; ++i) {
+      const std::int32_t g = view.trace.Shift[i];
+      if (g >= 0 && g <= gears) share[static_cast<std::size_t>(g)] += 1.0;
+    }
+    for (std::int32_t g = 0; g <= gears; ++g) {
+      chart.Labels.push_back(g == 0 ? std::string("no gear") : "gear " + std::to_string(g));
+      chart.Values.push_back(share[static_cast<std::size_t>(g)] * 100.0 / view.cycle.Seconds);
+    }
+    chart.Colors = {kVehicleColors[k]};
+    chart.BarHeight = 12.0;
+    html += renderBars(chart);
+  }
+  return html;
+}
+
+std::string fuelPlot(const Page& page, bool urban) {
+  const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
+  const std::int32_t n = cycle.Seconds;
+  Plot p;
+  p.Id = std::string(cycle.Name) + "-fuel";
+  p.XLabel = "time [s]";
+  p.YLabel = "fuel rate [l/h]";
+  p.Y2Label = "cumulative fuel [l]";
+  p.XMin = 0;
+  p.XMax = n;
+  const std::vector<double> t = seconds(cycle);
+  double rateMax = 1.0;
+  double cumMax = 0.1;
+  std::vector<PlotSeries> cumulative;
+  for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+    const CycleView view = viewOf(*page.vehicles[k], urban);
+    const std::vector<double> rate = valuesOf(view.trace.FC, n);
+    std::vector<double> sum;
+    double total = 0.0;
+    for (double r : rate) sum.push_back(total += r / 3600.0);
+    rateMax = std::max(rateMax, maxOf(rate, 0.0));
+    cumMax = std::max(cumMax, total);
+    p.Series.push_back({"fuel rate" + vehicleTag(k, page.vehicles.size()), kSecondColors[k], t,
+                        rate, false, false, 1.0, "", 1.0});
+    cumulative.push_back({"cumulative fuel" + vehicleTag(k, page.vehicles.size()),
+                          kVehicleColors[k], t, sum, true, false, 2.2, "", 1.0});
+  }
+  for (PlotSeries& s : cumulative) p.Series.push_back(std::move(s));
+  p.YMin = 0;
+  p.YMax = tidyMax(rateMax * 1.05);
+  p.Y2Min = 0;
+  p.Y2Max = tidyMax(cumMax * 1.05);
+  return "<h3>" + std::string(cycle.Name) + ": fuel rate and cumulative fuel</h3>" + renderPlot(p);
+}
+
+// --- 6. energy audit --------------------------------------------------------
+
+std::string kwh(double v) { return fixed(v, 3); }
+
+std::string auditTable(const Page& page) {
+  std::string t = "<table class=\"audit\"><tr>" + head("", true);
+  std::vector<CycleView> views;
+  for (bool urban : {true, false}) {
+    for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+      views.push_back(viewOf(*page.vehicles[k], urban));
+      t += head(std::string(views.back().cycle.Name) + vehicleTag(k, page.vehicles.size()));
+    }
+  }
+  t += "</tr>";
+  const auto row = [&](const std::string& name, auto get, bool strong = false) {
+    t += "<tr>" + cell(strong ? "<b>" + name + "</b>" : name, true);
+    for (const CycleView& v : views) t += cell(strong ? "<b>" + get(v) + "</b>" : get(v));
+    t += "</tr>";
+  };
+  row("air drag, kWh", [](const CycleView& v) { return kwh(v.audit.Air); });
+  row("rolling resistance, kWh", [](const CycleView& v) { return kwh(v.audit.Rolling); });
+  row("gradient (net), kWh", [](const CycleView& v) { return kwh(v.audit.Gradient); });
+  row("acceleration (net), kWh", [](const CycleView& v) { return kwh(v.audit.Acceleration); });
+  row("braking (brakes and engine braking), kWh",
+      [](const CycleView& v) { return kwh(v.audit.Braking); });
+  row(
+      "= traction at the wheels, kWh", [](const CycleView& v) { return kwh(v.audit.Traction); },
+      true);
+  row("driveline loss, kWh", [](const CycleView& v) { return kwh(v.audit.DrivelineLoss); });
+  row("clutch slip (engine above road speed), kWh",
+      [](const CycleView& v) { return kwh(v.audit.SlipLoss); });
+  row(
+      "engine positive work, kWh",
+      [](const CycleView& v) { return kwh(v.audit.EnginePositiveWork); }, true);
+  row("closure error", [](const CycleView& v) {
+    const bool ok = std::abs(v.audit.ClosurePercent) <= kClosureLimitPercent;
+    return std::string(ok ? "<span class=\"ok\">" : "<span class=\"finding\">") +
+           fixed(v.audit.ClosurePercent, 3) + " %" + (ok ? "" : " (above 0.5 %)") + "</span>";
+  });
+  row(
+      "fuel used, l", [](const CycleView& v) { return fixed(v.audit.Fuel, 3); }, true);
+  row("&nbsp;&nbsp;while driving, l",
+      [](const CycleView& v) { return fixed(v.audit.DrivingFuel, 3); });
+  row("&nbsp;&nbsp;idling and engine braking, l",
+      [](const CycleView& v) { return fixed(v.audit.NoLoadFuel, 3); });
+  row("saved by idle stop, l (engine off s)", [](const CycleView& v) {
+    return fixed(v.audit.IdleStopSaved, 3) + " (" + std::to_string(v.audit.EngineOffSeconds) + ")";
+  });
+  row("engine efficiency, kWh/l (all fuel)",
+      [](const CycleView& v) { return fixed(v.audit.KWhPerLitre, 3); });
+  row("engine efficiency while driving, kWh/l",
+      [](const CycleView& v) { return fixed(v.audit.DrivingKWhPerLitre, 3); });
+  row("distance, km", [](const CycleView& v) { return fixed(v.audit.Distance, 3); });
+  return t + "</table>";
+}
+
+// Where the engine's work goes, one bar per term; terms that give work back
+// (a net descent, a net deceleration) are grey.
+std::string auditBars(const Page& page) {
+  std::string html = "<div class=\"cols\">";
+  for (bool urban : {true, false}) {
+    for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+      const CycleView v = viewOf(*page.vehicles[k], urban);
+      const EnergyAudit& a = v.audit;
+      BarChart chart;
+      chart.Id = std::string(v.cycle.Name) + "-energy" + (k ? "-B" : "");
+      chart.Series = "energy";
+      chart.XLabel = std::string(v.cycle.Name) + vehicleTag(k, page.vehicles.size()) +
+                     ": where the engine's work goes [kWh]";
+      chart.Labels = {"air drag", "rolling",   "gradient",    "acceleration",
+                      "braking",  "driveline", "clutch slip", "engine work"};
+      chart.Values = {a.Air,     a.Rolling,       a.Gradient, a.Acceleration,
+                      a.Braking, a.DrivelineLoss, a.SlipLoss, a.EnginePositiveWork};
+      for (double value : chart.Values) {
+        chart.Colors.push_back(value < 0.0 ? "#aaaaaa" : kVehicleColors[k]);
+      }
+      chart.Colors.back() = "#333333";
+      chart.BarHeight = 12.0;
+      chart.Decimals = 2;
+      html += renderBars(chart);
+    }
+  }
+  return html + "</div>";
+}
+
+std::string auditNote() {
+  return "<p class=\"note\">Work at the wheels is each second's road-load force times the "
+         "distance at the speed reached in that second (the speed the simulation turns into "
+         "engine speed). Air drag, rolling resistance, gradient and acceleration are summed over "
+         "every second in motion; braking is the work the brakes and engine braking take away, "
+         "so the five add up to the traction the engine must supply. The driveline loss is the "
+         "traction divided by the gear's overall efficiency, less the traction; clutch slip is the "
+         "work of an engine held above the speed the road gives (floor speed when moving off or "
+         "below a gear's minimum). The closure error is the engine's torque × speed work less "
+         "traction, driveline loss and slip; above 0.5 % it is a finding. A small part of it is "
+         "the model's tire circumference of 6.28 × radius instead of 2π × radius.</p>";
+}
+
+// --- 7. messages ------------------------------------------------------------
+
+// Messages of consecutive seconds with the same text, shown as one row.
+struct MessageRun {
+  const RunMessage* first;
+  std::int32_t LastSecond;
+  std::int32_t Lines;
+};
+
+std::vector<MessageRun> messageRuns(const std::vector<RunMessage>& messages) {
+  std::vector<MessageRun> runs;
+  for (const RunMessage& m : messages) {
+    if (!runs.empty()) {
+      MessageRun& last = runs.back();
+      if (last.first->Cycle == m.Cycle && last.first->Text == m.Text && m.Second > 0 &&
+          last.LastSecond > 0 && m.Second == last.LastSecond + 1) {
+        last.LastSecond = m.Second;
+        last.Lines += m.Repeats;
+        continue;
+      }
+    }
+    runs.push_back({&m, m.Second, m.Repeats});
+  }
+  return runs;
+}
+
+std::string messagesSection(const ReportVehicle& v) {
+  const std::vector<RunMessage>& messages = v.analysis.vehicle.messages;
+  std::string html;
+  if (messages.empty()) {
+    html += "<p class=\"ok\">The run produced no warning.</p>";
+  } else {
+    html += "<table class=\"messages\"><tr>" + head("cycle", true) + head("seconds") +
+            head("message", true) + head("console lines") + "</tr>";
+    for (const MessageRun& r : messageRuns(messages)) {
+      const RunMessage& m = *r.first;
+      std::string when;
+      if (m.Second > 0) {
+        when = std::to_string(m.Second);
+        if (r.LastSecond > m.Second) {
+          when += "–" + std::to_string(r.LastSecond) + " (" +
+                  std::to_string(r.LastSecond - m.Second + 1) + " s)";
+        }
+      }
+      html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(when) +
+              cell("<code>" + escapeXml(m.Text) + "</code>", true) + cell(std::to_string(r.Lines)) +
+              "</tr>";
+    }
+    html += "</table>";
+  }
+  // The seam for input checks: their findings join the run's own messages.
+  html += "<h3>Input checks</h3>";
+  if (v.findings.empty()) {
+    html += "<p class=\"note\">No input-check findings were supplied with this run.</p>";
+  } else {
+    html += "<table class=\"findings\"><tr>" + head("file", true) + head("line") +
+            head("severity", true) + head("finding", true) + "</tr>";
+    for (const CheckFinding& f : v.findings) {
+      html += "<tr>" + cell(escapeXml(f.File), true) +
+              cell(f.Line > 0 ? std::to_string(f.Line) : "") + cell(escapeXml(f.Severity), true) +
+              cell(escapeXml(f.Text), true) + "</tr>";
+    }
+    html += "</table>";
+  }
+  return html;
+}
+
+std::string inputsTable(const ReportVehicle& v) {
+  std::string t = "<table class=\"inputs\"><tr>" + head("input", true) + head("file", true) +
+                  head("bytes") + head("SHA-256", true) + "</tr>";
+  for (const InputFile& f : v.analysis.vehicle.inputs) {
+    t += "<tr>" + cell(escapeXml(f.Role), true) +
+         cell("<code>" + escapeXml(f.Name) + "</code>", true) + cell(std::to_string(f.Bytes)) +
+         cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
+  }
+  t += "<tr>" + cell("URBAN table (built in)", true) +
+       cell("<code>data/urban_je05.txt</code> (reconstruction)", true) + cell("") +
+       cell("<code>" + urbanTableDigest() + "</code>", true) + "</tr>";
+  return t + "</table>";
+}
+
+std::string pageStart(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+         "<title>" +
+         escapeXml(title) + "</title><style>" + kStyle + "</style></head><body>\n";
+}
+
+std::string pageEnd() { return "<script>" + std::string(kScript) + "</script></body></html>\n"; }
+
+void cycleSections(Page& page) {
+  page.add("<h2>2. Speed over time</h2>");
+  page.add(speedPlot(page, true));
+  page.add(speedPlot(page, false));
+  page.add("<h2>3. Engine speed and gear</h2>");
+  page.add(engineSpeedPlot(page, true));
+  page.add(engineSpeedPlot(page, false));
+  page.add("<div class=\"cols\">" + gearShare(page, true) + gearShare(page, false) + "</div>");
+  page.add("<h2>4. Engine operating points on the fuel map</h2>");
+  for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
+    page.add(fuelMapPlot(page.vehicles[k]->analysis, page.vehicles[k]->Label,
+                         k == 0 ? "fuel-map" : "fuel-map-B"));
+  }
+  page.add("<h2>5. Fuel rate and cumulative fuel</h2>");
+  page.add(fuelPlot(page, true));
+  page.add(fuelPlot(page, false));
+  page.add("<h2>6. Energy audit</h2>");
+  page.add(auditTable(page));
+  page.add(auditBars(page));
+  page.add(auditNote());
+}
+
+std::string title(const ReportVehicle& v) {
+  const RunSettings& s = v.analysis.vehicle.run.settings;
+  return s.VehicleName.empty() ? v.Label : s.VehicleName;
+}
+
+// --- comparison -------------------------------------------------------------
+
+std::string difference(double a, double b) {
+  if (!std::isfinite(a) || !std::isfinite(b) || a == 0.0) return cell("") + cell("");
+  const double d = b - a;
+  return cell((d >= 0 ? "+" : "−") + fixed(std::abs(d), 4)) +
+         cell((d >= 0 ? "+" : "−") + fixed(std::abs(d / a * 100.0), 2) + " %");
+}
+
+std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
+  const Evaluation& ra = a.analysis.vehicle.run;
+  const Evaluation& rb = b.analysis.vehicle.run;
+  const DerivedFigures& da = a.analysis.vehicle.derived;
+  const DerivedFigures& db = b.analysis.vehicle.derived;
+  std::string t = "<table class=\"figures\"><tr>" + head("km/l", true) + head("A") + head("B") +
+                  head("B − A") + head("B − A, %") + "</tr>";
+  const auto row = [&](const std::string& name, double x, double y) {
+    t += "<tr>" + cell(name, true) + cell(printed(x, 8, 4)) + cell(printed(y, 8, 4)) +
+         difference(x, y) + "</tr>";
+  };
+  row("URBAN", ra.urbanFigures.FuelEconomy, rb.urbanFigures.FuelEconomy);
+  row("URBAN after transient correction", da.UrbanTransient, db.UrbanTransient);
+  row("URBAN with Kf", da.UrbanKf, db.UrbanKf);
+  row("MID-TOWN", ra.midTownFigures.FuelEconomy, rb.midTownFigures.FuelEconomy);
+  row("MID-TOWN with Kf", da.MidTownKf, db.MidTownKf);
+  row("HIGHWAY", ra.highwayFigures.FuelEconomy, rb.highwayFigures.FuelEconomy);
+  row("HIGHWAY with Kf", da.HighwayKf, db.HighwayKf);
+  row("<b>AVERAGE</b>", da.AverageFC, db.AverageFC);
+  t += "<tr>" + cell("average speed URBAN, km/h", true) +
+       cell(printed(ra.urbanFigures.AveSpeed, 5, 1)) +
+       cell(printed(rb.urbanFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
+  t += "<tr>" + cell("average speed HIGHWAY, km/h", true) +
+       cell(printed(ra.highwayFigures.AveSpeed, 5, 1)) +
+       cell(printed(rb.highwayFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
+  return t + "</table>";
+}
+
+std::string attributionTable(const ReportVehicle& a, const ReportVehicle& b) {
+  std::string t = "<table class=\"attribution\"><tr>" + head("fuel B − A, litres", true);
+  std::vector<FuelAttribution> parts;
+  std::vector<double> base;
+  for (bool urban : {true, false}) {
+    const CycleView va = viewOf(a, urban);
+    const CycleView vb = viewOf(b, urban);
+    parts.push_back(attributeFuel(va.audit, vb.audit));
+    base.push_back(va.audit.Fuel);
+    t += head(std::string(va.cycle.Name)) + head(std::string(va.cycle.Name) + ", % of A");
+  }
+  t += "</tr>";
+  const auto row = [&](const std::string& name, double FuelAttribution::*member, bool strong) {
+    t += "<tr>" + cell(strong ? "<b>" + name + "</b>" : name, true);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const double v = parts[i].*member;
+      const std::string litres = fixed(std::abs(v), 3);
+      // No sign on a value that shows as zero.
+      const std::string sign = litres == "0.000" ? "" : (v > 0 ? "+" : "−");
+      t += cell(sign + litres) +
+           cell(base[i] > 0 ? sign + fixed(std::abs(v / base[i] * 100.0), 2) + " %" : "");
+    }
+    t += "</tr>";
+  };
+  row("air drag", &FuelAttribution::Air, false);
+  row("rolling resistance", &FuelAttribution::Rolling, false);
+  row("gradient", &FuelAttribution::Gradient, false);
+  row("acceleration and braking", &FuelAttribution::Acceleration, false);
+  row("driveline and clutch slip", &FuelAttribution::Driveline, false);
+  row("engine efficiency", &FuelAttribution::EngineEfficiency, false);
+  row("idling, engine braking and idle stop", &FuelAttribution::Idling, false);
+  row("balance residual", &FuelAttribution::Residual, false);
+  row("total difference of fuel used", &FuelAttribution::Total, true);
+  t +=
+      "</table><p class=\"note\">Positive: B uses more fuel than A for that reason. The road-load, "
+      "driveline and residual rows are B's extra work at the engine converted at the two "
+      "vehicles' mean litres per kWh while driving; the engine-efficiency row is the change of "
+      "litres per kWh applied to their mean work; the rows add up to the total.</p>";
+  return t;
+}
+
+}  // namespace
+
+std::string htmlReport(const ReportVehicle& vehicle) {
+  Page page;
+  page.vehicles = {&vehicle};
+  const Evaluation& run = vehicle.analysis.vehicle.run;
+  page.add(pageStart(title(vehicle) + " — fuel economy report"));
+  page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
+           escapeXml(run.settings.Category) + " · specification <code>" + escapeXml(vehicle.Label) +
+           "</code> · hdfe-report, " + kVersionText + "</p>");
+  page.add("<h2>1. Figures</h2>");
+  page.add(figuresTable(vehicle));
+  page.add(summaryTables(vehicle));
+  cycleSections(page);
+  page.add("<h2>7. Warnings and stops</h2>");
+  page.add(messagesSection(vehicle));
+  page.add("<h2>Inputs</h2>");
+  page.add(inputsTable(vehicle));
+  page.add(pageEnd());
+  return page.html;
+}
+
+std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b) {
+  Page page;
+  page.vehicles = {&a, &b};
+  page.add(pageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
+  page.add("<h1>Comparison: A " + escapeXml(title(a)) + " · B " + escapeXml(title(b)) + "</h1>");
+  page.add("<p class=\"note\">A: <code>" + escapeXml(a.Label) + "</code> · B: <code>" +
+           escapeXml(b.Label) + "</code> · hdfe-report, " + kVersionText + "</p>");
+  page.add("<h2>1. Figures side by side</h2>");
+  page.add(comparisonFigures(a, b));
+  page.add("<h3>Why the fuel differs</h3>");
+  page.add(attributionTable(a, b));
+  page.add("<h3>Vehicle A</h3>");
+  page.add(figuresTable(a));
+  page.add(summaryTables(a));
+  page.add("<h3>Vehicle B</h3>");
+  page.add(figuresTable(b));
+  page.add(summaryTables(b));
+  cycleSections(page);
+  page.add("<h2>7. Warnings and stops</h2><h3>A</h3>");
+  page.add(messagesSection(a));
+  page.add("<h3>B</h3>");
+  page.add(messagesSection(b));
+  page.add("<h2>Inputs</h2><h3>A</h3>");
+  page.add(inputsTable(a));
+  page.add("<h3>B</h3>");
+  page.add(inputsTable(b));
+  page.add(pageEnd());
+  return page.html;
+}
+
+}  // namespace hdfe

@@ -1,0 +1,258 @@
+#include "analysis/svg_plot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace hdfe {
+
+namespace {
+
+constexpr double kMarginLeft = 64.0;
+constexpr double kMarginRight = 64.0;
+constexpr double kMarginTop = 30.0;
+constexpr double kMarginBottom = 42.0;
+
+// Pixel coordinates need no more than a tenth of a pixel.
+std::string px(double value) { return fixed(value, 1); }
+
+// A tick label: as few decimals as the tick step needs.
+std::string tickLabel(double value, double step) {
+  int decimals = 0;
+  while (decimals < 4 && std::abs(step * std::pow(10.0, decimals) -
+                                  std::round(step * std::pow(10.0, decimals))) > 1e-9) {
+    ++decimals;
+  }
+  if (std::abs(value) < step * 1e-9) value = 0.0;
+  return fixed(value, decimals);
+}
+
+// The grid goes under everything drawn in the frame.
+std::string gridLines(const Plot& plot, const PlotFrame& f) {
+  std::string svg;
+  for (double x : niceTicks(plot.XMin, plot.XMax, 10)) {
+    svg += "<line class=\"grid\" x1=\"" + px(f.px(x)) + "\" x2=\"" + px(f.px(x)) + "\" y1=\"" +
+           px(f.Top) + "\" y2=\"" + px(f.Top + f.Height) + "\"/>";
+  }
+  for (double y : niceTicks(plot.YMin, plot.YMax, 6)) {
+    svg += "<line class=\"grid\" x1=\"" + px(f.Left) + "\" x2=\"" + px(f.Left + f.Width) +
+           "\" y1=\"" + px(f.py(y)) + "\" y2=\"" + px(f.py(y)) + "\"/>";
+  }
+  return svg;
+}
+
+std::string axisLines(const Plot& plot, const PlotFrame& f) {
+  std::string svg;
+  const std::vector<double> xTicks = niceTicks(plot.XMin, plot.XMax, 10);
+  const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1.0;
+  for (double x : xTicks) {
+    svg += "<text class=\"tick\" text-anchor=\"middle\" x=\"" + px(f.px(x)) + "\" y=\"" +
+           px(f.Top + f.Height + 15) + "\">" + tickLabel(x, xStep) + "</text>";
+  }
+  const std::vector<double> yTicks = niceTicks(plot.YMin, plot.YMax, 6);
+  const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1.0;
+  for (double y : yTicks) {
+    svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(f.Left - 6) + "\" y=\"" +
+           px(f.py(y) + 4) + "\">" + tickLabel(y, yStep) + "</text>";
+  }
+  if (!plot.Y2Label.empty()) {
+    const PlotFrame f2{f.Left,    f.Top,     f.Width,    f.Height,
+                       plot.XMin, plot.XMax, plot.Y2Min, plot.Y2Max};
+    const std::vector<double> ticks = niceTicks(plot.Y2Min, plot.Y2Max, 6);
+    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0;
+    for (double y : ticks) {
+      svg += "<text class=\"tick\" x=\"" + px(f.Left + f.Width + 6) + "\" y=\"" + px(f2.py(y) + 4) +
+             "\">" + tickLabel(y, step) + "</text>";
+    }
+  }
+  svg += "<rect class=\"frame\" x=\"" + px(f.Left) + "\" y=\"" + px(f.Top) + "\" width=\"" +
+         px(f.Width) + "\" height=\"" + px(f.Height) + "\"/>";
+  svg += "<text class=\"label\" text-anchor=\"middle\" x=\"" + px(f.Left + f.Width / 2) +
+         "\" y=\"" + px(f.Top + f.Height + 34) + "\">" + escapeXml(plot.XLabel) + "</text>";
+  svg += "<text class=\"label\" text-anchor=\"middle\" transform=\"translate(16 " +
+         px(f.Top + f.Height / 2) + ") rotate(-90)\">" + escapeXml(plot.YLabel) + "</text>";
+  if (!plot.Y2Label.empty()) {
+    svg += "<text class=\"label\" text-anchor=\"middle\" transform=\"translate(" +
+           px(plot.Width - 14) + " " + px(f.Top + f.Height / 2) + ") rotate(90)\">" +
+           escapeXml(plot.Y2Label) + "</text>";
+  }
+  return svg;
+}
+
+std::string seriesSvg(const PlotSeries& s, const PlotFrame& f) {
+  const std::size_t n = std::min(s.X.size(), s.Y.size());
+  std::string data;
+  data.reserve(n * 14);
+  std::string svg;
+  const std::string common = " data-series=\"" + escapeXml(s.Name) + "\" data-points=\"" +
+                             std::to_string(n) + "\"" + (s.RightAxis ? " data-axis=\"right\"" : "");
+  if (s.Dots) {
+    for (std::size_t i = 0; i < n; ++i) {
+      data += "M" + px(f.px(s.X[i])) + " " + px(f.py(s.Y[i])) + "h0";
+    }
+    svg = "<path class=\"dots\"" + common + " stroke=\"" + s.Color + "\" stroke-width=\"" +
+          px(s.Width) + "\" stroke-opacity=\"" + fixed(s.Opacity, 2) + "\" d=\"" + data + "\"/>";
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) data += ' ';
+      data += px(f.px(s.X[i])) + "," + px(f.py(s.Y[i]));
+    }
+    svg = "<polyline class=\"line\"" + common + " stroke=\"" + s.Color + "\" stroke-width=\"" +
+          px(s.Width) + "\"" + (s.Dash.empty() ? "" : " stroke-dasharray=\"" + s.Dash + "\"") +
+          " stroke-opacity=\"" + fixed(s.Opacity, 2) + "\" points=\"" + data + "\"/>";
+  }
+  return svg;
+}
+
+std::string legend(const Plot& plot, const PlotFrame& f) {
+  std::string svg = "<g class=\"legend\">";
+  double x = f.Left;
+  const double y = 14.0;
+  const auto entry = [&](const std::string& name, const std::string& color, bool box,
+                         const std::string& dash) {
+    if (box) {
+      svg += "<rect x=\"" + px(x) + "\" y=\"" + px(y - 8) +
+             "\" width=\"14\" height=\"10\" fill=\"" + color +
+             "\" stroke=\"#999\" stroke-width=\"0.5\"/>";
+    } else {
+      svg += "<line x1=\"" + px(x) + "\" x2=\"" + px(x + 16) + "\" y1=\"" + px(y - 3) + "\" y2=\"" +
+             px(y - 3) + "\" stroke=\"" + color + "\" stroke-width=\"2.5\"" +
+             (dash.empty() ? "" : " stroke-dasharray=\"" + dash + "\"") + "/>";
+    }
+    svg += "<text x=\"" + px(x + 20) + "\" y=\"" + px(y + 1) + "\">" + escapeXml(name) + "</text>";
+    x += 30 + 7.0 * static_cast<double>(name.size());
+  };
+  for (const PlotSeries& s : plot.Series) {
+    if (!s.Name.empty()) entry(s.Name, s.Color, s.Dots, s.Dash);
+  }
+  for (const PlotLegendEntry& b : plot.BandLegend) entry(b.Name, b.Color, true, "");
+  return svg + "</g>";
+}
+
+}  // namespace
+
+std::string renderPlot(const Plot& plot) {
+  const PlotFrame f{kMarginLeft,
+                    kMarginTop,
+                    plot.Width - kMarginLeft - kMarginRight,
+                    plot.Height - kMarginTop - kMarginBottom,
+                    plot.XMin,
+                    plot.XMax,
+                    plot.YMin,
+                    plot.YMax};
+  const PlotFrame f2{f.Left,    f.Top,     f.Width,    f.Height,
+                     plot.XMin, plot.XMax, plot.Y2Min, plot.Y2Max};
+  std::string svg =
+      "<svg class=\"plot\" data-plot=\"" + escapeXml(plot.Id) + "\" viewBox=\"0 0 " +
+      px(plot.Width) + " " + px(plot.Height) + "\" data-frame=\"" + px(f.Left) + " " + px(f.Top) +
+      " " + px(f.Width) + " " + px(f.Height) + "\" data-x=\"" + fixed(plot.XMin, 6) + " " +
+      fixed(plot.XMax, 6) + "\" data-y=\"" + fixed(plot.YMin, 6) + " " + fixed(plot.YMax, 6) +
+      "\"" +
+      (plot.Y2Label.empty()
+           ? std::string()
+           : " data-y2=\"" + fixed(plot.Y2Min, 6) + " " + fixed(plot.Y2Max, 6) + "\"") +
+      (plot.Hover ? " data-hover=\"1\" data-xname=\"" + escapeXml(plot.XLabel) + "\"" : "") +
+      " xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">";
+  svg += "<defs><clipPath id=\"clip-" + escapeXml(plot.Id) + "\"><rect x=\"" + px(f.Left) +
+         "\" y=\"" + px(f.Top) + "\" width=\"" + px(f.Width) + "\" height=\"" + px(f.Height) +
+         "\"/></clipPath></defs>";
+  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\">";
+  for (const PlotBand& band : plot.Bands) {
+    svg += "<rect x=\"" + px(f.px(band.X0)) + "\" y=\"" + px(f.Top) + "\" width=\"" +
+           px(f.px(band.X1) - f.px(band.X0)) + "\" height=\"" + px(f.Height) + "\" fill=\"" +
+           band.Color + "\"/>";
+  }
+  svg += gridLines(plot, f);
+  if (plot.Underlay) svg += plot.Underlay(f);
+  svg += "</g>";
+  svg += axisLines(plot, f);
+  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\">";
+  for (const PlotSeries& s : plot.Series) svg += seriesSvg(s, s.RightAxis ? f2 : f);
+  svg += "</g>";
+  svg += legend(plot, f);
+  return svg + "</svg>";
+}
+
+std::string renderBars(const BarChart& chart) {
+  const double labelWidth = 110.0;
+  const double valueWidth = 70.0;
+  const double n = static_cast<double>(chart.Labels.size());
+  const double height = 24.0 + n * (chart.BarHeight + 6.0) + 22.0;
+  double maxValue = 0.0;
+  for (double v : chart.Values) maxValue = std::max(maxValue, std::abs(v));
+  if (maxValue <= 0.0) maxValue = 1.0;
+  const double barSpace = chart.Width - labelWidth - valueWidth;
+  std::string svg = "<svg class=\"plot bars\" data-plot=\"" + escapeXml(chart.Id) +
+                    "\" viewBox=\"0 0 " + px(chart.Width) + " " + px(height) +
+                    "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">";
+  svg += "<g data-series=\"" + escapeXml(chart.Series) + "\" data-points=\"" +
+         std::to_string(chart.Labels.size()) + "\">";
+  for (std::size_t i = 0; i < chart.Labels.size(); ++i) {
+    const double y = 10.0 + static_cast<double>(i) * (chart.BarHeight + 6.0);
+    const double v = i < chart.Values.size() ? chart.Values[i] : 0.0;
+    const std::string& color = chart.Colors.empty()
+                                   ? std::string("#4477aa")
+                                   : chart.Colors[std::min(i, chart.Colors.size() - 1)];
+    svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(labelWidth - 8) + "\" y=\"" +
+           px(y + chart.BarHeight * 0.7) + "\">" + escapeXml(chart.Labels[i]) + "</text>";
+    svg += "<rect class=\"bar\" x=\"" + px(labelWidth) + "\" y=\"" + px(y) + "\" width=\"" +
+           px(std::max(0.5, std::abs(v) / maxValue * barSpace)) + "\" height=\"" +
+           px(chart.BarHeight) + "\" fill=\"" + color + "\"/>";
+    svg += "<text class=\"tick\" x=\"" + px(labelWidth + std::abs(v) / maxValue * barSpace + 5) +
+           "\" y=\"" + px(y + chart.BarHeight * 0.7) + "\">" + fixed(v, chart.Decimals) + "</text>";
+  }
+  svg += "</g><text class=\"label\" x=\"" + px(labelWidth) + "\" y=\"" + px(height - 6) + "\">" +
+         escapeXml(chart.XLabel) + "</text>";
+  return svg + "</svg>";
+}
+
+std::vector<double> niceTicks(double min, double max, int approxCount) {
+  std::vector<double> ticks;
+  if (!(max > min) || !std::isfinite(min) || !std::isfinite(max)) return ticks;
+  const double raw = (max - min) / std::max(1, approxCount);
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = magnitude;
+  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * magnitude;
+    if (step >= raw) break;
+  }
+  const double first = std::ceil(min / step - 1e-9) * step;
+  for (double t = first; t <= max + step * 1e-9; t += step) ticks.push_back(t);
+  return ticks;
+}
+
+std::string escapeXml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "∞" : "−∞");
+  char text[400];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  std::string s(text, result.ptr);
+  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
+  return s;
+}
+
+}  // namespace hdfe

@@ -1,0 +1,86 @@
+#pragma once
+// Plots drawn as inline SVG: axes with ticks, units and legends, line series,
+// dot series, shaded time bands and an optional underlay drawn in the plot's
+// own coordinates. Every series carries its name and its number of points, so
+// a reader (or a test) can check what is drawn.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hdfe {
+
+struct PlotSeries {
+  std::string Name;  // legend text; empty: not in the legend
+  std::string Color;
+  std::vector<double> X;
+  std::vector<double> Y;
+  bool RightAxis = false;
+  bool Dots = false;   // one dot per point instead of a line
+  double Width = 1.3;  // line width or dot diameter, px
+  std::string Dash;    // stroke-dasharray of a line
+  double Opacity = 1.0;
+};
+
+// A shaded interval of the x axis, e.g. the seconds at standstill.
+struct PlotBand {
+  double X0 = 0.0;
+  double X1 = 0.0;
+  std::string Color;
+};
+
+struct PlotLegendEntry {
+  std::string Name;
+  std::string Color;
+};
+
+// The mapping from data to pixels of a drawn plot.
+struct PlotFrame {
+  double Left, Top, Width, Height;
+  double XMin, XMax, YMin, YMax;
+  double px(double x) const { return Left + (x - XMin) / (XMax - XMin) * Width; }
+  double py(double y) const { return Top + Height - (y - YMin) / (YMax - YMin) * Height; }
+};
+
+struct Plot {
+  std::string Id;  // names the plot for hover read-outs and tests
+  std::string XLabel;
+  std::string YLabel;
+  std::string Y2Label;  // empty: no right axis
+  double XMin = 0.0, XMax = 1.0, YMin = 0.0, YMax = 1.0, Y2Min = 0.0, Y2Max = 1.0;
+  double Width = 1000.0;
+  double Height = 300.0;
+  std::vector<PlotSeries> Series;
+  std::vector<PlotBand> Bands;
+  std::vector<PlotLegendEntry> BandLegend;
+  std::function<std::string(const PlotFrame&)> Underlay;  // SVG drawn under the series
+  bool Hover = true;                                      // time read-out on hover
+};
+
+std::string renderPlot(const Plot& plot);
+
+// A horizontal bar chart: one bar per label with its value and a text beside.
+struct BarChart {
+  std::string Id;
+  std::string XLabel;
+  std::vector<std::string> Labels;
+  std::vector<double> Values;
+  std::vector<std::string> Colors;  // one per bar, or one for all
+  std::string Series;               // the name of the bar series
+  double Width = 480.0;
+  double BarHeight = 18.0;
+  int Decimals = 1;  // of the value written beside each bar
+};
+
+std::string renderBars(const BarChart& chart);
+
+// Tick positions at 1, 2 or 5 times a power of ten covering [min, max].
+std::vector<double> niceTicks(double min, double max, int approxCount);
+
+// Text escaped for HTML and SVG.
+std::string escapeXml(const std::string& text);
+
+// A number with a fixed count of decimals, locale-independent.
+std::string fixed(double value, int decimals);
+
+}  // namespace hdfe

@@ -1,0 +1,38 @@
+#pragma once
+// A vehicle evaluated and analysed: the evaluation itself with, per cycle, its
+// energy audit and how far it fell behind the target.
+
+#include <string>
+
+#include "analysis/audit.h"
+#include "analysis/evaluated.h"
+
+namespace hdfe {
+
+struct CycleView {
+  const DriveCycle& cycle;
+  const ModeTrace& trace;
+  const EnergyAudit& audit;
+  const TargetDeficit& deficit;
+};
+
+struct VehicleAnalysis {
+  EvaluatedVehicle vehicle;
+  EnergyAudit urbanAudit;
+  EnergyAudit highwayAudit;
+  TargetDeficit urbanDeficit;
+  TargetDeficit highwayDeficit;
+
+  CycleView urban() const {
+    return {vehicle.run.urban, vehicle.run.urbanTrace, urbanAudit, urbanDeficit};
+  }
+  CycleView highway() const {
+    return {vehicle.run.highway, vehicle.run.highwayTrace, highwayAudit, highwayDeficit};
+  }
+};
+
+// Evaluates the vehicle of a specification file and analyses both cycles; a
+// stop throws FatalStop.
+VehicleAnalysis analyseVehicle(const std::string& specName);
+
+}  // namespace hdfe

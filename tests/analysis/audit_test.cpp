@@ -1,0 +1,173 @@
+// The energy audit and the fuel difference attribution on the hand-checkable
+// small vehicle (tests/sim/small_vehicle.h): in gear 1 the overall ratio is 18,
+// the efficiency 0.5, the equivalent mass 3600 kg and the engine speed 300 V
+// rpm; on a level road the force is 3600 (V - Vprev) / 3.6 + 100 N.
+
+#include "analysis/audit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "analysis/attribution.h"
+#include "sim/small_vehicle.h"
+
+namespace hdfe {
+namespace {
+
+using hdfe::testing::smallGearbox;
+using hdfe::testing::smallVehicle;
+
+constexpr double kJ = 1.0 / 3.6e6;  // kWh per joule
+constexpr double kRadPerSecPerRpm = 2.0 * std::numbers::pi / 60.0;
+
+// Five seconds: moving off to 1.8 km/h with the engine held at 700 rpm (the
+// road gives 540), speeding up to 5.4, braking to 1.8 with the engine idling,
+// a standstill with the engine off and one idling at standstill.
+struct SmallRun {
+  std::array<double, 6> vtarget{0.0, 1.8, 5.4, 1.8, 0.0, 0.0};
+  std::array<double, 6> grade{};
+  DriveCycle cycle{"TEST", 5, vtarget, grade};
+  ModeTrace trace = makeModeTrace(5);
+  FuelGrid grid;
+  SmallRun() {
+    trace.Shift = {0, 1, 1, 1, 0, 0};
+    trace.Vreal = {0.0, 1.8, 5.4, 1.8, 0.0, 0.0};
+    trace.Ne = {0.0, 700.0, 1620.0, 500.0, 0.0, 500.0};
+    trace.Te = {0.0, 76.0, 148.0, 0.0, 0.0, 0.0};
+    trace.FC = {0.0, 3.6, 7.2, 1.8, 0.0, 1.8};
+    grid.IdleFuel = 1.8;
+  }
+};
+
+TEST(EnergyAudit, SplitsTheWheelWorkOfAHandCheckableRun) {
+  SmallRun run;
+  const EnergyAudit a =
+      auditCycle(run.cycle, run.trace, 0.0, smallVehicle(), smallGearbox(), run.grid);
+  // Forces 1900, 3700 and -3500 N over 0.5, 1.5 and 0.5 m.
+  EXPECT_DOUBLE_EQ(a.Air, 0.0);
+  EXPECT_DOUBLE_EQ(a.Rolling, 250.0 * kJ);
+  EXPECT_DOUBLE_EQ(a.Gradient, 0.0);
+  EXPECT_DOUBLE_EQ(a.Acceleration, (900.0 + 5400.0 - 1800.0) * kJ);
+  EXPECT_DOUBLE_EQ(a.Braking, 1750.0 * kJ);
+  EXPECT_DOUBLE_EQ(a.Traction, (950.0 + 5550.0) * kJ);
+  EXPECT_DOUBLE_EQ(a.DrivelineLoss, 6500.0 * kJ);  // efficiency 0.5
+  EXPECT_DOUBLE_EQ(a.SlipLoss, 76.0 * (700.0 - 540.0) * kRadPerSecPerRpm * kJ);
+  EXPECT_DOUBLE_EQ(a.EnginePositiveWork, (76.0 * 700.0 + 148.0 * 1620.0) * kRadPerSecPerRpm * kJ);
+  EXPECT_DOUBLE_EQ(a.Closure, a.EnginePositiveWork - (a.Traction + a.DrivelineLoss + a.SlipLoss));
+  EXPECT_DOUBLE_EQ(a.Distance, 9.0 / 3600.0);
+
+  EXPECT_DOUBLE_EQ(a.Fuel, 14.4 / 3600.0);
+  EXPECT_DOUBLE_EQ(a.DrivingFuel, 10.8 / 3600.0);
+  EXPECT_DOUBLE_EQ(a.NoLoadFuel, 3.6 / 3600.0);
+  EXPECT_EQ(a.EngineOffSeconds, 1);
+  EXPECT_DOUBLE_EQ(a.IdleStopSaved, 1.8 / 3600.0);
+  EXPECT_DOUBLE_EQ(a.KWhPerLitre, a.EnginePositiveWork / a.Fuel);
+}
+
+// With the tire circumference 2 pi r the engine's torque times speed is the
+// wheel work divided by the efficiency: the balance closes to rounding, and a
+// start speed other than standstill changes the acceleration term.
+TEST(EnergyAudit, BalanceClosesForAConsistentDriveline) {
+  SmallRun run;
+  VehicleSpec vehicle = smallVehicle();
+  vehicle.TireCircumference = 2.0 * std::numbers::pi * vehicle.TireRadius;
+  const GearboxSpec gearbox = smallGearbox();
+  for (const double start : {0.0, 1.0}) {
+    double Vprev = start;
+    for (std::int32_t t = 1; t <= 3; ++t) {
+      const RoadLoad load = roadLoadOf(vehicle, gearbox, 1, 0.0, Vprev, run.trace.Vreal[t]);
+      run.trace.Ne[t] = load.EngineSpeed;
+      run.trace.Te[t] = load.Total >= 0.0 ? load.Total * vehicle.TireRadius / (0.5 * 18.0) : 0.0;
+      Vprev = run.trace.Vreal[t];
+    }
+    const EnergyAudit a = auditCycle(run.cycle, run.trace, start, vehicle, gearbox, run.grid);
+    EXPECT_NEAR(a.ClosurePercent, 0.0, 1e-9) << "start " << start;
+    EXPECT_DOUBLE_EQ(a.SlipLoss, 0.0);
+    // (1.8 - start) / 3.6 x 3600 N over 0.5 m, then 3600 N over 1.5 m, -3600 N over 0.5 m.
+    EXPECT_NEAR(a.Acceleration / kJ, 4500.0 - 500.0 * start, 1e-9) << "start " << start;
+  }
+}
+
+// The road load of a second is the solver's force bit for bit, and its terms
+// add up to it on a climb with air drag.
+TEST(EnergyAudit, RoadLoadTermsAddUpToTheSolverForce) {
+  VehicleSpec vehicle = smallVehicle();
+  vehicle.MuAir = 0.05;
+  const RoadLoad load = roadLoadOf(vehicle, smallGearbox(), 2, 4.0, 36.0, 39.6);
+  EXPECT_DOUBLE_EQ(load.Air, 0.05 * 39.6 * 39.6);
+  EXPECT_DOUBLE_EQ(load.Acceleration, 3600.0);
+  EXPECT_DOUBLE_EQ(load.Rolling, 100.0);
+  EXPECT_DOUBLE_EQ(load.Climb, 9.8 * std::sin(std::atan(0.04)) * 1000.0);
+  EXPECT_NEAR(load.Total, load.Air + load.Acceleration + load.Rolling + load.Climb, 1e-9);
+  EXPECT_DOUBLE_EQ(load.Efficiency, 0.5);
+  EXPECT_DOUBLE_EQ(load.EngineSpeed, 39.6 * 120.0);
+}
+
+TEST(TargetDeficit, CountsTheSecondsBehindAndTheWorst) {
+  const std::array<double, 5> target{80.0, 80.0, 80.0, 80.0, 80.0};
+  const std::array<double, 5> grade{};
+  const DriveCycle cycle{"TEST", 4, target, grade};
+  ModeTrace trace = makeModeTrace(4);
+  trace.Vreal = {0.0, 80.0, 79.5, 77.0, 79.9};
+  const TargetDeficit d = deficitOf(cycle, trace);
+  EXPECT_EQ(d.Seconds, 3);
+  EXPECT_DOUBLE_EQ(d.Worst, 3.0);
+  EXPECT_EQ(d.WorstSecond, 3);
+}
+
+EnergyAudit auditOf(double air, double rolling, double work, double drivingFuel,
+                    double noLoadFuel) {
+  EnergyAudit a;
+  a.Air = air;
+  a.Rolling = rolling;
+  a.Traction = air + rolling;
+  a.DrivelineLoss = 0.1 * a.Traction;
+  a.EnginePositiveWork = work;
+  a.DrivingFuel = drivingFuel;
+  a.NoLoadFuel = noLoadFuel;
+  a.Fuel = drivingFuel + noLoadFuel;
+  return a;
+}
+
+TEST(FuelAttribution, NamesTheCauseAndAddsUpToTheDifference) {
+  // A: 10 kWh of air drag, 10 of rolling, 22 at the engine, 5.5 l (4 kWh/l).
+  const EnergyAudit a = auditOf(10.0, 10.0, 22.0, 5.5, 0.5);
+  const struct {
+    const char* name;
+    EnergyAudit b;
+    double FuelAttribution::*cause;
+  } cases[] = {
+      // 2 kWh more air drag and 0.2 more driveline loss at the same efficiency.
+      {"air", auditOf(12.0, 10.0, 24.2, 6.05, 0.5), &FuelAttribution::Air},
+      // Same work, a less efficient engine.
+      {"efficiency", auditOf(10.0, 10.0, 22.0, 6.0, 0.5), &FuelAttribution::EngineEfficiency},
+      // Only the idling differs.
+      {"idling", auditOf(10.0, 10.0, 22.0, 5.5, 0.2), &FuelAttribution::Idling},
+  };
+  for (const auto& c : cases) {
+    const FuelAttribution f = attributeFuel(a, c.b);
+    EXPECT_DOUBLE_EQ(f.Total, c.b.Fuel - a.Fuel) << c.name;
+    EXPECT_NEAR(f.Air + f.Rolling + f.Gradient + f.Acceleration + f.Driveline + f.Residual +
+                    f.EngineEfficiency + f.Idling,
+                f.Total, 1e-12)
+        << c.name;
+    if (c.cause == &FuelAttribution::Air) {
+      EXPECT_NEAR(f.Air, 2.0 * 0.25, 1e-12);
+      EXPECT_NEAR(f.Driveline, 0.2 * 0.25, 1e-12);
+      EXPECT_NEAR(f.EngineEfficiency, 0.0, 1e-12);
+    } else {
+      EXPECT_NEAR(f.*(c.cause), f.Total, 1e-12) << c.name;
+    }
+    EXPECT_NEAR(f.Rolling, 0.0, 1e-12) << c.name;
+  }
+  const FuelAttribution same = attributeFuel(a, a);
+  EXPECT_EQ(same.Total, 0.0);
+  EXPECT_EQ(same.Air, 0.0);
+  EXPECT_EQ(same.EngineEfficiency, 0.0);
+}
+
+}  // namespace
+}  // namespace hdfe

@@ -1,0 +1,162 @@
+// On every example vehicle: each figure of the JSON is the very double behind
+// hdfe's results file and prints as its field there; the CSV holds both traces
+// completely, one row a second, readable back to the same doubles; the energy
+// balance closes within its limit.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/figures_json.h"
+#include "analysis/trace_csv.h"
+#include "analysis/vehicle_analysis.h"
+#include "run/driver.h"
+#include "support/test_support.h"
+
+namespace hdfe {
+namespace {
+
+using hdfe::testing::ScratchDir;
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+       start = at + separator.size()) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+double number(const std::string& field) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  EXPECT_TRUE(error == std::errc() && end == field.data() + field.size()) << "[" << field << "]";
+  return value;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class ExampleReport : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    hdfe::testing::copyExample(GetParam(), scratch.path());
+    const auto run = hdfe::testing::runHdfeIn(scratch.path(), {"spec.txt", "result"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    results = split(hdfe::testing::readFile(scratch.path() / "result"), "\r\n");
+    hdfe::testing::WorkingDirectory inside(scratch.path());
+    analysis = analyseVehicle("spec.txt");
+    // The doubles hdfe wrote, from a plain evaluation of its own.
+    plain.settings.InputName = "spec.txt";
+    std::istringstream in;
+    std::ostringstream out, err;
+    Console console{in, out, err};
+    evaluateVehicle(plain, console);
+  }
+  // Field `index` (from 0, tab-separated) of results line `line` (from 1).
+  std::string resultField(std::size_t line, std::size_t index) const {
+    return split(results.at(line - 1), "\t").at(index);
+  }
+  ScratchDir scratch;
+  std::vector<std::string> results;
+  VehicleAnalysis analysis;
+  Evaluation plain;
+};
+
+TEST_P(ExampleReport, JsonFiguresAreTheDoublesOfTheResultsFile) {
+  const nlohmann::json doc = nlohmann::json::parse(figuresJson(analysis));
+  const nlohmann::json& f = doc.at("figures");
+  const DerivedFigures d =
+      deriveFigures(plain.urbanFigures, plain.midTownFigures, plain.highwayFigures,
+                    plain.settings.Kf1, plain.settings.Kf2, plain.vehicle.HighwayRatio);
+  const struct {
+    const char* span;
+    const char* name;
+    double expected;
+    std::size_t line;
+    std::size_t field;
+  } cases[] = {
+      {"URBAN", "FuelEconomy", plain.urbanFigures.FuelEconomy, 16, 2},
+      {"URBAN", "AveSpeed", plain.urbanFigures.AveSpeed, 16, 4},
+      {"URBAN", "Transient", d.UrbanTransient, 17, 2},
+      {"URBAN", "Kf", d.UrbanKf, 18, 2},
+      {"URBAN", "Kf1", plain.settings.Kf1, 18, 4},
+      {"HIGHWAY", "FuelEconomy", plain.highwayFigures.FuelEconomy, 21, 2},
+      {"HIGHWAY", "AveSpeed", plain.highwayFigures.AveSpeed, 21, 4},
+      {"HIGHWAY", "Kf", d.HighwayKf, 22, 2},
+      {"HIGHWAY", "Kf2", plain.settings.Kf2, 22, 4},
+      {"AVERAGE", "FuelEconomy", d.AverageFC, 25, 2},
+      {"AVERAGE", "HighwayRatio", plain.vehicle.HighwayRatio, 25, 4},
+      {"MID-TOWN", "FuelEconomy", plain.midTownFigures.FuelEconomy, 28, 2},
+      {"MID-TOWN", "AveSpeed", plain.midTownFigures.AveSpeed, 28, 4},
+      {"MID-TOWN", "Transient", d.MidTownTransient, 29, 2},
+      {"MID-TOWN", "Kf", d.MidTownKf, 30, 2},
+  };
+  for (const auto& c : cases) {
+    const nlohmann::json& figure = f.at(c.span).at(c.name);
+    EXPECT_TRUE(sameBits(figure.at("value").get<double>(), c.expected))
+        << c.span << " " << c.name << ": " << figure.at("value") << " against " << c.expected;
+    EXPECT_EQ(figure.at("text").get<std::string>(), resultField(c.line, c.field))
+        << c.span << " " << c.name;
+  }
+  EXPECT_EQ(doc.at("inputs").size(), 9u);
+  EXPECT_EQ(doc.at("urbanTable").at("sha256").get<std::string>().size(), 64u);
+}
+
+TEST_P(ExampleReport, CsvHoldsBothTracesSecondBySecond) {
+  std::ostringstream out;
+  writeTraceCsv(out, analysis);
+  const std::vector<std::string> lines = split(out.str(), "\n");
+  ASSERT_EQ(lines.size(), 1u + 1830u + 3120u + 1u);  // header, rows, nothing after the last end
+  EXPECT_EQ(lines.back(), "");
+  const std::vector<std::string> header = split(lines[0], ",");
+  ASSERT_EQ(header.size(), 14u);
+  double lastFuel = 0.0;
+  for (std::size_t row = 1; row <= 1830 + 3120; ++row) {
+    const std::vector<std::string> fields = split(lines[row], ",");
+    ASSERT_EQ(fields.size(), 14u) << "row " << row;
+    const bool urban = row <= 1830;
+    const std::int32_t t = static_cast<std::int32_t>(urban ? row : row - 1830);
+    const ModeTrace& trace = urban ? plain.urbanTrace : plain.highwayTrace;
+    ASSERT_EQ(fields[0], urban ? "URBAN" : "HIGHWAY");
+    ASSERT_EQ(fields[1], std::to_string(t));
+    ASSERT_TRUE(sameBits(number(fields[3]), trace.Vreal[t])) << "row " << row;
+    ASSERT_EQ(fields[5], std::to_string(trace.Shift[t])) << "row " << row;
+    ASSERT_TRUE(sameBits(number(fields[6]), trace.Ne[t])) << "row " << row;
+    ASSERT_TRUE(sameBits(number(fields[10]), trace.FC[t])) << "row " << row;
+    ASSERT_EQ(fields[11], trace.Ne[t] > 0.0 ? "1" : "0");
+    for (const std::size_t numeric : {2, 4, 7, 8, 9, 12, 13}) number(fields[numeric]);
+    lastFuel = number(fields[13]);
+  }
+  EXPECT_NEAR(lastFuel, analysis.highwayAudit.Fuel, 1e-9);
+}
+
+TEST_P(ExampleReport, EnergyBalanceCloses) {
+  for (const EnergyAudit* audit : {&analysis.urbanAudit, &analysis.highwayAudit}) {
+    EXPECT_LT(std::abs(audit->ClosurePercent), kClosureLimitPercent);
+    EXPECT_GT(audit->EnginePositiveWork, 0.0);
+    // Fuel and work are the same quantities the figures come from.
+    EXPECT_NEAR(audit->Fuel, audit->DrivingFuel + audit->NoLoadFuel, 1e-12);
+  }
+  EXPECT_NEAR(analysis.urbanAudit.Distance / analysis.urbanAudit.Fuel,
+              plain.urbanFigures.FuelEconomy / (plain.gearbox.Kind == 1 ? 0.91 : 1.0), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleReport,
+                         ::testing::Values("t5-truck", "tt2-tractor", "br4-city-bus"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace hdfe
