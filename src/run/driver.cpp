@@ -38,6 +38,7 @@ void printUsage(std::ostream& out) {
   writeFixed(out, "  --version  print the version");
   writeFixed(out, "");
   writeFixed(out, "Exit status: 0 when the run completes, 1 when it stops on a failure.");
+  writeFixed(out, "When a run stops or the figures look wrong: hdfe-check SPECIFICATION_FILE");
 }
 
 // A name must fit its 1024-character text field. A longer one is refused:

@@ -1,0 +1,65 @@
+#include "check/check.h"
+
+#include <CLI/CLI.hpp>
+
+#include "check/inputs.h"
+#include "run/driver.h"
+
+namespace hdfe::check {
+
+Findings checkVehicle(const std::string& specName, const InputFiles& files) {
+  Findings findings;
+  const CheckedInputs inputs = loadInputs(specName, files, findings);
+  const std::int64_t coverage = checkVehicleData(inputs, findings);
+  // The run is only meaningful on a vehicle that loads without an error.
+  if (countOf(findings, Severity::Error) > 0) return findings;
+  if (!(inputs.gridBuilt && inputs.vehicleDerived && inputs.fullLoadLoaded && inputs.urbanLoaded &&
+        inputs.highwayLoaded)) {
+    return findings;
+  }
+  const std::int32_t outside = checkRun(inputs, findings);
+  if (coverage >= 0 && outside > 0) {
+    findings[static_cast<std::size_t>(coverage)].message +=
+        " (" + std::to_string(outside) + " URBAN and HIGHWAY seconds run outside the measured map)";
+  }
+  return findings;
+}
+
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "Checks a vehicle's input files as hdfe reads them and reports every problem at once, "
+      "with file, line and column, without writing any file. Runs both cycles to find what "
+      "would stop the run.",
+      "hdfe-check"};
+  std::string specName;
+  bool json = false;
+  app.add_option("SPECIFICATION_FILE", specName, "the vehicle's specification file")->required();
+  app.add_flag("--json", json,
+               "print the findings as a JSON array (file, line, column, severity, code, message)");
+  app.set_version_flag("--version", std::string("hdfe-check ") + kVersionText);
+  app.footer(
+      "Exit status: 0 when there is no error (warnings allowed), 1 when there is at least one "
+      "error, 2 for a usage problem.");
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << app.version() << '\n';
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "hdfe-check: " << error.what() << '\n' << "Run with --help for more information.\n";
+    return 2;
+  }
+  const Findings findings = checkVehicle(specName);
+  if (json) {
+    writeJson(out, findings);
+  } else {
+    writeText(out, findings);
+  }
+  return exitStatus(findings);
+}
+
+}  // namespace hdfe::check

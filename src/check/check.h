@@ -1,0 +1,22 @@
+#pragma once
+// hdfe-check: every problem of a vehicle's input files at once.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "check/findings.h"
+#include "input/input_files.h"
+
+namespace hdfe::check {
+
+// Every finding for the vehicle of one specification file, in the order of
+// the files as the evaluation reads them, then the run findings. Files named
+// in `files` are read from the texts held there.
+Findings checkVehicle(const std::string& specName, const InputFiles& files = {});
+
+// The command line of hdfe-check (args without the program name). Returns the
+// exit status: 0 without errors, 1 with errors, 2 for a usage problem.
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace hdfe::check

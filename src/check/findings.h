@@ -1,0 +1,44 @@
+#pragma once
+// What the checker found in a vehicle's input files: one record per finding,
+// with the file and, where there is one, the line and column of the value,
+// and the ways the findings are printed (compiler-style lines or JSON).
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace hdfe::check {
+
+enum class Severity { Error, Warning };
+
+struct Finding {
+  std::string file;         // as the input files name it
+  std::int32_t line = 0;    // from 1; 0 when the finding concerns the whole file
+  std::int32_t column = 0;  // from 1; 0 when not known
+  Severity severity = Severity::Error;
+  std::string code;     // short stable identifier, e.g. "unreadable-value"
+  std::string message;  // one line of UTF-8 English
+};
+
+using Findings = std::vector<Finding>;
+
+std::int32_t countOf(const Findings& findings, Severity severity);
+
+// "file:line:col: error: message"; line and column are left out where they
+// are not known ("file: warning: message").
+std::string formatFinding(const Finding& finding);
+
+// "2 errors, 1 warning".
+std::string summaryLine(const Findings& findings);
+
+// The findings one per line, then the summary line.
+void writeText(std::ostream& out, const Findings& findings);
+
+// A JSON array of objects with file, line, column, severity, code, message.
+void writeJson(std::ostream& out, const Findings& findings);
+
+// 0 without errors (warnings allowed), 1 with at least one error.
+int exitStatus(const Findings& findings);
+
+}  // namespace hdfe::check

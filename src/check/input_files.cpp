@@ -1,0 +1,479 @@
+#include "check/input_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "check/encoding.h"
+#include "report/output.h"
+
+namespace hdfe::check {
+namespace {
+
+enum class Kind { Text, Integer, Real };
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allDigits(std::string_view text, bool signAllowed) {
+  if (signAllowed && !text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
+
+Location locationOf(const ScannedLine& line, const Token& token) {
+  return {line.number, token.column};
+}
+
+void add(Findings& findings, const ScannedFile& file, Location at, Severity severity,
+         std::string code, std::string message) {
+  findings.push_back(
+      {file.name, at.line, at.column, severity, std::move(code), std::move(message)});
+}
+
+// The value of a real or integer item as a message shows it.
+std::string readValueText(const Token& token) {
+  double value = 0.0;
+  readsAsReal(token, &value);
+  return formatShortest(value);
+}
+
+// "'abc' is not a number (idle speed Nidle, rpm)"
+void reportUnreadable(const ScannedFile& file, const ScannedLine& line, const Token& token,
+                      Kind kind, const std::string& what, Findings& findings) {
+  const char* expected = kind == Kind::Integer ? "a whole number" : "a number";
+  add(findings, file, locationOf(line, token), Severity::Error, "unreadable-value",
+      inQuotes(writtenText(line, token)) + " is not " + expected + " (" + what + ")");
+}
+
+bool readable(const Token& token, Kind kind) {
+  if (kind == Kind::Text) return true;
+  return kind == Kind::Integer ? readsAsInteger(token) : readsAsReal(token);
+}
+
+// Digits, a comma and digits where one number is read: a decimal comma, which
+// the read takes as a separator, so only the part before it counts.
+bool reportDecimalComma(const ScannedFile& file, const ScannedLine& line, const Token& token,
+                        Findings& findings) {
+  if (token.quoted || !allDigits(token.text, true)) return false;
+  const std::size_t end = static_cast<std::size_t>(token.column - 1 + token.width);
+  const std::string& text = line.text;
+  if (end >= text.size() || text[end] != ',') return false;
+  std::size_t last = end + 1;
+  while (last < text.size() && isDigit(text[last])) ++last;
+  if (last == end + 1) return false;
+  if (last < text.size() && text[last] != ' ' && text[last] != '\t' && text[last] != '/') {
+    return false;
+  }
+  const std::string written = text.substr(static_cast<std::size_t>(token.column - 1),
+                                          last - static_cast<std::size_t>(token.column - 1));
+  const std::string fraction = text.substr(end + 1, last - end - 1);
+  add(findings, file, locationOf(line, token), Severity::Warning, "decimal-comma",
+      inQuotes(written) + " reads as " + readValueText(token) +
+          " \u2014 a comma separates values; write " + token.text + "." + fraction);
+  return true;
+}
+
+// Numbers alone after the values the read takes look like data that is
+// lost; a word among them makes the rest a label or a comment ("3  3 s wait").
+void reportExtraValues(const ScannedFile& file, const ScannedLine& line, std::size_t taken,
+                       Findings& findings) {
+  if (line.tokens.size() <= taken) return;
+  for (std::size_t k = taken; k < line.tokens.size(); ++k) {
+    if (!readsAsReal(line.tokens[k])) return;
+  }
+  const Token& extra = line.tokens[taken];
+  std::string read;
+  for (std::size_t k = 0; k < taken; ++k) {
+    read += (k > 0 ? " " : "") + line.tokens[k].text;
+  }
+  const std::string subject =
+      taken == 1 ? "only " + read + " is read"
+                 : "only the first " + std::to_string(taken) + " values (" + read + ") are read";
+  add(findings, file, locationOf(line, extra), Severity::Warning, "extra-values",
+      subject + " from this line; " + inQuotes(writtenText(line, extra)) + " after " +
+          (taken == 1 ? "it is ignored \u2014 write one value per line" : "them is ignored"));
+}
+
+// The one-item reads of the specification, engine, transmission and shift
+// parameter files: each value starts a new line, lines without a value are
+// passed over, the rest of a value's line is ignored.
+class OneValueReads {
+ public:
+  OneValueReads(const ScannedFile& file, Findings& findings) : file_(file), findings_(findings) {}
+
+  struct Value {
+    const ScannedLine* line = nullptr;
+    const Token* token = nullptr;  // null: a slash left the item unset
+    bool readable = false;
+    Location where() const { return token ? Location{line->number, token->column} : Location{}; }
+  };
+
+  // The next value, or nullopt at the end of the file (reported once).
+  std::optional<Value> take(Kind kind, const std::string& what) {
+    const std::vector<ScannedLine>& lines = file_.lines;
+    while (next_ < lines.size() && lines[next_].tokens.empty() && !lines[next_].slash) ++next_;
+    if (next_ == lines.size()) {
+      if (!ended_) {
+        add(findings_, file_, {}, Severity::Error, "end-of-file",
+            "the file ends before the " + what + " (one value per line)");
+      }
+      ended_ = true;
+      return std::nullopt;
+    }
+    const ScannedLine& line = lines[next_++];
+    if (line.tokens.empty()) return Value{&line, nullptr, false};
+    const Token& token = line.tokens.front();
+    if (!readable(token, kind)) {
+      reportUnreadable(file_, line, token, kind, what, findings_);
+      return Value{&line, &token, false};
+    }
+    if (kind != Kind::Text && !reportDecimalComma(file_, line, token, findings_)) {
+      reportExtraValues(file_, line, 1, findings_);
+    }
+    return Value{&line, &token, true};
+  }
+
+ private:
+  const ScannedFile& file_;
+  Findings& findings_;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+};
+
+struct SpecItem {
+  Kind kind;
+  const char* what;
+  bool reachesResults;
+};
+
+constexpr std::array<SpecItem, 20> kSpecItems{{
+    {Kind::Text, "vehicle name", true},
+    {Kind::Text, "category code", false},
+    {Kind::Text, "engine file name", true},
+    {Kind::Text, "transmission file name", true},
+    {Kind::Real, "final gear ratio", false},
+    {Kind::Real, "tire radius, m", false},
+    {Kind::Real, "representative tire radius for the flat-road correction, m", false},
+    {Kind::Integer, "trace output, 1 = yes", false},
+    {Kind::Real, "rolling resistance addend", false},
+    {Kind::Real, "air resistance coefficient", false},
+    {Kind::Integer, "idle stop, 0 = none, 1 = fitted", false},
+    {Kind::Integer, "waiting time until the engine stops, s", false},
+    {Kind::Integer, "idle stop at the start of the urban cycle, 0 = no, 1 = yes", false},
+    {Kind::Integer, "duration of the idle stop at the start, s", false},
+    {Kind::Integer, "engine start timing, s", false},
+    {Kind::Real, "correction factor Kf1", false},
+    {Kind::Real, "correction factor Kf2", false},
+    {Kind::Text, "urban gear schedule file name", false},
+    {Kind::Text, "highway gear schedule file name", false},
+    {Kind::Text, "shift parameter file name", false},
+}};
+
+// Passes over lines holding no value, as a read of one record line does.
+const ScannedLine* nextRecordLine(const std::vector<ScannedLine>& lines, std::size_t& next) {
+  while (next < lines.size() && lines[next].text.find_first_not_of(" \t") == std::string::npos) {
+    ++next;
+  }
+  return next < lines.size() ? &lines[next++] : nullptr;
+}
+
+// One number of a record line: what it is and its unit.
+struct Field {
+  const char* name;
+  const char* unit;
+};
+
+// Reads `fields.size()` reals from one record line; false (with an error)
+// when one is unreadable or missing.
+bool readRecord(const ScannedFile& file, const ScannedLine& line, const std::vector<Field>& fields,
+                const std::string& record, Findings& findings) {
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k == line.tokens.size()) {
+      add(findings, file, {line.number, 0}, Severity::Error, "short-line",
+          record + " holds only " + std::to_string(k) + " of its " + std::to_string(fields.size()) +
+              " numbers: the " + fields[k].name + " (" + fields[k].unit +
+              ") is missing; each needs them all on its own line");
+      return false;
+    }
+    if (!readsAsReal(line.tokens[k])) {
+      reportUnreadable(file, line, line.tokens[k], Kind::Real,
+                       std::string(fields[k].name) + " of " + record + ", " + fields[k].unit,
+                       findings);
+      return false;
+    }
+  }
+  reportExtraValues(file, line, fields.size(), findings);
+  return true;
+}
+
+bool startsWithNumbers(const ScannedLine& line, std::size_t count) {
+  if (line.tokens.size() < count) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!readsAsReal(line.tokens[k])) return false;
+  }
+  return true;
+}
+
+std::string leadingText(const ScannedLine& line, std::size_t count) {
+  std::string text;
+  for (std::size_t k = 0; k < count && k < line.tokens.size(); ++k) {
+    text += (k > 0 ? " " : "") + line.tokens[k].text;
+  }
+  return inQuotes(text);
+}
+
+}  // namespace
+
+SpecFileValues checkSpecFile(const ScannedFile& file, Findings& findings) {
+  SpecFileValues values;
+  OneValueReads reads(file, findings);
+  for (std::size_t k = 0; k < kSpecItems.size(); ++k) {
+    const SpecItem& item = kSpecItems[k];
+    const std::optional<OneValueReads::Value> value = reads.take(item.kind, item.what);
+    if (!value) break;
+    values.where[k] = value->where();
+    if (!value->token || !value->readable) continue;
+    if (item.kind == Kind::Text) values.text[k] = value->token->text;
+    if (item.reachesResults) {
+      checkResultsText(file.name, value->where(), item.what, value->token->text, findings);
+    }
+  }
+  return values;
+}
+
+EngineFileValues checkEngineFile(const ScannedFile& file, Findings& findings) {
+  EngineFileValues values;
+  OneValueReads reads(file, findings);
+  const auto text = [&](const char* what, std::optional<std::string>& target, Location& where) {
+    const auto value = reads.take(Kind::Text, what);
+    if (value && value->token) target = value->token->text;
+    if (value) where = value->where();
+    return value.has_value();
+  };
+  const auto real = [&](const char* what, Location& where) {
+    const auto value = reads.take(Kind::Real, what);
+    if (value) where = value->where();
+    return value.has_value();
+  };
+  text("fuel map file name", values.fuelMapFile, values.fuelMapAt) &&
+      text("full-load torque curve file name", values.fullLoadFile, values.fullLoadAt) &&
+      text("motoring torque curve file name", values.motoringFile, values.motoringAt) &&
+      real("idle speed Nidle, rpm", values.Nidle) && real("rated speed Nrate, rpm", values.Nrate) &&
+      real("overrun limit speed Nex, rpm", values.Nex);
+  return values;
+}
+
+TransmissionFileValues checkTransmissionFile(const ScannedFile& file, Findings& findings) {
+  TransmissionFileValues values;
+  OneValueReads reads(file, findings);
+  // A count that cannot be read leaves no sound way to find the values after it.
+  const auto count = [&](const char* what) -> std::optional<std::int32_t> {
+    const auto value = reads.take(Kind::Integer, what);
+    std::int32_t n = 0;
+    if (!value || !value->token || !value->readable || !readsAsInteger(*value->token, &n) ||
+        n < 0) {
+      return std::nullopt;
+    }
+    return n;
+  };
+  const auto ratios = [&](std::int32_t n, const std::string& what, std::vector<Location>& where) {
+    where.assign(1, Location{});
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const auto value = reads.take(Kind::Real, what + " " + std::to_string(k));
+      if (!value) return false;
+      where.push_back(value->where());
+    }
+    return true;
+  };
+  if (!count("number of low gears")) return values;
+  const auto mainCount = count("number of main gear ratios");
+  if (!mainCount || !ratios(*mainCount, "main gear ratio", values.mainRatios)) return values;
+  const auto subCount = count("number of auxiliary ratios");
+  if (!subCount || !ratios(*subCount, "auxiliary ratio", values.subRatios)) return values;
+  reads.take(Kind::Integer, "transmission kind, 1 = torque converter automatic");
+  return values;
+}
+
+ShiftParamValues checkShiftParamFile(const ScannedFile& file, Findings& findings) {
+  ShiftParamValues values;
+  OneValueReads reads(file, findings);
+  constexpr std::array<const char*, 3> kWhat{"Nes factor", "Nec factor",
+                                             "gear minimum speed factor"};
+  for (std::size_t k = 0; k < kWhat.size(); ++k) {
+    const auto value = reads.take(Kind::Real, kWhat[k]);
+    if (!value) break;
+    values.where[k] = value->where();
+    double factor = 0.0;
+    if (value->token && value->readable && readsAsReal(*value->token, &factor)) {
+      values.factor[k] = factor;
+    }
+  }
+  return values;
+}
+
+std::vector<PointAt> checkTorqueFile(const ScannedFile& file, Findings& findings) {
+  std::vector<PointAt> points;
+  if (file.lines.size() < 2) {
+    add(findings, file, {}, Severity::Error, "end-of-file",
+        "the file ends before its two header lines");
+    return points;
+  }
+  // The two header lines are taken whole, whatever they hold.
+  for (std::size_t k = 0; k < 2; ++k) {
+    const ScannedLine& header = file.lines[k];
+    if (!startsWithNumbers(header, 2)) continue;
+    add(findings, file, locationOf(header, header.tokens.front()), Severity::Warning,
+        "header-holds-data",
+        "this line is read as a header but holds a point (" + leadingText(header, 2) +
+            "): the curve has two header lines, so this point is not read");
+  }
+  std::size_t next = 2;
+  while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
+    const std::string record = "point " + std::to_string(points.size() + 1);
+    if (!readRecord(file, *line, {{"speed", "rpm"}, {"torque", "N\u00b7m"}}, record, findings)) {
+      continue;
+    }
+    PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
+    readsAsReal(line->tokens[0], &point.speed);
+    readsAsReal(line->tokens[1], &point.torque);
+    points.push_back(point);
+  }
+  return points;
+}
+
+std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& findings) {
+  std::vector<PointAt> points;
+  std::size_t next = 0;
+  // Two headers, each a one-item read of a word: an empty line does not count.
+  bool shifted = false;
+  for (std::int32_t k = 1; k <= 2; ++k) {
+    const ScannedLine* header = nextRecordLine(file.lines, next);
+    if (!header) {
+      add(findings, file, {}, Severity::Error, "end-of-file",
+          "the file ends before its two header lines and the idle line");
+      return points;
+    }
+    if (!startsWithNumbers(*header, 3)) continue;
+    shifted = true;
+    add(findings, file, locationOf(*header, header->tokens.front()), Severity::Warning,
+        "header-holds-data",
+        "this line is read as header " + std::to_string(k) + " but holds data (" +
+            leadingText(*header, 3) +
+            "): the map needs two header lines before the idle line, so every line from "
+            "here on is read one place early");
+  }
+  const ScannedLine* idle = nextRecordLine(file.lines, next);
+  if (!idle) {
+    add(findings, file, {}, Severity::Error, "end-of-file",
+        "the file ends before the idle line (two numbers not used, then the idle fuel rate, "
+        "l/h)");
+    return points;
+  }
+  if (!readRecord(
+          file, *idle,
+          {{"first number", "not used"}, {"second number", "not used"}, {"idle fuel rate", "l/h"}},
+          "the idle line", findings)) {
+    return points;
+  }
+  if (shifted) {
+    add(findings, file, locationOf(*idle, idle->tokens.front()), Severity::Warning,
+        "data-read-as-idle-line",
+        "this map point is read as the idle line: its fuel rate " + idle->tokens[2].text +
+            " l/h becomes the idle fuel rate and the point is lost");
+  }
+  while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
+    const std::string record = "map point " + std::to_string(points.size() + 1);
+    if (!readRecord(file, *line, {{"speed", "rpm"}, {"torque", "N\u00b7m"}, {"fuel rate", "l/h"}},
+                    record, findings)) {
+      continue;
+    }
+    PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
+    readsAsReal(line->tokens[0], &point.speed);
+    readsAsReal(line->tokens[1], &point.torque);
+    points.push_back(point);
+  }
+  return points;
+}
+
+ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
+                                 const std::string& cycleName, Findings& findings) {
+  ScheduleValues values;
+  values.where.assign(static_cast<std::size_t>(seconds) + 1, Location{});
+  values.gear.assign(static_cast<std::size_t>(seconds) + 1, 0);
+  std::size_t next = 0;
+  const ScannedLine* header = nextRecordLine(file.lines, next);
+  if (!header) {
+    add(findings, file, {}, Severity::Error, "end-of-file", "the file is empty");
+    return values;
+  }
+  if (header->tokens.size() >= 2 && readsAsReal(header->tokens[0]) &&
+      readsAsInteger(header->tokens[1])) {
+    add(findings, file, locationOf(*header, header->tokens.front()), Severity::Warning,
+        "header-holds-data",
+        "this line is read as the header but holds the gear of a second (" +
+            leadingText(*header, 2) +
+            "): every gear after it is taken one second early; the file needs a header line");
+  }
+  for (std::int32_t i = 1; i <= seconds; ++i) {
+    const ScannedLine* line = nextRecordLine(file.lines, next);
+    if (!line) {
+      add(findings, file, {}, Severity::Error, "end-of-file",
+          "the schedule ends after " + std::to_string(i - 1) + " seconds; the " + cycleName +
+              " cycle needs " + std::to_string(seconds) +
+              " (one line per second after the header)");
+      break;
+    }
+    values.secondsRead = i;
+    if (line->tokens.size() < 2) {
+      add(findings, file, {line->number, 0}, Severity::Error, "short-line",
+          "the line holds no gear number (second " + std::to_string(i) + ")");
+      continue;
+    }
+    const Token& gear = line->tokens[1];
+    if (!readsAsInteger(gear, &values.gear[i])) {
+      reportUnreadable(file, *line, gear, Kind::Integer, "gear of second " + std::to_string(i),
+                       findings);
+      continue;
+    }
+    values.where[i] = locationOf(*line, gear);
+    reportExtraValues(file, *line, 2, findings);
+  }
+  return values;
+}
+
+void checkResultsText(const std::string& file, Location where, const std::string& what,
+                      const std::string& text, Findings& findings) {
+  if (looksLikeUtf8(text)) {
+    findings.push_back({file, where.line, where.column, Severity::Warning, "encoding",
+                        "the " + what + " " + inQuotes(text) +
+                            " is UTF-8 text; the results file is Shift_JIS and would carry it as "
+                            "other characters" +
+                            (where.line > 0 ? " \u2014 save " + file + " in Shift_JIS" : "")});
+  } else if (!isShiftJis(text)) {
+    findings.push_back({file, where.line, where.column, Severity::Warning, "encoding",
+                        "the " + what + " " + inQuotes(text) +
+                            " is not valid Shift_JIS; the results file would carry these bytes "
+                            "unchanged"});
+  }
+}
+
+void reportUnopened(const ScannedFile& file, const std::string& what, const std::string& referrer,
+                    Location where, Findings& findings) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file.name, error);
+  std::string reason = "it cannot be read";
+  if (!std::filesystem::exists(status)) {
+    reason = "there is no such file (names are relative to the folder hdfe runs in)";
+  } else if (std::filesystem::is_directory(status)) {
+    reason = "it is a folder";
+  } else if (!std::filesystem::is_regular_file(status)) {
+    reason = "it is not a regular file";
+  }
+  const std::string message = "cannot open the " + what + " " + inQuotes(file.name) + ": " + reason;
+  findings.push_back({referrer.empty() ? file.name : referrer, where.line, where.column,
+                      Severity::Error, "cannot-open", message});
+}
+
+}  // namespace hdfe::check

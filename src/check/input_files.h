@@ -1,0 +1,78 @@
+#pragma once
+// The lexical check of each input file, laid out as its reader reads it: the
+// location of every value the reader takes, the values it cannot convert
+// (errors) and the ways of writing that it accepts but that are almost
+// certainly mistakes (warnings). The values themselves are read by the
+// readers; this pass only knows where they stand and how they are written.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/findings.h"
+#include "check/scan.h"
+
+namespace hdfe::check {
+
+// Where a value stands in its file.
+struct Location {
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+};
+
+struct SpecFileValues {
+  std::array<std::optional<std::string>, 20> text;  // the text values, by number 1..20 (index - 1)
+  std::array<Location, 20> where;
+};
+
+struct EngineFileValues {
+  std::optional<std::string> fuelMapFile, fullLoadFile, motoringFile;
+  Location fuelMapAt, fullLoadAt, motoringAt;
+  Location Nidle, Nrate, Nex;
+};
+
+struct TransmissionFileValues {
+  std::vector<Location> mainRatios;  // 1..count, entry 0 unused
+  std::vector<Location> subRatios;
+};
+
+struct ShiftParamValues {
+  std::array<std::optional<double>, 3> factor;  // NesFactor, NecFactor, GearMinFactor
+  std::array<Location, 3> where;
+};
+
+// One data point of a torque curve or fuel map, in file order.
+struct PointAt {
+  Location where;
+  double speed = 0.0;
+  double torque = 0.0;
+};
+
+struct ScheduleValues {
+  std::vector<Location> where;     // per second 1..n, entry 0 unused; line 0 = not read
+  std::vector<std::int32_t> gear;  // per second 1..n, entry 0 unused
+  std::int32_t secondsRead = 0;
+};
+
+SpecFileValues checkSpecFile(const ScannedFile& file, Findings& findings);
+EngineFileValues checkEngineFile(const ScannedFile& file, Findings& findings);
+TransmissionFileValues checkTransmissionFile(const ScannedFile& file, Findings& findings);
+ShiftParamValues checkShiftParamFile(const ScannedFile& file, Findings& findings);
+std::vector<PointAt> checkTorqueFile(const ScannedFile& file, Findings& findings);
+std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& findings);
+ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
+                                 const std::string& cycleName, Findings& findings);
+
+// Texts that the results file carries must be Shift_JIS: a warning for UTF-8
+// text or bytes that are not valid Shift_JIS.
+void checkResultsText(const std::string& file, Location where, const std::string& what,
+                      const std::string& text, Findings& findings);
+
+// A file that cannot be read, reported where it is named (`referrer` at
+// `where`; the command line when the referrer is empty).
+void reportUnopened(const ScannedFile& file, const std::string& what, const std::string& referrer,
+                    Location where, Findings& findings);
+
+}  // namespace hdfe::check

@@ -1,0 +1,59 @@
+#pragma once
+// What the checker learned about one vehicle: where each value stands in its
+// file (the lexical pass) and which records the evaluation's own readers
+// loaded. Later checks use a record only when its reader accepted it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/input_files.h"
+#include "input/failure.h"
+#include "input/input_files.h"
+#include "run/evaluation.h"
+
+namespace hdfe::check {
+
+struct CheckedInputs {
+  LoadedVehicle run;  // the records as the readers filled them
+  InputFiles held;    // every file read, as read: the readers see the same bytes
+
+  // File names as the inputs give them; empty where the name is unknown.
+  std::string specFile, transmissionFile, engineFile, shiftParamFile;
+  std::string fullLoadFile, motoringFile, fuelMapFile, urbanFile, highwayFile;
+
+  // Which readers accepted their file.
+  bool specLoaded = false, transmissionLoaded = false, engineLoaded = false;
+  bool vehicleDerived = false, fullLoadLoaded = false, motoringLoaded = false;
+  bool fuelMapLoaded = false, gridBuilt = false, urbanLoaded = false, highwayLoaded = false;
+
+  // Where the values stand.
+  SpecFileValues spec;
+  EngineFileValues engine;
+  TransmissionFileValues transmission;
+  ShiftParamValues shiftParams;
+  std::vector<PointAt> fullLoadPoints, motoringPoints, fuelMapPoints;
+  ScheduleValues urbanSchedule, highwaySchedule;
+  std::vector<std::int32_t> urbanShift, highwayShift;  // as READSHIFT read them
+};
+
+// A stop's message lines as one line, without the blanks that pad their
+// fields.
+std::string stopMessage(const FatalStop& stop);
+
+// Reads every file `hdfe` would read, with its readers, going on past every
+// failure where that is sound.
+// Files named in `files` are read from the texts held there.
+CheckedInputs loadInputs(const std::string& specName, const InputFiles& files, Findings& findings);
+
+// Warnings on values the readers accept but that are almost certainly wrong.
+// Returns the index of the fuel map coverage warning in `findings`, or -1.
+std::int64_t checkVehicleData(const CheckedInputs& inputs, Findings& findings);
+
+// Both cycles simulated with the evaluation's routines (no console input,
+// nothing written): each cycle's first stop as an error, the seconds behind
+// the target and the seconds outside the measured fuel map as warnings.
+// Returns the seconds of both cycles outside the measured map.
+std::int32_t checkRun(const CheckedInputs& inputs, Findings& findings);
+
+}  // namespace hdfe::check

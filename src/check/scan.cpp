@@ -1,0 +1,136 @@
+#include "check/scan.h"
+
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "check/encoding.h"
+#include "input/freeformat.h"
+#include "input/reader_support.h"
+
+namespace hdfe::check {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool endsUnquoted(char c) { return isBlank(c) || c == ',' || c == '/'; }
+
+// A quoted value runs to its matching mark (two marks in a row stand for one)
+// or to the end of the line.
+Token quotedToken(const std::string& line, std::size_t& pos) {
+  Token token{static_cast<std::int32_t>(pos + 1), 0, {}, true};
+  const char mark = line[pos++];
+  while (pos < line.size()) {
+    const char c = line[pos++];
+    if (c != mark) {
+      token.text += c;
+    } else if (pos < line.size() && line[pos] == mark) {
+      token.text += mark;
+      ++pos;
+    } else {
+      break;
+    }
+  }
+  token.width = static_cast<std::int32_t>(pos + 1) - token.column;
+  return token;
+}
+
+ScannedLine scanLine(std::int32_t number, std::string text) {
+  ScannedLine line{number, std::move(text), {}, false};
+  const std::string& s = line.text;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    if (isBlank(s[pos]) || s[pos] == ',') {
+      ++pos;
+    } else if (s[pos] == '/') {
+      line.slash = true;
+      break;
+    } else if (s[pos] == '\'' || s[pos] == '"') {
+      line.tokens.push_back(quotedToken(s, pos));
+    } else {
+      const std::size_t start = pos;
+      while (pos < s.size() && !endsUnquoted(s[pos])) ++pos;
+      line.tokens.push_back(Token{static_cast<std::int32_t>(start + 1),
+                                  static_cast<std::int32_t>(pos - start),
+                                  s.substr(start, pos - start), false});
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<ScannedLine> scanText(std::string_view content) {
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+  std::vector<ScannedLine> lines;
+  std::int32_t number = 0;
+  while (!content.empty()) {
+    const std::size_t end = content.find('\n');
+    std::string text(content.substr(0, end));
+    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    lines.push_back(scanLine(++number, std::move(text)));
+  }
+  return lines;
+}
+
+ScannedFile scanFile(const std::string& name, const InputFiles& files) {
+  ScannedFile file{name, false, {}, {}};
+  const std::unique_ptr<std::istream> in = openInput(name, files);
+  if (!in) return file;
+  std::ostringstream content;
+  if (in->rdbuf()->sgetc() != std::char_traits<char>::eof()) content << in->rdbuf();
+  if (in->bad()) return file;
+  file.opened = true;
+  file.content = content.str();
+  file.lines = scanText(file.content);
+  return file;
+}
+
+bool readsAsReal(const Token& token, double* value) {
+  if (token.quoted) return false;
+  std::istringstream in(token.text);
+  double result = 0.0;
+  if (readFree(in, {&result}) != ReadStatus::Ok) return false;
+  if (value != nullptr) *value = result;
+  return true;
+}
+
+bool readsAsInteger(const Token& token, std::int32_t* value) {
+  if (token.quoted) return false;
+  std::istringstream in(token.text);
+  std::int32_t result = 0;
+  if (readFree(in, {&result}) != ReadStatus::Ok) return false;
+  if (value != nullptr) *value = result;
+  return true;
+}
+
+std::string writtenText(const ScannedLine& line, const Token& token) {
+  return line.text.substr(static_cast<std::size_t>(token.column - 1),
+                          static_cast<std::size_t>(token.width));
+}
+
+std::string printable(std::string_view text) {
+  std::string result;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const std::size_t length = utf8SequenceLength(text.substr(pos));
+    if (byte >= 0x20 && byte < 0x7F) {
+      result += text[pos++];
+    } else if (byte >= 0x80 && length > 0) {
+      result.append(text.substr(pos, length));
+      pos += length;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      result += escaped;
+      ++pos;
+    }
+  }
+  return result;
+}
+
+std::string inQuotes(std::string_view text) { return "'" + printable(text) + "'"; }
+
+}  // namespace hdfe::check

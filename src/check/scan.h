@@ -1,0 +1,62 @@
+#pragma once
+// The lexical scan of an input file: every line split into the values the
+// free-format read would see, each with the column where it is written, so a
+// finding can point at the value itself. The scan follows the read's rules
+// (blanks, tabs and commas separate values; apostrophes and quotation marks
+// quote; a slash ends the read) but converts nothing: the readers' own
+// conversions decide what a value reads as.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/input_files.h"
+
+namespace hdfe::check {
+
+struct Token {
+  std::int32_t column = 0;  // from 1, where the value starts (its opening mark if quoted)
+  std::int32_t width = 0;   // characters as written, marks included
+  std::string text;         // the value without its marks
+  bool quoted = false;
+};
+
+struct ScannedLine {
+  std::int32_t number = 0;  // from 1
+  std::string text;         // without its line end
+  std::vector<Token> tokens;
+  bool slash = false;  // a slash ends the read on this line
+};
+
+struct ScannedFile {
+  std::string name;
+  bool opened = false;
+  std::string content;  // the bytes as the readers see them
+  std::vector<ScannedLine> lines;
+};
+
+// Splits a whole file (already in memory) into scanned lines. A UTF-8 byte
+// order mark at its very start is not part of the first line.
+std::vector<ScannedLine> scanText(std::string_view content);
+
+// Reads and scans a file (the text held in `files` under its name, if any);
+// `opened` is false when it cannot be read.
+ScannedFile scanFile(const std::string& name, const InputFiles& files);
+
+// Whether a value reads as a real or as an integer, by the readers' own rules.
+bool readsAsReal(const Token& token, double* value = nullptr);
+bool readsAsInteger(const Token& token, std::int32_t* value = nullptr);
+
+// The value as written on its line, marks included.
+std::string writtenText(const ScannedLine& line, const Token& token);
+
+// Text from an input file shown in a message: printable ASCII as it is,
+// valid UTF-8 as it is, any other byte as \xNN, so the checker's own output
+// stays UTF-8 whatever the file holds.
+std::string printable(std::string_view text);
+
+// The same between apostrophes: a value as written.
+std::string inQuotes(std::string_view text);
+
+}  // namespace hdfe::check

@@ -1,0 +1,480 @@
+// hdfe-check on broken vehicles: each case is the T5 example truck with one
+// small change, checked for the exact finding lines and the exit status.
+
+#include "check/check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace hdfe::check {
+namespace {
+
+namespace fs = std::filesystem;
+using hdfe::testing::readFile;
+using hdfe::testing::writeFile;
+
+using Alteration = std::function<void(const fs::path& folder)>;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The example files end their lines with CR LF; the changed line keeps it.
+void rewriteLines(const fs::path& path,
+                  const std::function<void(std::vector<std::string>&)>& change) {
+  std::vector<std::string> lines = linesOf(readFile(path));
+  change(lines);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  writeFile(path, text);
+}
+
+// Line `number` (from 1) of `file` becomes `text`.
+Alteration replaceLine(std::string file, std::size_t number, std::string text) {
+  return [=](const fs::path& folder) {
+    rewriteLines(folder / file,
+                 [&](std::vector<std::string>& lines) { lines.at(number - 1) = text + "\r"; });
+  };
+}
+
+// Line `number` of `file` is removed; 0 removes the last line.
+Alteration deleteLine(std::string file, std::size_t number) {
+  return [=](const fs::path& folder) {
+    rewriteLines(folder / file, [&](std::vector<std::string>& lines) {
+      lines.erase(lines.begin() +
+                  static_cast<std::ptrdiff_t>(number == 0 ? lines.size() - 1 : number - 1));
+    });
+  };
+}
+
+Alteration removeFile(std::string file) {
+  return [=](const fs::path& folder) { fs::remove(folder / file); };
+}
+
+// The fuel map keeps its header and idle lines and the points up to a torque.
+Alteration cutFuelMapAt(double torque) {
+  return [=](const fs::path& folder) {
+    rewriteLines(folder / "fuelmap.txt", [&](std::vector<std::string>& lines) {
+      std::vector<std::string> kept(lines.begin(), lines.begin() + 3);
+      for (std::size_t k = 3; k < lines.size(); ++k) {
+        std::istringstream values(lines[k]);
+        double speed = 0.0, pointTorque = 0.0;
+        values >> speed >> pointTorque;
+        if (pointTorque <= torque) kept.push_back(lines[k]);
+      }
+      lines = kept;
+    });
+  };
+}
+
+// Every line of `file` that ends with `from` ends with `to` instead.
+Alteration replaceEnding(std::string file, std::string from, std::string to) {
+  return [=](const fs::path& folder) {
+    rewriteLines(folder / file, [&](std::vector<std::string>& lines) {
+      for (std::string& line : lines) {
+        if (line.ends_with(from + "\r"))
+          line = line.substr(0, line.size() - from.size() - 1) + to + "\r";
+      }
+    });
+  };
+}
+
+Alteration both(Alteration first, Alteration second) {
+  return [=](const fs::path& folder) {
+    first(folder);
+    second(folder);
+  };
+}
+
+struct BrokenVehicle {
+  const char* name;
+  Alteration alter;
+  std::vector<std::string> findings;  // the exact lines, summary excluded
+  int status;
+};
+
+void PrintTo(const BrokenVehicle& c, std::ostream* os) { *os << c.name; }
+
+struct CheckOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CheckOutput runCheckIn(const fs::path& folder, const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  CheckOutput result;
+  hdfe::testing::WorkingDirectory inside(folder);
+  result.status = runCheck(args, out, err);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+const BrokenVehicle kBrokenVehicles[] = {
+    {"UnreadableIdleSpeed",
+     replaceLine("engine.txt", 4, "abc   Nidle (rpm)"),
+     {"engine.txt:4:1: error: 'abc' is not a number (idle speed Nidle, rpm)"},
+     1},
+    // 4,875 reads as 4: the run completes with other figures.
+    {"DecimalCommaFinalRatio",
+     replaceLine("spec.txt", 5, " 4,875   final gear ratio"),
+     {"spec.txt:5:2: warning: '4,875' reads as 4 \u2014 a comma separates values; write 4.875",
+      "urban_shift.txt:180:5: warning: URBAN: 2 seconds behind the target speed (the engine lacks "
+      "torque); the worst is 0.09 km/h behind at second 179",
+      "highway_shift.txt:300:5: warning: HIGHWAY: 11 seconds behind the target speed (the engine "
+      "lacks torque); the worst is 0.33 km/h behind at second 299"},
+     0},
+    // A number inside a comment is not data: a word follows it.
+    {"NumberInAComment", replaceLine("spec.txt", 12, "3   3 s until the engine stops"), {}, 0},
+    {"FuelMapWithOneHeaderLine",
+     deleteLine("fuelmap.txt", 2),
+     {"fuelmap.txt:2:1: warning: this line is read as header 2 but holds data ('650 0 0.568'): "
+      "the map needs two header lines before the idle line, so every line from here on is read "
+      "one place early",
+      "fuelmap.txt:3:1: warning: this map point is read as the idle line: its fuel rate 0.772 l/h "
+      "becomes the idle fuel rate and the point is lost"},
+     0},
+    {"TorqueCurveWithOneHeaderLine",
+     deleteLine("fullload.txt", 2),
+     {"fullload.txt:2:1: warning: this line is read as a header but holds a point ('550 300.0'): "
+      "the curve has two header lines, so this point is not read"},
+     0},
+    {"FuelMapCutAt210",
+     cutFuelMapAt(210.0),
+     {"fuelmap.txt: warning: the map covers torque only up to 189 N\u00b7m at 1764 rpm; the "
+      "full-load curve reaches 420 N\u00b7m there; 10 more speed lines fall short too (1189 URBAN "
+      "and HIGHWAY seconds run outside the measured map)",
+      "fuelmap.txt: warning: URBAN: 218 seconds run outside the measured fuel map; their fuel "
+      "rates are extrapolated",
+      "fuelmap.txt: warning: HIGHWAY: 971 seconds run outside the measured fuel map; their fuel "
+      "rates are extrapolated"},
+     0},
+    {"MapMissesTopSpeedLine",
+     [](const fs::path& folder) {
+       rewriteLines(folder / "fuelmap.txt", [](std::vector<std::string>& lines) {
+         std::erase_if(lines, [](const std::string& line) { return line.starts_with("3100"); });
+       });
+     },
+     {"fuelmap.txt: warning: the map's highest speed line is 2877 rpm, below the overrun limit "
+      "speed Nex 3100 rpm; fuel rates above it are extrapolated",
+      "fuelmap.txt: warning: URBAN: 4 seconds run outside the measured fuel map; their fuel rates "
+      "are extrapolated"},
+     0},
+    {"Utf8VehicleName",
+     replaceLine("spec.txt", 1, "'T5 \u30c8\u30e9\u30c3\u30af' vehicle name"),
+     {"spec.txt:1:1: warning: the vehicle name 'T5 \u30c8\u30e9\u30c3\u30af' is UTF-8 text; the "
+      "results file is Shift_JIS and would carry it as other characters \u2014 save spec.txt in "
+      "Shift_JIS"},
+     0},
+    {"NotShiftJisVehicleName",
+     replaceLine("spec.txt", 1, "'T5 \xFF' vehicle name"),
+     {"spec.txt:1:1: warning: the vehicle name 'T5 \\xFF' is not valid Shift_JIS; the results "
+      "file would carry these bytes unchanged"},
+     0},
+    // Schedules made for a final ratio of 4.875 overrun the engine at 6.5.
+    {"ScheduleForAnotherFinalRatio",
+     replaceLine("spec.txt", 5, "6.5   final gear ratio"),
+     {"urban_shift.txt:29:4: error: URBAN second 28: engine overrun: gear 1 at the target 12.33 "
+      "km/h turns the engine at 3391 rpm, at or above Nex 3100 rpm; the run stops here. If the "
+      "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule",
+      "highway_shift.txt:24:4: error: HIGHWAY second 23: engine overrun: gear 5 at the target 80 "
+      "km/h turns the engine at 3680 rpm, at or above Nex 3100 rpm; the run stops here. If the "
+      "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule"},
+     1},
+    {"ScheduleOneLineShort",
+     deleteLine("urban_shift.txt", 0),
+     {"urban_shift.txt: error: the schedule ends after 1829 seconds; the URBAN cycle needs 1830 "
+      "(one line per second after the header)"},
+     1},
+    // Both faulty lines are found: a per-line file goes on after an error.
+    {"UnreadableAndShortScheduleLines",
+     both(replaceLine("urban_shift.txt", 100, "99\t2.5"),
+          replaceLine("urban_shift.txt", 101, "100")),
+     {"urban_shift.txt:100:4: error: '2.5' is not a whole number (gear of second 99)",
+      "urban_shift.txt:101: error: the line holds no gear number (second 100)"},
+     1},
+    {"GearZeroAtSpeed",
+     replaceLine("urban_shift.txt", 29, "28\t0"),
+     {"urban_shift.txt:29:4: warning: gear 0 (no gear) at second 28, where the URBAN target is "
+      "12.33 km/h; the run stops there",
+      "urban_shift.txt:29:4: error: URBAN second 28: no gear (0) while the target is 12.33 km/h; "
+      "the run stops here. If the schedule was made for another vehicle or final ratio, "
+      "regenerate it with hdfe-schedule"},
+     1},
+    {"GearNotInTable",
+     replaceLine("urban_shift.txt", 101, "100\t9"),
+     {"urban_shift.txt:101:5: warning: gear 9 at second 100 is not in the gear table (1..6)"},
+     0},
+    // After an error in one file the check goes on with the next.
+    {"ErrorsInTwoFiles",
+     both(replaceLine("spec.txt", 8, "1.5  trace output"),
+          replaceLine("engine.txt", 4, "abc   Nidle (rpm)")),
+     {"spec.txt:8:1: error: '1.5' is not a whole number (trace output, 1 = yes)",
+      "engine.txt:4:1: error: 'abc' is not a number (idle speed Nidle, rpm)"},
+     1},
+    // A fault repeated in every second is shown a few times, then counted.
+    {"GearNotInTableEverywhere",
+     replaceEnding("highway_shift.txt", "\t6", "\t7"),
+     {"highway_shift.txt:2:3: warning: gear 7 at second 1 is not in the gear table (1..6)",
+      "highway_shift.txt:3:3: warning: gear 7 at second 2 is not in the gear table (1..6)",
+      "highway_shift.txt:4:3: warning: gear 7 at second 3 is not in the gear table (1..6) (and "
+      "2530 more seconds)",
+      "highway_shift.txt:2:3: error: HIGHWAY second 1: gear 7 is not in the gear table; the run "
+      "stops here. If the schedule was made for another vehicle or final ratio, regenerate it "
+      "with hdfe-schedule"},
+     1},
+    {"MissingEngineFile",
+     removeFile("engine.txt"),
+     {"spec.txt:3:1: error: cannot open the engine file 'engine.txt': there is no such file "
+      "(names are relative to the folder hdfe runs in)"},
+     1},
+    {"FifoAsFuelMap",
+     [](const fs::path& folder) {
+       fs::remove(folder / "fuelmap.txt");
+       ASSERT_EQ(::mkfifo((folder / "fuelmap.txt").c_str(), 0600), 0);
+     },
+     {"engine.txt:1:1: error: cannot open the fuel map file 'fuelmap.txt': it is not a regular "
+      "file"},
+     1},
+    {"UnknownCategory",
+     replaceLine("spec.txt", 2, "X1   category"),
+     {"spec.txt:2:1: error: the category code 'X1' is not in the category table (TT1, TT2, T1 "
+      "to T11, BR1 to BR5, B1 to B7)"},
+     1},
+    {"SpecTooShort",
+     both(deleteLine("spec.txt", 0), deleteLine("spec.txt", 0)),
+     {"spec.txt: error: the file ends before the highway gear schedule file name (one value per "
+      "line)"},
+     1},
+    // The lost ratio shifts every later value by one line.
+    {"TwoRatiosOnOneLine",
+     both(replaceLine("transmission.txt", 3, "5.979  3.434"), deleteLine("transmission.txt", 4)),
+     {"transmission.txt:3:8: warning: only 5.979 is read from this line; '3.434' after it is "
+      "ignored \u2014 write one value per line",
+      "transmission.txt:9:1: error: '1.0' is not a whole number (number of auxiliary ratios)"},
+     1},
+    // A value the reader refuses is reported with the reader's own words.
+    {"NegativeRatioCount",
+     replaceLine("transmission.txt", 2, "-1      main gears"),
+     {"transmission.txt:2:1: error: Invalid transmission file [ transmission.txt ]: negative "
+      "number "
+      "of main gear ratios (-1)"},
+     1},
+    {"NegativeTireRadius",
+     replaceLine("spec.txt", 6, "-0.375             tire radius (m)"),
+     {"spec.txt:6:1: error: Invalid spec-file [ spec.txt ]: tire radius -0.375 is not above 0"},
+     1},
+    {"RatiosNotDecreasing",
+     replaceLine("transmission.txt", 5, "3.5"),
+     {"transmission.txt:5:1: warning: gear 3 has the ratio 3.5, not below the ratio 3.434 of "
+      "gear 2; ratios must decrease from first gear up",
+      "urban_shift.txt:173:5: error: URBAN second 172: engine overrun: gear 3 at the target 27.74 "
+      "km/h turns the engine at 3350 rpm, at or above Nex 3100 rpm; the run stops here. If the "
+      "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule"},
+     1},
+    {"NecFactorOutOfRange",
+     replaceLine("shift_param.txt", 2, "1.5   Nec factor"),
+     {"shift_param.txt:2:1: warning: the Nec factor 1.5 lies outside 0..1 (0 puts the speed at "
+      "Nidle, 1 at Nrate)"},
+     0},
+    {"NexNotAboveNrate",
+     replaceLine("engine.txt", 6, "2800   Nex (rpm)"),
+     {"engine.txt:6:1: warning: the overrun limit speed Nex 2800 rpm is not above the rated "
+      "speed Nrate 2800 rpm",
+      "urban_shift.txt:525:5: error: URBAN second 524: engine overrun: gear 1 at the target "
+      "14.02 km/h turns the engine at 2892 rpm, at or above Nex 2800 rpm; the run stops here. If "
+      "the schedule was made for another vehicle or final ratio, regenerate it with "
+      "hdfe-schedule"},
+     1},
+    {"FullLoadNotPositive",
+     replaceLine("fullload.txt", 12, "1400\t0"),
+     {"fullload.txt:12:1: warning: the full-load torque at 1400 rpm is 0 N\u00b7m; between Nidle "
+      "and Nex it must be positive",
+      "urban_shift.txt:1453:6: warning: URBAN: 102 seconds behind the target speed (the engine "
+      "lacks torque); the worst is 6.80 km/h behind at second 1452",
+      "urban_shift.txt:354:5: error: URBAN second 353: the engine torque is 582.24% of the "
+      "full-load torque; the run stops at the trace check"},
+     1},
+    {"FullLoadBelowMotoring",
+     replaceLine("motoring.txt", 12, "1400\t430"),
+     {"fuelmap.txt: error: the map cannot be gridded (along each speed line the motoring torque "
+      "and the measured torques must increase strictly): Error : DPCHIM ( called from FCGRID, "
+      "1st ); ierr = -3; Terminated by error of Hermite function. Check input fuel map.",
+      "fullload.txt:12:1: warning: the full-load torque 420 N\u00b7m at 1400 rpm is not above the "
+      "motoring torque 430 N\u00b7m there",
+      "fuelmap.txt:32:1: warning: the map point at 1318 rpm, 20.4 N\u00b7m lies at or below the "
+      "motoring torque 45.2 N\u00b7m there, where no fuel is burnt"},
+     1},
+    {"MapPointBelowMotoring",
+     replaceLine("fuelmap.txt", 5, "650\t-40\t0.772"),
+     {"fuelmap.txt: error: the map cannot be gridded (along each speed line the motoring torque "
+      "and the measured torques must increase strictly): Error : DPCHIM ( called from FCGRID, "
+      "1st ); ierr = -3; Terminated by error of Hermite function. Check input fuel map.",
+      "fuelmap.txt:5:1: warning: the map point at 650 rpm, -40 N\u00b7m lies at or below the "
+      "motoring torque -33.2 N\u00b7m there, where no fuel is burnt"},
+     1},
+    {"ExtraValueInMapPoint",
+     replaceLine("fuelmap.txt", 4, "650\t12.6\t0.772\t0.9"),
+     {"fuelmap.txt:4:16: warning: only the first 3 values (650 12.6 0.772) are read from this "
+      "line; '0.9' after them is ignored"},
+     0},
+    {"TorquePointWithoutTorque",
+     replaceLine("fullload.txt", 12, "1400"),
+     {"fullload.txt:12: error: point 10 holds only 1 of its 2 numbers: the torque (N\u00b7m) is "
+      "missing; each needs them all on its own line"},
+     1},
+};
+
+class BrokenVehicleCheck : public ::testing::TestWithParam<BrokenVehicle> {};
+
+TEST_P(BrokenVehicleCheck, ReportsExactlyItsFindings) {
+  const BrokenVehicle& c = GetParam();
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  c.alter(scratch.path());
+  const CheckOutput run = runCheckIn(scratch.path(), {"spec.txt"});
+  std::vector<std::string> lines = linesOf(run.out);
+  ASSERT_FALSE(lines.empty());
+  lines.pop_back();  // the summary line
+  EXPECT_EQ(lines, c.findings);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, BrokenVehicleCheck, ::testing::ValuesIn(kBrokenVehicles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The examples load and run without an error; their only warnings are about
+// the vehicles (seconds behind the target on the climbs), not about the files.
+TEST(CheckExamples, HaveNoError) {
+  const std::pair<const char*, std::vector<std::string>> examples[] = {
+      {"t5-truck", {"0 errors, 0 warnings"}},
+      {"tt2-tractor",
+       {"urban_shift.txt:177:5: warning: URBAN: 27 seconds behind the target speed (the engine "
+        "lacks torque); the worst is 1.75 km/h behind at second 176",
+        "fuelmap.txt: warning: URBAN: 5 seconds run outside the measured fuel map; their fuel "
+        "rates are extrapolated",
+        "highway_shift.txt:2262:6: warning: HIGHWAY: 176 seconds behind the target speed (the "
+        "engine lacks torque); the worst is 3.53 km/h behind at second 2261",
+        "0 errors, 3 warnings"}},
+      {"br4-city-bus",
+       {"highway_shift.txt:300:5: warning: HIGHWAY: 3 seconds behind the target speed (the engine "
+        "lacks torque); the worst is 0.04 km/h behind at second 299",
+        "0 errors, 1 warning"}},
+  };
+  for (const auto& [example, expected] : examples) {
+    SCOPED_TRACE(example);
+    hdfe::testing::ScratchDir scratch;
+    hdfe::testing::copyExample(example, scratch.path());
+    const CheckOutput run = runCheckIn(scratch.path(), {"spec.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(linesOf(run.out), expected);
+  }
+}
+
+// A text held in memory stands in for its file, for tools that check
+// variants of a vehicle without writing them.
+TEST(CheckHeldTexts, AreCheckedInPlaceOfTheirFiles) {
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  InputFiles held;
+  held.texts["engine.txt"] =
+      "fuelmap.txt\r\nfullload.txt\r\nmotoring.txt\r\nabc\r\n2800\r\n3100\r\n";
+  hdfe::testing::WorkingDirectory inside(scratch.path());
+  const Findings findings = checkVehicle("spec.txt", held);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(formatFinding(findings[0]),
+            "engine.txt:4:1: error: 'abc' is not a number (idle speed Nidle, rpm)");
+}
+
+TEST(CheckOutputs, SummaryCountsErrorsAndWarnings) {
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  replaceLine("engine.txt", 4, "abc   Nidle (rpm)")(scratch.path());
+  replaceLine("spec.txt", 5, "4,875 final gear ratio")(scratch.path());
+  const std::vector<std::string> lines = linesOf(runCheckIn(scratch.path(), {"spec.txt"}).out);
+  EXPECT_EQ(lines.back(), "1 error, 1 warning");
+}
+
+TEST(CheckOutputs, JsonCarriesEveryFieldOfEachFinding) {
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  replaceLine("engine.txt", 4, "abc   Nidle (rpm)")(scratch.path());
+  const CheckOutput run = runCheckIn(scratch.path(), {"spec.txt", "--json"});
+  EXPECT_EQ(run.status, 1);
+  const nlohmann::json findings = nlohmann::json::parse(run.out);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0],
+            nlohmann::json({{"file", "engine.txt"},
+                            {"line", 4},
+                            {"column", 1},
+                            {"severity", "error"},
+                            {"code", "unreadable-value"},
+                            {"message", "'abc' is not a number (idle speed Nidle, rpm)"}}));
+}
+
+TEST(CheckOutputs, JsonStaysValidForBytesThatAreNotUtf8) {
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  replaceLine("spec.txt", 1,
+              "'T5 \x83g\x83\x89\x83"
+              "b\x83N\xFF' vehicle name")(scratch.path());
+  const CheckOutput run = runCheckIn(scratch.path(), {"spec.txt", "--json"});
+  const nlohmann::json findings = nlohmann::json::parse(run.out);
+  ASSERT_FALSE(findings.empty());
+  EXPECT_EQ(findings[0]["code"], "encoding");
+}
+
+struct Usage {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* outStart;  // the start of standard output
+  bool errWritten;
+};
+
+void PrintTo(const Usage& c, std::ostream* os) { *os << c.name; }
+
+class CheckUsage : public ::testing::TestWithParam<Usage> {};
+
+TEST_P(CheckUsage, ExitsWithItsStatus) {
+  const Usage& c = GetParam();
+  hdfe::testing::ScratchDir scratch;
+  const CheckOutput run = runCheckIn(scratch.path(), c.args);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.out.substr(0, std::string(c.outStart).size()), c.outStart);
+  EXPECT_EQ(!run.err.empty(), c.errWritten) << run.err;
+  EXPECT_TRUE(fs::is_empty(scratch.path()));  // nothing written
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, CheckUsage,
+    ::testing::Values(
+        Usage{"NoSpecificationFile", {}, 2, "", true},
+        Usage{"UnknownOption", {"spec.txt", "--fast"}, 2, "", true},
+        Usage{"TwoSpecificationFiles", {"a.txt", "b.txt"}, 2, "", true},
+        Usage{"Help", {"--help"}, 0, "Checks a vehicle's input files", false},
+        Usage{"Version", {"--version"}, 0, "hdfe-check Version 20221014", false},
+        Usage{"MissingSpecificationFile",
+              {"absent.txt"},
+              1,
+              "absent.txt: error: cannot open the specification file 'absent.txt': there is no "
+              "such file",
+              false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hdfe::check
