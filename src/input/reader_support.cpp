@@ -17,8 +17,8 @@ namespace hdfe {
 namespace {
 
 // A carriage return before the line feed is not part of the line.
-std::string withoutLineEnd(const std::string& raw) {
-  if (!raw.empty() && raw.back() == '\r') return raw.substr(0, raw.size() - 1);
+std::string_view withoutLineEnd(std::string_view raw) {
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
   return raw;
 }
 
@@ -113,19 +113,15 @@ InputLocation readValue(ValueReader& reader, FreeItem item) {
 }
 
 RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
-  std::string raw;
   for (;;) {
-    if (!std::getline(cursor.in, raw)) {
+    if (!std::getline(cursor.in, cursor.rawLine)) {
       return cursor.in.bad() ? RecordStatus::ReadError : RecordStatus::EndOfFile;
     }
     ++cursor.lineNumber;
-    cursor.recordText = withoutLineEnd(raw);
+    cursor.recordText = withoutLineEnd(cursor.rawLine);
     if (!holdsNoValue(cursor.recordText)) break;
   }
-  // The raw line, carriage return included, so the read sees exactly the line
-  // it would have seen in the file.
-  std::istringstream line(raw);
-  switch (readFree(line, items, &cursor.place)) {
+  switch (readFreeLine(cursor.recordText, items, &cursor.place)) {
     case ReadStatus::Ok:
       return RecordStatus::Ok;
     case ReadStatus::ReadError:

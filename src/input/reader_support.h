@@ -48,6 +48,7 @@ struct LineCursor {
   std::istream& in;
   std::int32_t lineNumber = 0;  // physical lines taken so far
   std::string recordText;       // the last line taken, without its line end
+  std::string rawLine;          // the last line as read, its storage kept for the next
   ReadPlace place;              // where the values of the last line stood
 };
 
