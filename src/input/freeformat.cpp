@@ -34,6 +34,12 @@ ReadStatus statusOf(LineFetch fetch) {
   return fetch == LineFetch::End ? ReadStatus::EndOfFile : ReadStatus::ReadError;
 }
 
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  std::size_t size = text.size();
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return text.substr(0, size);
+}
+
 // One value of the input as written, before it is converted for its item.
 struct RawValue {
   std::string text;
@@ -166,7 +172,7 @@ bool parseReal(std::string_view text, double& result) {
 // A text item holds at most one field's worth of characters, without the
 // blanks that would pad the field.
 void storeText(std::string_view text, std::string& target) {
-  target = trimTrailingBlanks(text.substr(0, std::min(text.size(), kTextFieldLength)));
+  target.assign(withoutTrailingBlanks(text.substr(0, std::min(text.size(), kTextFieldLength))));
 }
 
 // Converts a value for its item; false when the value is unreadable as the
@@ -177,7 +183,7 @@ bool store(const FreeItem& item, std::string_view text, bool quoted) {
     return true;
   }
   if (auto* whole = std::get_if<WholeText>(&item)) {
-    *whole->text = trimTrailingBlanks(text);
+    whole->text->assign(withoutTrailingBlanks(text));
     return true;
   }
   if (quoted) return false;
@@ -290,10 +296,18 @@ ReadStatus readItems(Fetch&& fetchLine, std::initializer_list<FreeItem> items, R
   return ReadStatus::Ok;
 }
 
-// A value the quick read of a plain line leaves to the general read: one
-// that opens a quote, carries a repeat count or needs a closer look.
-bool needsGeneralRead(std::string_view value) {
-  return value.size() > kTextFieldLength || value.find_first_of("'\"*") != std::string_view::npos;
+// The end of the plain value at `start`, or npos when the value is one the
+// quick read leaves to the general read: one that opens a quote, carries a
+// repeat count or is longer than a text field.
+std::size_t plainValueEnd(std::string_view line, std::size_t start) {
+  std::size_t pos = start;
+  for (; pos < line.size(); ++pos) {
+    const char c = line[pos];
+    if (endsUnquotedValue(c)) break;
+    if (c == '\'' || c == '"' || c == '*') return std::string_view::npos;
+  }
+  if (pos == start || pos - start > kTextFieldLength) return std::string_view::npos;
+  return pos;
 }
 
 }  // namespace
@@ -333,7 +347,6 @@ ReadStatus readGeneralLine(std::string_view line, std::initializer_list<FreeItem
 // is the text up to its separator, converted as the general read converts it.
 // Whatever follows the last value is never looked at, as in the general read.
 bool readPlainLine(std::string_view line, std::initializer_list<FreeItem> items, ReadPlace* place) {
-  if (place != nullptr) resetPlace(*place, items.size());
   std::size_t pos = 0;
   bool separated = true;
   std::size_t index = 0;
@@ -347,18 +360,29 @@ bool readPlainLine(std::string_view line, std::initializer_list<FreeItem> items,
       ++pos;
     }
     const std::size_t start = pos;
-    pos = unquotedEnd(line, start);
+    pos = plainValueEnd(line, start);
+    if (pos == std::string_view::npos) return false;
     const std::string_view value = line.substr(start, pos - start);
-    if (value.empty() || needsGeneralRead(value) || !store(item, value, false)) return false;
+    if (!store(item, value, false)) return false;
     separated = false;
     if (place != nullptr) {
-      place->linesTaken = 1;
-      place->values[index] =
-          ValuePlace{1, static_cast<std::int32_t>(start + 1), std::string(value)};
+      // Every item gets a place here, so the storage of the last line's
+      // places is reused rather than built anew.
+      if (index == 0) place->values.resize(items.size());
+      ValuePlace& at = place->values[index];
+      at.line = 1;
+      at.column = static_cast<std::int32_t>(start + 1);
+      at.text.assign(value);
     }
     ++index;
   }
-  if (place != nullptr) place->linesTaken = 1;
+  if (place != nullptr) {
+    place->values.resize(items.size());
+    place->linesTaken = 1;
+    place->failed.line = 0;
+    place->failed.column = 0;
+    place->failed.text.clear();
+  }
   return true;
 }
 

@@ -23,8 +23,8 @@ std::string_view withoutLineEnd(std::string_view raw) {
 }
 
 // Lines holding only blanks and tabs carry no value and are passed over.
-bool holdsNoValue(const std::string& text) {
-  return text.find_first_not_of(" \t") == std::string::npos;
+bool holdsNoValue(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
 // Editors on Windows start UTF-8 files with a byte order mark; it would
