@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -85,15 +87,22 @@ RawValue unquotedValue(std::string_view line, std::size_t& pos) {
 
 // An integer: an optional sign and decimal digits only, within 32 bits.
 bool parseInteger(std::string_view text, std::int32_t& result) {
-  std::string_view number = text;
-  const bool hasSign = !number.empty() && (number.front() == '+' || number.front() == '-');
-  const std::string_view digits = number.substr(hasSign ? 1 : 0);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) return false;
-  if (number.front() == '+') number = digits;  // std::from_chars takes no plus sign
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) return false;
-  result = value;
+  const bool negative = !text.empty() && text.front() == '-';
+  const bool hasSign = negative || (!text.empty() && text.front() == '+');
+  std::string_view digits = text.substr(hasSign ? 1 : 0);
+  if (digits.empty()) return false;
+  // Leading zeros add nothing; past them, more than ten digits are beyond 32
+  // bits, and ten or fewer fit a 64-bit sum.
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.size() > 10) return false;
+  std::int64_t value = 0;
+  for (const char c : digits) {
+    if (!isDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  result = static_cast<std::int32_t>(value);
   return true;
 }
 

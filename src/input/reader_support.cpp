@@ -16,12 +16,6 @@
 namespace hdfe {
 namespace {
 
-// A carriage return before the line feed is not part of the line.
-std::string_view withoutLineEnd(std::string_view raw) {
-  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-  return raw;
-}
-
 // Lines holding only blanks and tabs carry no value and are passed over.
 bool holdsNoValue(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
@@ -114,11 +108,12 @@ InputLocation readValue(ValueReader& reader, FreeItem item) {
 
 RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
   for (;;) {
-    if (!std::getline(cursor.in, cursor.rawLine)) {
+    if (!std::getline(cursor.in, cursor.recordText)) {
       return cursor.in.bad() ? RecordStatus::ReadError : RecordStatus::EndOfFile;
     }
     ++cursor.lineNumber;
-    cursor.recordText = withoutLineEnd(cursor.rawLine);
+    if (!cursor.recordText.empty() && cursor.recordText.back() == '\r')
+      cursor.recordText.pop_back();
     if (!holdsNoValue(cursor.recordText)) break;
   }
   switch (readFreeLine(cursor.recordText, items, &cursor.place)) {
