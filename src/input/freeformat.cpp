@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -34,6 +36,12 @@ ReadStatus statusOf(LineFetch fetch) {
   return fetch == LineFetch::End ? ReadStatus::EndOfFile : ReadStatus::ReadError;
 }
 
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  std::size_t size = text.size();
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return text.substr(0, size);
+}
+
 // One value of the input as written, before it is converted for its item.
 struct RawValue {
   std::string text;
@@ -46,7 +54,7 @@ struct RawValue {
 // needs a value across lines, and a stray mark then cannot swallow the values
 // of the following lines. A closing mark must be followed by a separator or
 // the end of the line ('abc'def is unreadable); nullopt then.
-std::optional<RawValue> quotedValue(const std::string& line, std::size_t& pos) {
+std::optional<RawValue> quotedValue(std::string_view line, std::size_t& pos) {
   const char mark = line[pos++];
   RawValue value{{}, true};
   while (pos < line.size()) {
@@ -64,24 +72,37 @@ std::optional<RawValue> quotedValue(const std::string& line, std::size_t& pos) {
   return value;
 }
 
-RawValue unquotedValue(const std::string& line, std::size_t& pos) {
-  const std::size_t start = pos;
+// Where the unquoted value at `start` ends.
+std::size_t unquotedEnd(std::string_view line, std::size_t start) {
+  std::size_t pos = start;
   while (pos < line.size() && !endsUnquotedValue(line[pos])) ++pos;
-  return RawValue{line.substr(start, pos - start), false};
+  return pos;
+}
+
+RawValue unquotedValue(std::string_view line, std::size_t& pos) {
+  const std::size_t start = pos;
+  pos = unquotedEnd(line, start);
+  return RawValue{std::string(line.substr(start, pos - start)), false};
 }
 
 // An integer: an optional sign and decimal digits only, within 32 bits.
-bool parseInteger(const RawValue& raw, std::int32_t& result) {
-  if (raw.quoted) return false;
-  std::string_view number = raw.text;
-  const bool hasSign = !number.empty() && (number.front() == '+' || number.front() == '-');
-  const std::string_view digits = number.substr(hasSign ? 1 : 0);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) return false;
-  if (number.front() == '+') number = digits;  // std::from_chars takes no plus sign
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) return false;
-  result = value;
+bool parseInteger(std::string_view text, std::int32_t& result) {
+  const bool negative = !text.empty() && text.front() == '-';
+  const bool hasSign = negative || (!text.empty() && text.front() == '+');
+  std::string_view digits = text.substr(hasSign ? 1 : 0);
+  if (digits.empty()) return false;
+  // Leading zeros add nothing; past them, more than ten digits are beyond 32
+  // bits, and ten or fewer fit a 64-bit sum.
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.size() > 10) return false;
+  std::int64_t value = 0;
+  for (const char c : digits) {
+    if (!isDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  result = static_cast<std::int32_t>(value);
   return true;
 }
 
@@ -119,9 +140,7 @@ std::int64_t decimalOrder(std::string_view integerDigits, std::string_view fract
 // exponent) so the conversion is correctly rounded and independent of the
 // locale. A value too small for a double reads as zero of its sign; a value
 // too large for one is unreadable.
-bool parseReal(const RawValue& raw, double& result) {
-  if (raw.quoted) return false;
-  const std::string_view text = raw.text;
+bool parseReal(std::string_view text, double& result) {
   std::size_t pos = 0;
   const bool negative = pos < text.size() && text[pos] == '-';
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
@@ -161,24 +180,24 @@ bool parseReal(const RawValue& raw, double& result) {
 
 // A text item holds at most one field's worth of characters, without the
 // blanks that would pad the field.
-void storeText(const RawValue& raw, std::string& target) {
-  const std::string_view text = raw.text;
-  target = trimTrailingBlanks(text.substr(0, std::min(text.size(), kTextFieldLength)));
+void storeText(std::string_view text, std::string& target) {
+  target.assign(withoutTrailingBlanks(text.substr(0, std::min(text.size(), kTextFieldLength))));
 }
 
 // Converts a value for its item; false when the value is unreadable as the
-// item's kind.
-bool store(const FreeItem& item, const RawValue& raw) {
-  if (auto* text = std::get_if<std::string*>(&item)) {
-    storeText(raw, **text);
+// item's kind (a quoted value is text only).
+bool store(const FreeItem& item, std::string_view text, bool quoted) {
+  if (auto* target = std::get_if<std::string*>(&item)) {
+    storeText(text, **target);
     return true;
   }
   if (auto* whole = std::get_if<WholeText>(&item)) {
-    *whole->text = trimTrailingBlanks(raw.text);
+    whole->text->assign(withoutTrailingBlanks(text));
     return true;
   }
-  if (auto* integer = std::get_if<std::int32_t*>(&item)) return parseInteger(raw, **integer);
-  return parseReal(raw, *std::get<double*>(item));
+  if (quoted) return false;
+  if (auto* integer = std::get_if<std::int32_t*>(&item)) return parseInteger(text, **integer);
+  return parseReal(text, *std::get<double*>(item));
 }
 
 // A repeat count: decimal digits immediately followed by an asterisk. On
@@ -186,7 +205,7 @@ bool store(const FreeItem& item, const RawValue& raw) {
 // bits is unreadable.
 enum class Repeat { None, Counted, Unreadable };
 
-Repeat repeatCount(const std::string& line, std::size_t& pos, std::int32_t& count) {
+Repeat repeatCount(std::string_view line, std::size_t& pos, std::int32_t& count) {
   std::size_t end = pos;
   if (skipDigits(line, end) == 0 || end == line.size() || line[end] != '*') return Repeat::None;
   const auto [last, error] = std::from_chars(line.data() + pos, line.data() + end, count);
@@ -195,27 +214,35 @@ Repeat repeatCount(const std::string& line, std::size_t& pos, std::int32_t& coun
   return Repeat::Counted;
 }
 
-}  // namespace
+// A fresh record of places for `count` items, keeping the storage of the last
+// one (the record readers fill one per line).
+void resetPlace(ReadPlace& place, std::size_t count) {
+  place.linesTaken = 0;
+  place.values.assign(count, ValuePlace{});
+  place.failed = ValuePlace{};
+}
 
 // The list-directed read. Between values the read is either "separated" (at
 // its start or just after a comma), where one more comma is a null value, or
 // just after a value, where the first comma is only the separator. Line ends,
 // blanks and tabs never change that state, so a comma at the end of a line
-// followed by a value on the next line is one separator.
-ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items, ReadPlace* place) {
-  std::string line;
+// followed by a value on the next line is one separator. `fetch(line)` gives
+// the next line, without its line end.
+template <typename Fetch>
+ReadStatus readItems(Fetch&& fetchLine, std::initializer_list<FreeItem> items, ReadPlace* place) {
+  std::string_view line;
   std::int32_t lines = 0;
-  if (place != nullptr) *place = ReadPlace{0, std::vector<ValuePlace>(items.size()), {}};
+  if (place != nullptr) resetPlace(*place, items.size());
   // The value at `start` as written, up to the next separator or `end`.
   const auto noteFailure = [&](std::size_t start, std::size_t end) {
     if (place == nullptr) return;
     std::size_t stop = start;
     while (stop < line.size() && (stop < end || !endsUnquotedValue(line[stop]))) ++stop;
-    place->failed =
-        ValuePlace{lines, static_cast<std::int32_t>(start + 1), line.substr(start, stop - start)};
+    place->failed = ValuePlace{lines, static_cast<std::int32_t>(start + 1),
+                               std::string(line.substr(start, stop - start))};
   };
   const auto fetch = [&]() {
-    const LineFetch result = nextLine(in, line);
+    const LineFetch result = fetchLine(line);
     if (result == LineFetch::Got) ++lines;
     if (place != nullptr) place->linesTaken = lines;
     return result;
@@ -264,23 +291,114 @@ ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items, Rea
     // Each repetition is converted for its own item, as if the value had been
     // written that many times.
     for (std::size_t k = 0; k < times; ++k, ++item) {
-      if (!store(*item, *raw)) {
+      if (!store(*item, raw->text, raw->quoted)) {
         noteFailure(start, pos);
         return ReadStatus::ReadError;
       }
       if (place != nullptr) {
-        place->values[static_cast<std::size_t>(item - items.begin())] = ValuePlace{
-            lines, static_cast<std::int32_t>(start + 1), line.substr(start, pos - start)};
+        place->values[static_cast<std::size_t>(item - items.begin())] =
+            ValuePlace{lines, static_cast<std::int32_t>(start + 1),
+                       std::string(line.substr(start, pos - start))};
       }
     }
   }
   return ReadStatus::Ok;
 }
 
+// The end of the plain value at `start`, or npos when the value is one the
+// quick read leaves to the general read: one that opens a quote, carries a
+// repeat count or is longer than a text field.
+std::size_t plainValueEnd(std::string_view line, std::size_t start) {
+  std::size_t pos = start;
+  for (; pos < line.size(); ++pos) {
+    const char c = line[pos];
+    if (endsUnquotedValue(c)) break;
+    if (c == '\'' || c == '"' || c == '*') return std::string_view::npos;
+  }
+  if (pos == start || pos - start > kTextFieldLength) return std::string_view::npos;
+  return pos;
+}
+
+}  // namespace
+
+ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items, ReadPlace* place) {
+  std::string buffer;
+  return readItems(
+      [&](std::string_view& line) {
+        const LineFetch result = nextLine(in, buffer);
+        line = buffer;
+        return result;
+      },
+      items, place);
+}
+
+ReadStatus readFreeLine(std::string_view line, std::initializer_list<FreeItem> items,
+                        ReadPlace* place) {
+  if (readPlainLine(line, items, place)) return ReadStatus::Ok;
+  return readGeneralLine(line, items, place);
+}
+
+ReadStatus readGeneralLine(std::string_view line, std::initializer_list<FreeItem> items,
+                           ReadPlace* place) {
+  bool taken = false;
+  return readItems(
+      [&](std::string_view& next) {
+        if (taken) return LineFetch::End;
+        taken = true;
+        next = line;
+        return LineFetch::Got;
+      },
+      items, place);
+}
+
+// Values separated by blanks, tabs or single commas, with no null value,
+// slash, quote or repeat count before the last item has its value: each value
+// is the text up to its separator, converted as the general read converts it.
+// Whatever follows the last value is never looked at, as in the general read.
+bool readPlainLine(std::string_view line, std::initializer_list<FreeItem> items, ReadPlace* place) {
+  std::size_t pos = 0;
+  bool separated = true;
+  std::size_t index = 0;
+  for (const FreeItem& item : items) {
+    for (;;) {
+      while (pos < line.size() && isBlank(line[pos])) ++pos;
+      if (pos == line.size()) return false;  // a short line, or a value on the next
+      if (line[pos] != ',') break;
+      if (separated) return false;  // a null value
+      separated = true;
+      ++pos;
+    }
+    const std::size_t start = pos;
+    pos = plainValueEnd(line, start);
+    if (pos == std::string_view::npos) return false;
+    const std::string_view value = line.substr(start, pos - start);
+    if (!store(item, value, false)) return false;
+    separated = false;
+    if (place != nullptr) {
+      // Every item gets a place here, so the storage of the last line's
+      // places is reused rather than built anew.
+      if (index == 0) place->values.resize(items.size());
+      ValuePlace& at = place->values[index];
+      at.line = 1;
+      at.column = static_cast<std::int32_t>(start + 1);
+      at.text.assign(value);
+    }
+    ++index;
+  }
+  if (place != nullptr) {
+    place->values.resize(items.size());
+    place->linesTaken = 1;
+    place->failed.line = 0;
+    place->failed.column = 0;
+    place->failed.text.clear();
+  }
+  return true;
+}
+
 ReadStatus readWholeLine(std::istream& in, std::string& line) {
   std::string text;
   if (const LineFetch fetch = nextLine(in, text); fetch != LineFetch::Got) return statusOf(fetch);
-  storeText(RawValue{std::move(text), false}, line);
+  storeText(text, line);
   return ReadStatus::Ok;
 }
 

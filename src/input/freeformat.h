@@ -48,6 +48,21 @@ struct ReadPlace {
 ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items,
                     ReadPlace* place = nullptr);
 
+// The same read of the items from one line alone (given without its line
+// end): a line that ends before every item has a value gives EndOfFile. A
+// plain line is read by readPlainLine, any other by readGeneralLine.
+ReadStatus readFreeLine(std::string_view line, std::initializer_list<FreeItem> items,
+                        ReadPlace* place = nullptr);
+
+// The two halves of readFreeLine. readPlainLine reads a line of plain values
+// (no null value, slash, quote or repeat count among the values it takes) and
+// returns false, leaving the rest to readGeneralLine, on anything else;
+// readGeneralLine applies every rule. Both give the same values and places.
+bool readPlainLine(std::string_view line, std::initializer_list<FreeItem> items,
+                   ReadPlace* place = nullptr);
+ReadStatus readGeneralLine(std::string_view line, std::initializer_list<FreeItem> items,
+                           ReadPlace* place = nullptr);
+
 // Reads one whole line (at most 1024 characters kept, trailing blanks
 // dropped), even an empty one.
 ReadStatus readWholeLine(std::istream& in, std::string& line);

@@ -16,15 +16,9 @@
 namespace hdfe {
 namespace {
 
-// A carriage return before the line feed is not part of the line.
-std::string withoutLineEnd(const std::string& raw) {
-  if (!raw.empty() && raw.back() == '\r') return raw.substr(0, raw.size() - 1);
-  return raw;
-}
-
 // Lines holding only blanks and tabs carry no value and are passed over.
-bool holdsNoValue(const std::string& text) {
-  return text.find_first_not_of(" \t") == std::string::npos;
+bool holdsNoValue(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
 // Editors on Windows start UTF-8 files with a byte order mark; it would
@@ -113,19 +107,16 @@ InputLocation readValue(ValueReader& reader, FreeItem item) {
 }
 
 RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
-  std::string raw;
   for (;;) {
-    if (!std::getline(cursor.in, raw)) {
+    if (!std::getline(cursor.in, cursor.recordText)) {
       return cursor.in.bad() ? RecordStatus::ReadError : RecordStatus::EndOfFile;
     }
     ++cursor.lineNumber;
-    cursor.recordText = withoutLineEnd(raw);
+    if (!cursor.recordText.empty() && cursor.recordText.back() == '\r')
+      cursor.recordText.pop_back();
     if (!holdsNoValue(cursor.recordText)) break;
   }
-  // The raw line, carriage return included, so the read sees exactly the line
-  // it would have seen in the file.
-  std::istringstream line(raw);
-  switch (readFree(line, items, &cursor.place)) {
+  switch (readFreeLine(cursor.recordText, items, &cursor.place)) {
     case ReadStatus::Ok:
       return RecordStatus::Ok;
     case ReadStatus::ReadError:

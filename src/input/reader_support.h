@@ -47,7 +47,8 @@ struct LineCursor {
   explicit LineCursor(std::istream& stream) : in(stream) {}
   std::istream& in;
   std::int32_t lineNumber = 0;  // physical lines taken so far
-  std::string recordText;       // the last line taken, without its line end
+  std::string recordText;       // the last line taken, without its line end (a
+                                // carriage return before the line feed is not part of it)
   ReadPlace place;              // where the values of the last line stood
 };
 

@@ -44,18 +44,26 @@ struct Trial {
 
 Trial tryGear(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
               const LoadedVehicle& v) {
+  const StepOutcome outcome =
+      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, nullptr);
+  if (outcome.stop != StepStop::None) return {};
+  const double Tmax = TORQAT(v.fullLoad, outcome.step.Ne);
+  if (outcome.step.Te / Tmax * 100.0 > 100.0) return {};
+  return {true, outcome.step.Vreal};
+}
+
+// The speed really reached in second t in the chosen gear. A stop there ends
+// the schedule with the evaluation's own message, so the second is solved
+// again by VEHSTEP, which raises it.
+double reachedSpeed(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
+                    const LoadedVehicle& v) {
+  const StepOutcome outcome =
+      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, nullptr);
+  if (outcome.stop == StepStop::None) return outcome.step.Vreal;
   std::istringstream noInput;
   std::ostringstream discarded;
   Console quiet{noInput, discarded, discarded};
-  try {
-    const StepResult step =
-        VEHSTEP(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, quiet);
-    const double Tmax = TORQAT(v.fullLoad, step.Ne);
-    if (step.Te / Tmax * 100.0 > 100.0) return {};
-    return {true, step.Vreal};
-  } catch (const FatalStop&) {
-    return {};
-  }
+  return VEHSTEP(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, quiet).Vreal;
 }
 
 class Chooser {
@@ -134,9 +142,6 @@ std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const Loaded
   }
   std::vector<std::int32_t> shift(static_cast<std::size_t>(cycle.Seconds) + 1, 0);
   Chooser chooser(cycle, v);
-  std::istringstream noInput;
-  std::ostringstream discarded;
-  Console quiet{noInput, discarded, discarded};
   std::int32_t held = 0;
   std::int32_t heldFor = 0;
   double Vprev = cycle.Seconds >= 1 ? cycle.Vtarget[1] : 0.0;
@@ -145,12 +150,12 @@ std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const Loaded
     if (t == 1) {
       // The evaluation's preparatory step: second 1 in the same gear, from
       // its own target speed.
-      Vprev = VEHSTEP(1, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, quiet).Vreal;
+      Vprev = reachedSpeed(cycle, 1, Vprev, g, v);
     }
     heldFor = g == held ? heldFor + 1 : 1;
     held = g;
     shift[static_cast<std::size_t>(t)] = g;
-    Vprev = VEHSTEP(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, quiet).Vreal;
+    Vprev = reachedSpeed(cycle, t, Vprev, g, v);
   }
   return shift;
 }

@@ -22,6 +22,15 @@ struct Drivetrain {
   double s;      // sine of the road angle
 };
 
+// The sine of the road angle of a grade in percent (rise per 100 m of run).
+// On a level road it is the zero itself, sign included, as sin(atan(0)) is:
+// most seconds of the URBAN cycle are level, and the two library calls are
+// a good part of the cost of a second.
+inline double roadSine(double grade) {
+  const double slope = grade / 100.0;
+  return slope == 0.0 ? slope : std::sin(std::atan(slope));
+}
+
 // grade in percent (rise per 100 m of run).
 inline Drivetrain drivetrainOf(const VehicleSpec& vehicle, const GearboxSpec& gearbox,
                                std::int32_t g, double Vprev, double grade) {
@@ -31,7 +40,7 @@ inline Drivetrain drivetrainOf(const VehicleSpec& vehicle, const GearboxSpec& ge
                     gearbox.FinalRatio * gear.Ratio,
                     gearbox.FinalEfficiency * gear.Efficiency,
                     vehicle.Wtest + gear.DW,
-                    std::sin(std::atan(grade / 100.0))};
+                    roadSine(grade)};
 }
 
 // The terms of the road load at V, N. Rolling and climb are summed as one

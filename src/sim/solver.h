@@ -3,6 +3,7 @@
 // and the idle stop adjustment.
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "input/records.h"
 #include "report/output.h"
@@ -16,6 +17,29 @@ struct StepResult {
   double Ne = 0.0;
   double Te = 0.0;
 };
+
+// Why a second could not be simulated.
+enum class StepStop {
+  None,
+  MissingGear,      // no gear with a target above standstill
+  UnknownGear,      // a gear the gearbox does not have
+  SpeedUnderLimit,  // the speed search ended below the gear's minimum engine speed
+  EngineOverrun,    // the engine would exceed Nex
+  SpeedBelowZero,   // the speed search went below standstill
+};
+
+struct StepOutcome {
+  StepResult step;
+  StepStop stop = StepStop::None;
+};
+
+// One second of the cycle in gear g as VEHSTEP computes it, with a stop
+// reported as a value rather than thrown: for callers that try several gears
+// and keep the ones that go. The cautions and warnings go to `notes` when it
+// is not null, in the order VEHSTEP writes them.
+StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
+                      const VehicleSpec& vehicle, const EngineSpec& engine,
+                      const GearboxSpec& gearbox, const TorqueCurve& fullLoad, std::ostream* notes);
 
 // One second of the cycle in gear g, starting from Vprev. Writes its cautions
 // and warnings to console.out; a stop throws FatalStop (the gear-missing stop

@@ -1,28 +1,52 @@
 #include "sim/torqat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace hdfe {
+namespace {
 
-// Linear interpolation between the points of the curve; outside the table the
-// first or the last segment is extended, never clamped.
+// Linear interpolation on segment k, from point k to point k + 1.
+double onSegment(const TorqueCurve& curve, std::int32_t k, double x) {
+  const std::vector<double>& S = curve.Speed;
+  const std::vector<double>& T = curve.Torque;
+  return T[k] + (x - S[k]) * (T[k + 1] - T[k]) / (S[k + 1] - S[k]);
+}
+
+}  // namespace
+
+// The readers sort a curve by speed, so the first segment that holds x is the
+// one ending at the first point above x: a binary search finds it. Two equal
+// speeds never form a segment because no x lies at or above the one and below
+// the other.
 double TORQAT(const TorqueCurve& curve, double x) {
   const std::int32_t n = curve.Count;
   const std::vector<double>& S = curve.Speed;
-  const std::vector<double>& T = curve.Torque;
-
   std::int32_t k = 1;
   if (x < S[1]) {
     k = 1;
   } else if (x >= S[n]) {
     k = n - 1;
   } else {
-    // The first segment that holds x; two equal speeds never form a segment
-    // because no x lies at or above the one and below the other.
+    const double* above = std::upper_bound(S.data() + 1, S.data() + n + 1, x);
+    k = static_cast<std::int32_t>(above - S.data()) - 1;
+  }
+  return onSegment(curve, k, x);
+}
+
+double torqueAtByScan(const TorqueCurve& curve, double x) {
+  const std::int32_t n = curve.Count;
+  const std::vector<double>& S = curve.Speed;
+  std::int32_t k = 1;
+  if (x < S[1]) {
+    k = 1;
+  } else if (x >= S[n]) {
+    k = n - 1;
+  } else {
     while (k < n - 1 && !(S[k] <= x && x < S[k + 1])) ++k;
   }
-  return T[k] + (x - S[k]) * (T[k + 1] - T[k]) / (S[k + 1] - S[k]);
+  return onSegment(curve, k, x);
 }
 
 }  // namespace hdfe

@@ -6,7 +6,11 @@
 namespace hdfe {
 
 // Torque of a curve at engine speed x: linear between points, end segments
-// extended.
+// extended. The curve's speeds are in ascending order, equal ones allowed.
 double TORQAT(const TorqueCurve& curve, double x);
+
+// The same lookup by a plain scan for the first segment that holds x: the
+// reference the fast lookup is checked against.
+double torqueAtByScan(const TorqueCurve& curve, double x);
 
 }  // namespace hdfe

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -72,9 +73,9 @@ double flooredEngineSpeed(const Drivetrain& d, double V, std::int32_t g, const E
 // The highest speed at or below Vstart that the full-load torque sustains:
 // steps down while torque is lacking and halves the step on the way back up
 // after each iteration with torque to spare.
-StepResult searchSpeed(std::int32_t i, const DriveCycle& cycle, double Vstart, std::int32_t g,
-                       const Drivetrain& d, const EngineSpec& engine, const GearboxSpec& gearbox,
-                       const TorqueCurve& fullLoad, Console& console) {
+StepOutcome searchSpeed(std::int32_t i, double Vstart, std::int32_t g, const Drivetrain& d,
+                        const EngineSpec& engine, const GearboxSpec& gearbox,
+                        const TorqueCurve& fullLoad, std::ostream* notes) {
   StepResult result;
   double V = Vstart;
   double step = kFirstSearchStep;
@@ -95,57 +96,58 @@ StepResult searchSpeed(std::int32_t i, const DriveCycle& cycle, double Vstart, s
         V = V + step;
       }
     }
-    if (k >= kFirstWarnedIteration) writeFree(console.out, {kConvergenceWarning});
+    if (k >= kFirstWarnedIteration && notes != nullptr) writeFree(*notes, {kConvergenceWarning});
   }
   result.Vreal = V;
 
-  if (result.Ne < engine.GearMinSpeed[g]) stopAt(kSpeedUnderLimit, i);
-  if (result.Ne >= engine.Nex) stopAt(kEngineOverrun, i);
-  if (!(result.Vreal >= 0.0)) stopForSpeedBelowZero(i, g, cycle);
-  writeFree(console.out, {kLackOfTorque, i});
-  return result;
+  if (result.Ne < engine.GearMinSpeed[g]) return {result, StepStop::SpeedUnderLimit};
+  if (result.Ne >= engine.Nex) return {result, StepStop::EngineOverrun};
+  if (!(result.Vreal >= 0.0)) return {result, StepStop::SpeedBelowZero};
+  if (notes != nullptr) writeFree(*notes, {kLackOfTorque, i});
+  return {result, StepStop::None};
 }
 
 }  // namespace
 
-StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
-                   const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
-                   const TorqueCurve& fullLoad, Console& console) {
+StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
+                      const VehicleSpec& vehicle, const EngineSpec& engine,
+                      const GearboxSpec& gearbox, const TorqueCurve& fullLoad,
+                      std::ostream* notes) {
   const double Vt = cycle.Vtarget[i];
 
-  if (Vt > 0.0 && g == 0) stopForMissingGear(i, console);
+  if (Vt > 0.0 && g == 0) return {{}, StepStop::MissingGear};
 
   // Standing still: the engine idles whatever the gear.
-  if (Vt <= 0.0) return {Vt, engine.Nidle, 0.0};
+  if (Vt <= 0.0) return {{Vt, engine.Nidle, 0.0}};
 
-  if (g < 1 || g > gearbox.GearCount) stopForUnknownGear(i, g, cycle, gearbox);
+  if (g < 1 || g > gearbox.GearCount) return {{}, StepStop::UnknownGear};
 
   const Drivetrain d = drivetrainOf(vehicle, gearbox, g, Vprev, cycle.Grade[i]);
   const double Ft = roadLoad(d, Vt);
   const double Tt = engineTorque(d, Ft);
   const double Nt = engineSpeed(d, Vt);
   const auto search = [&](double Vstart) {
-    return searchSpeed(i, cycle, Vstart, g, d, engine, gearbox, fullLoad, console);
+    return searchSpeed(i, Vstart, g, d, engine, gearbox, fullLoad, notes);
   };
 
   // Decelerating: no torque, minimum-speed or overrun check; at low engine
   // speed the engine is reported idling.
   if (Vt - Vprev < 0.0) {
-    if (Nt < engine.Nec) return {Vt, engine.Nidle, 0.0};
-    return {Vt, Nt, Tt};
+    if (Nt < engine.Nec) return {{Vt, engine.Nidle, 0.0}};
+    return {{Vt, Nt, Tt}};
   }
 
   // Below the gear's minimum engine speed the engine is held at Nes.
   if (Nt < engine.GearMinSpeed[g]) {
     if (Tt > TORQAT(fullLoad, engine.Nes)) return search(Vt);
-    return {Vt, engine.Nes, Tt};
+    return {{Vt, engine.Nes, Tt}};
   }
 
   // Moving off from rest: the engine runs at least at Nes.
   if (Vprev == 0.0) {
     const double x = std::max(engine.Nes, Nt);
     if (Tt > TORQAT(fullLoad, x)) return search(Vt);
-    return {Vt, x, Tt};
+    return {{Vt, x, Tt}};
   }
 
   // Normal driving; where the curve gives no positive torque the check is
@@ -153,16 +155,39 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
   if (Nt < engine.Nex) {
     const double TmaxNt = TORQAT(fullLoad, Nt);
     if (Tt > TmaxNt && TmaxNt > 0.0) return search(Vt);
-    return {Vt, Nt, Tt};
+    return {{Vt, Nt, Tt}};
   }
 
   // Overrun: only the top gear may go on, capped at the speed where the engine
   // reaches Nex, and only when it lacks the torque even there.
-  if (g != gearbox.GearCount) stopAt(kEngineOverrun, i);
+  if (g != gearbox.GearCount) return {{}, StepStop::EngineOverrun};
   const double Vcap = vehicle.TireCircumference * 3.6 * engine.Nex / (60 * d.ig);
   const double TmaxNex = TORQAT(fullLoad, engine.Nex);
   if (engineTorque(d, roadLoad(d, Vcap)) > TmaxNex && TmaxNex > 0.0) return search(Vcap);
-  stopAt(kEngineOverrun, i);
+  return {{}, StepStop::EngineOverrun};
+}
+
+StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
+                   const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
+                   const TorqueCurve& fullLoad, Console& console) {
+  const StepOutcome outcome =
+      solveStep(i, cycle, Vprev, g, vehicle, engine, gearbox, fullLoad, &console.out);
+  switch (outcome.stop) {
+    case StepStop::None:
+      return outcome.step;
+    case StepStop::MissingGear:
+      stopForMissingGear(i, console);
+    case StepStop::UnknownGear:
+      stopForUnknownGear(i, g, cycle, gearbox);
+    case StepStop::SpeedUnderLimit:
+      stopAt(kSpeedUnderLimit, i);
+    case StepStop::EngineOverrun:
+      stopAt(kEngineOverrun, i);
+    case StepStop::SpeedBelowZero:
+      stopForSpeedBelowZero(i, g, cycle);
+  }
+  assert(false && "every stop is handled above");
+  return outcome.step;
 }
 
 }  // namespace hdfe

@@ -508,6 +508,8 @@ TEST(FreeRead, NumberForms) {
       {"-2147483648", -2147483648.0, INT32_MIN},
       {"2147483648", 2147483648.0, std::nullopt},
       {"-2147483649", -2147483649.0, std::nullopt},
+      {"-0000000000002147483648", -2147483648.0, INT32_MIN},
+      {"99999999999", 99999999999.0, std::nullopt},
       // Unreadable as either kind.
       {"1e", std::nullopt, std::nullopt},
       {"1e+", std::nullopt, std::nullopt},

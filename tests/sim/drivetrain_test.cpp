@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "sim/small_vehicle.h"
 
@@ -30,6 +32,17 @@ TEST(Drivetrain, ForceTermsRoadLoadAndEngineSide) {
   EXPECT_DOUBLE_EQ(engineTorque(d, F), F * 0.1);
   EXPECT_DOUBLE_EQ(engineTorque(d, -1000.0), -25.0);  // braking: losses lower it
   EXPECT_DOUBLE_EQ(engineSpeed(d, 10.0), 1200.0);
+}
+
+// A level road skips the two library calls; every grade, level or not, gives
+// the very double of the sine of the arctangent, the sign of a zero included.
+TEST(Drivetrain, RoadSineIsTheSineOfTheArctangentBitForBit) {
+  const double grades[] = {0.0, -0.0, 1e-320, -1e-320, 0.5, -2.75, 3.0, 100.0, -1e6};
+  for (const double grade : grades) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(roadSine(grade)),
+              std::bit_cast<std::uint64_t>(std::sin(std::atan(grade / 100.0))))
+        << grade;
+  }
 }
 
 }  // namespace

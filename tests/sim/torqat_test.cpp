@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
 #include "sim/small_vehicle.h"
 
 namespace hdfe {
@@ -54,6 +60,38 @@ TEST(TorqatTest, MultipliesByTheTorqueRiseBeforeDividingByTheSpeedStep) {
   // Dividing the rise by the step first would give 564.4274.
   const TorqueCurve curve = curveOf({{800.0, 412.7}, {1300.0, 587.3}});
   EXPECT_EQ(TORQAT(curve, 1234.5), 564.4273999999999);
+}
+
+// The binary search against the plain scan: random ascending curves, often
+// with runs of equal speeds, looked up at their points, just beside them,
+// between them and beyond both ends; the doubles must be equal.
+TEST(TorqatTest, AgreesWithThePlainScanOnRandomCurves) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const auto n = static_cast<std::int32_t>(2 + random() % 30);
+    TorqueCurve curve;
+    curve.Count = n;
+    curve.Speed.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    curve.Torque.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    double speed = 400.0 * unit(random);
+    for (std::int32_t k = 1; k <= n; ++k) {
+      if (k == 1 || k == n || random() % 4 != 0) speed += 1.0 + 300.0 * unit(random);
+      curve.Speed[static_cast<std::size_t>(k)] = speed;
+      curve.Torque[static_cast<std::size_t>(k)] = 1000.0 * unit(random) - 100.0;
+    }
+    std::vector<double> points = {-1.0e9, 0.0, speed + 1.0e6};
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const double s = curve.Speed[static_cast<std::size_t>(k)];
+      points.insert(points.end(), {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0e9),
+                                   s + 150.0 * unit(random)});
+    }
+    for (const double x : points) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(TORQAT(curve, x)),
+                std::bit_cast<std::uint64_t>(torqueAtByScan(curve, x)))
+          << "n " << n << " x " << x;
+    }
+  }
 }
 
 }  // namespace
