@@ -31,8 +31,15 @@ std::string withoutByteOrderMark(std::string text) {
 // A regular file's bytes; false when it cannot be read or is not a regular
 // file. Opened without blocking so that a FIFO without a writer is refused
 // rather than waited on.
+#ifdef _WIN32
+// Windows has no FIFOs to wait on; binary, so that CR LF reaches the reader.
+constexpr int kReadFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 bool readRegularFile(const std::string& name, std::string& content) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(name.c_str(), kReadFlags);
   if (fd < 0) return false;
   struct stat status {};
   bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
