@@ -14,6 +14,7 @@
 #include <streambuf>
 
 #include "run/driver.h"
+#include "run/platform.h"
 #include "schedule/gear_schedule.h"
 #include "study/file_values.h"
 #include "study/plan.h"
@@ -23,7 +24,9 @@ namespace {
 
 namespace study = hdfe::study;
 
+// As hdfe-study does: freed trace memory stays for the next variant.
 void enterExample() {
+  hdfe::keepFreedMemory();
   std::filesystem::current_path(std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" /
                                 "t5-truck");
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Input texts held in memory in place of files: a tool that builds variants
 // of a vehicle gives the changed spec, engine or transmission texts here, so
-// each variant is read exactly as its files would be. Any name not held here
-// is read from the file system.
+// each variant is read exactly as its files would be. Texts held for every
+// variant alike (the files a study reads once when it starts) are shared
+// through `common`, which must outlive this and not change while in use.
+// Any name held by neither is read from the file system.
 
 #include <functional>
 #include <map>
@@ -13,6 +15,7 @@ namespace hdfe {
 struct InputFiles {
   // File name as the run uses it (trailing blanks dropped) -> the file's bytes.
   std::map<std::string, std::string, std::less<>> texts;
+  const InputFiles* common = nullptr;
 };
 
 }  // namespace hdfe

@@ -89,12 +89,13 @@ void applyOrder(std::vector<double>& values, const std::vector<std::int32_t>& or
 }  // namespace
 
 std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files) {
-  std::string content;
-  if (const auto held = files.texts.find(name); held != files.texts.end()) {
-    content = held->second;
-  } else if (!readRegularFile(name, content)) {
-    return nullptr;
+  for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
+    if (const auto held = layer->texts.find(name); held != layer->texts.end()) {
+      return std::make_unique<std::istringstream>(withoutByteOrderMark(held->second));
+    }
   }
+  std::string content;
+  if (!readRegularFile(name, content)) return nullptr;
   return std::make_unique<std::istringstream>(withoutByteOrderMark(std::move(content)));
 }
 

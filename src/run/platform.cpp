@@ -8,6 +8,9 @@
 #include <cstdio>
 #else
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <csignal>
 #endif
@@ -40,6 +43,9 @@ void requestStopOnInterrupt(std::atomic<bool>& request) {
   interruptRequest = &request;
   SetConsoleCtrlHandler(onConsoleInterrupt, TRUE);
 }
+
+// The Windows heap keeps freed blocks for reuse on its own.
+void keepFreedMemory() {}
 
 void useBinaryConsole() {
   // The C runtime's text mode would turn every LF into CR LF, so the CR LF
@@ -74,6 +80,15 @@ void requestStopOnInterrupt(std::atomic<bool>& request) {
 }
 
 void useBinaryConsole() {}
+
+void keepFreedMemory() {
+#ifdef __GLIBC__
+  // Setting either threshold also ends their automatic adjustment; blocks
+  // beyond 32 MB are still mapped and returned on their own.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+}
 
 std::tm localTime(std::time_t when) {
   std::tm local{};

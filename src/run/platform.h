@@ -24,4 +24,12 @@ bool standardErrorIsTerminal();
 // after installOutputSignalHandling, it takes precedence over it for Ctrl-C.
 void requestStopOnInterrupt(std::atomic<bool>& request);
 
+// For a process that evaluates vehicle after vehicle on several threads: each
+// evaluation allocates and frees the same few hundred kilobytes of traces.
+// The C library would give the freed top of each thread's heap back to the
+// system and take it again for the next vehicle, a page fault every 4 kB
+// under the address-space lock every thread shares; this keeps it instead.
+// Memory stays what the busiest moment needed.
+void keepFreedMemory();
+
 }  // namespace hdfe

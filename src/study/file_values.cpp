@@ -2,8 +2,10 @@
 
 #include <cassert>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "input/failure.h"
 #include "input/freeformat.h"
@@ -104,11 +106,44 @@ void renderValue(std::string& out, const Value& value) {
   }
 }
 
-FileValues readFromDisk(KeyFile file, const std::string& name, bool& ok) {
-  FileValues values;
+// The file's bytes as its reader sees them; false when it cannot be read.
+bool readText(const std::string& name, std::string& text) {
   const std::unique_ptr<std::istream> in = openInput(name, InputFiles{});
-  ok = in != nullptr && readFileValues(file, *in, values);
+  if (in == nullptr) return false;
+  text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
+  return !in->bad();
+}
+
+FileValues readValuesOf(KeyFile file, const std::string& text, bool& ok) {
+  FileValues values;
+  std::istringstream in(text);
+  ok = readFileValues(file, in, values);
   return values;
+}
+
+FileValues readFromDisk(KeyFile file, const std::string& name, bool& ok) {
+  std::string text;
+  ok = readText(name, text);
+  return ok ? readValuesOf(file, text, ok) : FileValues{};
+}
+
+// Reads one of the base's files into `held` and its values; throws when it
+// cannot be read.
+FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
+  std::string text;
+  bool ok = readText(name, text);
+  FileValues values = ok ? readValuesOf(file, text, ok) : FileValues{};
+  if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + name});
+  held.texts.insert_or_assign(name, std::move(text));
+  return values;
+}
+
+// Holds a file the base names for its reader; one that cannot be read is left
+// to the reader, which reports it for each variant.
+void holdNamed(const FileValues& values, std::string_view key, InputFiles& held) {
+  const auto& name = std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
+  std::string text;
+  if (readText(name, text)) held.texts.insert_or_assign(name, std::move(text));
 }
 
 // Applies the changes that belong to `file`; false when there are none.
@@ -171,20 +206,21 @@ std::string renderFile(KeyFile file, const FileValues& values) {
 BaseFiles readBaseFiles(const std::string& specName) {
   BaseFiles base;
   base.specName = specName;
-  bool ok = true;
-  base.spec = readFromDisk(KeyFile::Specification, specName, ok);
-  if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + specName});
+  base.spec = holdValues(KeyFile::Specification, specName, base.held);
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);
-  base.engine = readFromDisk(KeyFile::Engine, base.engineName, ok);
-  if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + base.engineName});
-  base.transmission = readFromDisk(KeyFile::Transmission, base.transmissionName, ok);
-  if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + base.transmissionName});
+  base.engine = holdValues(KeyFile::Engine, base.engineName, base.held);
+  base.transmission = holdValues(KeyFile::Transmission, base.transmissionName, base.held);
+  for (const std::string_view key : {"urban_schedule", "highway_schedule", "shift_parameter_file"})
+    holdNamed(base.spec, key, base.held);
+  for (const std::string_view key : {"fuel_map_file", "full_load_file", "motoring_file"})
+    holdNamed(base.engine, key, base.held);
   return base;
 }
 
 InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
   InputFiles texts;
+  texts.common = &base.held;
   FileValues spec = base.spec;
   if (applyChanges(KeyFile::Specification, changes, spec)) {
     texts.texts[base.specName] = renderFile(KeyFile::Specification, spec);

@@ -30,7 +30,9 @@ std::string renderFile(KeyFile file, const FileValues& values);
 // The changed values of one variant, in key order of the study.
 using Assignment = std::vector<std::pair<const StudyKey*, Value>>;
 
-// The base vehicle's own specification, engine and transmission values.
+// The base vehicle's own specification, engine and transmission values, and
+// the texts of every file the base vehicle reads, read once when the study
+// starts: every variant reads these texts, not the disk.
 struct BaseFiles {
   std::string specName;
   FileValues spec;
@@ -38,6 +40,7 @@ struct BaseFiles {
   FileValues engine;
   std::string transmissionName;
   FileValues transmission;
+  InputFiles held;
 };
 
 // Reads the three files of a vehicle that loads (checked before); throws
@@ -46,8 +49,10 @@ BaseFiles readBaseFiles(const std::string& specName);
 
 // The files a variant changes: the specification when a specification value
 // changes, the engine or transmission file it names when one of their values
-// changes. A file a variant does not change is read from disk as it is. An
-// engine or transmission file that cannot be read is left to its reader.
+// changes. A file a variant does not change is the base's held text, or read
+// from disk when the variant names a file the base does not read. An engine
+// or transmission file that cannot be read is left to its reader. The result
+// refers to `base.held`.
 InputFiles variantFiles(const BaseFiles& base, const Assignment& changes);
 
 }  // namespace hdfe::study

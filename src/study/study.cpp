@@ -83,58 +83,40 @@ void rank(std::vector<RankedVariant>& best, RankedVariant candidate) {
   if (best.size() > kBestShown) best.pop_back();
 }
 
+// The threads take variants in study order; the thread that finishes the
+// next row to be written writes it, with any rows after it that wait. The
+// calling thread only reports progress, so a thread never sleeps for a row
+// to be handed over.
 class StudyRun {
  public:
   StudyRun(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
-           const std::atomic<bool>& stop)
-      : base_(base), plan_(plan), options_(options), stop_(stop) {}
+           const std::atomic<bool>& stop, std::ostream& csv)
+      : base_(base), plan_(plan), options_(options), stop_(stop), csv_(csv) {}
 
-  StudySummary run(std::ostream& csv, const ProgressReport& progress) {
+  StudySummary run(const ProgressReport& progress) {
     const Clock::time_point start = Clock::now();
-    writeCsvRecord(csv, csvHeader(plan_));
+    writeCsvRecord(csv_, csvHeader(plan_));
+    summary_.total = plan_.size();
     const unsigned jobs = std::max(1u, options_.jobs);
     running_ = jobs;
     std::vector<std::jthread> workers;
     for (unsigned k = 0; k < jobs; ++k) workers.emplace_back([this, jobs] { work(jobs); });
 
-    StudySummary summary;
-    summary.total = plan_.size();
-    Clock::time_point lastReport = start;
     std::unique_lock lock(mutex_);
-    for (;;) {
-      rowReady_.wait_for(lock, kProgressInterval,
-                         [&] { return finished_.contains(written_) || running_ == 0; });
-      while (finished_.contains(written_)) {
-        FinishedRow row = std::move(finished_.at(written_));
-        finished_.erase(written_);
-        lock.unlock();
-        csv << row.text;
-        if (row.stopped) ++summary.stopped;
-        if (row.ranked) {
-          row.ranked->index = summary.written;
-          rank(summary.best, std::move(*row.ranked));
-        }
-        ++summary.written;
-        lock.lock();
-        ++written_;
-        slotFree_.notify_all();
-      }
-      if (running_ == 0) break;
-      const Clock::time_point now = Clock::now();
-      if (progress && now - lastReport >= kProgressInterval) {
-        lastReport = now;
-        lock.unlock();
-        progress(summary.written, summary.total,
-                 std::chrono::duration<double>(now - start).count());
-        lock.lock();
-      }
+    while (!allDone_.wait_for(lock, kProgressInterval, [&] { return running_ == 0; })) {
+      if (!progress) continue;
+      const std::size_t written = summary_.written;
+      lock.unlock();
+      progress(written, summary_.total,
+               std::chrono::duration<double>(Clock::now() - start).count());
+      lock.lock();
     }
     lock.unlock();
     workers.clear();
-    csv.flush();
-    summary.interrupted = summary.written < summary.total;
-    summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return summary;
+    csv_.flush();
+    summary_.interrupted = summary_.written < summary_.total;
+    summary_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return std::move(summary_);
   }
 
  private:
@@ -145,31 +127,47 @@ class StudyRun {
     std::unique_lock lock(mutex_);
     for (;;) {
       slotFree_.wait_for(lock, kProgressInterval, [&] {
-        return stop_ || next_ >= plan_.size() || next_ < written_ + ahead;
+        return stop_ || next_ >= plan_.size() || next_ < summary_.written + ahead;
       });
       if (stop_ || next_ >= plan_.size()) break;
-      if (next_ >= written_ + ahead) continue;
+      if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
       FinishedRow row = evaluateRow(base_, plan_.variant(index), options_);
       lock.lock();
       finished_.emplace(index, std::move(row));
-      rowReady_.notify_one();
+      if (index == summary_.written) writeWaitingRows();
     }
-    --running_;
-    rowReady_.notify_one();
+    if (--running_ == 0) allDone_.notify_one();
+  }
+
+  // Writes the finished rows that are next in study order; called holding
+  // the lock, so the table is written by one thread at a time.
+  void writeWaitingRows() {
+    for (auto row = finished_.begin(); row != finished_.end() && row->first == summary_.written;
+         row = finished_.erase(row)) {
+      csv_ << row->second.text;
+      if (row->second.stopped) ++summary_.stopped;
+      if (row->second.ranked) {
+        row->second.ranked->index = summary_.written;
+        rank(summary_.best, std::move(*row->second.ranked));
+      }
+      ++summary_.written;
+    }
+    slotFree_.notify_all();
   }
 
   const BaseFiles& base_;
   const StudyPlan& plan_;
   const StudyOptions& options_;
   const std::atomic<bool>& stop_;
+  std::ostream& csv_;
   std::mutex mutex_;
-  std::condition_variable rowReady_;
+  std::condition_variable allDone_;
   std::condition_variable slotFree_;
   std::map<std::size_t, FinishedRow> finished_;
+  StudySummary summary_;
   std::size_t next_ = 0;
-  std::size_t written_ = 0;
   unsigned running_ = 0;
 };
 
@@ -180,8 +178,8 @@ std::string figure(double value) { return formatShortest(value); }
 StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
                       std::ostream& csv, const std::atomic<bool>& stop,
                       const ProgressReport& progress) {
-  StudyRun study(base, plan, options, stop);
-  return study.run(csv, progress);
+  StudyRun study(base, plan, options, stop, csv);
+  return study.run(progress);
 }
 
 std::vector<std::string> csvHeader(const StudyPlan& plan) {

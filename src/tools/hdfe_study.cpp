@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();
+  hdfe::keepFreedMemory();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "run/driver.h"
@@ -113,6 +114,30 @@ TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {
         run, "spec.txt", variantFiles(base, changesOf({c.change})), ScheduleSource::Files);
     EXPECT_FALSE(result.complete) << c.change;
     EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+  }
+}
+
+TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::WorkingDirectory inside(scratch.path());
+  const BaseFiles base = readBaseFiles("spec.txt");
+  Evaluation first;
+  const VariantResult before =
+      evaluateVariant(first, "spec.txt", variantFiles(base, {}), ScheduleSource::Files);
+  ASSERT_TRUE(before.complete) << before.message;
+
+  // Files edited or removed while the study runs change no variant.
+  for (const char* name : {"spec.txt", "engine.txt", "fuelmap.txt", "urban_shift.txt"})
+    testing::writeFile(name, "garbage\n");
+  std::filesystem::remove("highway_shift.txt");
+  for (const Assignment& changes : {Assignment{}, changesOf({"kf2=1.5"})}) {
+    Evaluation run;
+    const VariantResult after =
+        evaluateVariant(run, "spec.txt", variantFiles(base, changes), ScheduleSource::Files);
+    ASSERT_TRUE(after.complete) << after.message;
+    EXPECT_EQ(after.urban.FuelEconomy, before.urban.FuelEconomy);
+    EXPECT_EQ(after.highway.FuelEconomy, before.highway.FuelEconomy);
   }
 }
 

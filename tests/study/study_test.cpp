@@ -373,7 +373,8 @@ TEST(Study, InterruptKeepsTheRowsDoneInOrder) {
   hdfe::testing::copyExample("t5-truck", study);
   const std::string tool = std::string(HDFE_BINARY_DIR) + "/hdfe-study";
   const std::string output = (study / "study.csv").string();
-  std::vector<std::string> args{tool,     "spec.txt", "--vary", "kf1=1:3:0.001",
+  // 19,001 variants: far more than any machine evaluates before the interrupt.
+  std::vector<std::string> args{tool,     "spec.txt", "--vary", "kf1=1:20:0.001",
                                 "--jobs", "2",        "-o",     output};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -393,14 +394,10 @@ TEST(Study, InterruptKeepsTheRowsDoneInOrder) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   const std::vector<Row> rows = readTable(output);
-  EXPECT_LT(rows.size(), 2001u);
+  EXPECT_LT(rows.size(), 19001u);
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    EXPECT_EQ(rows[k].at("name"), "v" +
-                                      std::string(k + 1 < 10     ? "000"
-                                                  : k + 1 < 100  ? "00"
-                                                  : k + 1 < 1000 ? "0"
-                                                                 : "") +
-                                      std::to_string(k + 1));
+    const std::string number = std::to_string(k + 1);
+    EXPECT_EQ(rows[k].at("name"), "v" + std::string(5 - number.size(), '0') + number);
     EXPECT_EQ(rows[k].at("status"), "complete");
   }
 }
