@@ -109,15 +109,44 @@ std::size_t digitCount(std::uint32_t n) {
   return n >= 10 ? count + 1 : count;
 }
 
-// Writes the `count` decimal digits of n (leading zeros included) so that
-// they end at `end`, two at a time.
-void putDigitsBefore(char* end, std::uint32_t n, std::size_t count) {
-  for (; count >= 2; count -= 2) {
+// Writes the `Count` decimal digits of n (leading zeros included) so that
+// they end at `end`, two at a time; unrolled, as every field has few digits.
+template <std::size_t Count>
+void putDigitsBefore(char* end, std::uint32_t n) {
+  for (std::size_t k = 0; k + 2 <= Count; k += 2) {
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
     n /= 100;
   }
-  if (count == 1) end[-1] = static_cast<char>('0' + n % 10);
+  if constexpr (Count % 2 == 1) end[-1] = static_cast<char>('0' + n % 10);
+}
+
+// The same for a count known only at run time: at most 10 digits in 32 bits.
+[[gnu::always_inline]] inline void putDigitsBefore(char* end, std::uint32_t n, std::size_t count) {
+  switch (count) {
+    case 0:
+      return;
+    case 1:
+      return putDigitsBefore<1>(end, n);
+    case 2:
+      return putDigitsBefore<2>(end, n);
+    case 3:
+      return putDigitsBefore<3>(end, n);
+    case 4:
+      return putDigitsBefore<4>(end, n);
+    case 5:
+      return putDigitsBefore<5>(end, n);
+    case 6:
+      return putDigitsBefore<6>(end, n);
+    case 7:
+      return putDigitsBefore<7>(end, n);
+    case 8:
+      return putDigitsBefore<8>(end, n);
+    case 9:
+      return putDigitsBefore<9>(end, n);
+    default:
+      return putDigitsBefore<10>(end, n);
+  }
 }
 
 // Where the parts of a real field go once its rounded digits are known.
@@ -153,9 +182,29 @@ RealLayout layOut(bool negative, bool belowOne, std::size_t integerSize, int dec
   return layout;
 }
 
+// The minimal-width field (width 0) in the quick range, the trace's every
+// real field: no blanks, never asterisks, and the 0 before the point only
+// where it would be the field's only digit.
+char* putMinimalQuickF(char* out, bool negative, std::uint64_t scaled, int decimals) {
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  const auto integer = static_cast<std::uint32_t>(scaled / unit);
+  const auto fraction = static_cast<std::uint32_t>(scaled - integer * unit);
+  if (negative) *out++ = '-';
+  if (integer != 0 || decimals == 0) {
+    const std::size_t integerSize = digitCount(integer);
+    out += integerSize;
+    putDigitsBefore(out, integer, integerSize);
+  }
+  *out++ = '.';
+  const auto fractionSize = static_cast<std::size_t>(decimals);
+  putDigitsBefore(out + fractionSize, fraction, fractionSize);
+  return out + fractionSize;
+}
+
 // A field in the quick range: the digits are computed straight into place.
 char* putQuickF(char* out, double value, double magnitude, int width, int decimals) {
   const std::uint64_t scaled = scaledRoundQuick(magnitude, decimals);
+  if (width <= 0) return putMinimalQuickF(out, value < 0.0, scaled, decimals);
   const std::uint64_t unit = kPowersOfTen[decimals];
   const auto integer = static_cast<std::uint32_t>(scaled / unit);
   const std::size_t integerSize = digitCount(integer);
