@@ -234,6 +234,12 @@ char* putWideF(char* out, double value, double magnitude, int width, int decimal
 }  // namespace
 
 char* putI(char* out, std::int32_t value, int width) {
+  if (width <= 0 && value >= 0) {  // the trace's seconds and gears
+    const auto n = static_cast<std::uint32_t>(value);
+    const std::size_t size = digitCount(n);
+    putDigitsBefore(out + size, n, size);
+    return out + size;
+  }
   // -2147483648 has 11 characters.
   char digits[16];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
