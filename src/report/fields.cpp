@@ -47,6 +47,9 @@ constexpr double kQuickLimit = 1e9;
 constexpr std::uint64_t kPowersOfTen[kQuickDecimals + 1] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
+constexpr double kPowersOfTenAsDoubles[kQuickDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                              1e5, 1e6, 1e7, 1e8, 1e9};
+
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -76,12 +79,28 @@ std::uint64_t scaledRound(double magnitude, int decimals) {
   return static_cast<std::uint64_t>(quotient) + (up ? 1 : 0);
 }
 
+// The same rounding from one multiplication in doubles, where that is
+// provably enough: the product lies within half an ulp (below
+// product * 2^-52) of the exact one, so when its fraction is farther than
+// that from one half, the exact value rounds the same way. Near a half (true
+// ties included) and for products of 2^51 and more, the exact method decides.
+std::uint64_t scaledRoundQuick(double magnitude, int decimals) {
+  const double product = magnitude * kPowersOfTenAsDoubles[decimals];
+  const auto whole = static_cast<std::uint64_t>(product);
+  // Exact: whole and product are within a factor of two (or whole is 0).
+  const double fraction = product - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) > product * 0x1p-52) return whole + (fraction > 0.5 ? 1 : 0);
+  return scaledRound(magnitude, decimals);
+}
+
 // The quick range: every field of the reports (speeds, torques, fuel rates).
 bool quick(double magnitude, int decimals) {
   return decimals <= kQuickDecimals && magnitude < kQuickLimit;
 }
 
-std::size_t digitCount(std::uint64_t n) {
+// Integer parts and fractions of the quick range are below 10^9 and fit 32
+// bits, where dividing by 100 costs fewer instructions than in 64.
+std::size_t digitCount(std::uint32_t n) {
   std::size_t count = 1;
   while (n >= 100) {
     n /= 100;
@@ -90,15 +109,44 @@ std::size_t digitCount(std::uint64_t n) {
   return n >= 10 ? count + 1 : count;
 }
 
-// Writes the `count` decimal digits of n (leading zeros included) so that
-// they end at `end`, two at a time.
-void putDigitsBefore(char* end, std::uint64_t n, std::size_t count) {
-  for (; count >= 2; count -= 2) {
+// Writes the `Count` decimal digits of n (leading zeros included) so that
+// they end at `end`, two at a time; unrolled, as every field has few digits.
+template <std::size_t Count>
+void putDigitsBefore(char* end, std::uint32_t n) {
+  for (std::size_t k = 0; k + 2 <= Count; k += 2) {
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
     n /= 100;
   }
-  if (count == 1) end[-1] = static_cast<char>('0' + n % 10);
+  if constexpr (Count % 2 == 1) end[-1] = static_cast<char>('0' + n % 10);
+}
+
+// The same for a count known only at run time: at most 10 digits in 32 bits.
+[[gnu::always_inline]] inline void putDigitsBefore(char* end, std::uint32_t n, std::size_t count) {
+  switch (count) {
+    case 0:
+      return;
+    case 1:
+      return putDigitsBefore<1>(end, n);
+    case 2:
+      return putDigitsBefore<2>(end, n);
+    case 3:
+      return putDigitsBefore<3>(end, n);
+    case 4:
+      return putDigitsBefore<4>(end, n);
+    case 5:
+      return putDigitsBefore<5>(end, n);
+    case 6:
+      return putDigitsBefore<6>(end, n);
+    case 7:
+      return putDigitsBefore<7>(end, n);
+    case 8:
+      return putDigitsBefore<8>(end, n);
+    case 9:
+      return putDigitsBefore<9>(end, n);
+    default:
+      return putDigitsBefore<10>(end, n);
+  }
 }
 
 // Where the parts of a real field go once its rounded digits are known.
@@ -134,11 +182,31 @@ RealLayout layOut(bool negative, bool belowOne, std::size_t integerSize, int dec
   return layout;
 }
 
+// The minimal-width field (width 0) in the quick range, the trace's every
+// real field: no blanks, never asterisks, and the 0 before the point only
+// where it would be the field's only digit.
+char* putMinimalQuickF(char* out, bool negative, std::uint64_t scaled, int decimals) {
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  const auto integer = static_cast<std::uint32_t>(scaled / unit);
+  const auto fraction = static_cast<std::uint32_t>(scaled - integer * unit);
+  if (negative) *out++ = '-';
+  if (integer != 0 || decimals == 0) {
+    const std::size_t integerSize = digitCount(integer);
+    out += integerSize;
+    putDigitsBefore(out, integer, integerSize);
+  }
+  *out++ = '.';
+  const auto fractionSize = static_cast<std::size_t>(decimals);
+  putDigitsBefore(out + fractionSize, fraction, fractionSize);
+  return out + fractionSize;
+}
+
 // A field in the quick range: the digits are computed straight into place.
 char* putQuickF(char* out, double value, double magnitude, int width, int decimals) {
-  const std::uint64_t scaled = scaledRound(magnitude, decimals);
+  const std::uint64_t scaled = scaledRoundQuick(magnitude, decimals);
+  if (width <= 0) return putMinimalQuickF(out, value < 0.0, scaled, decimals);
   const std::uint64_t unit = kPowersOfTen[decimals];
-  const std::uint64_t integer = scaled / unit;
+  const auto integer = static_cast<std::uint32_t>(scaled / unit);
   const std::size_t integerSize = digitCount(integer);
   const RealLayout layout = layOut(value < 0.0, integer == 0, integerSize, decimals, width);
   if (layout.overflow) return putRepeated(out, '*', static_cast<std::size_t>(width));
@@ -150,7 +218,7 @@ char* putQuickF(char* out, double value, double magnitude, int width, int decima
   }
   *out++ = '.';
   const auto fractionSize = static_cast<std::size_t>(decimals);
-  putDigitsBefore(out + fractionSize, scaled % unit, fractionSize);
+  putDigitsBefore(out + fractionSize, static_cast<std::uint32_t>(scaled % unit), fractionSize);
   return out + fractionSize;
 }
 
@@ -161,9 +229,17 @@ char* copyChars(char* out, const char* from, std::size_t count) {
   return out + count;
 }
 
+char* putWideF(char* out, double value, double magnitude, int width, int decimals);
+
 }  // namespace
 
 char* putI(char* out, std::int32_t value, int width) {
+  if (width <= 0 && value >= 0) {  // the trace's seconds and gears
+    const auto n = static_cast<std::uint32_t>(value);
+    const std::size_t size = digitCount(n);
+    putDigitsBefore(out + size, n, size);
+    return out + size;
+  }
   // -2147483648 has 11 characters.
   char digits[16];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -182,7 +258,15 @@ char* putF(char* out, double value, int width, int decimals) {
   // and reads .00.
   const double magnitude = std::fabs(value);
   if (quick(magnitude, decimals)) return putQuickF(out, value, magnitude, width, decimals);
+  return putWideF(out, value, magnitude, width, decimals);
+}
 
+namespace {
+
+// Any other finite field. Kept out of line: its digit buffer would otherwise
+// make every quick field pay for a large stack frame.
+[[gnu::noinline]] char* putWideF(char* out, double value, double magnitude, int width,
+                                 int decimals) {
   // std::to_chars rounds the exact binary value correctly (a true halfway
   // case, such as 0.125 to two places, goes to the even digit) and never
   // looks at the locale. Its text reads "integer.fraction", without the
@@ -203,6 +287,8 @@ char* putF(char* out, double value, int width, int decimals) {
   *out++ = '.';
   return copyChars(out, end - fractionSize, fractionSize);
 }
+
+}  // namespace
 
 void appendI(std::string& line, std::int32_t value, int width) {
   if (width <= 64) {  // the fields of every report: formatted on the stack
