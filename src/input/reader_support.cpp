@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ios>
 #include <numeric>
 #include <sstream>
+#include <streambuf>
 #include <utility>
 
 #include "input/failure.h"
@@ -114,17 +116,68 @@ InputLocation readValue(ValueReader& reader, FreeItem item) {
   return InputLocation{reader.name, firstLine + value.line, value.column, value.text};
 }
 
-RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
-  for (;;) {
-    if (!std::getline(cursor.in, cursor.recordText)) {
-      return cursor.in.bad() ? RecordStatus::ReadError : RecordStatus::EndOfFile;
+namespace {
+
+// The stream's unread text, and whether the stream failed before its end.
+bool takeText(std::istream& in, std::string& text) {
+  if (!in.good()) return in.bad();
+  std::streambuf* buffer = in.rdbuf();
+  try {
+    for (;;) {
+      std::streamsize chunk = buffer->in_avail();
+      if (chunk <= 0) {
+        if (chunk < 0 || buffer->sgetc() == std::char_traits<char>::eof()) break;
+        chunk = 4096;
+      }
+      const std::size_t size = text.size();
+      text.resize(size + static_cast<std::size_t>(chunk));
+      const std::streamsize got = buffer->sgetn(text.data() + size, chunk);
+      text.resize(size + static_cast<std::size_t>(got));
+      if (got == 0) break;
     }
-    ++cursor.lineNumber;
-    if (!cursor.recordText.empty() && cursor.recordText.back() == '\r')
-      cursor.recordText.pop_back();
-    if (!holdsNoValue(cursor.recordText)) break;
+  } catch (...) {
+    in.setstate(std::ios::badbit);
+    return true;
   }
-  switch (readFreeLine(cursor.recordText, items, &cursor.place)) {
+  in.setstate(std::ios::eofbit);
+  return false;
+}
+
+enum class LineTake { Got, End, Failed };
+
+// The next line of the cursor's text, as a line read from the stream.
+LineTake takeLine(LineCursor& cursor) {
+  const std::string_view text = cursor.text;
+  if (cursor.next >= text.size()) return cursor.failedAfterText ? LineTake::Failed : LineTake::End;
+  const std::size_t end = text.find('\n', cursor.next);
+  // A line the stream's failure cut short is lost with the failure.
+  if (end == std::string_view::npos && cursor.failedAfterText) return LineTake::Failed;
+  const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+  std::string_view line = text.substr(cursor.next, stop - cursor.next);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  cursor.recordText.assign(line);
+  cursor.next = end == std::string_view::npos ? text.size() : end + 1;
+  ++cursor.lineNumber;
+  return LineTake::Got;
+}
+
+// Takes lines up to the next one holding a value.
+RecordStatus takeRecordLine(LineCursor& cursor) {
+  for (;;) {
+    switch (takeLine(cursor)) {
+      case LineTake::Got:
+        if (!holdsNoValue(cursor.recordText)) return RecordStatus::Ok;
+        break;
+      case LineTake::End:
+        return RecordStatus::EndOfFile;
+      case LineTake::Failed:
+        return RecordStatus::ReadError;
+    }
+  }
+}
+
+RecordStatus recordStatusOf(ReadStatus status) {
+  switch (status) {
     case ReadStatus::Ok:
       return RecordStatus::Ok;
     case ReadStatus::ReadError:
@@ -133,6 +186,23 @@ RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> 
       break;
   }
   return RecordStatus::ShortLine;
+}
+
+}  // namespace
+
+LineCursor::LineCursor(std::istream& stream) : in(stream) { failedAfterText = takeText(in, text); }
+
+RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
+  const RecordStatus taken = takeRecordLine(cursor);
+  if (taken != RecordStatus::Ok) return taken;
+  return recordStatusOf(readFreeLine(cursor.recordText, items, &cursor.place));
+}
+
+RecordStatus readRecordValues(LineCursor& cursor, std::initializer_list<FreeItem> items) {
+  const RecordStatus taken = takeRecordLine(cursor);
+  if (taken != RecordStatus::Ok) return taken;
+  if (readPlainLine(cursor.recordText, items)) return RecordStatus::Ok;
+  return recordStatusOf(readGeneralLine(cursor.recordText, items, &cursor.place));
 }
 
 InputLocation recordLocation(const LineCursor& cursor, std::string_view name, int item) {
@@ -144,12 +214,38 @@ InputLocation recordLocation(const LineCursor& cursor, std::string_view name, in
   return InputLocation{std::string(name), cursor.lineNumber, value->column, value->text};
 }
 
+namespace {
+
+// The text after a short line, then the stream's failure when it failed
+// there: what the stream itself would give a read across lines.
+class RestOfStream : public std::streambuf {
+ public:
+  RestOfStream(std::string text, bool failsAtEnd)
+      : text_(std::move(text)), failsAtEnd_(failsAtEnd) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    if (failsAtEnd_) throw std::ios_base::failure("read error");
+    return traits_type::eof();
+  }
+
+ private:
+  std::string text_;
+  bool failsAtEnd_;
+};
+
+}  // namespace
+
 ReadStatus rereadAcrossLines(LineCursor& cursor, std::initializer_list<FreeItem> items) {
   // The short line with its line end back on, then whatever is left unread.
-  std::stringstream rest;
-  rest << cursor.recordText << "\r\n";
-  if (cursor.in.rdbuf()->sgetc() != std::char_traits<char>::eof()) rest << cursor.in.rdbuf();
-  return readFree(rest, items);
+  std::string rest = cursor.recordText + "\r\n";
+  rest.append(std::string_view(cursor.text).substr(std::min(cursor.next, cursor.text.size())));
+  RestOfStream buffer(std::move(rest), cursor.failedAfterText);
+  std::istream in(&buffer);
+  cursor.next = cursor.text.size();
+  return readFree(in, items);
 }
 
 void gappedInsertionSort(std::vector<double>& key,

@@ -43,18 +43,29 @@ InputLocation readValue(ValueReader& reader, FreeItem item);
 // shift every later record without a word.
 enum class RecordStatus { Ok, ReadError, EndOfFile, ShortLine };
 
+// The cursor takes the stream's unread text when it is made and splits it
+// into lines itself; the stream is then at its end. A stream that fails
+// part way gives its text up to the failure, and the line the failure cut
+// short is a read error.
 struct LineCursor {
-  explicit LineCursor(std::istream& stream) : in(stream) {}
+  explicit LineCursor(std::istream& stream);
   std::istream& in;
-  std::int32_t lineNumber = 0;  // physical lines taken so far
-  std::string recordText;       // the last line taken, without its line end (a
-                                // carriage return before the line feed is not part of it)
-  ReadPlace place;              // where the values of the last line stood
+  std::int32_t lineNumber = 0;   // physical lines taken so far
+  std::string recordText;        // the last line taken, without its line end (a
+                                 // carriage return before the line feed is not part of it)
+  ReadPlace place;               // where the values of the last line stood
+  std::string text;              // the stream's text from where the cursor was made
+  std::size_t next = 0;          // where the next line of `text` starts
+  bool failedAfterText = false;  // the stream failed after `text`
 };
 
 // Passes over lines holding no value, then reads the items from the next line
 // alone. ShortLine: that line ran out before every item had a value.
 RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items);
+
+// The same read for a reader that never points at a value it took: the
+// places of the line are recorded only when the read does not succeed.
+RecordStatus readRecordValues(LineCursor& cursor, std::initializer_list<FreeItem> items);
 
 // The place of item `item` of the last record line, or of the value that
 // failed to read there (`item` < 0).

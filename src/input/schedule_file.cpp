@@ -31,7 +31,7 @@ void skipHeader(LineCursor& cursor, const std::string& name) {
 std::int32_t readGear(LineCursor& cursor, const std::string& name) {
   std::string time;
   std::int32_t gear = 0;
-  const RecordStatus status = readRecordLine(cursor, {&time, &gear});
+  const RecordStatus status = readRecordValues(cursor, {&time, &gear});
   if (status == RecordStatus::Ok) return gear;
   if (status == RecordStatus::EndOfFile) unguardedFailure(name, ReadStatus::EndOfFile);
   if (status == RecordStatus::ReadError) {
