@@ -155,25 +155,10 @@ LineTake takeLine(LineCursor& cursor) {
   const std::size_t stop = end == std::string_view::npos ? text.size() : end;
   std::string_view line = text.substr(cursor.next, stop - cursor.next);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  cursor.recordText.assign(line);
+  cursor.recordText = line;
   cursor.next = end == std::string_view::npos ? text.size() : end + 1;
   ++cursor.lineNumber;
   return LineTake::Got;
-}
-
-// Takes lines up to the next one holding a value.
-RecordStatus takeRecordLine(LineCursor& cursor) {
-  for (;;) {
-    switch (takeLine(cursor)) {
-      case LineTake::Got:
-        if (!holdsNoValue(cursor.recordText)) return RecordStatus::Ok;
-        break;
-      case LineTake::End:
-        return RecordStatus::EndOfFile;
-      case LineTake::Failed:
-        return RecordStatus::ReadError;
-    }
-  }
 }
 
 RecordStatus recordStatusOf(ReadStatus status) {
@@ -192,17 +177,28 @@ RecordStatus recordStatusOf(ReadStatus status) {
 
 LineCursor::LineCursor(std::istream& stream) : in(stream) { failedAfterText = takeText(in, text); }
 
-RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
-  const RecordStatus taken = takeRecordLine(cursor);
-  if (taken != RecordStatus::Ok) return taken;
+RecordStatus takeRecordLine(LineCursor& cursor) {
+  for (;;) {
+    switch (takeLine(cursor)) {
+      case LineTake::Got:
+        if (!holdsNoValue(cursor.recordText)) return RecordStatus::Ok;
+        break;
+      case LineTake::End:
+        return RecordStatus::EndOfFile;
+      case LineTake::Failed:
+        return RecordStatus::ReadError;
+    }
+  }
+}
+
+RecordStatus readTakenLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
   return recordStatusOf(readFreeLine(cursor.recordText, items, &cursor.place));
 }
 
-RecordStatus readRecordValues(LineCursor& cursor, std::initializer_list<FreeItem> items) {
+RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items) {
   const RecordStatus taken = takeRecordLine(cursor);
   if (taken != RecordStatus::Ok) return taken;
-  if (readPlainLine(cursor.recordText, items)) return RecordStatus::Ok;
-  return recordStatusOf(readGeneralLine(cursor.recordText, items, &cursor.place));
+  return readTakenLine(cursor, items);
 }
 
 InputLocation recordLocation(const LineCursor& cursor, std::string_view name, int item) {
@@ -240,7 +236,7 @@ class RestOfStream : public std::streambuf {
 
 ReadStatus rereadAcrossLines(LineCursor& cursor, std::initializer_list<FreeItem> items) {
   // The short line with its line end back on, then whatever is left unread.
-  std::string rest = cursor.recordText + "\r\n";
+  std::string rest = std::string(cursor.recordText) + "\r\n";
   rest.append(std::string_view(cursor.text).substr(std::min(cursor.next, cursor.text.size())));
   RestOfStream buffer(std::move(rest), cursor.failedAfterText);
   std::istream in(&buffer);

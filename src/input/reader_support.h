@@ -49,9 +49,13 @@ enum class RecordStatus { Ok, ReadError, EndOfFile, ShortLine };
 // short is a read error.
 struct LineCursor {
   explicit LineCursor(std::istream& stream);
+  // The last line is a view of the cursor's own text.
+  LineCursor(const LineCursor&) = delete;
+  LineCursor& operator=(const LineCursor&) = delete;
+
   std::istream& in;
   std::int32_t lineNumber = 0;   // physical lines taken so far
-  std::string recordText;        // the last line taken, without its line end (a
+  std::string_view recordText;   // the last line taken, without its line end (a
                                  // carriage return before the line feed is not part of it)
   ReadPlace place;               // where the values of the last line stood
   std::string text;              // the stream's text from where the cursor was made
@@ -63,9 +67,11 @@ struct LineCursor {
 // alone. ShortLine: that line ran out before every item had a value.
 RecordStatus readRecordLine(LineCursor& cursor, std::initializer_list<FreeItem> items);
 
-// The same read for a reader that never points at a value it took: the
-// places of the line are recorded only when the read does not succeed.
-RecordStatus readRecordValues(LineCursor& cursor, std::initializer_list<FreeItem> items);
+// The two halves of readRecordLine, for a reader with a quicker read of its
+// usual lines: takes the next line holding a value (Ok, ReadError or
+// EndOfFile), then reads the items from it.
+RecordStatus takeRecordLine(LineCursor& cursor);
+RecordStatus readTakenLine(LineCursor& cursor, std::initializer_list<FreeItem> items);
 
 // The place of item `item` of the last record line, or of the value that
 // failed to read there (`item` < 0).

@@ -3,15 +3,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/failure.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
+#include "input/schedule_line.h"
 
 namespace hdfe {
 namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The header is a one-item text read: an empty first line is passed over.
 void skipHeader(LineCursor& cursor, const std::string& name) {
@@ -29,9 +33,11 @@ void skipHeader(LineCursor& cursor, const std::string& name) {
 // next line and shift every later second, so it is refused, unless the read
 // across lines fails anyway and keeps its own diagnostic.
 std::int32_t readGear(LineCursor& cursor, const std::string& name) {
-  std::string time;
   std::int32_t gear = 0;
-  const RecordStatus status = readRecordValues(cursor, {&time, &gear});
+  RecordStatus status = takeRecordLine(cursor);
+  if (status == RecordStatus::Ok && readUsualScheduleLine(cursor.recordText, gear)) return gear;
+  std::string time;
+  if (status == RecordStatus::Ok) status = readTakenLine(cursor, {&time, &gear});
   if (status == RecordStatus::Ok) return gear;
   if (status == RecordStatus::EndOfFile) unguardedFailure(name, ReadStatus::EndOfFile);
   if (status == RecordStatus::ReadError) {
@@ -39,7 +45,7 @@ std::int32_t readGear(LineCursor& cursor, const std::string& name) {
     unguardedFailure(name, ReadStatus::ReadError, at.line, at.column, at.text);
   }
   const std::int32_t lineNumber = cursor.lineNumber;
-  const std::string lineText = cursor.recordText;
+  const std::string lineText(cursor.recordText);
   const ReadStatus across = rereadAcrossLines(cursor, {&time, &gear});
   if (across != ReadStatus::Ok) unguardedFailure(name, across);
   inputFailure(" Invalid AMT shift file [ " + name + " ]: line " + std::to_string(lineNumber) +
@@ -48,6 +54,39 @@ std::int32_t readGear(LineCursor& cursor, const std::string& name) {
 }
 
 }  // namespace
+
+// Read without the general free-format machinery. Left to the general read:
+// a quote, repeat count, slash or null value before the gear, a time longer
+// than a text field, a sign or anything but digits in the gear, more than
+// nine digits. What follows the gear is never looked at, as in the general
+// read.
+bool readUsualScheduleLine(std::string_view line, std::int32_t& gear) {
+  const char* pos = line.data();
+  const char* const end = pos + line.size();
+  while (pos != end && isBlank(*pos)) ++pos;
+  const char* const time = pos;
+  for (; pos != end; ++pos) {
+    const char c = *pos;
+    if (isBlank(c) || c == ',') break;
+    if (c == '/' || c == '\'' || c == '"' || c == '*') return false;
+  }
+  if (pos == time || pos == end || static_cast<std::size_t>(pos - time) > kTextFieldLength)
+    return false;
+  while (pos != end && isBlank(*pos)) ++pos;
+  if (pos != end && *pos == ',') {
+    ++pos;
+    while (pos != end && isBlank(*pos)) ++pos;
+  }
+  std::int32_t value = 0;
+  const char* const digits = pos;
+  for (; pos != end && *pos >= '0' && *pos <= '9'; ++pos) {
+    if (pos - digits == 9) return false;
+    value = value * 10 + (*pos - '0');
+  }
+  if (pos == digits || (pos != end && !isBlank(*pos) && *pos != ',' && *pos != '/')) return false;
+  gear = value;
+  return true;
+}
 
 void READSHIFT(std::istream& in, const std::string& name, std::int32_t seconds,
                std::vector<std::int32_t>& shift) {

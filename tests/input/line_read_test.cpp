@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "input/freeformat.h"
+#include "input/schedule_line.h"
 
 namespace hdfe {
 namespace {
@@ -124,10 +125,22 @@ bool plainRead(std::string_view line, Outcome& o) {
   });
 }
 
-// Compares the three reads of one line for every item list; returns how many
-// times the quick read took the line.
+// Where the quick read of a schedule line gives a gear, the general read of
+// the line as a time word and an integer gives the same gear.
+bool checkScheduleLine(std::string_view line) {
+  std::int32_t gear = -99;
+  if (!readUsualScheduleLine(line, gear)) return false;
+  const Outcome general = generalRead(line, "ti");
+  EXPECT_EQ(general.status, ReadStatus::Ok) << line;
+  EXPECT_EQ(general.targets.integers.front(), gear) << line;
+  return true;
+}
+
+// Compares the three reads of one line for every item list, and the quick
+// read of a schedule line with the general one; returns how many times the
+// quick reads took the line.
 int checkLine(std::string_view line) {
-  int plain = 0;
+  int plain = checkScheduleLine(line) ? 1 : 0;
   for (const std::string_view shape : kShapes) {
     const Outcome general = generalRead(line, shape);
     // A line of the file is the whole input of the stream read, so where it
@@ -177,6 +190,54 @@ TEST(LineRead, AgreesWithTheStreamReadOnRandomLines) {
     for (int k = length(random); k > 0; --k) line += alphabet[pick(random)];
     checkLine(line);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(LineRead, ScheduleLinesAgreeWithTheGeneralRead) {
+  // Mostly lines of a schedule's shape, with every character that can make
+  // the general read differ; some times are longer than a text field.
+  const std::string alphabet = "0123456789012  \t\t,,/'\"*+-.x\r";
+  std::mt19937 random(20221015);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 6);
+  std::uniform_int_distribution<int> longTime(0, 99);
+  int quick = 0;
+  for (int n = 0; n < 200000; ++n) {
+    std::string line;
+    if (longTime(random) == 0) line.assign(1020 + length(random), '7');
+    for (int k = length(random); k > 0; --k) line += alphabet[pick(random)];
+    line += ' ';
+    for (int k = length(random); k > 0; --k) line += alphabet[pick(random)];
+    quick += checkScheduleLine(line) ? 1 : 0;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(quick, 10000);
+
+  const struct {
+    std::string_view line;
+    std::int32_t gear;  // -1: left to the general read
+  } cases[] = {
+      {"1\t0", 0},
+      {"  1830 , 12 trailing words", 12},
+      {"t,3/", 3},
+      {"1 000000007", 7},
+      {"1 123456789", 123456789},
+      {"1 1234567890", -1},  // ten digits: the general read checks the range
+      {"1 +3", -1},
+      {"1 -3", -1},
+      {"1 3*2", -1},  // a repeat count
+      {"2*1 3", -1},
+      {"1,,3", -1},  // a null value
+      {"'1' 3", -1},
+      {"1/ 3", -1},
+      {"1 3.", -1},
+      {"1", -1},
+      {"1 ", -1},
+  };
+  for (const auto& c : cases) {
+    std::int32_t gear = -1;
+    EXPECT_EQ(readUsualScheduleLine(c.line, gear), c.gear >= 0) << c.line;
+    EXPECT_EQ(gear, c.gear) << c.line;
   }
 }
 

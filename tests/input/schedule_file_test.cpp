@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ios>
+#include <istream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/readers.h"
@@ -87,6 +91,34 @@ TEST(ReadShift, FailuresEndTheRunWithTheirMessages) {
     EXPECT_EQ(stopLines([&] { readShift(path, c.seconds); }), std::vector<std::string>{expected})
         << c.what;
   }
+}
+
+// A device that fails after some lines: the lines before the failure are
+// read, and the line the failure cuts short is a read error.
+class FailsAfter : public std::streambuf {
+ public:
+  explicit FailsAfter(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("device error"); }
+
+ private:
+  std::string text_;
+};
+
+TEST(ReadShift, ADeviceFailureIsAReadErrorOnTheLineItCuts) {
+  FailsAfter device("h\r\n1 1\r\n2 2\r\n3 1");
+  std::istream in(&device);
+  std::vector<std::int32_t> shift(3, -1);
+  READSHIFT(in, "sched.txt", 2, shift);
+  EXPECT_EQ(shift, (std::vector<std::int32_t>{-1, 1, 2}));
+
+  FailsAfter again("h\r\n1 1\r\n2 2\r\n3 1");
+  std::istream failing(&again);
+  EXPECT_EQ(stopLines([&] { READSHIFT(failing, "sched.txt", 3, shift); }),
+            std::vector<std::string>{testing::unguardedLine("sched.txt", ReadStatus::ReadError)});
 }
 
 TEST(ReadShift, MissingFile) {
