@@ -64,7 +64,8 @@ TEST(TorqatTest, MultipliesByTheTorqueRiseBeforeDividingByTheSpeedStep) {
 
 // The binary search against the plain scan: random ascending curves, often
 // with runs of equal speeds, looked up at their points, just beside them,
-// between them and beyond both ends; the doubles must be equal.
+// between them, beyond both ends and at an undefined speed; the doubles must
+// be equal.
 TEST(TorqatTest, AgreesWithThePlainScanOnRandomCurves) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -80,7 +81,7 @@ TEST(TorqatTest, AgreesWithThePlainScanOnRandomCurves) {
       curve.Speed[static_cast<std::size_t>(k)] = speed;
       curve.Torque[static_cast<std::size_t>(k)] = 1000.0 * unit(random) - 100.0;
     }
-    std::vector<double> points = {-1.0e9, 0.0, speed + 1.0e6};
+    std::vector<double> points = {-1.0e9, 0.0, speed + 1.0e6, std::nan("")};
     for (std::int32_t k = 1; k <= n; ++k) {
       const double s = curve.Speed[static_cast<std::size_t>(k)];
       points.insert(points.end(), {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0e9),
