@@ -1,5 +1,6 @@
 #include "sim/torqat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,28 +19,21 @@ double onSegment(const TorqueCurve& curve, std::int32_t k, double x) {
 // The readers sort a curve by speed, so the first segment that holds x is the
 // one ending at the first point above x: a binary search finds it. Two equal
 // speeds never form a segment because no x lies at or above the one and below
-// the other. The search halves the range without branching on the data (the
-// engine speeds of a run jump about the curve, so a branch would mispredict
-// half the time). An undefined speed compares with nothing and stays on the
-// first segment: its torque is undefined on any segment.
+// the other. Successive lookups of a run are at nearby speeds, so the
+// search's branches are well predicted. An undefined speed compares with
+// nothing and would run past the last point: it takes the last segment, as
+// the plain scan does, and its torque is undefined.
 double TORQAT(const TorqueCurve& curve, double x) {
   const std::int32_t n = curve.Count;
-  const double* const S = curve.Speed.data();
+  const std::vector<double>& S = curve.Speed;
   std::int32_t k = 1;
   if (x < S[1]) {
     k = 1;
   } else if (x >= S[n]) {
     k = n - 1;
   } else {
-    // S[first] <= x < S[first + length], narrowed to a single segment.
-    std::int32_t first = 1;
-    std::int32_t length = n - 1;
-    while (length > 1) {
-      const std::int32_t half = length / 2;
-      first = S[first + half] <= x ? first + half : first;
-      length -= half;
-    }
-    k = first;
+    const double* above = std::upper_bound(S.data() + 1, S.data() + n + 1, x);
+    k = std::min(static_cast<std::int32_t>(above - S.data()) - 1, n - 1);
   }
   return onSegment(curve, k, x);
 }
