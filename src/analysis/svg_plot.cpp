@@ -95,7 +95,7 @@ std::string seriesSvg(const PlotSeries& s, const PlotFrame& f) {
                               : std::string());
   if (s.Dots) {
     for (std::size_t i = 0; i < n; ++i) {
-      data += "M" + px(f.px(s.X[i])) + " " + px(f.py(s.Y[i])) + "h0";
+      data.append("M").append(px(f.px(s.X[i]))).append(" ").append(px(f.py(s.Y[i]))).append("h0");
     }
     svg = "<path class=\"dots\"" + common + " stroke=\"" + s.Color + "\" stroke-width=\"" +
           px(s.Width) + "\" stroke-opacity=\"" + fixed(s.Opacity, 2) + "\" d=\"" + data + "\"/>";

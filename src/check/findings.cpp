@@ -24,8 +24,8 @@ std::int32_t countOf(const Findings& findings, Severity severity) {
 std::string formatFinding(const Finding& finding) {
   std::string text = finding.file;
   if (finding.line > 0) {
-    text += ":" + std::to_string(finding.line);
-    if (finding.column > 0) text += ":" + std::to_string(finding.column);
+    text.append(":").append(std::to_string(finding.line));
+    if (finding.column > 0) text.append(":").append(std::to_string(finding.column));
   }
   return text + ": " + severityName(finding.severity) + ": " + finding.message;
 }

@@ -131,6 +131,9 @@ std::string printable(std::string_view text) {
   return result;
 }
 
-std::string inQuotes(std::string_view text) { return "'" + printable(text) + "'"; }
+std::string inQuotes(std::string_view text) {
+  std::string quoted = "'";
+  return quoted.append(printable(text)).append("'");
+}
 
 }  // namespace hdfe::check
