@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "fuel/fuel.h"
 #include "input/failure.h"
+#include "input/freeformat.h"
 #include "input/readers.h"
 #include "report/reports.h"
 #include "report/texts.h"
@@ -39,13 +41,26 @@ std::string lastConsoleLine(const std::string& console) {
   return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
 }
 
+// The gears read once for this schedule file, unless the variant holds a
+// text of its own under the file's name.
+const std::vector<std::int32_t>* knownGears(const KnownSchedules* known, const InputFiles& files,
+                                            const std::string& scheduleFile, std::int32_t seconds) {
+  if (known == nullptr) return nullptr;
+  std::string name = trimTrailingBlanks(scheduleFile);
+  if (files.texts.contains(name)) return nullptr;
+  const auto found = known->gears.find({std::move(name), seconds});
+  return found == known->gears.end() ? nullptr : &found->second;
+}
+
 // One cycle from its gear schedule to its fuel rates.
 ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile,
                    ScheduleSource schedules, const Evaluation& v, Console& console,
-                   const InputFiles& files) {
+                   const InputFiles& files, const KnownSchedules* known) {
   ModeTrace trace = makeModeTrace(cycle.Seconds);
   if (schedules == ScheduleSource::Made) {
     trace.Shift = makeGearSchedule(cycle, v);
+  } else if (const auto* gears = knownGears(known, files, scheduleFile, cycle.Seconds)) {
+    trace.Shift = *gears;
   } else {
     READSHIFT(scheduleFile, cycle.Seconds, trace.Shift, files);
   }
@@ -60,12 +75,13 @@ struct Progress {
 };
 
 void evaluateLoaded(Evaluation& run, ScheduleSource schedules, const InputFiles& files,
-                    Console& console, std::ostringstream& captured, Progress& progress,
-                    VariantResult& result) {
+                    const KnownSchedules* known, Console& console, std::ostringstream& captured,
+                    Progress& progress, VariantResult& result) {
   const RunSettings& settings = run.settings;
   run.urban = urbanCycle();
   progress = {run.urban.Name, captured.view().size()};
-  run.urbanTrace = simulate(run.urban, settings.UrbanScheduleFile, schedules, run, console, files);
+  run.urbanTrace =
+      simulate(run.urban, settings.UrbanScheduleFile, schedules, run, console, files, known);
   IDLESTOP(run.urbanTrace, run.urban, settings.IdleStopWait, settings.StartIdleStopTime,
            settings.EngineStartTiming);
   run.urbanFigures = MODEFC(&run.urbanTrace.Vreal[1], &run.urbanTrace.FC[1], run.urban.Seconds);
@@ -76,7 +92,7 @@ void evaluateLoaded(Evaluation& run, ScheduleSource schedules, const InputFiles&
   run.highway = highwayCycle();
   progress = {run.highway.Name, captured.view().size()};
   run.highwayTrace =
-      simulate(run.highway, settings.HighwayScheduleFile, schedules, run, console, files);
+      simulate(run.highway, settings.HighwayScheduleFile, schedules, run, console, files, known);
   run.highwayFigures =
       MODEFC(&run.highwayTrace.Vreal[1], &run.highwayTrace.FC[1], run.highway.Seconds);
   result.highwayLackOfTorque = countLackOfTorque(captured.view().substr(progress.cycleStart));
@@ -102,8 +118,26 @@ std::string joinedLines(const FatalStop& stop) {
 
 }  // namespace
 
+KnownSchedules readKnownSchedules(const BaseFiles& base) {
+  KnownSchedules known;
+  const auto read = [&](std::string_view key, const DriveCycle& cycle) {
+    const std::string name = trimTrailingBlanks(
+        std::get<std::string>(base.spec[static_cast<std::size_t>(findKey(key)->slot)]));
+    ModeTrace trace = makeModeTrace(cycle.Seconds);
+    try {
+      READSHIFT(name, cycle.Seconds, trace.Shift, base.held);
+    } catch (const FatalStop&) {
+      return;
+    }
+    known.gears.emplace(std::make_pair(name, cycle.Seconds), std::move(trace.Shift));
+  };
+  read("urban_schedule", urbanCycle());
+  read("highway_schedule", highwayCycle());
+  return known;
+}
+
 VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const InputFiles& files,
-                              ScheduleSource schedules) {
+                              ScheduleSource schedules, const KnownSchedules* known) {
   VariantResult result;
   std::istringstream noInput;
   std::ostringstream captured;
@@ -112,7 +146,7 @@ VariantResult evaluateVariant(Evaluation& run, const std::string& specName, cons
   try {
     run.settings.InputName = specName;
     loadVehicle(run, files);
-    evaluateLoaded(run, schedules, files, console, captured, progress, result);
+    evaluateLoaded(run, schedules, files, known, console, captured, progress, result);
   } catch (const FatalStop& stop) {
     // The stop for a missing gear shows its reason on the console, then waits
     // for an acknowledgement that an empty console never gives.

@@ -5,7 +5,10 @@
 // written and the console is never read.
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/driver.h"
 #include "run/figures.h"
@@ -29,11 +32,23 @@ struct VariantResult {
   std::int32_t highwayLackOfTorque = 0;  // seconds
 };
 
+// The gears of the base vehicle's two schedule files, read once for their
+// cycles from the texts the study holds: every variant that names such a file
+// and does not change its text reads the very same gears. By file name (as
+// the reader uses it) and cycle length in seconds; a schedule that does not
+// read is left out, and its reader reports it for each variant.
+struct KnownSchedules {
+  std::map<std::pair<std::string, std::int32_t>, std::vector<std::int32_t>> gears;
+};
+
+KnownSchedules readKnownSchedules(const BaseFiles& base);
+
 // Loads the vehicle of the specification `specName`, with `files` standing
 // in for the files of those names, into `run`, and evaluates it. `run` keeps
-// every record for the results files.
+// every record for the results files. Schedules from files are taken from
+// `known` where it has them.
 VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const InputFiles& files,
-                              ScheduleSource schedules);
+                              ScheduleSource schedules, const KnownSchedules* known = nullptr);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.

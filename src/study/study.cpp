@@ -50,13 +50,13 @@ FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
   return row;
 }
 
-FinishedRow evaluateRow(const BaseFiles& base, const Variant& variant,
+FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, const Variant& variant,
                         const StudyOptions& options) {
   Evaluation run;
   VariantResult result;
   try {
-    result =
-        evaluateVariant(run, base.specName, variantFiles(base, variant.changes), options.schedules);
+    result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
+                             options.schedules, &known);
     if (result.complete && options.resultsFolder) {
       writeVariantResults(run, *options.resultsFolder, variant.name);
     }
@@ -91,7 +91,13 @@ class StudyRun {
  public:
   StudyRun(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
            const std::atomic<bool>& stop, std::ostream& csv)
-      : base_(base), plan_(plan), options_(options), stop_(stop), csv_(csv) {}
+      : base_(base),
+        known_(options.schedules == ScheduleSource::Files ? readKnownSchedules(base)
+                                                          : KnownSchedules{}),
+        plan_(plan),
+        options_(options),
+        stop_(stop),
+        csv_(csv) {}
 
   StudySummary run(const ProgressReport& progress) {
     const Clock::time_point start = Clock::now();
@@ -133,7 +139,7 @@ class StudyRun {
       if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
-      FinishedRow row = evaluateRow(base_, plan_.variant(index), options_);
+      FinishedRow row = evaluateRow(base_, known_, plan_.variant(index), options_);
       lock.lock();
       finished_.emplace(index, std::move(row));
       if (index == summary_.written) writeWaitingRows();
@@ -158,6 +164,7 @@ class StudyRun {
   }
 
   const BaseFiles& base_;
+  const KnownSchedules known_;
   const StudyPlan& plan_;
   const StudyOptions& options_;
   const std::atomic<bool>& stop_;

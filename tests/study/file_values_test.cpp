@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "run/driver.h"
@@ -138,6 +140,39 @@ TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
     ASSERT_TRUE(after.complete) << after.message;
     EXPECT_EQ(after.urban.FuelEconomy, before.urban.FuelEconomy);
     EXPECT_EQ(after.highway.FuelEconomy, before.highway.FuelEconomy);
+  }
+}
+
+TEST(KnownSchedules, VariantsGetTheGearsTheirScheduleFilesGive) {
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::WorkingDirectory inside(scratch.path());
+  // Another urban schedule: the T5's own with one second in another gear.
+  std::ifstream original("urban_shift.txt", std::ios::binary);
+  std::string other(std::istreambuf_iterator<char>(original), {});
+  const std::size_t line = other.find("\n700\t");
+  ASSERT_NE(line, std::string::npos);
+  other[other.find('\t', line) + 1] = '0';
+  testing::writeFile("other_urban.txt", other);
+  testing::writeFile("broken_urban.txt", "time gear\n1 x\n");
+
+  const BaseFiles base = readBaseFiles("spec.txt");
+  const KnownSchedules known = readKnownSchedules(base);
+  EXPECT_EQ(known.gears.size(), 2u);
+  for (const char* change :
+       {"kf1=1.2", "urban_schedule=other_urban.txt", "urban_schedule=broken_urban.txt",
+        "highway_schedule=urban_shift.txt"}) {
+    Evaluation plain;
+    const VariantResult read = evaluateVariant(
+        plain, "spec.txt", variantFiles(base, changesOf({change})), ScheduleSource::Files);
+    Evaluation fast;
+    const VariantResult taken = evaluateVariant(
+        fast, "spec.txt", variantFiles(base, changesOf({change})), ScheduleSource::Files, &known);
+    EXPECT_EQ(taken.complete, read.complete) << change;
+    EXPECT_EQ(taken.message, read.message) << change;
+    EXPECT_EQ(fast.urbanTrace.Shift, plain.urbanTrace.Shift) << change;
+    EXPECT_EQ(fast.highwayTrace.Shift, plain.highwayTrace.Shift) << change;
+    EXPECT_EQ(taken.urban.FuelEconomy, read.urban.FuelEconomy) << change;
   }
 }
 
