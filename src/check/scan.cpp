@@ -15,22 +15,10 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsUnquoted(char c) { return isBlank(c) || c == ',' || c == '/'; }
 
-// A quoted value runs to its matching mark (two marks in a row stand for one)
-// or to the end of the line.
+// A quoted value, read as the readers read it.
 Token quotedToken(const std::string& line, std::size_t& pos) {
   Token token{static_cast<std::int32_t>(pos + 1), 0, {}, true};
-  const char mark = line[pos++];
-  while (pos < line.size()) {
-    const char c = line[pos++];
-    if (c != mark) {
-      token.text += c;
-    } else if (pos < line.size() && line[pos] == mark) {
-      token.text += mark;
-      ++pos;
-    } else {
-      break;
-    }
-  }
+  token.text = quotedText(line, pos);
   token.width = static_cast<std::int32_t>(pos + 1) - token.column;
   return token;
 }

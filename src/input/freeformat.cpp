@@ -48,27 +48,35 @@ struct RawValue {
   bool quoted = false;
 };
 
-// A quoted value: from the opening mark to the matching closing mark, two
-// marks in a row standing for one. A quoted value never continues onto the
-// next line: a mark left unclosed runs to the end of its line. No input file
-// needs a value across lines, and a stray mark then cannot swallow the values
-// of the following lines. A closing mark must be followed by a separator or
-// the end of the line ('abc'def is unreadable); nullopt then.
-std::optional<RawValue> quotedValue(std::string_view line, std::size_t& pos) {
+}  // namespace
+
+std::string quotedText(std::string_view line, std::size_t& pos) {
   const char mark = line[pos++];
-  RawValue value{{}, true};
+  std::string text;
   while (pos < line.size()) {
     const char c = line[pos++];
     if (c != mark) {
-      value.text += c;
+      text += c;
     } else if (pos < line.size() && line[pos] == mark) {
-      value.text += mark;
+      text += mark;
       ++pos;
     } else {
-      if (pos < line.size() && !endsUnquotedValue(line[pos])) return std::nullopt;
       break;
     }
   }
+  return text;
+}
+
+namespace {
+
+// A quoted value never continues onto the next line: a mark left unclosed
+// runs to the end of its line. No input file needs a value across lines, and
+// a stray mark then cannot swallow the values of the following lines. A
+// closing mark must be followed by a separator or the end of the line
+// ('abc'def is unreadable); nullopt then.
+std::optional<RawValue> quotedValue(std::string_view line, std::size_t& pos) {
+  RawValue value{quotedText(line, pos), true};
+  if (pos < line.size() && !endsUnquotedValue(line[pos])) return std::nullopt;
   return value;
 }
 

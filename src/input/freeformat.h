@@ -63,6 +63,11 @@ bool readPlainLine(std::string_view line, std::initializer_list<FreeItem> items,
 ReadStatus readGeneralLine(std::string_view line, std::initializer_list<FreeItem> items,
                            ReadPlace* place = nullptr);
 
+// The text of the quoted value whose opening mark (' or ") is at `pos`: up to
+// the matching closing mark, two marks in a row standing for one, or to the
+// end of the line when the mark is left unclosed. `pos` moves past the value.
+std::string quotedText(std::string_view line, std::size_t& pos);
+
 // Reads one whole line (at most 1024 characters kept, trailing blanks
 // dropped), even an empty one.
 ReadStatus readWholeLine(std::istream& in, std::string& line);
