@@ -313,6 +313,24 @@ ShiftParamValues checkShiftParamFile(const ScannedFile& file, Findings& findings
   return values;
 }
 
+namespace {
+
+// The point lines from `next` on, each a speed and a torque first; the
+// points whose every field reads are kept, numbered from 1 in the findings.
+void readPoints(const ScannedFile& file, std::size_t& next, const std::vector<Field>& fields,
+                std::string_view recordName, Findings& findings, std::vector<PointAt>& points) {
+  while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
+    const std::string record = std::string(recordName) + std::to_string(points.size() + 1);
+    if (!readRecord(file, *line, fields, record, findings)) continue;
+    PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
+    readsAsReal(line->tokens[0], &point.speed);
+    readsAsReal(line->tokens[1], &point.torque);
+    points.push_back(point);
+  }
+}
+
+}  // namespace
+
 std::vector<PointAt> checkTorqueFile(const ScannedFile& file, Findings& findings) {
   std::vector<PointAt> points;
   if (file.lines.size() < 2) {
@@ -330,16 +348,7 @@ std::vector<PointAt> checkTorqueFile(const ScannedFile& file, Findings& findings
             "): the curve has two header lines, so this point is not read");
   }
   std::size_t next = 2;
-  while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
-    const std::string record = "point " + std::to_string(points.size() + 1);
-    if (!readRecord(file, *line, {{"speed", "rpm"}, {"torque", "N\u00b7m"}}, record, findings)) {
-      continue;
-    }
-    PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
-    readsAsReal(line->tokens[0], &point.speed);
-    readsAsReal(line->tokens[1], &point.torque);
-    points.push_back(point);
-  }
+  readPoints(file, next, {{"speed", "rpm"}, {"torque", "N\u00b7m"}}, "point ", findings, points);
   return points;
 }
 
@@ -383,17 +392,8 @@ std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& finding
         "this map point is read as the idle line: its fuel rate " + idle->tokens[2].text +
             " l/h becomes the idle fuel rate and the point is lost");
   }
-  while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
-    const std::string record = "map point " + std::to_string(points.size() + 1);
-    if (!readRecord(file, *line, {{"speed", "rpm"}, {"torque", "N\u00b7m"}, {"fuel rate", "l/h"}},
-                    record, findings)) {
-      continue;
-    }
-    PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
-    readsAsReal(line->tokens[0], &point.speed);
-    readsAsReal(line->tokens[1], &point.torque);
-    points.push_back(point);
-  }
+  readPoints(file, next, {{"speed", "rpm"}, {"torque", "N\u00b7m"}, {"fuel rate", "l/h"}},
+             "map point ", findings, points);
   return points;
 }
 
