@@ -273,16 +273,24 @@ std::string deficitNote(const TargetDeficit& d) {
          " km/h at second " + std::to_string(d.WorstSecond);
 }
 
+// A plot over the seconds of a cycle: its id is the cycle's name and `topic`.
+Plot cyclePlot(const DriveCycle& cycle, std::string_view topic, std::string yLabel,
+               std::string y2Label = "") {
+  Plot p;
+  p.Id = std::string(cycle.Name) + "-" + std::string(topic);
+  p.XLabel = "time [s]";
+  p.YLabel = std::move(yLabel);
+  p.Y2Label = std::move(y2Label);
+  p.XMin = 0;
+  p.XMax = cycle.Seconds;
+  return p;
+}
+
 std::string speedPlot(const Page& page, bool urban) {
   const CycleView first = viewOf(*page.vehicles[0], urban);
   const DriveCycle& cycle = first.cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p;
-  p.Id = std::string(cycle.Name) + "-speed";
-  p.XLabel = "time [s]";
-  p.YLabel = "vehicle speed [km/h]";
-  p.XMin = 0;
-  p.XMax = n;
+  Plot p = cyclePlot(cycle, "speed", "vehicle speed [km/h]");
   p.YMin = 0;
   const std::vector<double> t = seconds(cycle);
   const std::vector<double> target = values(cycle.Vtarget, n);
@@ -352,13 +360,7 @@ std::string speedPlot(const Page& page, bool urban) {
 std::string engineSpeedPlot(const Page& page, bool urban) {
   const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p;
-  p.Id = std::string(cycle.Name) + "-engine";
-  p.XLabel = "time [s]";
-  p.YLabel = "engine speed [rpm]";
-  p.Y2Label = "gear";
-  p.XMin = 0;
-  p.XMax = n;
+  Plot p = cyclePlot(cycle, "engine", "engine speed [rpm]", "gear");
   const std::vector<double> t = seconds(cycle);
   double nMax = 1000.0;
   std::int32_t gMax = 1;
@@ -412,13 +414,7 @@ std::string gearShare(const Page& page, bool urban) {
 std::string fuelPlot(const Page& page, bool urban) {
   const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p;
-  p.Id = std::string(cycle.Name) + "-fuel";
-  p.XLabel = "time [s]";
-  p.YLabel = "fuel rate [l/h]";
-  p.Y2Label = "cumulative fuel [l]";
-  p.XMin = 0;
-  p.XMax = n;
+  Plot p = cyclePlot(cycle, "fuel", "fuel rate [l/h]", "cumulative fuel [l]");
   const std::vector<double> t = seconds(cycle);
   double rateMax = 1.0;
   double cumMax = 0.1;
