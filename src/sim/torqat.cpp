@@ -14,6 +14,14 @@ double onSegment(const TorqueCurve& curve, std::int32_t k, double x) {
   return T[k] + (x - S[k]) * (T[k + 1] - T[k]) / (S[k + 1] - S[k]);
 }
 
+// The segment of a speed outside the curve's points, the end segment that is
+// extended to it; 0 for a speed within them.
+std::int32_t endSegment(const TorqueCurve& curve, double x) {
+  if (x < curve.Speed[1]) return 1;
+  if (x >= curve.Speed[curve.Count]) return curve.Count - 1;
+  return 0;
+}
+
 }  // namespace
 
 // The readers sort a curve by speed, so the first segment that holds x is the
@@ -24,29 +32,22 @@ double onSegment(const TorqueCurve& curve, std::int32_t k, double x) {
 // nothing and would run past the last point: it takes the last segment, as
 // the plain scan does, and its torque is undefined.
 double TORQAT(const TorqueCurve& curve, double x) {
-  const std::int32_t n = curve.Count;
-  const std::vector<double>& S = curve.Speed;
-  std::int32_t k = 1;
-  if (x < S[1]) {
-    k = 1;
-  } else if (x >= S[n]) {
-    k = n - 1;
-  } else {
-    const double* above = std::upper_bound(S.data() + 1, S.data() + n + 1, x);
-    k = std::min(static_cast<std::int32_t>(above - S.data()) - 1, n - 1);
+  std::int32_t k = endSegment(curve, x);
+  if (k == 0) {
+    const std::int32_t n = curve.Count;
+    const double* const S = curve.Speed.data();
+    const double* above = std::upper_bound(S + 1, S + n + 1, x);
+    k = std::min(static_cast<std::int32_t>(above - S) - 1, n - 1);
   }
   return onSegment(curve, k, x);
 }
 
 double torqueAtByScan(const TorqueCurve& curve, double x) {
-  const std::int32_t n = curve.Count;
-  const std::vector<double>& S = curve.Speed;
-  std::int32_t k = 1;
-  if (x < S[1]) {
+  std::int32_t k = endSegment(curve, x);
+  if (k == 0) {
+    const std::vector<double>& S = curve.Speed;
+    const std::int32_t n = curve.Count;
     k = 1;
-  } else if (x >= S[n]) {
-    k = n - 1;
-  } else {
     while (k < n - 1 && !(S[k] <= x && x < S[k + 1])) ++k;
   }
   return onSegment(curve, k, x);
