@@ -182,8 +182,9 @@ ordered_json documentOf(const VehicleAnalysis& a) {
        {{"source", "data/urban_je05.txt"},
         {"official", false},
         {"note",
-         "reconstruction of the JE05 speed trace; URBAN, MID-TOWN and AVERAGE are not "
-         "official figures"},
+         "the JE05 speed trace as published in a public repository, not the regulation's own "
+         "table; compare the two before quoting URBAN, MID-TOWN and AVERAGE as official "
+         "figures"},
         {"sha256", urbanTableDigest()}}}};
   return doc;
 }

@@ -215,8 +215,9 @@ std::string figuresTable(const ReportVehicle& v) {
              "(HIGHWAY) are applied to FC before every other value is derived."
            : "No torque-converter factor applies (manual or automated manual transmission).";
   t += " AVERAGE weights the Kf values of URBAN and HIGHWAY harmonically by the highway "
-       "ratio. The URBAN table is a reconstruction of the JE05 trace, so URBAN, MID-TOWN and "
-       "AVERAGE are not official figures.</p>";
+       "ratio. The URBAN table is the JE05 trace as published in a public repository "
+       "(<code>data/urban_je05.txt</code> names it), not the regulation's own table: compare "
+       "the two before quoting URBAN, MID-TOWN and AVERAGE as official figures.</p>";
   return t;
 }
 
@@ -614,7 +615,7 @@ std::string inputsTable(const ReportVehicle& v) {
          cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
   }
   t += "<tr>" + cell("URBAN table (built in)", true) +
-       cell("<code>data/urban_je05.txt</code> (reconstruction)", true) + cell("") +
+       cell("<code>data/urban_je05.txt</code> (published JE05 trace)", true) + cell("") +
        cell("<code>" + urbanTableDigest() + "</code>", true) + "</tr>";
   return t + "</table>";
 }
