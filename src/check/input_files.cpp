@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/output.h"
 #include "check/encoding.h"
-#include "report/output.h"
 
 namespace hdfe::check {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "base/failure.h"
 #include "check/inputs.h"
-#include "input/failure.h"
 #include "input/readers.h"
 #include "sim/cycles.h"
 

@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 
 namespace hdfe {
 

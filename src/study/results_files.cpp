@@ -3,7 +3,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "report/output.h"
+#include "base/output.h"
 #include "report/reports.h"
 #include "run/safe_output.h"
 

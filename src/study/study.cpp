@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "study/csv.h"
 #include "study/results_files.h"
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "report/output.h"
+#include "base/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"
