@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "run/driver.h"
+#include "schedule/gear_schedule.h"
+#include "sim/cycles.h"
 #include "support/test_support.h"
 
 namespace hdfe::check {
@@ -89,6 +92,22 @@ Alteration replaceEnding(std::string file, std::string from, std::string to) {
           line = line.substr(0, line.size() - from.size() - 1) + to + "\r";
       }
     });
+  };
+}
+
+// Both schedules made anew by the hdfe-schedule rule for the vehicle as it is.
+Alteration regenerateSchedules() {
+  return [](const fs::path& folder) {
+    hdfe::testing::WorkingDirectory inside(folder);
+    LoadedVehicle vehicle;
+    vehicle.settings.InputName = "spec.txt";
+    loadVehicle(vehicle);
+    for (const DriveCycle& cycle : {urbanCycle(), highwayCycle()}) {
+      std::ostringstream text;
+      writeGearSchedule(text, cycle, makeGearSchedule(cycle, vehicle));
+      writeFile(folder / (cycle.Name == "URBAN" ? "urban_shift.txt" : "highway_shift.txt"),
+                text.str());
+    }
   };
 }
 
@@ -189,7 +208,12 @@ const BrokenVehicle kBrokenVehicles[] = {
     // Schedules made for a final ratio of 4.875 overrun the engine at 6.5.
     {"ScheduleForAnotherFinalRatio",
      replaceLine("spec.txt", 5, "6.5   final gear ratio"),
-     {"urban_shift.txt:29:4: error: URBAN second 28: engine overrun: gear 1 at the target 12.33 "
+     {"spec.txt:18:1: warning: the gear schedules urban_shift.txt and highway_shift.txt no longer "
+      "fit the drivetrain: schedules made for it now by the hdfe-schedule rule run both cycles "
+      "through where these stop, and leave 23 seconds behind the target (URBAN stops \u2192 23, "
+      "HIGHWAY stops \u2192 0); regenerate them: hdfe-schedule spec.txt urban_shift.txt "
+      "highway_shift.txt",
+      "urban_shift.txt:29:4: error: URBAN second 28: engine overrun: gear 1 at the target 12.33 "
       "km/h turns the engine at 3391 rpm, at or above Nex 3100 rpm; the run stops here. If the "
       "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule",
       "highway_shift.txt:24:4: error: HIGHWAY second 23: engine overrun: gear 5 at the target 80 "
@@ -436,6 +460,22 @@ const BrokenVehicle kLikelyMistakes[] = {
       "schedule file name but fits the correction factor Kf2); remove line 12 if it does not "
       "belong"},
      1},
+    // Schedules made for 4.875 hold gears too high for 3.2: the vehicle falls
+    // behind, although the engine keeps up in the gears the rule chooses now.
+    {"ScheduleStaleAfterFinalRatioChange",
+     replaceLine("spec.txt", 5, "3.2   final gear ratio"),
+     {"spec.txt:18:1: warning: the gear schedules urban_shift.txt and highway_shift.txt no longer "
+      "fit the drivetrain: schedules made for it now by the hdfe-schedule rule leave 6 seconds "
+      "behind the target where these leave 97, so the engine is not what lacks torque (URBAN 32 "
+      "\u2192 0, HIGHWAY 65 \u2192 6); regenerate them: hdfe-schedule spec.txt urban_shift.txt "
+      "highway_shift.txt"},
+     0},
+    // After regenerating them the few seconds left are the engine's.
+    {"ScheduleRegeneratedAfterFinalRatioChange",
+     both(replaceLine("spec.txt", 5, "3.2   final gear ratio"), regenerateSchedules()),
+     {"highway_shift.txt:300:5: warning: HIGHWAY: 6 seconds behind the target speed (the engine "
+      "lacks torque); the worst is 0.11 km/h behind at second 299"},
+     0},
     {"UnquotedNameWithSlash",
      replaceLine("engine.txt", 1, "../t10/fm096.txt   fuel map"),
      {"engine.txt:1:1: error: the fuel map file name '../t10/fm096.txt' is not in quotes, so its "
