@@ -11,6 +11,7 @@
 
 #include "input/failure.h"
 #include "report/output.h"
+#include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
 
@@ -102,6 +103,7 @@ class StudyRun {
   StudySummary run(const ProgressReport& progress) {
     const Clock::time_point start = Clock::now();
     writeCsvRecord(csv_, csvHeader(plan_));
+    noteTableFailure();
     summary_.total = plan_.size();
     const unsigned jobs = std::max(1u, options_.jobs);
     running_ = jobs;
@@ -120,7 +122,8 @@ class StudyRun {
     lock.unlock();
     workers.clear();
     csv_.flush();
-    summary_.interrupted = summary_.written < summary_.total;
+    noteTableFailure();
+    summary_.interrupted = summary_.written < summary_.total && !summary_.tableFailure;
     summary_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return std::move(summary_);
   }
@@ -133,9 +136,9 @@ class StudyRun {
     std::unique_lock lock(mutex_);
     for (;;) {
       slotFree_.wait_for(lock, kProgressInterval, [&] {
-        return stop_ || next_ >= plan_.size() || next_ < summary_.written + ahead;
+        return stop_ || tableFailed_ || next_ >= plan_.size() || next_ < summary_.written + ahead;
       });
-      if (stop_ || next_ >= plan_.size()) break;
+      if (stop_ || tableFailed_ || next_ >= plan_.size()) break;
       if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
@@ -153,6 +156,7 @@ class StudyRun {
     for (auto row = finished_.begin(); row != finished_.end() && row->first == summary_.written;
          row = finished_.erase(row)) {
       csv_ << row->second.text;
+      noteTableFailure();
       if (row->second.stopped) ++summary_.stopped;
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
@@ -161,6 +165,14 @@ class StudyRun {
       ++summary_.written;
     }
     slotFree_.notify_all();
+  }
+
+  // A table that cannot be written (a full disk, a file-size limit) ends
+  // the study: evaluating further rows would only lose them.
+  void noteTableFailure() {
+    if (tableFailed_ || csv_.good()) return;
+    summary_.tableFailure = streamWriteFailure(csv_);
+    tableFailed_ = true;
   }
 
   const BaseFiles& base_;
@@ -176,6 +188,7 @@ class StudyRun {
   StudySummary summary_;
   std::size_t next_ = 0;
   unsigned running_ = 0;
+  bool tableFailed_ = false;
 };
 
 std::string figure(double value) { return formatShortest(value); }
