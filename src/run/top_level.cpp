@@ -46,8 +46,7 @@ class WriteRecorder : public std::streambuf {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     if (failed_) return traits_type::eof();
     errno = 0;
-    if (traits_type::eq_int_type(inner_->sputc(traits_type::to_char_type(c)),
-                                 traits_type::eof())) {
+    if (traits_type::eq_int_type(inner_->sputc(traits_type::to_char_type(c)), traits_type::eof())) {
       fail();
       return traits_type::eof();
     }
