@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "input/failure.h"
@@ -102,15 +103,15 @@ class StudyRun {
 
   StudySummary run(const ProgressReport& progress) {
     const Clock::time_point start = Clock::now();
-    writeCsvRecord(csv_, csvHeader(plan_));
-    noteTableFailure();
     summary_.total = plan_.size();
     const unsigned jobs = std::max(1u, options_.jobs);
-    running_ = jobs;
+    // The workers start while the lock is held, so none writes a row before
+    // the header; the lock is released before they are joined.
     std::vector<std::jthread> workers;
-    for (unsigned k = 0; k < jobs; ++k) workers.emplace_back([this, jobs] { work(jobs); });
-
     std::unique_lock lock(mutex_);
+    startWorkers(workers, jobs);
+    writeCsvRecord(csv_, csvHeader(plan_));
+    noteTableFailure();
     while (!allDone_.wait_for(lock, kProgressInterval, [&] { return running_ == 0; })) {
       if (!progress) continue;
       const std::size_t written = summary_.written;
@@ -129,6 +130,30 @@ class StudyRun {
   }
 
  private:
+  // Starts up to `jobs` workers. A system out of threads (the per-user
+  // limit of processes, ulimit -u, or memory for their stacks) is said
+  // plainly with a way out: the study goes on with the workers that did
+  // start, or stops when none did.
+  void startWorkers(std::vector<std::jthread>& workers, unsigned jobs) {
+    for (unsigned k = 0; k < jobs; ++k) {
+      try {
+        workers.emplace_back([this, jobs] { work(jobs); });
+      } catch (const std::system_error& failure) {
+        summary_.threadFailure = failure.code().message();
+        break;
+      }
+    }
+    summary_.threads = static_cast<unsigned>(workers.size());
+    running_ = summary_.threads;
+    if (workers.empty()) {
+      throw FatalStop(Channel::Err,
+                      {"cannot start an evaluation thread: " + *summary_.threadFailure +
+                       " (the system's limit of processes and threads per user, ulimit -u, or "
+                       "its memory is used up); try again with --jobs 1 once other processes "
+                       "have ended, or raise the limit"});
+    }
+  }
+
   // Takes the next variant in study order until none is left or a stop is
   // requested.
   void work(unsigned jobs) {

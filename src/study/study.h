@@ -42,6 +42,9 @@ struct StudySummary {
   // Why the table could not be written, when it could not: the study then
   // stopped starting variants.
   std::optional<std::string> tableFailure;
+  unsigned threads = 0;  // the evaluation threads that ran
+  // Why fewer threads than asked for could be started, when so.
+  std::optional<std::string> threadFailure;
   double seconds = 0.0;
   std::vector<RankedVariant> best;  // highest AVERAGE first, study order among equals
 };

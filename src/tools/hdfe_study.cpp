@@ -199,6 +199,14 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& 
   }
   const double rate =
       summary.seconds > 0.0 ? static_cast<double>(summary.written) / summary.seconds : 0.0;
+  if (summary.threadFailure) {
+    out << "Note: only " << summary.threads << " of " << jobs
+        << " evaluation threads could be started (" << *summary.threadFailure
+        << "; the system's limit of processes and threads per user, ulimit -u, or its memory); "
+           "--jobs "
+        << summary.threads << " asks for no more.\n";
+    jobs = summary.threads;
+  }
   out << summary.written << " of " << summary.total
       << " variants evaluated: " << summary.written - summary.stopped << " complete, "
       << summary.stopped << " stopped; " << std::fixed << std::setprecision(1) << summary.seconds
