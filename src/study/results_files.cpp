@@ -23,9 +23,7 @@ std::mutex& writingInTurn() {
   return mutex;
 }
 
-[[noreturn]] void refuse(const std::string& message) {
-  throw FatalStop(Channel::Err, {message});
-}
+[[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
 
 // A file name as Windows tells names apart: ASCII letters in one case,
 // trailing dots and blanks dropped.
@@ -51,8 +49,7 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   // A folder that cannot take a new file fails here, not in every row.
   const std::optional<std::string> probe = createScratchFile((folder / "probe").string());
   if (!probe) {
-    refuse("cannot write into the results folder " + folder.string() + ": " +
-           std::strerror(errno));
+    refuse("cannot write into the results folder " + folder.string() + ": " + std::strerror(errno));
   }
   removeScratchFile(*probe);
   const std::optional<FileIdentity> folderIdentity = fileIdentity((folder / ".").string());
@@ -82,9 +79,9 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
       if (added) continue;
       refuse("the results of variant " + variant + " would be written to " +
              (folder / file).string() + ", over " + place->second.what +
-             (place->second.name == file ? ""
-                                         : " (Windows does not tell " + place->second.name +
-                                               " and " + file + " apart)"));
+             (place->second.name == file
+                  ? ""
+                  : " (Windows does not tell " + place->second.name + " and " + file + " apart)"));
     }
   }
 }
