@@ -71,6 +71,8 @@ endfunction()
 function(hdfe_executable name source)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "USES")
   add_executable(${name} ${source})
+  # All executables side by side at the top of the build folder.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   foreach(used IN LISTS arg_USES)
     target_link_libraries(${name} PRIVATE hdfe_${used})
   endforeach()

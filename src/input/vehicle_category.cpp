@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "base/output.h"
 #include "input/category_table.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
