@@ -150,9 +150,13 @@ TEST(Refusals, NegativeFuelRateAtAMapPoint) {
     std::int32_t line, column;
   } cases[] = {
       {{"MAP", "head", "650 0 1", "650 10 1", "", "800 10 -2.5  measured"},
-       " Invalid fuel map [ map.txt ]: fuel rate -2.5 at line 6 is negative", 6, 8},
+       " Invalid fuel map [ map.txt ]: fuel rate -2.5 at line 6 is negative",
+       6,
+       8},
       {{"MAP", "head", "650 0 1", "800 10 -1e-300", "650 10 1"},
-       " Invalid fuel map [ map.txt ]: fuel rate -1e-300 at line 4 is negative", 4, 8},
+       " Invalid fuel map [ map.txt ]: fuel rate -1e-300 at line 4 is negative",
+       4,
+       8},
   };
   for (const auto& c : cases) {
     std::istringstream in(crlfLines(c.lines));

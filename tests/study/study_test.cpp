@@ -333,8 +333,7 @@ TEST(Study, FiguresThatAreNotFiniteNeverMakeARowComplete) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].at("status"), "complete");
   EXPECT_EQ(rows[1].at("status"), "stopped");
-  EXPECT_EQ(rows[1].at("message"),
-            "the figures are not finite numbers: URBAN fuel economy is inf");
+  EXPECT_EQ(rows[1].at("message"), "the figures are not finite numbers: URBAN fuel economy is inf");
   EXPECT_EQ(rows[1].at("average_km_per_l"), "");
 }
 
