@@ -180,7 +180,7 @@ void READFMAP(std::istream& in, const std::string& name, FuelMap& map) {
 void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(fileName);
   map.Count = 0;
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::FuelMap);
   if (!in)
     inputFailure(" Cannot open map data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READFMAP(*in, name, map);

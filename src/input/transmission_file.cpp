@@ -64,7 +64,7 @@ void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox) 
 
 void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(transmissionFile);
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   if (!in)
     inputFailure(" Cannot open transmission file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READTRANS(*in, name, gearbox);
