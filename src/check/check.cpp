@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "check/inputs.h"
+#include "check/stale_schedules.h"
 #include "run/driver.h"
 
 namespace hdfe::check {
@@ -18,6 +19,7 @@ Findings checkVehicle(const std::string& specName, const InputFiles& files) {
     return findings;
   }
   const std::int32_t outside = checkRun(inputs, findings);
+  reportStaleSchedules(inputs, findings);
   if (coverage >= 0 && outside > 0) {
     findings[static_cast<std::size_t>(coverage)].message +=
         " (" + std::to_string(outside) + " URBAN and HIGHWAY seconds run outside the measured map)";
