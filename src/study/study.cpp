@@ -32,6 +32,7 @@ struct FinishedRow {
   std::string text;  // the CSV record
   std::optional<RankedVariant> ranked;
   bool stopped = false;
+  bool resultsNotWritten = false;  // evaluated, but its files could not be written
 };
 
 FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
@@ -81,6 +82,7 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
                         const StudyOptions& options) {
   Evaluation run;
   VariantResult result;
+  bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
                              options.schedules, &known);
@@ -90,6 +92,7 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
       result.message = "the figures are not finite numbers: " + figure;
     }
     if (result.complete && options.resultsFolder) {
+      writing = true;
       writeVariantResults(run, *options.resultsFolder, variant.name);
     }
   } catch (const FatalStop& stop) {
@@ -101,7 +104,9 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
     result.complete = false;
     result.message = stopMessage(failure.what());
   }
-  return finishRow(variant, result);
+  FinishedRow row = finishRow(variant, result);
+  row.resultsNotWritten = writing && !result.complete;
+  return row;
 }
 
 // Keeps the best few in order: higher AVERAGE first, earlier variant first
@@ -213,6 +218,7 @@ class StudyRun {
       csv_ << row->second.text;
       noteTableFailure();
       if (row->second.stopped) ++summary_.stopped;
+      if (row->second.resultsNotWritten) ++summary_.resultsNotWritten;
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
         rank(summary_.best, std::move(*row->second.ranked));

@@ -28,6 +28,7 @@
 #include "study/file_values.h"
 #include "study/keys.h"
 #include "study/plan.h"
+#include "study/results_files.h"
 #include "study/study.h"
 
 namespace {
@@ -118,14 +119,19 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   }
 }
 
-// The study table is never written over a file the study reads.
-void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
-  if (args.output.empty()) return;
+// The files the study reads for its base vehicle.
+std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::RunSettings& base) {
   std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
   inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
   inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
   inputs.push_back({"variants file", args.variantsFile});
-  hdfe::checkOutputs({{args.output, nullptr}}, inputs, "study table");
+  return inputs;
+}
+
+// The study table is never written over a file the study reads.
+void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
+  if (args.output.empty()) return;
+  hdfe::checkOutputs({{args.output, nullptr}}, studyInputs(args, base), "study table");
 }
 
 // The table grows row by row in a scratch file beside its target, which it
@@ -230,7 +236,8 @@ int runStudyTool(const Arguments& args) {
   const StudyPlan plan = makePlan(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
-  checkOutput(args, loadBase(args.spec));
+  const hdfe::RunSettings baseSettings = loadBase(args.spec);
+  checkOutput(args, baseSettings);
   const BaseFiles base = readBaseFiles(args.spec);
   StudyOptions options;
   options.schedules = chooseSchedules(args, plan, console);
@@ -243,6 +250,7 @@ int runStudyTool(const Arguments& args) {
              (error ? ": " + error.message() : std::string()));
     }
     options.resultsFolder = args.results;
+    checkResultsFolder(plan, args.results, args.output, studyInputs(args, baseSettings));
   }
 
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
@@ -267,6 +275,11 @@ int runStudyTool(const Arguments& args) {
     table.replaceTarget();
   }
   printSummary(console, plan, summary, options.jobs);
+  if (summary.resultsNotWritten > 0) {
+    refuse("the results files of " + std::to_string(summary.resultsNotWritten) +
+           (summary.resultsNotWritten == 1 ? " variant" : " variants") +
+           " could not be written; the rows marked stopped say why");
+  }
   return summary.interrupted ? 130 : 0;
 }
 
