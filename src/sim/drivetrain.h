@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "input/records.h"
+#include "sim/cycles.h"
 
 namespace hdfe {
 
@@ -22,13 +23,15 @@ struct Drivetrain {
   double s;      // sine of the road angle
 };
 
-// The sine of the road angle of a grade in percent (rise per 100 m of run).
-// On a level road it is the zero itself, sign included, as sin(atan(0)) is:
-// most seconds of the URBAN cycle are level, and the two library calls are
-// a good part of the cost of a second.
+// The sine of the road angle of a grade in percent (rise per 100 m of run),
+// not from the platform's math library, whose last bit differs between
+// platforms (and between processors of one platform), but as the system's
+// own correctly rounded sin(atan(slope)). On a level road it is the zero
+// itself, sign included, as sin(atan(0)) is: most seconds of the URBAN cycle
+// are level.
 inline double roadSine(double grade) {
   const double slope = grade / 100.0;
-  return slope == 0.0 ? slope : std::sin(std::atan(slope));
+  return slope == 0.0 ? slope : slopeSine(slope);
 }
 
 // grade in percent (rise per 100 m of run).
