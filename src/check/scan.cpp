@@ -156,6 +156,18 @@ std::string writtenText(const ScannedLine& line, const Token& token) {
                           static_cast<std::size_t>(token.width));
 }
 
+namespace {
+
+void appendEscaped(std::string& result, unsigned char byte) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  result += escaped;
+}
+
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+}  // namespace
+
 std::string printable(std::string_view text) {
   std::string result;
   std::size_t pos = 0;
@@ -168,10 +180,21 @@ std::string printable(std::string_view text) {
       result.append(text.substr(pos, length));
       pos += length;
     } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      result += escaped;
+      appendEscaped(result, byte);
       ++pos;
+    }
+  }
+  return result;
+}
+
+std::string withoutControlBytes(std::string_view text) {
+  std::string result;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControl(byte)) {
+      appendEscaped(result, byte);
+    } else {
+      result += c;
     }
   }
   return result;

@@ -83,6 +83,12 @@ std::string writtenText(const ScannedLine& line, const Token& token);
 // stays UTF-8 whatever the file holds.
 std::string printable(std::string_view text);
 
+// Control bytes (NUL, BEL, ESC, carriage return, line feed, DEL, ...) as
+// \xNN, as printable shows them, every other byte as it is: any tool's
+// message stays one line and cannot drive the terminal, while the texts that
+// are Shift_JIS stay whole for whoever decodes them.
+std::string withoutControlBytes(std::string_view text);
+
 // The same between apostrophes: a value as written. A long value is cut
 // after its first kQuotedLength bytes, with its length said, so a message
 // stays one readable line whatever the file holds.

@@ -16,6 +16,7 @@
 #include "analysis/html_report.h"
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
+#include "check/scan.h"
 #include "input/failure.h"
 #include "run/output_files.h"
 #include "run/platform.h"
@@ -164,6 +165,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return streams.finish(app.exit(e) == 0 ? 0 : 1, "hdfe-report");
   }
-  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return runReporting(o); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
+    try {
+      return runReporting(o);
+    } catch (hdfe::FatalStop& stop) {
+      // Names read from the input files may hold control bytes.
+      for (std::string& line : stop.lines) line = hdfe::check::withoutControlBytes(line);
+      throw;
+    }
+  });
   return streams.finish(status, "hdfe-report");
 }

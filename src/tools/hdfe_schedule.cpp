@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check/scan.h"
+#include "input/failure.h"
 #include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -83,6 +84,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-schedule");
   }
-  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
+    try {
+      return writeSchedules(names);
+    } catch (hdfe::FatalStop& stop) {
+      // Names read from the input files may hold control bytes.
+      for (std::string& line : stop.lines) line = hdfe::check::withoutControlBytes(line);
+      throw;
+    }
+  });
   return streams.finish(status, "hdfe-schedule");
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "check/scan.h"
 #include "input/failure.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
@@ -202,10 +203,12 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& 
     out << '\n';
     for (std::size_t k = 0; k < summary.best.size(); ++k) {
       const RankedVariant& best = summary.best[k];
-      out << std::left << std::setw(6) << k + 1 << std::setw(16) << best.name << std::setw(10)
-          << fixed4(best.average) << std::setw(10) << fixed4(best.urban) << std::setw(10)
-          << fixed4(best.highway);
-      for (const std::string& value : best.values) out << "  " << value;
+      out << std::left << std::setw(6) << k + 1 << std::setw(16)
+          << hdfe::check::withoutControlBytes(best.name) << std::setw(10) << fixed4(best.average)
+          << std::setw(10) << fixed4(best.urban) << std::setw(10) << fixed4(best.highway);
+      for (const std::string& value : best.values) {
+        out << "  " << hdfe::check::withoutControlBytes(value);
+      }
       out << '\n';
     }
   }
@@ -328,8 +331,11 @@ int main(int argc, char** argv) {
     try {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
-      // One UTF-8 line per message, whoever raised it.
-      for (std::string& line : stop.lines) line = "hdfe-study: " + stopMessage(line);
+      // One UTF-8 line per message, whoever raised it; bytes a variants file
+      // or a --vary value may carry never reach the terminal as control bytes.
+      for (std::string& line : stop.lines) {
+        line = "hdfe-study: " + hdfe::check::withoutControlBytes(stopMessage(line));
+      }
       throw;
     }
   });
