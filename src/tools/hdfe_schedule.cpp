@@ -6,9 +6,9 @@
 #include <iostream>
 #include <string>
 
+#include "base/failure.h"
+#include "base/output.h"
 #include "check/scan.h"
-#include "input/failure.h"
-#include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/failure.h"
 #include "check/scan.h"
-#include "input/failure.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
 #include "run/output_files.h"
