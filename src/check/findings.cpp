@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "input/shift_jis.h"
+
 namespace hdfe::check {
 namespace {
 
@@ -22,7 +24,7 @@ std::int32_t countOf(const Findings& findings, Severity severity) {
 }
 
 std::string formatFinding(const Finding& finding) {
-  std::string text = finding.file;
+  std::string text = messageToUtf8(finding.file);
   if (finding.line > 0) {
     text.append(":").append(std::to_string(finding.line));
     if (finding.column > 0) text.append(":").append(std::to_string(finding.column));
@@ -43,7 +45,7 @@ void writeText(std::ostream& out, const Findings& findings) {
 void writeJson(std::ostream& out, const Findings& findings) {
   nlohmann::json array = nlohmann::json::array();
   for (const Finding& f : findings) {
-    array.push_back({{"file", f.file},
+    array.push_back({{"file", messageToUtf8(f.file)},
                      {"line", f.line},
                      {"column", f.column},
                      {"severity", severityName(f.severity)},

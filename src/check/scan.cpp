@@ -8,6 +8,7 @@
 #include "check/encoding.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
+#include "input/shift_jis.h"
 
 namespace hdfe::check {
 namespace {
@@ -98,26 +99,7 @@ std::string writtenText(const ScannedLine& line, const Token& token) {
                           static_cast<std::size_t>(token.width));
 }
 
-std::string printable(std::string_view text) {
-  std::string result;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = utf8SequenceLength(text.substr(pos));
-    if (byte >= 0x20 && byte < 0x7F) {
-      result += text[pos++];
-    } else if (byte >= 0x80 && length > 0) {
-      result.append(text.substr(pos, length));
-      pos += length;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      result += escaped;
-      ++pos;
-    }
-  }
-  return result;
-}
+std::string printable(std::string_view text) { return messageToUtf8(text); }
 
 std::string inQuotes(std::string_view text) {
   std::string quoted = "'";

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "input/failure.h"
+#include "input/shift_jis.h"
 #include "report/output.h"
 #include "run/top_level.h"
 #include "study/csv.h"
@@ -46,7 +47,7 @@ FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
                          result.urban.FuelEconomy,
                          result.highway.FuelEconomy};
     for (const auto& value : variant.values) {
-      ranked.values.push_back(value ? displayValue(*value) : std::string());
+      ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }
     row.ranked = std::move(ranked);
   }
@@ -249,7 +250,9 @@ std::vector<std::string> csvHeader(const StudyPlan& plan) {
 
 std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result) {
   std::vector<std::string> row{variant.name};
-  for (const auto& value : variant.values) row.push_back(value ? displayValue(*value) : "");
+  for (const auto& value : variant.values) {
+    row.push_back(value ? messageToUtf8(displayValue(*value)) : "");
+  }
   if (result.complete) {
     const DerivedFigures& d = result.derived;
     for (const double value :
@@ -265,7 +268,7 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
   } else {
     row.insert(row.end(), 14, "");
     row.emplace_back("stopped");
-    row.push_back(result.message);
+    row.push_back(messageToUtf8(result.message));
   }
   return row;
 }

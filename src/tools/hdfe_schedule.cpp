@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include "input/failure.h"
+#include "input/shift_jis.h"
 #include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -62,6 +64,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-schedule");
   }
-  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
+    try {
+      return writeSchedules(names);
+    } catch (hdfe::FatalStop& stop) {
+      // The readers' messages quote the input files' names: shown decoded.
+      for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
+      throw;
+    }
+  });
   return streams.finish(status, "hdfe-schedule");
 }

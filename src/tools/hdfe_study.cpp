@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/shift_jis.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"
@@ -323,7 +324,9 @@ int main(int argc, char** argv) {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
       // One UTF-8 line per message, whoever raised it.
-      for (std::string& line : stop.lines) line = "hdfe-study: " + stopMessage(line);
+      for (std::string& line : stop.lines) {
+        line = "hdfe-study: " + hdfe::messageToUtf8(stopMessage(line));
+      }
       throw;
     }
   });

@@ -249,6 +249,51 @@ TEST(ThreadStart, AFailureSaysSoAndSuggestsJobs) {
 #endif
 }
 
+// Texts of the input files are Shift_JIS: every UTF-8 output shows them
+// decoded, a byte that is no character escaped, and none stops a tool.
+TEST(ShiftJisTexts, AreDecodedInEveryUtf8Output) {
+  const std::string truck = "\x83g\x83\x89\x83\x62\x83N\x8E\x8E\x8C\xB1\x8E\xD4";  // トラック試験車
+  const std::string engine = "\x83G\x83\x93\x83W\x83\x93.txt";  // エンジン.txt
+  struct Case {
+    std::string firstLines;  // the specification file's first three lines
+    std::string command;
+    std::string file;  // where to look: an output file, or "" for standard error
+    std::string shown;
+  };
+  const std::string named = "'" + truck + "'\r\nT5\r\nengine.txt\r\n";
+  const std::string badName = "'T5\x83'\r\nT5\r\nengine.txt\r\n";
+  const std::string missingEngine = "'" + truck + "'\r\nT5\r\n" + engine + "\r\n";
+  const std::vector<Case> cases = {
+      // The probe's case: --json stopped on "invalid UTF-8 byte at index 0: 0x83".
+      {named, "hdfe-report spec.txt -o r.html --json r.json", "r.json",
+       "\"VehicleName\": \"トラック試験車\""},
+      {named, "hdfe-report spec.txt -o r.html --json r.json", "r.html", "<h1>トラック試験車</h1>"},
+      {named, "hdfe-report spec.txt -o r.html", "out.txt", "spec.txt — トラック試験車 (T5)"},
+      {badName, "hdfe-report spec.txt -o r.html --json r.json", "r.json",
+       "\"VehicleName\": \"T5\\\\x83\""},
+      {missingEngine, "hdfe-report spec.txt -o r.html", "", "[ エンジン.txt ]"},
+      {missingEngine, "hdfe-schedule spec.txt u.txt h.txt", "", "[ エンジン.txt ]"},
+      {missingEngine, "hdfe-study spec.txt --vary kf1=1", "",
+       "hdfe-study: the base vehicle spec.txt does not load: Cannot open engine file [ "
+       "エンジン.txt ]"},
+      {missingEngine, "hdfe-check spec.txt", "out.txt", "エンジン.txt"},
+      {missingEngine, "hdfe-check spec.txt --json", "out.txt", "エンジン.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.shown);
+    ScratchDir scratch;
+    hdfe::testing::copyExample("t5-truck", scratch.path());
+    const fs::path spec = scratch.path() / "spec.txt";
+    std::string text = readFile(spec);
+    std::size_t third = 0;
+    for (int line = 0; line < 3; ++line) third = text.find('\n', third) + 1;
+    hdfe::testing::writeFile(spec, c.firstLines + text.substr(third));
+    const ToolRun run = runShell(scratch.path(), "", c.command, "out.txt");
+    const std::string shown = c.file.empty() ? run.err : readFile(scratch.path() / c.file);
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown.substr(0, 2000);
+  }
+}
+
 // Output sets: a signal or a concurrent run while a set is renamed into
 // place never leaves one file of the set new and another old. A child
 // process writes the set {first, second} with a hook that pauses between the
