@@ -6,7 +6,7 @@ Windows uses it, which Python's standard library carries):
   data/cp932_double_byte.txt   the source: one "0xLLTT 0xUUUU" line per
                                double-byte character, lead and trail byte
                                then the Unicode code point
-  src/input/shift_jis_table.inc  the C++ table made from it
+  src/base/shift_jis_table.inc  the C++ table made from it
 
 Run from the repository root: python3 scripts/make_shift_jis_table.py
 (--from-source rebuilds only the .inc from the committed source file).
@@ -16,7 +16,7 @@ import sys
 LEADS = list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD))
 TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFD))
 SOURCE = "data/cp932_double_byte.txt"
-TABLE = "src/input/shift_jis_table.inc"
+TABLE = "src/base/shift_jis_table.inc"
 
 
 def from_codec():

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "analysis/svg_plot.h"
-#include "input/shift_jis.h"
-#include "report/output.h"
+#include "base/output.h"
+#include "base/shift_jis.h"
 
 namespace hdfe {
 

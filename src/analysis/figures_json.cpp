@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/attribution.h"
-#include "input/shift_jis.h"
-#include "report/output.h"
+#include "base/output.h"
+#include "base/shift_jis.h"
 
 namespace hdfe {
 

@@ -7,8 +7,8 @@
 #include "analysis/attribution.h"
 #include "analysis/fuel_map_view.h"
 #include "analysis/svg_plot.h"
-#include "input/shift_jis.h"
-#include "report/output.h"
+#include "base/output.h"
+#include "base/shift_jis.h"
 #include "sim/solver.h"
 
 namespace hdfe {

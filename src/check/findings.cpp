@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "input/shift_jis.h"
+#include "base/shift_jis.h"
 
 namespace hdfe::check {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <sstream>
 
+#include "base/shift_jis.h"
 #include "check/encoding.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
-#include "input/shift_jis.h"
 
 namespace hdfe::check {
 namespace {

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#include "input/failure.h"
-#include "input/shift_jis.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
+#include "base/shift_jis.h"
 #include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"

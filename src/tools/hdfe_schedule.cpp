@@ -6,10 +6,10 @@
 #include <iostream>
 #include <string>
 
+#include "base/failure.h"
+#include "base/output.h"
+#include "base/shift_jis.h"
 #include "check/scan.h"
-#include "input/failure.h"
-#include "input/shift_jis.h"
-#include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"

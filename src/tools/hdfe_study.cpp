@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
+#include "base/shift_jis.h"
 #include "input/reader_support.h"
-#include "input/shift_jis.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"

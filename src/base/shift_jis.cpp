@@ -1,4 +1,4 @@
-#include "input/shift_jis.h"
+#include "base/shift_jis.h"
 
 #include <cstdint>
 
@@ -8,7 +8,7 @@ namespace {
 // By lead byte 0x81-0x9F then 0xE0-0xFC, by trail byte 0x40-0x7E then
 // 0x80-0xFC: the code point, 0 where the pair is no character.
 constexpr std::uint16_t kDoubleByte[60][188] = {
-#include "input/shift_jis_table.inc"
+#include "base/shift_jis_table.inc"
 };
 
 int leadIndex(unsigned char byte) {

@@ -1,7 +1,7 @@
 // The Shift_JIS decoder every UTF-8 output uses: a table of byte strings as
 // input files hold them and the UTF-8 text the tools show.
 
-#include "input/shift_jis.h"
+#include "base/shift_jis.h"
 
 #include <gtest/gtest.h>
 
