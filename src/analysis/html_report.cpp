@@ -8,6 +8,7 @@
 #include "analysis/fuel_map_view.h"
 #include "analysis/svg_plot.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "sim/solver.h"
 
 namespace hdfe {
@@ -230,8 +231,8 @@ std::string summaryTables(const ReportVehicle& v) {
   const auto row = [&](const std::string& name, const std::string& value) {
     t += "<tr>" + cell(name, true) + cell(value) + "</tr>";
   };
-  row("name", escapeXml(run.settings.VehicleName));
-  row("category", escapeXml(run.settings.Category));
+  row("name", escapeXml(shiftJisToUtf8(run.settings.VehicleName)));
+  row("category", escapeXml(shiftJisToUtf8(run.settings.Category)));
   row("transmission", g.Kind == 1 ? "torque converter AT" : "MT, AMT");
   row("GVW", fixed(s.GVW, 0) + " kg");
   row("curb weight", fixed(s.Wcurb, 0) + " kg");
@@ -584,8 +585,8 @@ std::string messagesSection(const ReportVehicle& v) {
         }
       }
       html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(when) +
-              cell("<code>" + escapeXml(m.Text) + "</code>", true) + cell(std::to_string(r.Lines)) +
-              "</tr>";
+              cell("<code>" + escapeXml(messageToUtf8(m.Text)) + "</code>", true) +
+              cell(std::to_string(r.Lines)) + "</tr>";
     }
     html += "</table>";
   }
@@ -597,9 +598,9 @@ std::string messagesSection(const ReportVehicle& v) {
     html += "<table class=\"findings\"><tr>" + head("file", true) + head("line") +
             head("severity", true) + head("finding", true) + "</tr>";
     for (const CheckFinding& f : v.findings) {
-      html += "<tr>" + cell(escapeXml(f.File), true) +
+      html += "<tr>" + cell(escapeXml(messageToUtf8(f.File)), true) +
               cell(f.Line > 0 ? std::to_string(f.Line) : "") + cell(escapeXml(f.Severity), true) +
-              cell(escapeXml(f.Text), true) + "</tr>";
+              cell(escapeXml(messageToUtf8(f.Text)), true) + "</tr>";
     }
     html += "</table>";
   }
@@ -611,8 +612,8 @@ std::string inputsTable(const ReportVehicle& v) {
                   head("bytes") + head("SHA-256", true) + "</tr>";
   for (const InputFile& f : v.analysis.vehicle.inputs) {
     t += "<tr>" + cell(escapeXml(f.Role), true) +
-         cell("<code>" + escapeXml(f.Name) + "</code>", true) + cell(std::to_string(f.Bytes)) +
-         cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
+         cell("<code>" + escapeXml(messageToUtf8(f.Name)) + "</code>", true) +
+         cell(std::to_string(f.Bytes)) + cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
   }
   t += "<tr>" + cell("URBAN table (built in)", true) +
        cell("<code>data/urban_je05.txt</code> (published JE05 trace)", true) + cell("") +
@@ -656,7 +657,7 @@ void cycleSections(Page& page) {
 
 std::string title(const ReportVehicle& v) {
   const RunSettings& s = v.analysis.vehicle.run.settings;
-  return s.VehicleName.empty() ? v.Label : s.VehicleName;
+  return s.VehicleName.empty() ? messageToUtf8(v.Label) : shiftJisToUtf8(s.VehicleName);
 }
 
 // --- comparison -------------------------------------------------------------
@@ -745,8 +746,9 @@ std::string htmlReport(const ReportVehicle& vehicle) {
   const Evaluation& run = vehicle.analysis.vehicle.run;
   page.add(pageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
-           escapeXml(run.settings.Category) + " · specification <code>" + escapeXml(vehicle.Label) +
-           "</code> · hdfe-report, " + kVersionText + "</p>");
+           escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
+           escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
+           "</p>");
   page.add("<h2>1. Figures</h2>");
   page.add(figuresTable(vehicle));
   page.add(summaryTables(vehicle));
@@ -764,8 +766,9 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b) {
   page.vehicles = {&a, &b};
   page.add(pageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
   page.add("<h1>Comparison: A " + escapeXml(title(a)) + " · B " + escapeXml(title(b)) + "</h1>");
-  page.add("<p class=\"note\">A: <code>" + escapeXml(a.Label) + "</code> · B: <code>" +
-           escapeXml(b.Label) + "</code> · hdfe-report, " + kVersionText + "</p>");
+  page.add("<p class=\"note\">A: <code>" + escapeXml(messageToUtf8(a.Label)) +
+           "</code> · B: <code>" + escapeXml(messageToUtf8(b.Label)) + "</code> · hdfe-report, " +
+           kVersionText + "</p>");
   page.add("<h2>1. Figures side by side</h2>");
   page.add(comparisonFigures(a, b));
   page.add("<h3>Why the fuel differs</h3>");

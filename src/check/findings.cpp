@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "base/shift_jis.h"
 #include "check/scan.h"
 
 namespace hdfe::check {
@@ -25,7 +26,7 @@ std::int32_t countOf(const Findings& findings, Severity severity) {
 }
 
 std::string formatFinding(const Finding& finding) {
-  std::string text = finding.file;
+  std::string text = messageToUtf8(finding.file);
   if (finding.line > 0) {
     text.append(":").append(std::to_string(finding.line));
     if (finding.column > 0) text.append(":").append(std::to_string(finding.column));
@@ -74,7 +75,7 @@ void writeJson(std::ostream& out, const Findings& findings) {
   nlohmann::json array = nlohmann::json::array();
   for (const ShownFinding& shown : shownFindings(findings)) {
     const Finding& f = shown.finding;
-    nlohmann::json object = {{"file", f.file},     {"line", f.line},
+    nlohmann::json object = {{"file", messageToUtf8(f.file)}, {"line", f.line},
                              {"column", f.column}, {"severity", severityName(f.severity)},
                              {"code", f.code},     {"message", f.message}};
     if (shown.omitted > 0) object["omitted"] = shown.omitted;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/shift_jis.h"
 #include "check/encoding.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
@@ -168,24 +169,7 @@ bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
-std::string printable(std::string_view text) {
-  std::string result;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = utf8SequenceLength(text.substr(pos));
-    if (byte >= 0x20 && byte < 0x7F) {
-      result += text[pos++];
-    } else if (byte >= 0x80 && length > 0) {
-      result.append(text.substr(pos, length));
-      pos += length;
-    } else {
-      appendEscaped(result, byte);
-      ++pos;
-    }
-  }
-  return result;
-}
+std::string printable(std::string_view text) { return messageToUtf8(text); }
 
 std::string withoutControlBytes(std::string_view text) {
   std::string result;

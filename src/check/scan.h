@@ -78,9 +78,11 @@ LineRead readOneItem(std::string_view line, ValueKind kind);
 // The value as written on its line, marks included.
 std::string writtenText(const ScannedLine& line, const Token& token);
 
-// Text from an input file shown in a message: printable ASCII as it is,
-// valid UTF-8 as it is, any other byte as \xNN, so the checker's own output
-// stays UTF-8 whatever the file holds.
+// Text from an input file shown in a message: decoded from Shift_JIS, as
+// the run reads it, unless it is UTF-8 throughout (then as it is, and the
+// check warns where that matters); control characters and bytes that are
+// no character as \xNN, so the checker's own output stays UTF-8 whatever the
+// file holds.
 std::string printable(std::string_view text);
 
 // Control bytes (NUL, BEL, ESC, carriage return, line feed, DEL, ...) as

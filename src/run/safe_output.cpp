@@ -114,11 +114,16 @@ void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string
     if (!scratch) refuse(kind, output.name, reasonOf(error));
     pending.names.push_back(*scratch);
   }
-  for (std::size_t k = 0; k < outputs.size(); ++k) {
-    const bool replaced = replaceByScratch(pending.names[k], targets[k]);
-    const int error = errno;
+  const SetReplacement outcome = replaceSetByScratches(pending.names, targets);
+  if (!outcome.lockFile.empty()) {
+    refuse(kind, outputs.front().name,
+           "cannot lock " + outcome.lockFile + ": " + reasonOf(outcome.error));
+  }
+  for (std::size_t k = 0; k <= outcome.replaced && k < outputs.size(); ++k) {
     pending.names[k].clear();  // renamed, or removed by the failed replacement
-    if (!replaced) refuse(kind, outputs[k].name, reasonOf(error));
+  }
+  if (outcome.replaced < outputs.size()) {
+    refuse(kind, outputs[outcome.replaced].name, reasonOf(outcome.error));
   }
 }
 

@@ -17,7 +17,7 @@
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
 #include "base/failure.h"
-#include "check/scan.h"
+#include "base/shift_jis.h"
 #include "run/output_files.h"
 #include "run/platform.h"
 #include "run/safe_output.h"
@@ -60,7 +60,8 @@ void warnOfForeignFiles(const hdfe::VehicleAnalysis& a, const std::string& spec)
     if (f.Name == spec || fs::path(f.Name).is_absolute()) continue;
     const fs::path beside = folder / f.Name;
     if (fs::exists(beside, error) && !fs::equivalent(beside, f.Name, error)) {
-      std::cerr << "hdfe-report: warning: " << spec << " names " << f.Name << "; read " << f.Name
+      const std::string name = hdfe::messageToUtf8(f.Name);
+      std::cerr << "hdfe-report: warning: " << spec << " names " << name << "; read " << name
                 << " of the working directory, not " << beside.string()
                 << " (names are taken relative to the working directory)\n";
     }
@@ -125,11 +126,13 @@ int runReporting(const Options& o) {
   try {
     return run(o);
   } catch (hdfe::FatalStop& stop) {
+    // The readers' messages quote the input files' names: shown decoded.
+    for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
     const std::string hint = folderHint(o, stop.where.file);
     if (!hint.empty()) stop.lines.push_back(hint);
     std::string last = "hdfe-report: stopped";
     if (!stop.where.file.empty()) {
-      last += " at " + stop.where.file;
+      last += " at " + hdfe::messageToUtf8(stop.where.file);
       if (stop.where.line > 0) last += " line " + std::to_string(stop.where.line);
     }
     stop.lines.push_back(last + "; no file written");
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
       return runReporting(o);
     } catch (hdfe::FatalStop& stop) {
       // Names read from the input files may hold control bytes.
-      for (std::string& line : stop.lines) line = hdfe::check::withoutControlBytes(line);
+      for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
       throw;
     }
   });

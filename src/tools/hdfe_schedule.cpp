@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "check/scan.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
     try {
       return writeSchedules(names);
     } catch (hdfe::FatalStop& stop) {
-      // Names read from the input files may hold control bytes.
-      for (std::string& line : stop.lines) line = hdfe::check::withoutControlBytes(line);
+      // The readers' messages quote the input files' names: shown decoded.
+      for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
       throw;
     }
   });

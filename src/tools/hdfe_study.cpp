@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "check/scan.h"
+#include "base/shift_jis.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -204,10 +204,10 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& 
     for (std::size_t k = 0; k < summary.best.size(); ++k) {
       const RankedVariant& best = summary.best[k];
       out << std::left << std::setw(6) << k + 1 << std::setw(16)
-          << hdfe::check::withoutControlBytes(best.name) << std::setw(10) << fixed4(best.average)
+          << hdfe::messageToUtf8(best.name) << std::setw(10) << fixed4(best.average)
           << std::setw(10) << fixed4(best.urban) << std::setw(10) << fixed4(best.highway);
       for (const std::string& value : best.values) {
-        out << "  " << hdfe::check::withoutControlBytes(value);
+        out << "  " << hdfe::messageToUtf8(value);
       }
       out << '\n';
     }
@@ -331,10 +331,9 @@ int main(int argc, char** argv) {
     try {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
-      // One UTF-8 line per message, whoever raised it; bytes a variants file
-      // or a --vary value may carry never reach the terminal as control bytes.
+      // One UTF-8 line per message, whoever raised it.
       for (std::string& line : stop.lines) {
-        line = "hdfe-study: " + hdfe::check::withoutControlBytes(stopMessage(line));
+        line = "hdfe-study: " + hdfe::messageToUtf8(stopMessage(line));
       }
       throw;
     }
