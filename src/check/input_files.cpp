@@ -462,10 +462,13 @@ void checkResultsText(const std::string& file, Location where, const std::string
 void reportUnopened(const ScannedFile& file, const std::string& what, const std::string& referrer,
                     Location where, Findings& findings) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file.name, error);
+  const std::filesystem::file_status status = std::filesystem::status(file.path, error);
   std::string reason = "it cannot be read";
   if (!std::filesystem::exists(status)) {
-    reason = "there is no such file (names are relative to the folder hdfe runs in)";
+    reason = file.path == file.name
+                 ? "there is no such file (names are relative to the folder hdfe runs in)"
+                 : "there is no such file " + inQuotes(file.path) +
+                       " (names are taken in the specification file's folder)";
   } else if (std::filesystem::is_directory(status)) {
     reason = "it is a folder";
   } else if (!std::filesystem::is_regular_file(status)) {

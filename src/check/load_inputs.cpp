@@ -72,7 +72,9 @@ std::string nameOr(bool loaded, const std::string& fromReader,
 std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, const std::string& what,
                                 const std::string& referrer, Location where, Findings& findings) {
   if (name.empty()) return std::nullopt;
-  ScannedFile file = scanFile(name, in.held);
+  // Only the specification file is named on the command line.
+  ScannedFile file =
+      scanFile(name, in.held, referrer.empty() ? NamedIn::CommandLine : NamedIn::InputFile);
   if (!file.opened) {
     reportUnopened(file, what, referrer, where, findings);
     return std::nullopt;

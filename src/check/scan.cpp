@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "check/encoding.h"
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 
@@ -62,9 +63,10 @@ std::vector<ScannedLine> scanText(std::string_view content) {
   return lines;
 }
 
-ScannedFile scanFile(const std::string& name, const InputFiles& files) {
-  ScannedFile file{name, false, {}, {}};
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+ScannedFile scanFile(const std::string& name, const InputFiles& files, NamedIn namedIn) {
+  ScannedFile file{
+      name, false, namedIn == NamedIn::CommandLine ? name : inputPath(name, files), {}, {}};
+  const std::unique_ptr<std::istream> in = openInput(name, files, namedIn);
   if (!in) return file;
   std::ostringstream content;
   if (in->rdbuf()->sgetc() != std::char_traits<char>::eof()) content << in->rdbuf();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input/input_files.h"
+#include "input/reader_support.h"
 
 namespace hdfe::check {
 
@@ -32,6 +33,7 @@ struct ScannedLine {
 struct ScannedFile {
   std::string name;
   bool opened = false;
+  std::string path;     // where it was looked for (input/file_names.h)
   std::string content;  // the bytes as the readers see them
   std::vector<ScannedLine> lines;
 };
@@ -42,7 +44,8 @@ std::vector<ScannedLine> scanText(std::string_view content);
 
 // Reads and scans a file (the text held in `files` under its name, if any);
 // `opened` is false when it cannot be read.
-ScannedFile scanFile(const std::string& name, const InputFiles& files);
+ScannedFile scanFile(const std::string& name, const InputFiles& files,
+                     NamedIn namedIn = NamedIn::InputFile);
 
 // Whether a value reads as a real or as an integer, by the readers' own rules.
 bool readsAsReal(const Token& token, double* value = nullptr);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "input/failure.h"
+#include "input/file_names.h"
 
 namespace hdfe {
 namespace {
@@ -90,14 +91,16 @@ void applyOrder(std::vector<double>& values, const std::vector<std::int32_t>& or
 
 }  // namespace
 
-std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files) {
+std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files,
+                                        NamedIn namedIn) {
   for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
     if (const auto held = layer->texts.find(name); held != layer->texts.end()) {
       return std::make_unique<std::istringstream>(withoutByteOrderMark(held->second));
     }
   }
   std::string content;
-  if (!readRegularFile(name, content)) return nullptr;
+  const std::string path = namedIn == NamedIn::CommandLine ? name : inputPath(name, files);
+  if (!readRegularFile(path, content)) return nullptr;
   return std::make_unique<std::istringstream>(withoutByteOrderMark(std::move(content)));
 }
 

@@ -22,8 +22,12 @@ namespace hdfe {
 // that name, or else the file's bytes, read whole; null when the file is
 // missing, unreadable or not a regular file (a folder, a device or a FIFO is
 // refused without waiting on it). A UTF-8 byte order mark at the very start
-// is not part of the content.
-std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files);
+// is not part of the content. A name written inside an input file is looked
+// for in the folder of `files`; the specification file's name, given on the
+// command line, as it is.
+enum class NamedIn { InputFile, CommandLine };
+std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files,
+                                        NamedIn namedIn = NamedIn::InputFile);
 
 // Reads of one value each, counting the lines taken, so that a refusal can
 // say where the value stood. A read error ends the run with the reader's

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/file_names.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"
@@ -103,7 +104,7 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   hdfe::Evaluation base;
   base.settings.InputName = spec;
   try {
-    hdfe::loadVehicle(base);
+    hdfe::loadVehicle(base, hdfe::filesBeside(spec));
     return base.settings;
   } catch (const hdfe::FatalStop& stop) {
     std::string text;
@@ -115,9 +116,11 @@ hdfe::RunSettings loadBase(const std::string& spec) {
 // The study table is never written over a file the study reads.
 void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
   if (args.output.empty()) return;
-  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
-  inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
-  inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base, files);
+  inputs.push_back({"URBAN gear schedule file", hdfe::inputPath(base.UrbanScheduleFile, files)});
+  inputs.push_back(
+      {"HIGHWAY gear schedule file", hdfe::inputPath(base.HighwayScheduleFile, files)});
   inputs.push_back({"variants file", args.variantsFile});
   hdfe::checkOutputs({{args.output, nullptr}}, inputs, "study table");
 }
@@ -216,7 +219,12 @@ int runStudyTool(const Arguments& args) {
   const StudyPlan plan = makePlan(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
-  checkOutput(args, loadBase(args.spec));
+  const hdfe::RunSettings baseSettings = loadBase(args.spec);
+  checkOutput(args, baseSettings);
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  const std::string note = hdfe::folderNote(
+      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files);
+  if (!note.empty()) console << "Note: " << note << ".\n";
   const BaseFiles base = readBaseFiles(args.spec);
   StudyOptions options;
   options.schedules = chooseSchedules(args, plan, console);
