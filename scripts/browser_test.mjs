@@ -161,14 +161,16 @@ for (const file of process.argv.slice(3)) {
   await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`) });
   // Pictures of single plots, as the README shows them; the engine speed
   // with the gear panel under it as one picture.
-  for (const plot of ['HIGHWAY-speed', 'fuel-map']) {
-    await page.locator(`svg[data-plot="${plot}"]`).screenshot({ path: path.join(process.argv[2], `${name}-${plot}.png`) });
-  }
+  await page.locator('svg[data-plot="HIGHWAY-speed"]').screenshot({ path: path.join(process.argv[2], `${name}-HIGHWAY-speed.png`) });
   // Boxes are measured in the viewport; the clips are on the whole page.
   const box2 = async (selector) => {
     const b = await page.locator(selector).first().boundingBox();
     return { ...b, y: b.y + await page.evaluate(() => window.scrollY) };
   };
+  const map = await box2('svg[data-plot="fuel-map"]');
+  const scale = await box2('svg[data-colorbar="fuel-map"]');
+  await page.screenshot({ path: path.join(process.argv[2], `${name}-fuel-map.png`), fullPage: true,
+    clip: { x: map.x, y: map.y, width: map.width, height: scale.y + scale.height - map.y } });
   const top = await box2('svg[data-plot="URBAN-engine"]');
   const bottom = await box2('svg[data-plot="URBAN-gear"]');
   await page.screenshot({ path: path.join(process.argv[2], `${name}-URBAN-engine.png`), fullPage: true,

@@ -163,29 +163,34 @@ std::string fieldSvg(const FuelField& field, const PlotFrame& f, const std::stri
 // The colour scale under the map: best consumption on the left; the top end
 // stands for every value at or above it.
 std::string colorBar(const FuelField& field, double density, const std::string& id) {
+  constexpr double kLeft = 64.0;
+  constexpr double kWidth = 300.0;
   std::string svg = "<svg class=\"colorbar\" data-colorbar=\"" + escapeXml(id) +
                     "\" data-range=\"" + fixed(field.MinSfc, 0) + " " + fixed(field.MaxSfc, 0) +
-                    "\" viewBox=\"0 0 760 40\" width=\"760\" height=\"40\" "
+                    "\" viewBox=\"0 0 820 40\" width=\"820\" height=\"40\" "
                     "xmlns=\"http://www.w3.org/2000/svg\"><defs><linearGradient id=\"scale-" +
                     escapeXml(id) + "\">";
   for (int k = 0; k <= 8; ++k) {
     svg += "<stop offset=\"" + fixed(k / 8.0, 3) + "\" stop-color=\"" + colorAt(k / 8.0) + "\"/>";
   }
-  svg +=
-      "</linearGradient></defs><rect x=\"14\" y=\"4\" width=\"300\" height=\"12\" "
-      "stroke=\"#999\" stroke-width=\"0.5\" fill=\"url(#scale-" +
-      escapeXml(id) + ")\"/>";
+  svg += "</linearGradient></defs><rect x=\"" + fixed(kLeft, 0) + "\" y=\"4\" width=\"" +
+         fixed(kWidth, 0) +
+         "\" height=\"12\" stroke=\"#999\" stroke-width=\"0.5\" fill=\"url(#scale-" +
+         escapeXml(id) + ")\"/>";
   const double span = field.MaxSfc - field.MinSfc;
-  for (double t : niceTicks(field.MinSfc, field.MaxSfc, 6)) {
-    const double x = 14 + (t - field.MinSfc) / span * 300;
-    const bool top = t >= field.MaxSfc - span * 1e-9;
+  const auto label = [&](double value, const std::string& text) {
+    const double x = kLeft + (value - field.MinSfc) / span * kWidth;
     svg += "<text x=\"" + fixed(x, 1) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"11\">" +
-           (top ? "≥ " : "") + fixed(t, 0) + "</text>";
+           text + "</text>";
+  };
+  for (double t : niceTicks(field.MinSfc, field.MaxSfc, 6)) {
+    if (t < field.MaxSfc - span * 0.06) label(t, fixed(t, 0));
   }
-  svg +=
-      "<text x=\"326\" y=\"14\" font-size=\"12\">specific fuel consumption [g/kWh], fuel "
-      "density " +
-      fixed(density, 3) + " kg/l</text>";
+  // The top colour stands for every value at or above the scale's end.
+  label(field.MaxSfc, "≥ " + fixed(field.MaxSfc, 0));
+  svg += "<text x=\"" + fixed(kLeft + kWidth + 22, 0) +
+         "\" y=\"14\" font-size=\"12\">specific fuel consumption [g/kWh], fuel density " +
+         fixed(density, 3) + " kg/l</text>";
   return svg + "</svg>";
 }
 

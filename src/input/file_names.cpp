@@ -21,7 +21,9 @@ bool hasDrive(std::string_view name, PathStyle style) {
 }
 
 // The first byte of a Shift_JIS double-byte character.
-bool isShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isShiftJisLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 }  // namespace
 

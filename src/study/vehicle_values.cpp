@@ -19,7 +19,8 @@ bool readValues(KeyFile file, const std::string& name, const InputFiles& files, 
 void addValues(KeyFile file, const FileValues& values, std::vector<KeyedValue>& out) {
   for (const StudyKey& key : studyKeys()) {
     if (key.file != file) continue;
-    out.push_back({std::string(key.name), displayValue(values[static_cast<std::size_t>(key.slot)])});
+    out.push_back(
+        {std::string(key.name), displayValue(values[static_cast<std::size_t>(key.slot)])});
   }
 }
 

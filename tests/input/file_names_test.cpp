@@ -16,17 +16,18 @@ namespace {
 
 struct PathCase {
   PathStyle style;
-  const char* spec;        // the specification file's name on the command line
-  const char* folder;      // folderOf(spec)
-  const char* name;        // a name written inside it
-  const char* path;        // where that name is read
+  const char* spec;    // the specification file's name on the command line
+  const char* folder;  // folderOf(spec)
+  const char* name;    // a name written inside it
+  const char* path;    // where that name is read
 };
 
 TEST(FileNames, NamesInsideFilesAreTakenInTheSpecificationFilesFolder) {
   const PathCase cases[] = {
       {PathStyle::Posix, "spec.txt", "", "engine.txt", "engine.txt"},
       {PathStyle::Posix, "../t5/spec.txt", "../t5/", "engine.txt", "../t5/engine.txt"},
-      {PathStyle::Posix, "../t5/spec.txt", "../t5/", "../common/map.txt", "../t5/../common/map.txt"},
+      {PathStyle::Posix, "../t5/spec.txt", "../t5/", "../common/map.txt",
+       "../t5/../common/map.txt"},
       {PathStyle::Posix, "/data/t5/spec.txt", "/data/t5/", "/maps/fm.txt", "/maps/fm.txt"},
       {PathStyle::Posix, "/spec.txt", "/", "engine.txt", "/engine.txt"},
       {PathStyle::Posix, "t5//spec.txt", "t5//", "engine.txt", "t5//engine.txt"},
@@ -48,8 +49,9 @@ TEST(FileNames, NamesInsideFilesAreTakenInTheSpecificationFilesFolder) {
       // Japanese Windows, but is one elsewhere.
       {PathStyle::WindowsShiftJis, "\x95\x5C\\spec.txt", "\x95\x5C\\", "e.txt", "\x95\x5C\\e.txt"},
       {PathStyle::WindowsShiftJis, "\x95\x5Cspec.txt", "", "e.txt", "e.txt"},
-      {PathStyle::Windows, "\x95\x5Cspec.txt", "\x95\x5C", "e.txt", "\x95\x5C"
-                                                                    "e.txt"},
+      {PathStyle::Windows, "\x95\x5Cspec.txt", "\x95\x5C", "e.txt",
+       "\x95\x5C"
+       "e.txt"},
   };
   for (const PathCase& c : cases) {
     const std::string folder = folderOf(c.spec, c.style);
