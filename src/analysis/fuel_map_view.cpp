@@ -184,7 +184,7 @@ std::string colorBar(const FuelField& field, double density, const std::string& 
            text + "</text>";
   };
   for (double t : niceTicks(field.MinSfc, field.MaxSfc, 6)) {
-    if (t < field.MaxSfc - span * 0.06) label(t, fixed(t, 0));
+    if (t < field.MaxSfc - span * 0.12) label(t, fixed(t, 0));
   }
   // The top colour stands for every value at or above the scale's end.
   label(field.MaxSfc, "≥ " + fixed(field.MaxSfc, 0));
