@@ -12,7 +12,7 @@ namespace {
 
 bool readValues(KeyFile file, const std::string& name, const InputFiles& files, NamedIn namedIn,
                 FileValues& values) {
-  const std::unique_ptr<std::istream> in = openInput(name, files, namedIn);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values, namedIn);
   return in != nullptr && readFileValues(file, *in, values);
 }
 
