@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "analysis/sha256.h"
-#include "input/failure.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "input/file_names.h"
-#include "report/output.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 

@@ -13,7 +13,7 @@
 #include <streambuf>
 #include <utility>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/file_names.h"
 #include "input/readers.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/file_names.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
