@@ -7,6 +7,7 @@
 
 #include "base/shift_jis.h"
 #include "check/encoding.h"
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 
@@ -68,9 +69,11 @@ std::vector<ScannedLine> scanText(std::string_view content) {
   return lines;
 }
 
-ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind) {
-  ScannedFile file{name, false, {}, {}};
-  const std::unique_ptr<std::istream> in = openInput(name, files, kind);
+ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind,
+                     NamedIn namedIn) {
+  ScannedFile file{
+      name, false, namedIn == NamedIn::CommandLine ? name : inputPath(name, files), {}, {}};
+  const std::unique_ptr<std::istream> in = openInput(name, files, kind, namedIn);
   if (!in) return file;
   std::ostringstream content;
   if (in->rdbuf()->sgetc() != std::char_traits<char>::eof()) content << in->rdbuf();

@@ -35,6 +35,7 @@ struct ScannedLine {
 struct ScannedFile {
   std::string name;
   bool opened = false;
+  std::string path;     // where it was looked for (input/file_names.h)
   std::string content;  // the bytes as the readers see them
   std::vector<ScannedLine> lines;
 };
@@ -46,7 +47,8 @@ std::vector<ScannedLine> scanText(std::string_view content);
 // Reads and scans a file (the text held in `files` under its name, if any);
 // `opened` is false when it cannot be read. A file beyond the bounds of its
 // kind throws the readers' own FatalStop.
-ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind);
+ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind,
+                     NamedIn namedIn = NamedIn::InputFile);
 
 // Whether a value reads as a real or as an integer, by the readers' own rules.
 bool readsAsReal(const Token& token, double* value = nullptr);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "run/output_files.h"
 
 namespace hdfe {
@@ -65,14 +66,15 @@ std::optional<std::string> writeScratch(const OutputFile& output, const std::str
 
 }  // namespace
 
-std::vector<NamedInput> vehicleInputs(const RunSettings& s) {
+std::vector<NamedInput> vehicleInputs(const RunSettings& s, const InputFiles& files) {
+  const auto path = [&](const std::string& name) { return inputPath(name, files); };
   return {{"specification file", s.InputName},
-          {"transmission file", s.TransmissionFile},
-          {"engine file", s.EngineFile},
-          {"shift parameter file", s.ShiftParamFile},
-          {"full-load curve file", s.FullLoadCurveFile},
-          {"motoring curve file", s.MotoringCurveFile},
-          {"fuel map file", s.FuelMapFile}};
+          {"transmission file", path(s.TransmissionFile)},
+          {"engine file", path(s.EngineFile)},
+          {"shift parameter file", path(s.ShiftParamFile)},
+          {"full-load curve file", path(s.FullLoadCurveFile)},
+          {"motoring curve file", path(s.MotoringCurveFile)},
+          {"fuel map file", path(s.FuelMapFile)}};
 }
 
 void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<NamedInput>& inputs,

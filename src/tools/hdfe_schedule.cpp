@@ -10,6 +10,7 @@
 #include "base/output.h"
 #include "base/shift_jis.h"
 #include "check/scan.h"
+#include "input/file_names.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"
@@ -49,7 +50,12 @@ std::string writtenLine(const std::string& name, const hdfe::DriveCycle& cycle,
 int writeSchedules(const Names& names) {
   hdfe::Evaluation vehicle;
   vehicle.settings.InputName = names.spec;
-  hdfe::loadVehicle(vehicle);
+  // The vehicle's files are read in its specification file's folder.
+  const hdfe::InputFiles files = hdfe::filesBeside(names.spec);
+  hdfe::loadVehicle(vehicle, files);
+  const std::string note = hdfe::folderNote(
+      names.spec, hdfe::namesReadElsewhere(hdfe::namesInside(vehicle.settings), files), files);
+  if (!note.empty()) std::cout << "hdfe-schedule: note: " << note << "\n";
   const hdfe::DriveCycle urban = hdfe::urbanCycle();
   const hdfe::DriveCycle highway = hdfe::highwayCycle();
   const auto urbanShift = hdfe::makeGearSchedule(urban, vehicle);
@@ -58,7 +64,7 @@ int writeSchedules(const Names& names) {
       {names.urban, [&](std::ostream& file) { hdfe::writeGearSchedule(file, urban, urbanShift); }},
       {names.highway,
        [&](std::ostream& file) { hdfe::writeGearSchedule(file, highway, highwayShift); }}};
-  hdfe::checkOutputs(outputs, hdfe::vehicleInputs(vehicle.settings), "schedule file");
+  hdfe::checkOutputs(outputs, hdfe::vehicleInputs(vehicle.settings, files), "schedule file");
   hdfe::writeAllOrNothing(outputs, "schedule file");
   std::cout << "hdfe-schedule: " << writtenLine(names.urban, urban, urbanShift) << '\n'
             << "hdfe-schedule: " << writtenLine(names.highway, highway, highwayShift) << '\n';
