@@ -865,8 +865,9 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   page.add(pageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
   page.add("<h1>Comparison: " + tag(0) + " " + escapeXml(title(a)) + " · " + tag(1) + " " +
            escapeXml(title(b)) + "</h1>");
-  page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.Label)) + "</code> · " + tag(1) +
-           " <code>" + escapeXml(messageToUtf8(b.Label)) + "</code> · hdfe-report, " + kVersionText + "</p>");
+  page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.Label)) +
+           "</code> · " + tag(1) + " <code>" + escapeXml(messageToUtf8(b.Label)) +
+           "</code> · hdfe-report, " + kVersionText + "</p>");
   page.add("<h2>What differs</h2>");
   page.add(differencesSection(a, b, differences));
   page.add("<h2>1. Figures side by side</h2>");

@@ -75,9 +75,9 @@ void writeJson(std::ostream& out, const Findings& findings) {
   nlohmann::json array = nlohmann::json::array();
   for (const ShownFinding& shown : shownFindings(findings)) {
     const Finding& f = shown.finding;
-    nlohmann::json object = {{"file", messageToUtf8(f.file)}, {"line", f.line},
-                             {"column", f.column}, {"severity", severityName(f.severity)},
-                             {"code", f.code},     {"message", f.message}};
+    nlohmann::json object = {
+        {"file", messageToUtf8(f.file)},        {"line", f.line}, {"column", f.column},
+        {"severity", severityName(f.severity)}, {"code", f.code}, {"message", f.message}};
     if (shown.omitted > 0) object["omitted"] = shown.omitted;
     array.push_back(std::move(object));
   }

@@ -207,9 +207,9 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& 
     out << '\n';
     for (std::size_t k = 0; k < summary.best.size(); ++k) {
       const RankedVariant& best = summary.best[k];
-      out << std::left << std::setw(6) << k + 1 << std::setw(16)
-          << hdfe::messageToUtf8(best.name) << std::setw(10) << fixed4(best.average)
-          << std::setw(10) << fixed4(best.urban) << std::setw(10) << fixed4(best.highway);
+      out << std::left << std::setw(6) << k + 1 << std::setw(16) << hdfe::messageToUtf8(best.name)
+          << std::setw(10) << fixed4(best.average) << std::setw(10) << fixed4(best.urban)
+          << std::setw(10) << fixed4(best.highway);
       for (const std::string& value : best.values) {
         out << "  " << hdfe::messageToUtf8(value);
       }

@@ -271,7 +271,8 @@ TEST(ShiftJisTexts, AreDecodedInEveryUtf8Output) {
       {named, "hdfe-report spec.txt -o r.html", "out.txt", "spec.txt — トラック試験車 (T5)"},
       {badName, "hdfe-report spec.txt -o r.html --json r.json", "r.json",
        "\"VehicleName\": \"T5\\\\x83\""},
-      {missingEngine, "hdfe-report spec.txt -o r.html", "", "[ エンジン.txt ]"},
+      // hdfe-report runs the input check first: its finding names the file.
+      {missingEngine, "hdfe-report spec.txt -o r.html", "", "the engine file 'エンジン.txt'"},
       {missingEngine, "hdfe-schedule spec.txt u.txt h.txt", "", "[ エンジン.txt ]"},
       {missingEngine, "hdfe-study spec.txt --vary kf1=1", "",
        "hdfe-study: the base vehicle spec.txt does not load: Cannot open engine file [ "
