@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 
@@ -106,9 +107,13 @@ void renderValue(std::string& out, const Value& value) {
   }
 }
 
-// The file's bytes as its reader sees them; false when it cannot be read.
-bool readText(const std::string& name, std::string& text, InputKind kind = InputKind::Values) {
-  const std::unique_ptr<std::istream> in = openInput(name, InputFiles{}, kind);
+// The file's bytes as its reader sees them, a name written inside a file taken
+// in the folder of `where`; false when it cannot be read.
+bool readText(const std::string& name, const InputFiles& where, std::string& text,
+              InputKind kind = InputKind::Values, NamedIn namedIn = NamedIn::InputFile) {
+  InputFiles disk;
+  disk.folder = folderOf(where);
+  const std::unique_ptr<std::istream> in = openInput(name, disk, kind, namedIn);
   if (in == nullptr) return false;
   text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
   return !in->bad();
@@ -121,17 +126,18 @@ FileValues readValuesOf(KeyFile file, const std::string& text, bool& ok) {
   return values;
 }
 
-FileValues readFromDisk(KeyFile file, const std::string& name, bool& ok) {
+FileValues readFromDisk(KeyFile file, const std::string& name, const InputFiles& where, bool& ok) {
   std::string text;
-  ok = readText(name, text);
+  ok = readText(name, where, text);
   return ok ? readValuesOf(file, text, ok) : FileValues{};
 }
 
 // Reads one of the base's files into `held` and its values; throws when it
 // cannot be read.
-FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
+FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held,
+                      NamedIn namedIn = NamedIn::InputFile) {
   std::string text;
-  bool ok = readText(name, text);
+  bool ok = readText(name, held, text, InputKind::Values, namedIn);
   FileValues values = ok ? readValuesOf(file, text, ok) : FileValues{};
   if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + name});
   held.texts.insert_or_assign(name, std::move(text));
@@ -143,7 +149,7 @@ FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
 void holdNamed(const FileValues& values, std::string_view key, InputKind kind, InputFiles& held) {
   const auto& name = std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
   std::string text;
-  if (readText(name, text, kind)) held.texts.insert_or_assign(name, std::move(text));
+  if (readText(name, held, text, kind)) held.texts.insert_or_assign(name, std::move(text));
 }
 
 // Applies the changes that belong to `file`; false when there are none.
@@ -170,7 +176,7 @@ void addNamedFile(KeyFile file, const std::string& baseName, const FileValues& b
                   const std::string& name, const Assignment& changes, InputFiles& texts) {
   if (!changesFile(file, changes)) return;
   bool ok = true;
-  FileValues values = name == baseName ? baseValues : readFromDisk(file, name, ok);
+  FileValues values = name == baseName ? baseValues : readFromDisk(file, name, texts, ok);
   if (!ok) return;  // its reader reports the file
   applyChanges(file, changes, values);
   texts.texts[name] = renderFile(file, values);
@@ -206,7 +212,9 @@ std::string renderFile(KeyFile file, const FileValues& values) {
 BaseFiles readBaseFiles(const std::string& specName) {
   BaseFiles base;
   base.specName = specName;
-  base.spec = holdValues(KeyFile::Specification, specName, base.held);
+  // Names inside the vehicle's files are taken in its specification file's folder.
+  base.held = filesBeside(specName);
+  base.spec = holdValues(KeyFile::Specification, specName, base.held, NamedIn::CommandLine);
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);
   base.engine = holdValues(KeyFile::Engine, base.engineName, base.held);
