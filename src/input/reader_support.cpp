@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <ios>
 #include <numeric>
 #include <sstream>
@@ -90,14 +91,25 @@ void applyOrder(std::vector<double>& values, const std::vector<std::int32_t>& or
 
 }  // namespace
 
+std::string resolveInputName(const std::string& name, const std::string& folder) {
+  if (folder.empty() || name.empty()) return name;
+  const std::filesystem::path path(name);
+  if (!path.is_relative()) return name;
+  return (std::filesystem::path(folder) / path).string();
+}
+
 std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files) {
+  const std::string* folder = nullptr;
   for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
     if (const auto held = layer->texts.find(name); held != layer->texts.end()) {
       return std::make_unique<std::istringstream>(withoutByteOrderMark(held->second));
     }
+    if (folder == nullptr && !layer->folder.empty()) folder = &layer->folder;
   }
   std::string content;
-  if (!readRegularFile(name, content)) return nullptr;
+  if (!readRegularFile(resolveInputName(name, folder == nullptr ? "" : *folder), content)) {
+    return nullptr;
+  }
   return std::make_unique<std::istringstream>(withoutByteOrderMark(std::move(content)));
 }
 

@@ -25,6 +25,10 @@ namespace hdfe {
 // is not part of the content.
 std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files);
 
+// Where a file name not held in memory is read: a relative name inside
+// `folder` when one is given, any other name as it stands.
+std::string resolveInputName(const std::string& name, const std::string& folder);
+
 // Reads of one value each, counting the lines taken, so that a refusal can
 // say where the value stood. A read error ends the run with the reader's
 // `failure` line; end of file with the unguarded diagnostic naming the file.

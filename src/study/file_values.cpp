@@ -107,8 +107,8 @@ void renderValue(std::string& out, const Value& value) {
 }
 
 // The file's bytes as its reader sees them; false when it cannot be read.
-bool readText(const std::string& name, std::string& text) {
-  const std::unique_ptr<std::istream> in = openInput(name, InputFiles{});
+bool readText(const std::string& name, const InputFiles& source, std::string& text) {
+  const std::unique_ptr<std::istream> in = openInput(name, source);
   if (in == nullptr) return false;
   text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
   return !in->bad();
@@ -121,17 +121,21 @@ FileValues readValuesOf(KeyFile file, const std::string& text, bool& ok) {
   return values;
 }
 
-FileValues readFromDisk(KeyFile file, const std::string& name, bool& ok) {
+FileValues readFromDisk(KeyFile file, const std::string& name, const std::string& folder,
+                        bool& ok) {
+  InputFiles disk;
+  disk.folder = folder;
   std::string text;
-  ok = readText(name, text);
+  ok = readText(name, disk, text);
   return ok ? readValuesOf(file, text, ok) : FileValues{};
 }
 
 // Reads one of the base's files into `held` and its values; throws when it
 // cannot be read.
-FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
+FileValues holdValues(KeyFile file, const std::string& name, const InputFiles& source,
+                      InputFiles& held) {
   std::string text;
-  bool ok = readText(name, text);
+  bool ok = readText(name, source, text);
   FileValues values = ok ? readValuesOf(file, text, ok) : FileValues{};
   if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + name});
   held.texts.insert_or_assign(name, std::move(text));
@@ -140,10 +144,11 @@ FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
 
 // Holds a file the base names for its reader; one that cannot be read is left
 // to the reader, which reports it for each variant.
-void holdNamed(const FileValues& values, std::string_view key, InputFiles& held) {
+void holdNamed(const FileValues& values, std::string_view key, const InputFiles& source,
+               InputFiles& held) {
   const auto& name = std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
   std::string text;
-  if (readText(name, text)) held.texts.insert_or_assign(name, std::move(text));
+  if (readText(name, source, text)) held.texts.insert_or_assign(name, std::move(text));
 }
 
 // Applies the changes that belong to `file`; false when there are none.
@@ -167,10 +172,11 @@ bool changesFile(KeyFile file, const Assignment& changes) {
 // The engine or transmission file named by the variant's specification, with
 // the variant's changes, when it has any.
 void addNamedFile(KeyFile file, const std::string& baseName, const FileValues& baseValues,
-                  const std::string& name, const Assignment& changes, InputFiles& texts) {
+                  const std::string& name, const Assignment& changes, const std::string& folder,
+                  InputFiles& texts) {
   if (!changesFile(file, changes)) return;
   bool ok = true;
-  FileValues values = name == baseName ? baseValues : readFromDisk(file, name, ok);
+  FileValues values = name == baseName ? baseValues : readFromDisk(file, name, folder, ok);
   if (!ok) return;  // its reader reports the file
   applyChanges(file, changes, values);
   texts.texts[name] = renderFile(file, values);
@@ -203,18 +209,20 @@ std::string renderFile(KeyFile file, const FileValues& values) {
   return text;
 }
 
-BaseFiles readBaseFiles(const std::string& specName) {
+BaseFiles readBaseFiles(const std::string& specName, const InputFiles& source) {
   BaseFiles base;
   base.specName = specName;
-  base.spec = holdValues(KeyFile::Specification, specName, base.held);
+  base.held.folder = source.folder;
+  base.spec = holdValues(KeyFile::Specification, specName, source, base.held);
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);
-  base.engine = holdValues(KeyFile::Engine, base.engineName, base.held);
-  base.transmission = holdValues(KeyFile::Transmission, base.transmissionName, base.held);
+  base.engine = holdValues(KeyFile::Engine, base.engineName, source, base.held);
+  base.transmission =
+      holdValues(KeyFile::Transmission, base.transmissionName, source, base.held);
   for (const std::string_view key : {"urban_schedule", "highway_schedule", "shift_parameter_file"})
-    holdNamed(base.spec, key, base.held);
+    holdNamed(base.spec, key, source, base.held);
   for (const std::string_view key : {"fuel_map_file", "full_load_file", "motoring_file"})
-    holdNamed(base.engine, key, base.held);
+    holdNamed(base.engine, key, source, base.held);
   return base;
 }
 
@@ -225,9 +233,10 @@ InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
   if (applyChanges(KeyFile::Specification, changes, spec)) {
     texts.texts[base.specName] = renderFile(KeyFile::Specification, spec);
   }
-  addNamedFile(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes, texts);
+  addNamedFile(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes,
+               base.held.folder, texts);
   addNamedFile(KeyFile::Transmission, base.transmissionName, base.transmission,
-               transmissionFileName(spec), changes, texts);
+               transmissionFileName(spec), changes, base.held.folder, texts);
   return texts;
 }
 
