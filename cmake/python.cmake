@@ -9,7 +9,9 @@ option(HDFE_PYTHON "Build the Python module hdfe when pybind11 is found" ON)
 option(HDFE_PYTHON_REQUIRED "Stop the configuration when the Python module cannot be built" OFF)
 set(HDFE_PYTHON_MODULE OFF)
 
-if(HDFE_PYTHON AND NOT CMAKE_CROSSCOMPILING)
+# A module built under the sanitizers or for fuzzing cannot be loaded by a
+# plain Python; a cross build has no Python to load it.
+if(HDFE_PYTHON AND NOT CMAKE_CROSSCOMPILING AND NOT HDFE_SANITIZE AND NOT HDFE_FUZZ)
   if(NOT DEFINED Python_EXECUTABLE)
     find_program(HDFE_PATH_PYTHON NAMES python3 NO_CACHE)
     foreach(candidate ${HDFE_PATH_PYTHON} /usr/bin/python3)

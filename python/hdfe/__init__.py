@@ -46,9 +46,11 @@ __version__: str = _hdfe.version
 PathLike = Union[str, "os.PathLike[str]"]
 
 
-class InputError(Exception):
+class InputError(ValueError):
     """An input the evaluation refuses: a file that does not read, a value
-    that cannot be read, a key or value of a study that is not understood.
+    that cannot be read, a variants table or range the study does not take.
+    A ValueError, as are the refusals of arguments (a key that does not
+    exist, a value of the wrong kind).
 
     ``file`` is the path of the file at fault (None where no file is at
     fault, as for a study key), ``line`` and ``column`` count from 1 (0 where

@@ -23,7 +23,11 @@ namespace {
 study::VaryAxis axisOf(const std::string& name, const py::handle& values) {
   const study::StudyKey& key = keyNamed(name);
   if (py::isinstance<py::str>(values)) {
-    return study::parseVary(name + "=" + values.cast<std::string>());
+    try {
+      return study::parseVary(name + "=" + values.cast<std::string>());
+    } catch (const FatalStop& stop) {
+      raiseInputError(stop, {}, name);
+    }
   }
   study::VaryAxis axis{&key, {}};
   const bool sequence = !py::isinstance<py::bytes>(values) && py::hasattr(values, "__iter__");
