@@ -227,3 +227,29 @@ def test_threads_give_the_results_of_one_and_release_the_lock():
     ticker.join()
     assert four == one
     assert len(ticks) > 10  # the ticker ran while the threads evaluated
+
+
+@pytest.mark.timing
+def test_four_threads_run_at_least_1_7_times_as_fast_as_one():
+    import os
+    import time
+    if len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs 2 cores")
+    vehicle = hdfe.Vehicle.load(ROOT / "examples" / "t5-truck" / "spec.txt")
+    variants = [vehicle.vary(kf1=1.0 + k / 1000) for k in range(200)]
+
+    def rate(threads):
+        start = time.perf_counter()
+        with ThreadPoolExecutor(threads) as pool:
+            list(pool.map(lambda v: v.evaluate(), variants))
+        return len(variants) / (time.perf_counter() - start)
+
+    # The best of three tries, so that a moment's load elsewhere does not
+    # decide it.
+    ratios = []
+    for _ in range(3):
+        ratios.append(rate(4) / rate(1))
+        if ratios[-1] >= 1.7:
+            break
+    print(f"4 threads / 1 thread: {max(ratios):.2f}")
+    assert max(ratios) >= 1.7
