@@ -69,9 +69,10 @@ py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleNam
       }
       columns.append(py::make_tuple(std::string(column.name), values));
     } else {
-      columns.append(py::make_tuple(
-          std::string(column.name),
-          py::array_t<double>(static_cast<py::ssize_t>(column.values.size()), column.values.data())));
+      columns.append(
+          py::make_tuple(std::string(column.name),
+                         py::array_t<double>(static_cast<py::ssize_t>(column.values.size()),
+                                             column.values.data())));
     }
   }
   return columns;
@@ -140,8 +141,9 @@ void bindEvaluation(py::module_& m) {
       .def_property_readonly("complete",
                              [](const EvaluationResult& e) { return e.result.complete; })
       .def_property_readonly("message", [](const EvaluationResult& e) { return e.result.message; })
-      .def_property_readonly("vehicle_name",
-                             [](const EvaluationResult& e) { return py::bytes(e.run->settings.VehicleName); })
+      .def_property_readonly(
+          "vehicle_name",
+          [](const EvaluationResult& e) { return py::bytes(e.run->settings.VehicleName); })
       .def("figures", [](const EvaluationResult& e) { return figures(e.result); })
       .def("trace", &traceOf, py::arg("cycle"));
 }

@@ -110,7 +110,8 @@ std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle) {
 // KeyboardInterrupt.
 py::tuple runStudy(const Vehicle& vehicle, const py::dict& vary, const py::object& variantsText,
                    const std::string& variantsName, const py::object& schedules, unsigned jobs) {
-  const study::StudyPlan plan = planOf(planInput(vary, variantsText, variantsName), vehicle.folder());
+  const study::StudyPlan plan =
+      planOf(planInput(vary, variantsText, variantsName), vehicle.folder());
   std::vector<const study::StudyKey*> changed = plan.columns();
   for (const auto& change : vehicle.changes) changed.push_back(change.first);
   study::StudyOptions options;

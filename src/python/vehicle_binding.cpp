@@ -36,9 +36,8 @@ study::Value valueOf(const Vehicle& vehicle, const study::StudyKey& key) {
     return base.spec[static_cast<std::size_t>(key.slot)];
   }
   const InputFiles files = vehicle.files();
-  const study::Value& named =
-      valueOf(vehicle, keyNamed(key.file == study::KeyFile::Engine ? "engine_file"
-                                                                   : "transmission_file"));
+  const study::Value& named = valueOf(
+      vehicle, keyNamed(key.file == study::KeyFile::Engine ? "engine_file" : "transmission_file"));
   const std::string name = trimTrailingBlanks(std::get<std::string>(named));
   const std::unique_ptr<std::istream> in = openInput(name, files);
   study::FileValues values;
@@ -67,7 +66,8 @@ Vehicle loadVehicleFiles(const std::string& specPath) {
       LoadedVehicle checked;
       checked.settings.InputName = specName;
       loadVehicle(checked, source);
-      vehicle.base = std::make_shared<const study::BaseFiles>(study::readBaseFiles(specName, source));
+      vehicle.base =
+          std::make_shared<const study::BaseFiles>(study::readBaseFiles(specName, source));
     } catch (const FatalStop& stop) {
       refused = stop;
     }
@@ -96,12 +96,13 @@ Vehicle varied(const Vehicle& vehicle, const py::dict& changes) {
 
 // The keys that name the other files, in the file that holds each name.
 constexpr std::string_view kNameKeys[] = {
-    "engine_file",   "transmission_file", "urban_schedule", "highway_schedule",
-    "shift_parameter_file", "fuel_map_file", "full_load_file", "motoring_file"};
+    "engine_file",          "transmission_file", "urban_schedule", "highway_schedule",
+    "shift_parameter_file", "fuel_map_file",     "full_load_file", "motoring_file"};
 
 // A file name of the written folder for each file the vehicle names: its
 // own name without folders, made unique where two files share one.
-std::map<std::string, std::string> folderNames(const Vehicle& vehicle, const std::string& specName) {
+std::map<std::string, std::string> folderNames(const Vehicle& vehicle,
+                                               const std::string& specName) {
   std::map<std::string, std::string> names;
   std::set<std::string> taken{specName};
   for (const std::string_view keyName : kNameKeys) {
@@ -150,8 +151,8 @@ void writeFolder(const Vehicle& vehicle, const std::string& target, const py::ob
   const std::map<std::string, std::string> names = folderNames(vehicle, specName);
   py::dict renamed;
   for (const std::string_view keyName : kNameKeys) {
-    const std::string name = trimTrailingBlanks(
-        std::get<std::string>(valueOf(vehicle, keyNamed(std::string(keyName)))));
+    const std::string name =
+        trimTrailingBlanks(std::get<std::string>(valueOf(vehicle, keyNamed(std::string(keyName)))));
     if (names.at(name) != name) renamed[py::str(std::string(keyName))] = names.at(name);
   }
   const Vehicle written = varied(vehicle, renamed);
@@ -174,20 +175,19 @@ void writeFolder(const Vehicle& vehicle, const std::string& target, const py::ob
           trimTrailingBlanks(std::get<std::string>(valueOf(written, keyNamed("engine_file"))));
       texts[engine] = textOf(engine, relocated, vehicle.folder());
       if (source == study::ScheduleSource::Made) {
-        texts[names.at(trimTrailingBlanks(
-            std::get<std::string>(valueOf(vehicle, keyNamed("urban_schedule")))))] =
-            scheduleText(urbanCycle(), loaded);
-        texts[names.at(trimTrailingBlanks(
-            std::get<std::string>(valueOf(vehicle, keyNamed("highway_schedule")))))] =
-            scheduleText(highwayCycle(), loaded);
+        texts[names.at(trimTrailingBlanks(std::get<std::string>(
+            valueOf(vehicle, keyNamed("urban_schedule")))))] = scheduleText(urbanCycle(), loaded);
+        texts[names.at(trimTrailingBlanks(std::get<std::string>(valueOf(
+            vehicle, keyNamed("highway_schedule")))))] = scheduleText(highwayCycle(), loaded);
       }
       std::vector<OutputFile> outputs;
       for (const auto& [plain, text] : texts) {
-        outputs.push_back({(fs::path(target) / plain).string(),
-                           [&text](std::ostream& out) { out << text; }});
+        outputs.push_back(
+            {(fs::path(target) / plain).string(), [&text](std::ostream& out) { out << text; }});
       }
       // Never over a file the vehicle is read from.
-      std::vector<NamedInput> inputs{{"specification file", resolvedPath(specName, vehicle.folder())}};
+      std::vector<NamedInput> inputs{
+          {"specification file", resolvedPath(specName, vehicle.folder())}};
       for (const auto& [name, plain] : names) {
         inputs.push_back({"input file", resolvedPath(name, vehicle.folder())});
       }
@@ -261,13 +261,14 @@ std::string valueText(const study::StudyKey& key, const py::handle& value) {
         // The shortest text that reads back as the same double.
         return py::repr(py::float_(py::reinterpret_borrow<py::object>(value))).cast<std::string>();
       }
-      throw py::type_error(name + ": a number, not " + py::str(py::repr(value)).cast<std::string>());
+      throw py::type_error(name + ": a number, not " +
+                           py::str(py::repr(value)).cast<std::string>());
     case study::KeyKind::RealList: {
       if (!py::isinstance<py::sequence>(value) && !py::hasattr(value, "__iter__")) {
         throw py::type_error(name + ": a list of numbers or a blank-separated text");
       }
-      static const study::StudyKey element{"", study::KeyFile::Transmission, 0,
-                                           study::KeyKind::Real, false, ""};
+      static const study::StudyKey element{
+          "", study::KeyFile::Transmission, 0, study::KeyKind::Real, false, ""};
       std::string text;
       for (const py::handle item : py::iter(value)) {
         if (!text.empty()) text += ' ';

@@ -217,8 +217,7 @@ BaseFiles readBaseFiles(const std::string& specName, const InputFiles& source) {
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);
   base.engine = holdValues(KeyFile::Engine, base.engineName, source, base.held);
-  base.transmission =
-      holdValues(KeyFile::Transmission, base.transmissionName, source, base.held);
+  base.transmission = holdValues(KeyFile::Transmission, base.transmissionName, source, base.held);
   for (const std::string_view key : {"urban_schedule", "highway_schedule", "shift_parameter_file"})
     holdNamed(base.spec, key, source, base.held);
   for (const std::string_view key : {"fuel_map_file", "full_load_file", "motoring_file"})
