@@ -39,7 +39,7 @@ study::Value valueOf(const Vehicle& vehicle, const study::StudyKey& key) {
   const study::Value& named = valueOf(
       vehicle, keyNamed(key.file == study::KeyFile::Engine ? "engine_file" : "transmission_file"));
   const std::string name = trimTrailingBlanks(std::get<std::string>(named));
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   study::FileValues values;
   if (in == nullptr || !study::readFileValues(key.file, *in, values)) {
     throw py::value_error("the " + std::string(key.name) + " of this vehicle cannot be read: " +
@@ -99,11 +99,23 @@ constexpr std::string_view kNameKeys[] = {
     "engine_file",          "transmission_file", "urban_schedule", "highway_schedule",
     "shift_parameter_file", "fuel_map_file",     "full_load_file", "motoring_file"};
 
+// The kind of file a name key names, for the bounds of its read.
+InputKind kindNamedBy(std::string_view keyName) {
+  if (keyName == "urban_schedule" || keyName == "highway_schedule") return InputKind::GearSchedule;
+  if (keyName == "fuel_map_file") return InputKind::FuelMap;
+  if (keyName == "full_load_file" || keyName == "motoring_file") return InputKind::TorqueCurve;
+  return InputKind::Values;
+}
+
+struct FolderName {
+  std::string plain;  // the name in the written folder
+  InputKind kind;
+};
+
 // A file name of the written folder for each file the vehicle names: its
 // own name without folders, made unique where two files share one.
-std::map<std::string, std::string> folderNames(const Vehicle& vehicle,
-                                               const std::string& specName) {
-  std::map<std::string, std::string> names;
+std::map<std::string, FolderName> folderNames(const Vehicle& vehicle, const std::string& specName) {
+  std::map<std::string, FolderName> names;
   std::set<std::string> taken{specName};
   for (const std::string_view keyName : kNameKeys) {
     const std::string name =
@@ -115,13 +127,14 @@ std::map<std::string, std::string> folderNames(const Vehicle& vehicle,
       plain = path.stem().string() + "_" + std::to_string(k) + path.extension().string();
     }
     taken.insert(plain);
-    names.emplace(name, plain);
+    names.emplace(name, FolderName{plain, kindNamedBy(keyName)});
   }
   return names;
 }
 
-std::string textOf(const std::string& name, const InputFiles& files, const std::string& folder) {
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+std::string textOf(const std::string& name, const InputFiles& files, const std::string& folder,
+                   InputKind kind = InputKind::Values) {
+  const std::unique_ptr<std::istream> in = openInput(name, files, kind);
   if (in == nullptr) {
     throw FatalStop(Channel::Err, {"cannot read " + resolvedPath(name, folder)},
                     InputLocation{name, 0, 0, {}});
@@ -148,12 +161,12 @@ std::mutex& writingInTurn() {
 void writeFolder(const Vehicle& vehicle, const std::string& target, const py::object& schedules) {
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
   const std::string specName = fs::path(vehicle.base->specName).filename().string();
-  const std::map<std::string, std::string> names = folderNames(vehicle, specName);
+  const std::map<std::string, FolderName> names = folderNames(vehicle, specName);
   py::dict renamed;
   for (const std::string_view keyName : kNameKeys) {
     const std::string name =
         trimTrailingBlanks(std::get<std::string>(valueOf(vehicle, keyNamed(std::string(keyName)))));
-    if (names.at(name) != name) renamed[py::str(std::string(keyName))] = names.at(name);
+    if (names.at(name).plain != name) renamed[py::str(std::string(keyName))] = names.at(name).plain;
   }
   const Vehicle written = varied(vehicle, renamed);
   std::optional<FatalStop> refused;
@@ -167,18 +180,21 @@ void writeFolder(const Vehicle& vehicle, const std::string& target, const py::ob
       loadVehicle(loaded, relocated);
       std::map<std::string, std::string> texts;
       texts[specName] = textOf(vehicle.base->specName, relocated, vehicle.folder());
-      for (const auto& [name, plain] : names) {
-        texts[plain] = textOf(name, original, vehicle.folder());
+      for (const auto& [name, written] : names) {
+        texts[written.plain] = textOf(name, original, vehicle.folder(), written.kind);
       }
       // The engine file names the curves and the map: its renamed text.
       const std::string engine =
           trimTrailingBlanks(std::get<std::string>(valueOf(written, keyNamed("engine_file"))));
       texts[engine] = textOf(engine, relocated, vehicle.folder());
       if (source == study::ScheduleSource::Made) {
-        texts[names.at(trimTrailingBlanks(std::get<std::string>(
-            valueOf(vehicle, keyNamed("urban_schedule")))))] = scheduleText(urbanCycle(), loaded);
-        texts[names.at(trimTrailingBlanks(std::get<std::string>(valueOf(
-            vehicle, keyNamed("highway_schedule")))))] = scheduleText(highwayCycle(), loaded);
+        const auto scheduleName = [&](const char* key) {
+          return names
+              .at(trimTrailingBlanks(std::get<std::string>(valueOf(vehicle, keyNamed(key)))))
+              .plain;
+        };
+        texts[scheduleName("urban_schedule")] = scheduleText(urbanCycle(), loaded);
+        texts[scheduleName("highway_schedule")] = scheduleText(highwayCycle(), loaded);
       }
       std::vector<OutputFile> outputs;
       for (const auto& [plain, text] : texts) {
@@ -188,8 +204,8 @@ void writeFolder(const Vehicle& vehicle, const std::string& target, const py::ob
       // Never over a file the vehicle is read from.
       std::vector<NamedInput> inputs{
           {"specification file", resolvedPath(specName, vehicle.folder())}};
-      for (const auto& [name, plain] : names) {
-        inputs.push_back({"input file", resolvedPath(name, vehicle.folder())});
+      for (const auto& entry : names) {
+        inputs.push_back({"input file", resolvedPath(entry.first, vehicle.folder())});
       }
       const std::lock_guard turn(writingInTurn());
       std::error_code error;
