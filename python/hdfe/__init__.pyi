@@ -41,33 +41,11 @@ class Key:
         self, name: str, file: str, position: int, kind: str, drivetrain: bool, meaning: str
     ) -> None: ...
 
-class Event:
-    cycle: str
-    second: int
-    kind: str
-    gear: int
-    target_speed_kmh: float
-    real_speed_kmh: float
-    engine_speed_rpm: float
-    message: str
-
-class Stop:
-    kind: str
-    cycle: str
-    second: int
-    gear: int
-    target_speed_kmh: float
-    real_speed_kmh: float
-    engine_speed_rpm: float
-    message: str
-
 class Evaluation:
     @property
     def complete(self) -> bool: ...
     @property
-    def stop(self) -> Optional[Stop]: ...
-    @property
-    def events(self) -> List[Event]: ...
+    def stop(self) -> Optional[str]: ...
     @property
     def figures(self) -> Dict[str, float]: ...
     @property
