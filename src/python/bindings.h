@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 
