@@ -4,10 +4,8 @@
 // each variant is read exactly as its files would be. Texts held for every
 // variant alike (the files a study reads once when it starts) are shared
 // through `common`, which must outlive this and not change while in use.
-// Any name held by neither is read from the file system: a relative name in
-// `folder` when a layer gives one (the first that does), else in the working
-// directory. Tools that take a vehicle's specification file from anywhere
-// set its folder here, so that its file names mean what they mean beside it.
+// Any name held by neither is read from the file system, taken in `folder`
+// when a layer gives one (input/file_names.h).
 
 #include <functional>
 #include <map>
@@ -19,7 +17,9 @@ struct InputFiles {
   // File name as the run uses it (trailing blanks dropped) -> the file's bytes.
   std::map<std::string, std::string, std::less<>> texts;
   const InputFiles* common = nullptr;
-  std::string folder;  // empty: the working directory
+  // The folder, with its final separator, that names written inside the
+  // input files are taken in; empty: the working directory (hdfe's rule).
+  std::string folder;
 };
 
 }  // namespace hdfe

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <ios>
 #include <numeric>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "input/readers.h"
 
 namespace hdfe {
@@ -156,26 +156,16 @@ InputBounds boundsOf(InputKind kind) {
   return {0, 0, "input file"};
 }
 
-std::string resolveInputName(const std::string& name, const std::string& folder) {
-  if (folder.empty() || name.empty()) return name;
-  const std::filesystem::path path(name);
-  if (!path.is_relative()) return name;
-  return (std::filesystem::path(folder) / path).string();
-}
-
 std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files,
-                                        InputKind kind) {
-  const std::string* folder = nullptr;
+                                        InputKind kind, NamedIn namedIn) {
   for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
     if (const auto held = layer->texts.find(name); held != layer->texts.end()) {
       return std::make_unique<std::istringstream>(withoutByteOrderMark(held->second));
     }
-    if (folder == nullptr && !layer->folder.empty()) folder = &layer->folder;
   }
   std::string content;
-  if (!readRegularFile(resolveInputName(name, folder == nullptr ? "" : *folder), kind, content)) {
-    return nullptr;
-  }
+  const std::string path = namedIn == NamedIn::CommandLine ? name : inputPath(name, files);
+  if (!readRegularFile(path, kind, content)) return nullptr;
   return std::make_unique<std::istringstream>(withoutByteOrderMark(std::move(content)));
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "check/check.h"
+#include "input/file_names.h"
 #include "python/bindings.h"
 #include "study/keys.h"
 
@@ -44,19 +45,18 @@ const char* kindName(study::KeyKind kind) {
 // Every finding of hdfe-check for the vehicle, as tuples (file, line,
 // column, severity, code, message).
 py::list checkSpecification(const std::string& specPath) {
-  const fs::path path = fs::absolute(specPath);
-  InputFiles files;
-  files.folder = path.parent_path().string();
+  const std::string specName = fs::absolute(specPath).lexically_normal().string();
+  const InputFiles files = filesBeside(specName);
   check::Findings findings;
   {
     py::gil_scoped_release unlocked;
-    findings = check::checkVehicle(path.filename().string(), files);
+    findings = check::checkVehicle(specName, files);
+    check::placeFindings(findings, specName, files);
   }
   py::list result;
   for (const check::Finding& finding : findings) {
-    result.append(py::make_tuple(resolvedPath(finding.file, files.folder), finding.line,
-                                 finding.column, severityName(finding.severity), finding.code,
-                                 finding.message));
+    result.append(py::make_tuple(finding.file, finding.line, finding.column,
+                                 severityName(finding.severity), finding.code, finding.message));
   }
   return result;
 }

@@ -102,7 +102,7 @@ std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle) {
   InputFiles merged = vehicle.base->held;
   for (const auto& [name, text] : vehicle.files().texts) merged.texts.insert_or_assign(name, text);
   return std::make_shared<const study::BaseFiles>(
-      study::readBaseFiles(vehicle.base->specName, merged));
+      study::readBaseFiles(vehicle.base->specName, &merged));
 }
 
 // Runs the study on its own threads; the calling thread, holding no lock,

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "python/bindings.h"
@@ -53,10 +54,10 @@ py::object pythonValue(const study::Value& value) {
 }
 
 Vehicle loadVehicleFiles(const std::string& specPath) {
-  const fs::path path = fs::absolute(specPath);
-  InputFiles source;
-  source.folder = path.parent_path().string();
-  const std::string specName = path.filename().string();
+  // The specification by its absolute path, the names inside its files in
+  // its folder, as the tools other than hdfe read them.
+  const std::string specName = fs::absolute(specPath).lexically_normal().string();
+  const InputFiles source = filesBeside(specName);
   Vehicle vehicle;
   std::optional<FatalStop> refused;
   {
@@ -66,8 +67,7 @@ Vehicle loadVehicleFiles(const std::string& specPath) {
       LoadedVehicle checked;
       checked.settings.InputName = specName;
       loadVehicle(checked, source);
-      vehicle.base =
-          std::make_shared<const study::BaseFiles>(study::readBaseFiles(specName, source));
+      vehicle.base = std::make_shared<const study::BaseFiles>(study::readBaseFiles(specName));
     } catch (const FatalStop& stop) {
       refused = stop;
     }
@@ -238,7 +238,7 @@ Vehicle unpickled(const py::tuple& state) {
   }
   Vehicle vehicle;
   vehicle.base = std::make_shared<const study::BaseFiles>(
-      study::readBaseFiles(state[0].cast<std::string>(), source));
+      study::readBaseFiles(state[0].cast<std::string>(), &source));
   py::dict changes;
   for (const auto& change : state[3].cast<std::vector<std::pair<std::string, std::string>>>()) {
     changes[py::str(change.first)] = change.second;

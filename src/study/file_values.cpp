@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 
@@ -106,10 +107,14 @@ void renderValue(std::string& out, const Value& value) {
   }
 }
 
-// The file's bytes as its reader sees them; false when it cannot be read.
-bool readText(const std::string& name, const InputFiles& source, std::string& text,
-              InputKind kind = InputKind::Values) {
-  const std::unique_ptr<std::istream> in = openInput(name, source, kind);
+// The file's bytes as its reader sees them, a name written inside a file taken
+// in the folder of `where`; false when it cannot be read.
+bool readText(const std::string& name, const InputFiles& where, std::string& text,
+              InputKind kind = InputKind::Values, NamedIn namedIn = NamedIn::InputFile) {
+  InputFiles disk;
+  disk.folder = folderOf(where);
+  disk.common = &where;  // a text held there stands for its file
+  const std::unique_ptr<std::istream> in = openInput(name, disk, kind, namedIn);
   if (in == nullptr) return false;
   text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
   return !in->bad();
@@ -122,21 +127,18 @@ FileValues readValuesOf(KeyFile file, const std::string& text, bool& ok) {
   return values;
 }
 
-FileValues readFromDisk(KeyFile file, const std::string& name, const std::string& folder,
-                        bool& ok) {
-  InputFiles disk;
-  disk.folder = folder;
+FileValues readFromDisk(KeyFile file, const std::string& name, const InputFiles& where, bool& ok) {
   std::string text;
-  ok = readText(name, disk, text);
+  ok = readText(name, where, text);
   return ok ? readValuesOf(file, text, ok) : FileValues{};
 }
 
 // Reads one of the base's files into `held` and its values; throws when it
 // cannot be read.
-FileValues holdValues(KeyFile file, const std::string& name, const InputFiles& source,
-                      InputFiles& held) {
+FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held,
+                      NamedIn namedIn = NamedIn::InputFile) {
   std::string text;
-  bool ok = readText(name, source, text);
+  bool ok = readText(name, held, text, InputKind::Values, namedIn);
   FileValues values = ok ? readValuesOf(file, text, ok) : FileValues{};
   if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + name});
   held.texts.insert_or_assign(name, std::move(text));
@@ -145,11 +147,10 @@ FileValues holdValues(KeyFile file, const std::string& name, const InputFiles& s
 
 // Holds a file the base names for its reader; one that cannot be read is left
 // to the reader, which reports it for each variant.
-void holdNamed(const FileValues& values, std::string_view key, InputKind kind,
-               const InputFiles& source, InputFiles& held) {
+void holdNamed(const FileValues& values, std::string_view key, InputKind kind, InputFiles& held) {
   const auto& name = std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
   std::string text;
-  if (readText(name, source, text, kind)) held.texts.insert_or_assign(name, std::move(text));
+  if (readText(name, held, text, kind)) held.texts.insert_or_assign(name, std::move(text));
 }
 
 // Applies the changes that belong to `file`; false when there are none.
@@ -173,11 +174,10 @@ bool changesFile(KeyFile file, const Assignment& changes) {
 // The engine or transmission file named by the variant's specification, with
 // the variant's changes, when it has any.
 void addNamedFile(KeyFile file, const std::string& baseName, const FileValues& baseValues,
-                  const std::string& name, const Assignment& changes, const std::string& folder,
-                  InputFiles& texts) {
+                  const std::string& name, const Assignment& changes, InputFiles& texts) {
   if (!changesFile(file, changes)) return;
   bool ok = true;
-  FileValues values = name == baseName ? baseValues : readFromDisk(file, name, folder, ok);
+  FileValues values = name == baseName ? baseValues : readFromDisk(file, name, texts, ok);
   if (!ok) return;  // its reader reports the file
   applyChanges(file, changes, values);
   texts.texts[name] = renderFile(file, values);
@@ -210,21 +210,23 @@ std::string renderFile(KeyFile file, const FileValues& values) {
   return text;
 }
 
-BaseFiles readBaseFiles(const std::string& specName, const InputFiles& source) {
+BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source) {
   BaseFiles base;
   base.specName = specName;
-  base.held.folder = source.folder;
-  base.spec = holdValues(KeyFile::Specification, specName, source, base.held);
+  // Names inside the vehicle's files are taken in its specification file's
+  // folder, or as `source` gives them.
+  base.held = source != nullptr ? *source : filesBeside(specName);
+  base.spec = holdValues(KeyFile::Specification, specName, base.held, NamedIn::CommandLine);
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);
-  base.engine = holdValues(KeyFile::Engine, base.engineName, source, base.held);
-  base.transmission = holdValues(KeyFile::Transmission, base.transmissionName, source, base.held);
-  holdNamed(base.spec, "urban_schedule", InputKind::GearSchedule, source, base.held);
-  holdNamed(base.spec, "highway_schedule", InputKind::GearSchedule, source, base.held);
-  holdNamed(base.spec, "shift_parameter_file", InputKind::Values, source, base.held);
-  holdNamed(base.engine, "fuel_map_file", InputKind::FuelMap, source, base.held);
-  holdNamed(base.engine, "full_load_file", InputKind::TorqueCurve, source, base.held);
-  holdNamed(base.engine, "motoring_file", InputKind::TorqueCurve, source, base.held);
+  base.engine = holdValues(KeyFile::Engine, base.engineName, base.held);
+  base.transmission = holdValues(KeyFile::Transmission, base.transmissionName, base.held);
+  holdNamed(base.spec, "urban_schedule", InputKind::GearSchedule, base.held);
+  holdNamed(base.spec, "highway_schedule", InputKind::GearSchedule, base.held);
+  holdNamed(base.spec, "shift_parameter_file", InputKind::Values, base.held);
+  holdNamed(base.engine, "fuel_map_file", InputKind::FuelMap, base.held);
+  holdNamed(base.engine, "full_load_file", InputKind::TorqueCurve, base.held);
+  holdNamed(base.engine, "motoring_file", InputKind::TorqueCurve, base.held);
   return base;
 }
 
@@ -235,10 +237,9 @@ InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
   if (applyChanges(KeyFile::Specification, changes, spec)) {
     texts.texts[base.specName] = renderFile(KeyFile::Specification, spec);
   }
-  addNamedFile(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes,
-               base.held.folder, texts);
+  addNamedFile(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes, texts);
   addNamedFile(KeyFile::Transmission, base.transmissionName, base.transmission,
-               transmissionFileName(spec), changes, base.held.folder, texts);
+               transmissionFileName(spec), changes, texts);
   return texts;
 }
 

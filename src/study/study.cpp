@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
@@ -47,7 +48,7 @@ FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
                          result.urban.FuelEconomy,
                          result.highway.FuelEconomy};
     for (const auto& value : variant.values) {
-      ranked.values.push_back(value ? displayValue(*value) : std::string());
+      ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }
     row.ranked = std::move(ranked);
   }
@@ -279,7 +280,9 @@ std::vector<std::string> csvHeader(const StudyPlan& plan) {
 
 std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result) {
   std::vector<std::string> row{variant.name};
-  for (const auto& value : variant.values) row.push_back(value ? displayValue(*value) : "");
+  for (const auto& value : variant.values) {
+    row.push_back(value ? messageToUtf8(displayValue(*value)) : "");
+  }
   if (result.complete) {
     const DerivedFigures& d = result.derived;
     for (const double value :
@@ -295,7 +298,7 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
   } else {
     row.insert(row.end(), 14, "");
     row.emplace_back("stopped");
-    row.push_back(result.message);
+    row.push_back(messageToUtf8(result.message));
   }
   return row;
 }

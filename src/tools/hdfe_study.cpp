@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/shift_jis.h"
+#include "input/file_names.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -74,8 +76,8 @@ StudyPlan makePlan(const Arguments& args) {
   if (!args.variantsFile.empty()) {
     // Opened as the input files are: a FIFO or a device is refused without
     // waiting on it, and a file beyond any sensible table before it is read.
-    const std::unique_ptr<std::istream> in =
-        hdfe::openInput(args.variantsFile, {}, hdfe::InputKind::Variants);
+    const std::unique_ptr<std::istream> in = hdfe::openInput(
+        args.variantsFile, {}, hdfe::InputKind::Variants, hdfe::NamedIn::CommandLine);
     if (!in) refuse("cannot open the variants file " + args.variantsFile);
     table = readVariantTable(*in, args.variantsFile);
   }
@@ -110,7 +112,7 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   hdfe::Evaluation base;
   base.settings.InputName = spec;
   try {
-    hdfe::loadVehicle(base);
+    hdfe::loadVehicle(base, hdfe::filesBeside(spec));
     return base.settings;
   } catch (const hdfe::FatalStop& stop) {
     std::string text;
@@ -119,11 +121,14 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   }
 }
 
-// The files the study reads for its base vehicle.
+// The files the study reads for its base vehicle, as paths from the working
+// directory.
 std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::RunSettings& base) {
-  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
-  inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
-  inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base, files);
+  inputs.push_back({"URBAN gear schedule file", hdfe::inputPath(base.UrbanScheduleFile, files)});
+  inputs.push_back(
+      {"HIGHWAY gear schedule file", hdfe::inputPath(base.HighwayScheduleFile, files)});
   inputs.push_back({"variants file", args.variantsFile});
   return inputs;
 }
@@ -202,10 +207,12 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& 
     out << '\n';
     for (std::size_t k = 0; k < summary.best.size(); ++k) {
       const RankedVariant& best = summary.best[k];
-      out << std::left << std::setw(6) << k + 1 << std::setw(16) << best.name << std::setw(10)
-          << fixed4(best.average) << std::setw(10) << fixed4(best.urban) << std::setw(10)
-          << fixed4(best.highway);
-      for (const std::string& value : best.values) out << "  " << value;
+      out << std::left << std::setw(6) << k + 1 << std::setw(16) << hdfe::messageToUtf8(best.name)
+          << std::setw(10) << fixed4(best.average) << std::setw(10) << fixed4(best.urban)
+          << std::setw(10) << fixed4(best.highway);
+      for (const std::string& value : best.values) {
+        out << "  " << hdfe::messageToUtf8(value);
+      }
       out << '\n';
     }
   }
@@ -238,6 +245,10 @@ int runStudyTool(const Arguments& args) {
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  const std::string note = hdfe::folderNote(
+      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files);
+  if (!note.empty()) console << "Note: " << note << ".\n";
   const BaseFiles base = readBaseFiles(args.spec);
   StudyOptions options;
   options.schedules = chooseSchedules(args, plan, console);
@@ -329,7 +340,9 @@ int main(int argc, char** argv) {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
       // One UTF-8 line per message, whoever raised it.
-      for (std::string& line : stop.lines) line = "hdfe-study: " + stopMessage(line);
+      for (std::string& line : stop.lines) {
+        line = "hdfe-study: " + hdfe::messageToUtf8(stopMessage(line));
+      }
       throw;
     }
   });
