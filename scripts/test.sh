@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds hdfe and runs every test, then opens hdfe-report's pages in headless
-# Chromium (scripts/browser-test.sh). It uses the configuration of
+# Builds hdfe and runs every test (the Python package's pytest tests among
+# them), then opens hdfe-report's pages in headless Chromium
+# (scripts/browser-test.sh). It uses the configuration of
 # scripts/run-example.sh, so what that built is not built again. With
 # --sanitize the build runs under AddressSanitizer and
-# UndefinedBehaviorSanitizer in its own folder. HDFE_WERROR=ON (as CI sets
-# it) makes warnings errors.
+# UndefinedBehaviorSanitizer in its own folder, without the Python module.
+# HDFE_WERROR=ON (as CI sets it) makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/prerequisites.sh
+bash scripts/prerequisites.sh --python
 build=build
 flags=()
 if [ "${HDFE_WERROR:-}" = ON ]; then

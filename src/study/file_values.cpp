@@ -113,6 +113,7 @@ bool readText(const std::string& name, const InputFiles& where, std::string& tex
               InputKind kind = InputKind::Values, NamedIn namedIn = NamedIn::InputFile) {
   InputFiles disk;
   disk.folder = folderOf(where);
+  disk.common = &where;  // a text held there stands for its file
   const std::unique_ptr<std::istream> in = openInput(name, disk, kind, namedIn);
   if (in == nullptr) return false;
   text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
@@ -209,11 +210,12 @@ std::string renderFile(KeyFile file, const FileValues& values) {
   return text;
 }
 
-BaseFiles readBaseFiles(const std::string& specName) {
+BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source) {
   BaseFiles base;
   base.specName = specName;
-  // Names inside the vehicle's files are taken in its specification file's folder.
-  base.held = filesBeside(specName);
+  // Names inside the vehicle's files are taken in its specification file's
+  // folder, or as `source` gives them.
+  base.held = source != nullptr ? *source : filesBeside(specName);
   base.spec = holdValues(KeyFile::Specification, specName, base.held, NamedIn::CommandLine);
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);

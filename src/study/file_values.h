@@ -44,8 +44,10 @@ struct BaseFiles {
 };
 
 // Reads the three files of a vehicle that loads (checked before); throws
-// FatalStop naming the file when one cannot be read.
-BaseFiles readBaseFiles(const std::string& specName);
+// FatalStop naming the file when one cannot be read. The files are read as
+// `source` gives them: its texts, else from disk in its folder, which `held`
+// keeps for the variants.
+BaseFiles readBaseFiles(const std::string& specName, const InputFiles& source = {});
 
 // The files a variant changes: the specification when a specification value
 // changes, the engine or transmission file it names when one of their values
