@@ -100,10 +100,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool isNumeric(const StudyKey& key) {
-  return key.kind == KeyKind::Real || key.kind == KeyKind::Integer;
-}
-
 std::string padded(std::size_t number, std::size_t width) {
   std::string text = std::to_string(number);
   if (text.size() < width) text.insert(0, width - text.size(), '0');

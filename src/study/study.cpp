@@ -50,8 +50,8 @@ FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
   return row;
 }
 
-FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, const Variant& variant,
-                        const StudyOptions& options) {
+FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, const StudyPlan& plan,
+                        const Variant& variant, const StudyOptions& options) {
   Evaluation run;
   VariantResult result;
   try {
@@ -69,7 +69,10 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
     result.complete = false;
     result.message = stopMessage(failure.what());
   }
-  return finishRow(variant, result);
+  // Every row shows the values it used, also those it keeps from the base.
+  Variant shown = variant;
+  shown.values = valuesUsed(base, plan.columns(), variant.changes);
+  return finishRow(shown, result);
 }
 
 // Keeps the best few in order: higher AVERAGE first, earlier variant first
@@ -139,7 +142,7 @@ class StudyRun {
       if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
-      FinishedRow row = evaluateRow(base_, known_, plan_.variant(index), options_);
+      FinishedRow row = evaluateRow(base_, known_, plan_, plan_.variant(index), options_);
       lock.lock();
       finished_.emplace(index, std::move(row));
       if (index == summary_.written) writeWaitingRows();

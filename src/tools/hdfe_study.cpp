@@ -53,7 +53,7 @@ struct Arguments {
 
 void printKeys(std::ostream& out) {
   out << "Keys (* changes the drivetrain: gear schedules are made for each variant by default)\n";
-  const char* files[] = {"specification", "engine", "transmission"};
+  const char* files[] = {"specification", "engine", "transmission", "curves"};
   for (const StudyKey& key : studyKeys()) {
     out << "  " << (key.drivetrain ? '*' : ' ') << ' ' << std::left << std::setw(22) << key.name
         << std::setw(15) << files[static_cast<int>(key.file)] << "value " << std::setw(3)

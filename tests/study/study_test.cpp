@@ -266,6 +266,58 @@ TEST(Study, TorqueConverterBusWithChangedGearbox) {
   }
 }
 
+// Multiplies one number of every line from `firstLine` on (counted from 1;
+// `column` from 0, blank-separated) by `factor` and writes the product with
+// 17 significant digits, which reads back as the same double: a data file
+// scaled by hand.
+void scaleColumn(const fs::path& file, int firstLine, std::size_t column, double factor) {
+  std::istringstream in(readFile(file));
+  std::string text;
+  std::string line;
+  for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    if (lineNumber >= firstLine && words.size() > column) {
+      char scaled[40];
+      std::snprintf(scaled, sizeof scaled, "%.17g", number(words[column]) * factor);
+      words[column] = scaled;
+      line.clear();
+      for (const std::string& word : words) line += word + " ";
+    }
+    text += line + "\n";
+  }
+  writeFile(file, text);
+}
+
+TEST(Study, ScalingKeysAreHandScaledFilesToTheLastBit) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  writeFile(study / "scales.csv",
+            "name,fuel_map_scale,full_load_scale,motoring_scale,idle_fuel\n"
+            "map,1.07,,,\nfull,,0.93,,\nmotoring,,,1.3,\nidle,,,,0.61\nidlemap,1.07,,,0.61\n");
+  const ToolRun scaled = runStudy(
+      study, {"spec.txt", "--schedules", "files", "--variants", "scales.csv", "-o", "study.csv"});
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  const std::vector<Row> rows = readTable(study / "study.csv");
+  ASSERT_EQ(rows.size(), 5u);
+  for (const Row& row : rows) {
+    const std::string& name = row.at("name");
+    const fs::path folder = equivalentFolder(scratch.path(), "t5-truck", name, {}, false);
+    if (name == "full") scaleColumn(folder / "fullload.txt", 3, 1, 0.93);
+    if (name == "motoring") scaleColumn(folder / "motoring.txt", 3, 1, 1.3);
+    if (name == "idle" || name == "idlemap") editLines(folder / "fuelmap.txt", {{3, "650 0 0.61"}});
+    if (name == "map" || name == "idlemap") scaleColumn(folder / "fuelmap.txt", 3, 2, 1.07);
+    // Every row shows the values it used: 1 for a scale it keeps, the map's
+    // own idle fuel rate.
+    EXPECT_EQ(row.at("fuel_map_scale"), name.ends_with("map") ? "1.07" : "1") << name;
+    EXPECT_EQ(row.at("idle_fuel"), name.starts_with("idle") ? "0.61" : "0.568") << name;
+    expectRowIsReference(row, evaluateFolder(folder));
+    EXPECT_EQ(row.at("status"), "complete") << name;
+  }
+}
+
 // A zero gear at a moving target stops the run; an empty console ends the wait.
 std::string zeroSchedule() {
   std::string text = "time gear\n";
