@@ -159,6 +159,25 @@ void readRow(const CsvRecord& record, const std::string& fileName,
   table.rows.push_back(std::move(row));
 }
 
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// Two small whole numbers for a key that holds a real, such as
+// final_ratio=4,1, are far more likely one value written with a decimal
+// comma than two values: the study warns, naming the ways to say either.
+std::string decimalCommaWarning(const StudyKey& key, const std::vector<std::string_view>& elements,
+                                const std::string& what) {
+  if (key.kind != KeyKind::Real || elements.size() != 2) return {};
+  const std::string first(trimmed(elements[0]));
+  const std::string second(trimmed(elements[1]));
+  if (!allDigits(first) || !allDigits(second) || first.size() > 2) return {};
+  const std::string name(key.name);
+  return what + quoted(first + "," + second) + " looks like a decimal comma and makes two " +
+         "variants, " + first + " and " + second + "; write " + name + "=" + first + "." + second +
+         " for one value, or " + name + "=" + first + ".0," + second + ".0 for two";
+}
+
 }  // namespace
 
 std::vector<std::string> expandRange(std::string_view range) {
@@ -201,7 +220,9 @@ VaryAxis parseVary(std::string_view option) {
   if (axis.key == nullptr) {
     refuse(what + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
   }
-  for (const std::string_view element : split(option.substr(equals + 1), ',')) {
+  const std::vector<std::string_view> elements = split(option.substr(equals + 1), ',');
+  axis.warning = decimalCommaWarning(*axis.key, elements, what);
+  for (const std::string_view element : elements) {
     std::vector<std::string> texts;
     if (isNumeric(*axis.key) && element.find(':') != std::string_view::npos) {
       texts = expandRange(trimmed(element));

@@ -21,6 +21,9 @@ namespace hdfe::study {
 struct VaryAxis {
   const StudyKey* key = nullptr;
   std::vector<Value> values;
+  // Set when the values look like a mistake the user should see: two whole
+  // numbers for a real key (final_ratio=4,1) look like a decimal comma.
+  std::string warning;
 };
 
 // Reads one --vary option: KEY=a,b,c, where a numeric element may also be a

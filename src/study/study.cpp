@@ -29,34 +29,28 @@ struct FinishedRow {
   std::string text;  // the CSV record
   std::optional<RankedVariant> ranked;
   bool stopped = false;
+  std::optional<std::size_t> failed;  // the first failed requirement
+  std::vector<double> numbers;
 };
 
-FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
-  std::ostringstream text;
-  writeCsvRecord(text, csvRow(variant, result));
-  FinishedRow row{text.str(), std::nullopt, !result.complete};
-  if (result.complete) {
-    RankedVariant ranked{0,
-                         variant.name,
-                         {},
-                         result.derived.AverageFC,
-                         result.urban.FuelEconomy,
-                         result.highway.FuelEconomy};
-    for (const auto& value : variant.values) {
-      ranked.values.push_back(value ? displayValue(*value) : std::string());
-    }
-    row.ranked = std::move(ranked);
-  }
-  return row;
-}
+// What the rows of a study share: the base, its numbers, the requirements
+// bound to the table's columns.
+struct RowContext {
+  const BaseFiles& base;
+  const KnownSchedules& known;
+  const StudyPlan& plan;
+  const StudyOptions& options;
+  const std::vector<Requirement>& requirements;
+  const std::vector<double>& baseNumbers;
+};
 
-FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, const StudyPlan& plan,
-                        const Variant& variant, const StudyOptions& options) {
+VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
+                              const Variant& variant, const StudyOptions& options) {
   Evaluation run;
   VariantResult result;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, &known);
+                             options.schedules, known);
     if (result.complete && options.resultsFolder) {
       writeVariantResults(run, *options.resultsFolder, variant.name);
     }
@@ -69,10 +63,41 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
     result.complete = false;
     result.message = stopMessage(failure.what());
   }
+  return result;
+}
+
+FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
+  const VariantResult result =
+      evaluateChanges(context.base, &context.known, variant, context.options);
   // Every row shows the values it used, also those it keeps from the base.
   Variant shown = variant;
-  shown.values = valuesUsed(base, plan.columns(), variant.changes);
-  return finishRow(shown, result);
+  shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
+  FinishedRow row;
+  row.stopped = !result.complete;
+  row.numbers = rowNumbers(context.plan.columns(), shown.values, result);
+  std::string failed;
+  if (!context.requirements.empty() && result.complete) {
+    row.failed = firstFailed(context.requirements, row.numbers, context.baseNumbers);
+    if (row.failed) failed = context.requirements[*row.failed].text;
+  } else if (!context.requirements.empty()) {
+    failed = "stopped";
+  }
+  std::ostringstream text;
+  writeCsvRecord(text, csvRow(shown, result, context.options, failed));
+  row.text = text.str();
+  if (result.complete && !row.failed) {
+    RankedVariant ranked{0,
+                         variant.name,
+                         {},
+                         result.derived.AverageFC,
+                         result.urban.FuelEconomy,
+                         result.highway.FuelEconomy};
+    for (const auto& value : shown.values) {
+      ranked.values.push_back(value ? displayValue(*value) : std::string());
+    }
+    row.ranked = std::move(ranked);
+  }
+  return row;
 }
 
 // Keeps the best few in order: higher AVERAGE first, earlier variant first
@@ -99,12 +124,21 @@ class StudyRun {
                                                           : KnownSchedules{}),
         plan_(plan),
         options_(options),
+        requirements_(options.requirements),
         stop_(stop),
-        csv_(csv) {}
+        csv_(csv) {
+    summary_.columns = numericColumns(plan.columns());
+    bindRequirements(requirements_, summary_.columns);
+    summary_.failedFirst.assign(requirements_.size(), 0);
+    if (options.evaluateBase || needsBase(requirements_)) {
+      summary_.base = evaluateBase(base, plan, options.schedules);
+      baseNumbers_ = summary_.base->numbers;
+    }
+  }
 
   StudySummary run(const ProgressReport& progress) {
     const Clock::time_point start = Clock::now();
-    writeCsvRecord(csv_, csvHeader(plan_));
+    writeCsvRecord(csv_, csvHeader(plan_, options_));
     summary_.total = plan_.size();
     const unsigned jobs = std::max(1u, options_.jobs);
     running_ = jobs;
@@ -142,7 +176,8 @@ class StudyRun {
       if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
-      FinishedRow row = evaluateRow(base_, known_, plan_, plan_.variant(index), options_);
+      const RowContext context{base_, known_, plan_, options_, requirements_, baseNumbers_};
+      FinishedRow row = evaluateRow(context, plan_.variant(index));
       lock.lock();
       finished_.emplace(index, std::move(row));
       if (index == summary_.written) writeWaitingRows();
@@ -157,6 +192,9 @@ class StudyRun {
          row = finished_.erase(row)) {
       csv_ << row->second.text;
       if (row->second.stopped) ++summary_.stopped;
+      if (row->second.failed) ++summary_.failedFirst[*row->second.failed];
+      if (!row->second.stopped && !row->second.failed) ++summary_.feasible;
+      if (options_.keepNumbers) summary_.numbers.push_back(std::move(row->second.numbers));
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
         rank(summary_.best, std::move(*row->second.ranked));
@@ -170,6 +208,8 @@ class StudyRun {
   const KnownSchedules known_;
   const StudyPlan& plan_;
   const StudyOptions& options_;
+  std::vector<Requirement> requirements_;
+  std::vector<double> baseNumbers_;
   const std::atomic<bool>& stop_;
   std::ostream& csv_;
   std::mutex mutex_;
@@ -181,8 +221,6 @@ class StudyRun {
   unsigned running_ = 0;
 };
 
-std::string figure(double value) { return formatShortest(value); }
-
 }  // namespace
 
 StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
@@ -192,41 +230,46 @@ StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyO
   return study.run(progress);
 }
 
-std::vector<std::string> csvHeader(const StudyPlan& plan) {
+std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& options) {
   std::vector<std::string> header{"name"};
   for (const StudyKey* key : plan.columns()) header.emplace_back(key->name);
-  for (const char* column :
-       {"urban_km_per_l", "urban_average_speed_km_per_h", "urban_transient_km_per_l",
-        "urban_kf_km_per_l", "midtown_km_per_l", "midtown_average_speed_km_per_h",
-        "midtown_transient_km_per_l", "midtown_kf_km_per_l", "highway_km_per_l",
-        "highway_average_speed_km_per_h", "highway_kf_km_per_l", "average_km_per_l",
-        "urban_lack_of_torque_s", "highway_lack_of_torque_s", "status", "message"}) {
-    header.emplace_back(column);
+  for (const ResultColumn& column : resultColumns()) header.emplace_back(column.name);
+  header.emplace_back("status");
+  header.emplace_back("message");
+  if (!options.requirements.empty()) {
+    header.emplace_back("feasible");
+    header.emplace_back("failed_requirement");
   }
   return header;
 }
 
-std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result) {
+std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result,
+                                const StudyOptions& options, const std::string& failed) {
   std::vector<std::string> row{variant.name};
   for (const auto& value : variant.values) row.push_back(value ? displayValue(*value) : "");
-  if (result.complete) {
-    const DerivedFigures& d = result.derived;
-    for (const double value :
-         {result.urban.FuelEconomy, result.urban.AveSpeed, d.UrbanTransient, d.UrbanKf,
-          result.midTown.FuelEconomy, result.midTown.AveSpeed, d.MidTownTransient, d.MidTownKf,
-          result.highway.FuelEconomy, result.highway.AveSpeed, d.HighwayKf, d.AverageFC}) {
-      row.push_back(figure(value));
-    }
-    row.push_back(std::to_string(result.urbanLackOfTorque));
-    row.push_back(std::to_string(result.highwayLackOfTorque));
-    row.emplace_back("complete");
-    row.emplace_back();
-  } else {
-    row.insert(row.end(), 14, "");
-    row.emplace_back("stopped");
-    row.push_back(result.message);
+  for (const ResultColumn& column : resultColumns()) {
+    row.push_back(columnText(column, column.value(result)));
+  }
+  row.emplace_back(result.complete ? "complete" : "stopped");
+  row.push_back(result.complete ? std::string() : result.message);
+  if (!options.requirements.empty()) {
+    row.emplace_back(failed.empty() ? "yes" : "no");
+    row.push_back(failed);
   }
   return row;
+}
+
+BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {
+  StudyOptions options;
+  options.schedules = schedules;
+  const KnownSchedules known =
+      schedules == ScheduleSource::Files ? readKnownSchedules(base) : KnownSchedules{};
+  BaseResult result;
+  result.result = evaluateChanges(base, &known, Variant{}, options);
+  const std::vector<std::optional<Value>> used = valuesUsed(base, plan.columns(), {});
+  result.numbers = rowNumbers(plan.columns(), used, result.result);
+  for (const auto& value : used) result.values.push_back(value ? displayValue(*value) : "");
+  return result;
 }
 
 }  // namespace hdfe::study

@@ -45,6 +45,7 @@ struct Arguments {
   std::string results;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   bool keys = false;
+  std::vector<std::string> require;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -61,9 +62,12 @@ void printKeys(std::ostream& out) {
   }
 }
 
-StudyPlan makePlan(const Arguments& args) {
+StudyPlan makePlan(const Arguments& args, std::ostream& console) {
   std::vector<VaryAxis> axes;
-  for (const std::string& option : args.vary) axes.push_back(parseVary(option));
+  for (const std::string& option : args.vary) {
+    axes.push_back(parseVary(option));
+    if (!axes.back().warning.empty()) console << "Warning: " << axes.back().warning << '\n';
+  }
   std::optional<VariantTable> table;
   if (!args.variantsFile.empty()) {
     std::ifstream in(args.variantsFile, std::ios::binary);
@@ -180,23 +184,76 @@ std::string fixed4(double value) {
   return text.str();
 }
 
-void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& summary,
-                  unsigned jobs) {
-  if (!summary.best.empty()) {
-    out << "Best variants by AVERAGE (km/l):\n";
-    out << std::left << std::setw(6) << "rank" << std::setw(16) << "name" << std::setw(10)
-        << "AVERAGE" << std::setw(10) << "URBAN" << std::setw(10) << "HIGHWAY";
-    for (const StudyKey* key : plan.columns()) out << "  " << key->name;
-    out << '\n';
-    for (std::size_t k = 0; k < summary.best.size(); ++k) {
-      const RankedVariant& best = summary.best[k];
-      out << std::left << std::setw(6) << k + 1 << std::setw(16) << best.name << std::setw(10)
-          << fixed4(best.average) << std::setw(10) << fixed4(best.urban) << std::setw(10)
-          << fixed4(best.highway);
-      for (const std::string& value : best.values) out << "  " << value;
-      out << '\n';
-    }
+// Rows of cells, each column as wide as its widest cell (counted in
+// characters, not bytes), two blanks between columns.
+void printAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+  const auto width = [](const std::string& text) {
+    std::size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters;
+  };
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width(row[c]));
   }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      line += row[c];
+      if (c + 1 < row.size()) line.append(widths[c] - width(row[c]) + 2, ' ');
+    }
+    out << line << '\n';
+  }
+}
+
+void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& summary,
+               bool withRequirements) {
+  if (summary.best.empty()) {
+    if (withRequirements && summary.written > 0) out << "No variant meets every requirement.\n";
+    return;
+  }
+  out << (withRequirements ? "Best feasible variants by AVERAGE (km/l):\n"
+                           : "Best variants by AVERAGE (km/l):\n");
+  std::vector<std::vector<std::string>> rows{{"rank", "name", "AVERAGE", "URBAN", "HIGHWAY"}};
+  for (const StudyKey* key : plan.columns()) rows.front().emplace_back(key->name);
+  if (summary.base && summary.base->result.complete) {
+    const VariantResult& base = summary.base->result;
+    rows.push_back({"base", "(base)", fixed4(base.derived.AverageFC),
+                    fixed4(base.urban.FuelEconomy), fixed4(base.highway.FuelEconomy)});
+    rows.back().insert(rows.back().end(), summary.base->values.begin(), summary.base->values.end());
+  }
+  for (std::size_t k = 0; k < summary.best.size(); ++k) {
+    const RankedVariant& best = summary.best[k];
+    std::vector<std::string> row{std::to_string(k + 1), best.name, fixed4(best.average),
+                                 fixed4(best.urban), fixed4(best.highway)};
+    row.insert(row.end(), best.values.begin(), best.values.end());
+    rows.push_back(std::move(row));
+  }
+  printAligned(out, rows);
+}
+
+void printRequirements(std::ostream& out, const StudyOptions& options,
+                       const StudySummary& summary) {
+  if (options.requirements.empty()) return;
+  if (summary.base && !summary.base->result.complete) {
+    out << "Warning: the base vehicle stopped (" << summary.base->result.message
+        << "); every requirement against base fails.\n";
+  }
+  out << summary.feasible << " of " << summary.written << " variants meet every requirement";
+  if (summary.stopped > 0) out << "; " << summary.stopped << " stopped";
+  out << ".\n";
+  for (std::size_t k = 0; k < options.requirements.size(); ++k) {
+    out << "  " << options.requirements[k].text << ": failed first by " << summary.failedFirst[k]
+        << '\n';
+  }
+}
+
+void printSummary(std::ostream& out, const StudyPlan& plan, const StudyOptions& options,
+                  const StudySummary& summary) {
+  const unsigned jobs = options.jobs;
+  printRequirements(out, options, summary);
+  printBest(out, plan, summary, !options.requirements.empty());
   const double rate =
       summary.seconds > 0.0 ? static_cast<double>(summary.written) / summary.seconds : 0.0;
   out << summary.written << " of " << summary.total
@@ -213,14 +270,20 @@ int runStudyTool(const Arguments& args) {
     return 0;
   }
   if (args.spec.empty()) refuse("a base specification file is needed (hdfe-study --help)");
-  const StudyPlan plan = makePlan(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
+  const StudyPlan plan = makePlan(args, console);
+  std::vector<Requirement> requirements;
+  for (const std::string& expression : args.require) {
+    requirements.push_back(parseRequirement(expression));
+  }
+  bindRequirements(requirements, numericColumns(plan.columns()));
   checkOutput(args, loadBase(args.spec));
   const BaseFiles base = readBaseFiles(args.spec);
   StudyOptions options;
   options.schedules = chooseSchedules(args, plan, console);
   options.jobs = args.jobs;
+  options.requirements = requirements;
   if (!args.results.empty()) {
     std::error_code error;
     fs::create_directories(args.results, error);
@@ -234,6 +297,9 @@ int runStudyTool(const Arguments& args) {
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
   hdfe::installOutputSignalHandling();
   hdfe::requestStopOnInterrupt(interruptRequested);
+  console << "Evaluating " << plan.size() << (plan.size() == 1 ? " variant" : " variants") << " on "
+          << options.jobs << (options.jobs == 1 ? " thread" : " threads") << ".\n"
+          << std::flush;
   const hdfe::study::ProgressReport progress =
       hdfe::standardErrorIsTerminal() ? hdfe::study::ProgressReport(showProgress) : nullptr;
   StudySummary summary;
@@ -245,7 +311,7 @@ int runStudyTool(const Arguments& args) {
     table.replaceTarget();
   }
   if (progress) std::cerr << "\r\033[K" << std::flush;
-  printSummary(console, plan, summary, options.jobs);
+  printSummary(console, plan, options, summary);
   return summary.interrupted ? 130 : 0;
 }
 
@@ -280,6 +346,14 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_option("--jobs", args.jobs, "evaluation threads (default: the hardware threads)")
       ->check(CLI::Range(1u, 1024u));
+  app.add_option("--require", args.require,
+                 "COLUMN<=VALUE (or >=, <, >, ==, !=), VALUE a number or base: a numeric column "
+                 "of the table against a number or the base vehicle's value; repeatable. Each "
+                 "row gets feasible and the first failed requirement; only feasible rows are "
+                 "ranked")
+      ->type_name("EXPR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();

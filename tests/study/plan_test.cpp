@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "input/failure.h"
 #include "study/csv.h"
+#include "study/requirements.h"
 
 namespace hdfe::study {
 namespace {
@@ -90,6 +92,90 @@ TEST(Vary, RefusesWithTheReason) {
     EXPECT_NE(refusal([&] { parseVary(c.option); }).find(c.message), std::string::npos)
         << c.option << " gave " << refusal([&] { parseVary(c.option); });
   }
+}
+
+TEST(Vary, WarnsOfWhatLooksLikeADecimalComma) {
+  const VaryAxis comma = parseVary("final_ratio=4,1");
+  EXPECT_EQ(shown(comma.values), (std::vector<std::string>{"4", "1"}));
+  EXPECT_EQ(comma.warning,
+            "--vary final_ratio=4,1: '4,1' looks like a decimal comma and makes two variants, 4 "
+            "and 1; write final_ratio=4.1 for one value, or final_ratio=4.0,1.0 for two");
+  EXPECT_NE(parseVary("tire_radius= 0,39 ").warning.find("'0,39' looks like"), std::string::npos);
+  // Not for three values, whole-number keys, values with a point or large
+  // numbers no one writes with a decimal comma.
+  for (const char* plain :
+       {"final_ratio=4,5,6", "final_ratio=4.0,1.0", "idle_stop_wait=3,5", "nidle=600,700"}) {
+    EXPECT_EQ(parseVary(plain).warning, "") << plain;
+  }
+}
+
+TEST(Require, ReadsComparisonsAgainstNumbersAndTheBase) {
+  const Requirement below = parseRequirement(" highway_lack_of_torque_s <= 0 ");
+  EXPECT_EQ(below.text, "highway_lack_of_torque_s<=0");
+  EXPECT_EQ(below.column, "highway_lack_of_torque_s");
+  EXPECT_EQ(below.comparison, Comparison::LessOrEqual);
+  EXPECT_FALSE(below.againstBase);
+  const Requirement base = parseRequirement("urban_km_per_l>base");
+  EXPECT_EQ(base.comparison, Comparison::Greater);
+  EXPECT_TRUE(base.againstBase);
+  EXPECT_EQ(parseRequirement("gradeability_pct>=2.5e1").value, 25.0);
+  EXPECT_EQ(parseRequirement("kf1=1").comparison, Comparison::Equal);
+  EXPECT_EQ(parseRequirement("kf1!=-1").value, -1.0);
+}
+
+TEST(Require, RefusesWithTheReason) {
+  struct Case {
+    const char* expression;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"average_km_per_l", "--require average_km_per_l: expected COLUMN<=VALUE"},
+      {"<=3", "no column before the comparison"},
+      {"average km<=3", "'average km' is not a column name"},
+      {"average-km<=3", "'average-km' is not a column name"},
+      {"average_km_per_l=>3", "'=>' is not a comparison"},
+      {"average_km_per_l!3", "'!' is not a comparison"},
+      {"average_km_per_l<=", "no value after the comparison"},
+      {"average_km_per_l<=7,5", "'7,5' is neither a number nor base (write decimals with a point)"},
+      {"average_km_per_l<=Base", "'Base' is neither a number nor base"},
+      {"average_km_per_l<=inf", "'inf' is neither a number nor base"},
+      {"average_km_per_l<=<3", "'<=<' is not a comparison"},
+      {"average_km_per_l<=3 4", "'3 4' is neither a number nor base"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = refusal([&] { parseRequirement(c.expression); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.expression << " gave " << message;
+  }
+  std::vector<Requirement> unknown{parseRequirement("final_ratio<5")};
+  const std::string message =
+      refusal([&] { bindRequirements(unknown, numericColumns({findKey("kf1")})); });
+  EXPECT_NE(
+      message.find("unknown column 'final_ratio'; the numeric columns are kf1, urban_km_per_l"),
+      std::string::npos)
+      << message;
+}
+
+TEST(Require, FirstFailedInOrderAndMissingValuesFail) {
+  std::vector<Requirement> requirements{parseRequirement("kf1<=1.1"),
+                                        parseRequirement("average_km_per_l>=base")};
+  const NumericColumns columns = numericColumns({findKey("kf1")});
+  bindRequirements(requirements, columns);
+  const std::size_t average = *columns.find("average_km_per_l");
+  std::vector<double> row(columns.names.size(), 0.0);
+  std::vector<double> base(columns.names.size(), 0.0);
+  row[0] = 1.1;
+  row[average] = 7.0;
+  base[average] = 7.0;
+  EXPECT_EQ(firstFailed(requirements, row, base), std::nullopt);
+  base[average] = 7.5;
+  EXPECT_EQ(firstFailed(requirements, row, base), 1u);
+  row[0] = 1.2;
+  EXPECT_EQ(firstFailed(requirements, row, base), 0u);
+  row[0] = 1.0;
+  base[average] = NAN;  // a base that stopped
+  EXPECT_EQ(firstFailed(requirements, row, base), 1u);
+  row[0] = NAN;
+  EXPECT_EQ(firstFailed(requirements, row, base), 0u);
 }
 
 TEST(Plan, FirstKeyChangesSlowestAndNamesArePadded) {

@@ -318,6 +318,45 @@ TEST(Study, ScalingKeysAreHandScaledFilesToTheLastBit) {
   }
 }
 
+TEST(Study, RequirementsFilterAndRankFeasibleRowsOnly) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const ToolRun run = runStudy(
+      study, {"spec.txt", "--schedules", "files", "--vary", "air_coefficient=0.025,0.0287,0.033",
+              "--vary", "kf2=0.9,1.1", "--require", "urban_km_per_l >= base", "--require",
+              "highway_kf_km_per_l<=8", "-o", "study.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Reference base = evaluateFolder(study);
+  const std::vector<Row> rows = readTable(study / "study.csv");
+  ASSERT_EQ(rows.size(), 6u);
+  std::vector<std::pair<double, std::string>> feasible;
+  for (const Row& row : rows) {
+    std::string failed;
+    if (!(number(row.at("urban_km_per_l")) >= base.urban.FuelEconomy)) {
+      failed = "urban_km_per_l>=base";
+    } else if (!(number(row.at("highway_kf_km_per_l")) <= 8)) {
+      failed = "highway_kf_km_per_l<=8";
+    }
+    EXPECT_EQ(row.at("failed_requirement"), failed) << row.at("name");
+    EXPECT_EQ(row.at("feasible"), failed.empty() ? "yes" : "no") << row.at("name");
+    if (failed.empty()) feasible.emplace_back(number(row.at("average_km_per_l")), row.at("name"));
+  }
+  // The base's own air coefficient meets ">= base" exactly; the high one
+  // fails it, the higher Kf2 fails the HIGHWAY cap.
+  ASSERT_EQ(feasible.size(), 2u);
+  std::sort(feasible.rbegin(), feasible.rend());
+  const std::string out = run.out;
+  const std::size_t table = out.find("Best feasible variants by AVERAGE");
+  ASSERT_NE(table, std::string::npos) << out;
+  EXPECT_NE(out.find("\n1     " + feasible[0].second + "  ", table), std::string::npos) << out;
+  EXPECT_NE(out.find("\n2     " + feasible[1].second + "  ", table), std::string::npos) << out;
+  EXPECT_EQ(out.find("\n3 ", table), std::string::npos) << out;
+  EXPECT_NE(out.find("2 of 6 variants meet every requirement."), std::string::npos) << out;
+  EXPECT_NE(out.find("urban_km_per_l>=base: failed first by 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("Evaluating 6 variants on"), std::string::npos) << out;
+}
+
 // A zero gear at a moving target stops the run; an empty console ends the wait.
 std::string zeroSchedule() {
   std::string text = "time gear\n";
@@ -385,6 +424,8 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
        "--schedules auto makes the gear schedules, yet urban_schedule is varied"},
       {{"spec.txt", "--jobs", "0"}, "--jobs"},
       {{"spec.txt", "--schedules", "sometimes"}, "--schedules"},
+      {{"spec.txt", "--vary", "kf1=1,2", "--require", "kf2<1"}, "unknown column 'kf2'"},
+      {{"spec.txt", "--require", "average_km_per_l=>7"}, "'=>' is not a comparison"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
