@@ -46,6 +46,7 @@ int writeSchedules(const Names& names) {
 
 int main(int argc, char** argv) {
   hdfe::useBinaryConsole();
+  hdfe::StandardStreams streams;
   hdfe::installOutputSignalHandling();
   CLI::App app("Writes the URBAN and HIGHWAY gear schedule files of a vehicle from its own data.",
                "hdfe-schedule");
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 1;
+    return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-schedule");
   }
-  return hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
+  return streams.finish(status, "hdfe-schedule");
 }

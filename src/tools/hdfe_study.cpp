@@ -251,11 +251,19 @@ void printRequirements(std::ostream& out, const StudyOptions& options,
 
 void printSummary(std::ostream& out, const StudyPlan& plan, const StudyOptions& options,
                   const StudySummary& summary) {
-  const unsigned jobs = options.jobs;
+  unsigned jobs = options.jobs;
   printRequirements(out, options, summary);
   printBest(out, plan, summary, !options.requirements.empty());
   const double rate =
       summary.seconds > 0.0 ? static_cast<double>(summary.written) / summary.seconds : 0.0;
+  if (summary.threadFailure) {
+    out << "Note: only " << summary.threads << " of " << jobs
+        << " evaluation threads could be started (" << *summary.threadFailure
+        << "; the system's limit of processes and threads per user, ulimit -u, or its memory); "
+           "--jobs "
+        << summary.threads << " asks for no more.\n";
+    jobs = summary.threads;
+  }
   out << summary.written << " of " << summary.total
       << " variants evaluated: " << summary.written - summary.stopped << " complete, "
       << summary.stopped << " stopped; " << std::fixed << std::setprecision(1) << summary.seconds
@@ -305,12 +313,19 @@ int runStudyTool(const Arguments& args) {
   StudySummary summary;
   if (args.output.empty()) {
     summary = runStudy(base, plan, options, std::cout, interruptRequested, progress);
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    if (summary.tableFailure) {
+      refuse("cannot write the study table to standard output: " + *summary.tableFailure);
+    }
   } else {
     TableFile table(args.output);
     summary = runStudy(base, plan, options, table.stream(), interruptRequested, progress);
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    if (summary.tableFailure) {
+      refuse("cannot write the study table " + args.output + ": " + *summary.tableFailure);
+    }
     table.replaceTarget();
   }
-  if (progress) std::cerr << "\r\033[K" << std::flush;
   printSummary(console, plan, options, summary);
   return summary.interrupted ? 130 : 0;
 }
@@ -358,12 +373,13 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();
   hdfe::keepFreedMemory();
+  hdfe::StandardStreams streams;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 1;
+    return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-study");
   }
-  return hdfe::runGuarded(std::cout, std::cerr, [&] {
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
     try {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
@@ -372,4 +388,5 @@ int main(int argc, char** argv) {
       throw;
     }
   });
+  return streams.finish(status, "hdfe-study");
 }
