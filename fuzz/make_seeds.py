@@ -187,6 +187,13 @@ def whole_run_seeds():
     return seeds
 
 
+def require_seeds():
+    return [b"highway_lack_of_torque_s<=0", b"gradeability_pct >= 25", b"urban_km_per_l>=base",
+            b"average_km_per_l<7.5e0", b"kf1==1", b"kf1!=-0.5", b"final_ratio=4",
+            b"average_km_per_l>7,2", b"a<=<3", b"<=3", b"x<=", b"top_speed_km_per_h>+1e308",
+            b"grade_at_80_pct>base ", b"name\t<\t2"]
+
+
 HARNESSES = {
     "freeformat_fuzz": freeformat_seeds,
     "spec_file_fuzz": spec_seeds,
@@ -197,6 +204,7 @@ HARNESSES = {
     "shift_param_fuzz": shift_param_seeds,
     "schedule_file_fuzz": schedule_seeds,
     "whole_run_fuzz": whole_run_seeds,
+    "require_fuzz": require_seeds,
 }
 
 

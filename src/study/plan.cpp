@@ -279,7 +279,35 @@ StudyPlan::StudyPlan(std::vector<VaryAxis> axes, std::optional<VariantTable> tab
   size_ = gridSize_ * rows;
 }
 
+StudyPlan::StudyPlan(std::vector<const StudyKey*> columns, std::vector<Variant> variants)
+    : given_(std::move(variants)), columns_(std::move(columns)) {
+  size_ = given_.size();
+}
+
+StudyPlan::StudyPlan(SamplePlan samples) : samples_(std::move(samples)) {
+  std::set<const StudyKey*> seen;
+  for (const SampleAxis& axis : samples_->axes) {
+    if (!seen.insert(axis.key).second) refuse(std::string(axis.key->name) + " is sampled twice");
+    columns_.push_back(axis.key);
+  }
+  size_ = samples_->count;
+}
+
 Variant StudyPlan::variant(std::size_t index) const {
+  if (!given_.empty()) return given_[index];
+  if (samples_) {
+    // Each variant from its own generator: the same values whatever the
+    // order or the thread in which variants are made.
+    Variant variant;
+    variant.name = std::string(1, 's').append(padded(index + 1, std::to_string(size_).size()));
+    VariantRandom random(samples_->seed, index);
+    for (const SampleAxis& axis : samples_->axes) {
+      const Value value = draw(axis, random);
+      variant.values.emplace_back(value);
+      variant.changes.emplace_back(axis.key, value);
+    }
+    return variant;
+  }
   Variant variant;
   const std::size_t row = index / gridSize_;
   std::size_t cell = index % gridSize_;

@@ -33,6 +33,7 @@ struct FinishedRow {
   bool stopped = false;
   std::optional<std::size_t> failed;  // the first failed requirement
   std::vector<double> numbers;
+  std::string message;  // why it stopped
 };
 
 // What the rows of a study share: the base, its numbers, the requirements
@@ -76,6 +77,7 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
   shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
   FinishedRow row;
   row.stopped = !result.complete;
+  row.message = result.message;
   row.numbers = rowNumbers(context.plan.columns(), shown.values, result);
   std::string failed;
   if (!context.requirements.empty() && result.complete) {
@@ -223,7 +225,10 @@ class StudyRun {
       if (row->second.stopped) ++summary_.stopped;
       if (row->second.failed) ++summary_.failedFirst[*row->second.failed];
       if (!row->second.stopped && !row->second.failed) ++summary_.feasible;
-      if (options_.keepNumbers) summary_.numbers.push_back(std::move(row->second.numbers));
+      if (options_.keepNumbers) {
+        summary_.numbers.push_back(std::move(row->second.numbers));
+        summary_.messages.push_back(row->second.stopped ? row->second.message : std::string());
+      }
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
         rank(summary_.best, std::move(*row->second.ranked));
@@ -295,6 +300,21 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
     row.push_back(failed);
   }
   return row;
+}
+
+std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {
+  std::vector<ColumnSpread> spreads;
+  for (std::size_t c = 0; c < summary.columns.names.size(); ++c) {
+    std::vector<double> values;
+    for (std::size_t r = 0; r < summary.numbers.size(); ++r) {
+      const double value = summary.numbers[r][c];
+      if (summary.messages[r].empty() && value == value) values.push_back(value);
+    }
+    std::sort(values.begin(), values.end());
+    spreads.push_back({summary.columns.names[c], values.size(), percentile(values, 5.0),
+                       percentile(values, 50.0), percentile(values, 95.0)});
+  }
+  return spreads;
 }
 
 BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {

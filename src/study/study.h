@@ -71,9 +71,23 @@ struct StudySummary {
   // failed it first (a stopped row fails none of them: it counts in `stopped`).
   std::size_t feasible = 0;
   std::vector<std::size_t> failedFirst;
-  // With keepNumbers: every written row's numbers, in study order.
+  // With keepNumbers: every written row's numbers, in study order, and why
+  // each row that stopped did (empty for a complete row).
   std::vector<std::vector<double>> numbers;
+  std::vector<std::string> messages;
 };
+
+// How one numeric column spread over the complete rows of a study
+// (keepNumbers): the 5th, 50th and 95th percentiles, linear between ranks.
+struct ColumnSpread {
+  std::string name;
+  std::size_t count = 0;  // rows with a value
+  double p5 = 0.0;
+  double p50 = 0.0;
+  double p95 = 0.0;
+};
+
+std::vector<ColumnSpread> columnSpreads(const StudySummary& summary);
 
 inline constexpr std::size_t kBestShown = 5;
 
