@@ -194,6 +194,14 @@ def require_seeds():
             b"grade_at_80_pct>base ", b"name\t<\t2"]
 
 
+def sample_seeds():
+    return [b"fuel_map_scale=normal(1,0.02)", b"air_coefficient=uniform(0.027,0.030)",
+            b" kf1 = normal( 1 , 0.1 ) ", b"kf1=uniform(1.2,1.1)", b"kf1=normal(1,-1)",
+            b"kf1=gauss(1,2)", b"kf1=normal(1)", b"kf1=normal(1,2,3)", b"kind=normal(1,1)",
+            b"kf1=uniform(-1e308,1e308)", b"kf1=normal(1e-300,5e-324)", b"kf1=normal(1,0",
+            b"=normal(1,1)", b"kf1normal(1,1)"]
+
+
 HARNESSES = {
     "freeformat_fuzz": freeformat_seeds,
     "spec_file_fuzz": spec_seeds,
@@ -205,6 +213,7 @@ HARNESSES = {
     "schedule_file_fuzz": schedule_seeds,
     "whole_run_fuzz": whole_run_seeds,
     "require_fuzz": require_seeds,
+    "sample_fuzz": sample_seeds,
 }
 
 

@@ -1,5 +1,6 @@
 #include "study/sampling.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -136,7 +137,8 @@ SampleAxis parseSample(std::string_view option) {
 
 double draw(const SampleAxis& axis, VariantRandom& random) {
   if (axis.distribution == Distribution::Normal) return axis.a + axis.b * random.normal();
-  return axis.a + (axis.b - axis.a) * random.uniform();
+  // Rounding could carry a draw just past the upper bound; it stays inside.
+  return std::min(axis.b, axis.a + (axis.b - axis.a) * random.uniform());
 }
 
 double percentile(const std::vector<double>& sorted, double p) {

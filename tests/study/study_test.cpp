@@ -357,6 +357,94 @@ TEST(Study, RequirementsFilterAndRankFeasibleRowsOnly) {
   EXPECT_NE(out.find("Evaluating 6 variants on"), std::string::npos) << out;
 }
 
+TEST(Study, SampledStudiesRepeatForOneSeedWhateverTheThreads) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const std::vector<std::string> sample{"spec.txt",
+                                        "--sample",
+                                        "fuel_map_scale=normal(1,0.02)",
+                                        "--sample",
+                                        "final_ratio=uniform(4.5,5.2)",
+                                        "--samples",
+                                        "12"};
+  const auto runWith = [&](const std::string& output, const std::vector<std::string>& more) {
+    std::vector<std::string> args = sample;
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"-o", output});
+    return runStudy(study, args);
+  };
+  const ToolRun one = runWith("one.csv", {"--seed", "3", "--jobs", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(runWith("two.csv", {"--seed", "3", "--jobs", "2"}).status, 0);
+  ASSERT_EQ(runWith("again.csv", {"--seed", "3", "--jobs", "2"}).status, 0);
+  ASSERT_EQ(runWith("other.csv", {"--seed", "4", "--jobs", "2"}).status, 0);
+  const std::string table = readFile(study / "one.csv");
+  EXPECT_TRUE(table == readFile(study / "two.csv"));
+  EXPECT_TRUE(table == readFile(study / "again.csv"));
+  EXPECT_FALSE(table == readFile(study / "other.csv"));
+
+  // Each row is the evaluation of its drawn values, and the console gives
+  // the percentiles of every column over the complete rows.
+  const std::vector<Row> rows = readTable(study / "one.csv");
+  ASSERT_EQ(rows.size(), 12u);
+  std::vector<double> averages;
+  for (const Row& row : rows) {
+    if (row.at("status") == "complete") averages.push_back(number(row.at("average_km_per_l")));
+  }
+  const Row& row = rows[5];
+  const fs::path folder = equivalentFolder(scratch.path(), "t5-truck", row.at("name"),
+                                           {{"spec.txt", {{5, row.at("final_ratio")}}}}, true);
+  scaleColumn(folder / "fuelmap.txt", 3, 2, number(row.at("fuel_map_scale")));
+  expectRowIsReference(row, evaluateFolder(folder));
+  std::sort(averages.begin(), averages.end());
+  char median[32];
+  std::snprintf(median, sizeof median, "%.6g",
+                (averages[(averages.size() - 1) / 2] + averages[averages.size() / 2]) / 2);
+  const std::size_t line = one.out.find("\naverage_km_per_l ");
+  ASSERT_NE(line, std::string::npos) << one.out;
+  EXPECT_NE(one.out.substr(line, one.out.find('\n', line + 1) - line).find(median),
+            std::string::npos)
+      << one.out;
+}
+
+TEST(Study, SensitivityChangesAreThoseOfTheVariantsAlone) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const ToolRun run = runStudy(study, {"spec.txt", "--sensitivity", "10", "--sensitivity-keys",
+                                       "air_coefficient,kf1", "-o", "sensitivity.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ToolRun plain = runStudy(study, {"spec.txt", "--vary", "kf1=0.9,1.1", "-o", "kf1.csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const ToolRun air =
+      runStudy(study, {"spec.txt", "--vary", "air_coefficient=0.02583,0.03157", "-o", "air.csv"});
+  ASSERT_EQ(air.status, 0) << air.err;
+  const Reference base = evaluateFolder(study);
+  std::map<std::string, Row> grid;
+  for (const char* file : {"kf1.csv", "air.csv"}) {
+    for (const Row& row : readTable(study / file)) {
+      grid[row.count("kf1") ? row.at("kf1") : row.at("air_coefficient")] = row;
+    }
+  }
+  std::size_t checked = 0;
+  for (const Row& change : readTable(study / "sensitivity.csv")) {
+    const Row& variant = grid.at(change.at("value"));
+    const std::string& column = change.at("column");
+    EXPECT_EQ(change.at("varied"), variant.at(column)) << change.at("key") << " " << column;
+    if (column == "average_km_per_l") {
+      expectSameBits(change.at("base"), base.derived.AverageFC, "base");
+      expectSameBits(change.at("change"),
+                     number(variant.at("average_km_per_l")) - base.derived.AverageFC, "change");
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 4u);
+  // The console lists the key that moves AVERAGE most first (Kf1: 10 %).
+  EXPECT_LT(run.out.find("\nkf1 "), run.out.find("\nair_coefficient ")) << run.out;
+  EXPECT_NE(run.out.find("0.02583"), std::string::npos) << run.out;
+}
+
 // A zero gear at a moving target stops the run; an empty console ends the wait.
 std::string zeroSchedule() {
   std::string text = "time gear\n";
@@ -426,6 +514,13 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
       {{"spec.txt", "--schedules", "sometimes"}, "--schedules"},
       {{"spec.txt", "--vary", "kf1=1,2", "--require", "kf2<1"}, "unknown column 'kf2'"},
       {{"spec.txt", "--require", "average_km_per_l=>7"}, "'=>' is not a comparison"},
+      {{"spec.txt", "--sample", "kf1=normal(1,-1)"}, "the standard deviation is negative"},
+      {{"spec.txt", "--sample", "kf1=normal(1,0.1)", "--vary", "kf2=1,2"}, "takes no --vary"},
+      {{"spec.txt", "--sample", "kf1=normal(1,0.1)", "--samples", "0"}, "--samples"},
+      {{"spec.txt", "--sensitivity", "0"}, "a percentage above 0 and below 100"},
+      {{"spec.txt", "--sensitivity", "5", "--sensitivity-keys", "kind"},
+       "kind does not hold a real number"},
+      {{"spec.txt", "--sensitivity-keys", "kf1"}, "--sensitivity-keys needs --sensitivity PCT"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
