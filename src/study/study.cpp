@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -33,7 +34,8 @@ struct FinishedRow {
   bool stopped = false;
   std::optional<std::size_t> failed;  // the first failed requirement
   std::vector<double> numbers;
-  std::string message;  // why it stopped
+  std::string message;             // why it stopped
+  bool resultsNotWritten = false;  // evaluated, but its files could not be written
 };
 
 // What the rows of a study share: the base, its numbers, the requirements
@@ -47,14 +49,48 @@ struct RowContext {
   const std::vector<double>& baseNumbers;
 };
 
+// The name of the first figure of a complete variant that is not a finite
+// number (a fuel map whose rates sum to nothing gives an infinite km/l),
+// empty when every figure is one. Such a row is no result to rank or compare.
+std::string nonFiniteFigure(const VariantResult& result) {
+  const DerivedFigures& d = result.derived;
+  const std::pair<const char*, double> figures[] = {
+      {"URBAN fuel economy", result.urban.FuelEconomy},
+      {"URBAN average speed", result.urban.AveSpeed},
+      {"URBAN transient-corrected fuel economy", d.UrbanTransient},
+      {"URBAN Kf fuel economy", d.UrbanKf},
+      {"MID-TOWN fuel economy", result.midTown.FuelEconomy},
+      {"MID-TOWN average speed", result.midTown.AveSpeed},
+      {"MID-TOWN transient-corrected fuel economy", d.MidTownTransient},
+      {"MID-TOWN Kf fuel economy", d.MidTownKf},
+      {"HIGHWAY fuel economy", result.highway.FuelEconomy},
+      {"HIGHWAY average speed", result.highway.AveSpeed},
+      {"HIGHWAY Kf fuel economy", d.HighwayKf},
+      {"AVERAGE fuel economy", d.AverageFC}};
+  for (const auto& [name, value] : figures) {
+    if (!std::isfinite(value)) return std::string(name) + " is " + formatShortest(value);
+  }
+  return {};
+}
+
+// A variant evaluated, its results files written when asked for;
+// `resultsNotWritten` tells a variant whose files could not be written.
 VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
-                              const Variant& variant, const StudyOptions& options) {
+                              const Variant& variant, const StudyOptions& options,
+                              bool& resultsNotWritten) {
   Evaluation run;
   VariantResult result;
+  bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
                              options.schedules, known);
+    if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
+        !figure.empty()) {
+      result.complete = false;
+      result.message = "the figures are not finite numbers: " + figure;
+    }
     if (result.complete && options.resultsFolder) {
+      writing = true;
       writeVariantResults(run, *options.resultsFolder, variant.name);
     }
   } catch (const FatalStop& stop) {
@@ -66,17 +102,20 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
     result.complete = false;
     result.message = stopMessage(failure.what());
   }
+  resultsNotWritten = writing && !result.complete;
   return result;
 }
 
 FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
+  bool resultsNotWritten = false;
   const VariantResult result =
-      evaluateChanges(context.base, &context.known, variant, context.options);
+      evaluateChanges(context.base, &context.known, variant, context.options, resultsNotWritten);
   // Every row shows the values it used, also those it keeps from the base.
   Variant shown = variant;
   shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
   FinishedRow row;
   row.stopped = !result.complete;
+  row.resultsNotWritten = resultsNotWritten;
   row.message = result.message;
   row.numbers = rowNumbers(context.plan.columns(), shown.values, result);
   std::string failed;
@@ -223,6 +262,7 @@ class StudyRun {
       csv_ << row->second.text;
       noteTableFailure();
       if (row->second.stopped) ++summary_.stopped;
+      if (row->second.resultsNotWritten) ++summary_.resultsNotWritten;
       if (row->second.failed) ++summary_.failedFirst[*row->second.failed];
       if (!row->second.stopped && !row->second.failed) ++summary_.feasible;
       if (options_.keepNumbers) {
@@ -323,7 +363,8 @@ BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSo
   const KnownSchedules known =
       schedules == ScheduleSource::Files ? readKnownSchedules(base) : KnownSchedules{};
   BaseResult result;
-  result.result = evaluateChanges(base, &known, Variant{}, options);
+  bool notWritten = false;
+  result.result = evaluateChanges(base, &known, Variant{}, options, notWritten);
   const std::vector<std::optional<Value>> used = valuesUsed(base, plan.columns(), {});
   result.numbers = rowNumbers(plan.columns(), used, result.result);
   for (const auto& value : used) result.values.push_back(value ? displayValue(*value) : "");

@@ -56,6 +56,7 @@ struct StudySummary {
   std::size_t total = 0;
   std::size_t written = 0;  // rows written, a prefix of the study order
   std::size_t stopped = 0;
+  std::size_t resultsNotWritten = 0;  // of the stopped: evaluated, files not written
   bool interrupted = false;
   // Why the table could not be written, when it could not: the study then
   // stopped starting variants.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/reader_support.h"
 #include "report/fields.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -31,6 +32,7 @@
 #include "study/file_values.h"
 #include "study/keys.h"
 #include "study/plan.h"
+#include "study/results_files.h"
 #include "study/sensitivity.h"
 #include "study/study.h"
 
@@ -115,17 +117,20 @@ StudyPlan makePlan(const Arguments& args, std::ostream& console) {
     return StudyPlan(std::move(samples));
   }
   std::vector<VaryAxis> axes;
+  std::size_t values = 0;
   for (const std::string& option : args.vary) {
-    axes.push_back(parseVary(option));
+    axes.push_back(parseVary(option, values));
+    values += axes.back().values.size();
     if (!axes.back().warning.empty()) console << "Warning: " << axes.back().warning << '\n';
   }
   std::optional<VariantTable> table;
   if (!args.variantsFile.empty()) {
-    std::ifstream in(args.variantsFile, std::ios::binary);
-    if (!in || fs::is_directory(args.variantsFile)) {
-      refuse("cannot open the variants file " + args.variantsFile);
-    }
-    table = readVariantTable(in, args.variantsFile);
+    // Opened as the input files are: a FIFO or a device is refused without
+    // waiting on it, and a file beyond any sensible table before it is read.
+    const std::unique_ptr<std::istream> in =
+        hdfe::openInput(args.variantsFile, {}, hdfe::InputKind::Variants);
+    if (!in) refuse("cannot open the variants file " + args.variantsFile);
+    table = readVariantTable(*in, args.variantsFile);
   }
   return StudyPlan(std::move(axes), std::move(table));
 }
@@ -167,14 +172,19 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   }
 }
 
-// The study table is never written over a file the study reads.
-void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
-  if (args.output.empty()) return;
+// The files the study reads for its base vehicle.
+std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::RunSettings& base) {
   std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
   inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
   inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
   inputs.push_back({"variants file", args.variantsFile});
-  hdfe::checkOutputs({{args.output, nullptr}}, inputs, "study table");
+  return inputs;
+}
+
+// The study table is never written over a file the study reads.
+void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
+  if (args.output.empty()) return;
+  hdfe::checkOutputs({{args.output, nullptr}}, studyInputs(args, base), "study table");
 }
 
 // The table grows row by row in a scratch file beside its target, which it
@@ -418,7 +428,8 @@ int runStudyTool(const Arguments& args) {
     requirements.push_back(parseRequirement(expression));
   }
   if (plan) bindRequirements(requirements, numericColumns(plan->columns()));
-  checkOutput(args, loadBase(args.spec));
+  const hdfe::RunSettings baseSettings = loadBase(args.spec);
+  checkOutput(args, baseSettings);
   const BaseFiles base = readBaseFiles(args.spec);
   if (args.sensitivity) {
     std::vector<std::string> notes;
@@ -439,6 +450,7 @@ int runStudyTool(const Arguments& args) {
              (error ? ": " + error.message() : std::string()));
     }
     options.resultsFolder = args.results;
+    checkResultsFolder(*plan, args.results, args.output, studyInputs(args, baseSettings));
   }
 
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
@@ -481,6 +493,11 @@ int runStudyTool(const Arguments& args) {
   }
   if (!args.sample.empty()) printSpreads(console, summary);
   printSummary(console, *plan, options, summary, args.sensitivity || !args.sample.empty());
+  if (summary.resultsNotWritten > 0) {
+    refuse("the results files of " + std::to_string(summary.resultsNotWritten) +
+           (summary.resultsNotWritten == 1 ? " variant" : " variants") +
+           " could not be written; the rows marked stopped say why");
+  }
   return summary.interrupted ? 130 : 0;
 }
 

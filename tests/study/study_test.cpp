@@ -354,7 +354,7 @@ TEST(Study, RequirementsFilterAndRankFeasibleRowsOnly) {
   EXPECT_EQ(out.find("\n3 ", table), std::string::npos) << out;
   EXPECT_NE(out.find("2 of 6 variants meet every requirement."), std::string::npos) << out;
   EXPECT_NE(out.find("urban_km_per_l>=base: failed first by 2"), std::string::npos) << out;
-  EXPECT_NE(out.find("Evaluating 6 variants on"), std::string::npos) << out;
+  EXPECT_NE(out.find("Evaluating 6 variants and the base vehicle on"), std::string::npos) << out;
 }
 
 TEST(Study, SampledStudiesRepeatForOneSeedWhateverTheThreads) {
@@ -490,6 +490,32 @@ TEST(Study, StoppedVariantsSayWhyAndThreadsDoNotChangeTheTable) {
   EXPECT_NE(run.out.find("stopped"), std::string::npos) << run.out;
 }
 
+// A fuel map that burns nothing gives an infinite km/l: such a row is no
+// result, whatever hdfe prints in its place.
+TEST(Study, FiguresThatAreNotFiniteNeverMakeARowComplete) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  std::istringstream map(readFile(study / "fuelmap.txt"));
+  std::string zero, line;
+  for (int number = 1; std::getline(map, line); ++number) {
+    std::istringstream fields(line);
+    std::string speed, torque;
+    fields >> speed >> torque;
+    zero += (number <= 2 ? line : speed + " " + torque + " 0") + "\n";
+  }
+  writeFile(study / "zero.txt", zero);
+  const ToolRun run =
+      runStudy(study, {"spec.txt", "--vary", "fuel_map_file=fuelmap.txt,zero.txt", "-o", "s.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Row> rows = readTable(study / "s.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("status"), "complete");
+  EXPECT_EQ(rows[1].at("status"), "stopped");
+  EXPECT_EQ(rows[1].at("message"), "the figures are not finite numbers: URBAN fuel economy is inf");
+  EXPECT_EQ(rows[1].at("average_km_per_l"), "");
+}
+
 TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
   ScratchDir scratch;
   const fs::path study = scratch.path() / "study";
@@ -543,14 +569,14 @@ TEST(Study, ResultsNeverReplaceAnInput) {
   writeFile(study / "names.csv", "name,kf1\nspec.txt,1.1\nfine,1.2\n");
   const ToolRun run =
       runStudy(study, {"spec.txt", "--variants", "names.csv", "--results", ".", "-o", "s.csv"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<Row> rows = readTable(study / "s.csv");
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].at("status"), "stopped");
-  EXPECT_NE(rows[0].at("message").find("it is the specification file spec.txt"), std::string::npos)
-      << rows[0].at("message");
-  EXPECT_EQ(rows[1].at("status"), "complete");
-  EXPECT_TRUE(fs::exists(study / "fine"));
+  // Refused before anything runs: no table, no results.
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the results of variant spec.txt would be written to ./spec.txt, over "
+                         "the specification file spec.txt"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(study / "s.csv"));
+  EXPECT_FALSE(fs::exists(study / "fine"));
   EXPECT_EQ(readFile(study / "spec.txt"),
             readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt"));
 }

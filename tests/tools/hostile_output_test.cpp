@@ -98,6 +98,71 @@ TEST(WriteFailures, EveryToolExitsNonZeroWithTheReason) {
   }
 }
 
+// Study outputs that would land on each other are refused before anything
+// runs, and results that cannot be written make the study fail.
+TEST(StudyResults, CollidingNamesAreRefusedAndWriteFailuresFail) {
+  struct Case {
+    std::string variants;  // the variants file, "" for none
+    std::string arguments;
+    std::string limits;
+    std::string message;
+    bool refused;  // before anything runs: no table, no results
+  };
+  const std::vector<Case> cases = {
+      {"name,kf1\na,1\na_info.txt,1.1\n", "--results R", "",
+       "hdfe-study: the results of variant a_info.txt would be written to R/a_info.txt, over the "
+       "results of variant a",
+       true},
+      {"name,kf1\nRun,1\nrun,1.1\n", "--results R", "",
+       "the results of variant run would be written to R/run, over the results of variant Run "
+       "(Windows does not tell Run and run apart)",
+       true},
+      {"name,kf1\nb,1\nb.,1.1\n", "--results R", "",
+       "the results of variant b. would be written to R/b., over the results of variant b ", true},
+      {"", "--vary kf1=1,1.1 --results R -o R/v1_info.txt", "",
+       "the results of variant v1 would be written to R/v1_info.txt, over the study table "
+       "R/v1_info.txt",
+       true},
+      {"name,kf1\nSPEC.TXT,1\n", "--results .", "",
+       "the results of variant SPEC.TXT would be written to ./SPEC.TXT, over the specification "
+       "file spec.txt",
+       true},
+      // A full results folder: every row stopped, and the study fails.
+      {"", "--vary kf1=1,1.1 --results R", "ulimit -f 20;",
+       "hdfe-study: the results files of 2 variants could not be written; the rows marked "
+       "stopped say why",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.variants);
+    ScratchDir scratch;
+    hdfe::testing::copyExample("t5-truck", scratch.path());
+    fs::create_directory(scratch.path() / "R");
+    std::string command = "hdfe-study spec.txt " + c.arguments;
+    if (c.arguments.find(" -o ") == std::string::npos) command += " -o t.csv";
+    if (!c.variants.empty()) {
+      hdfe::testing::writeFile(scratch.path() / "variants.csv", c.variants);
+      command += " --variants variants.csv";
+    }
+    const auto before = std::distance(fs::directory_iterator(scratch.path()), {});
+    const ToolRun run = runShell(scratch.path(), c.limits, command, "/dev/null");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.refused) {
+      EXPECT_TRUE(fs::is_empty(scratch.path() / "R"));
+      EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), before);
+    } else {
+      // No figures (the drivetrain limits, known once the vehicle loads, stay).
+      const std::string table = readFile(scratch.path() / "t.csv");
+      const std::size_t row = table.find("\r\nv1,1,,,,,,,,,,,,,,,");
+      ASSERT_NE(row, std::string::npos) << table;
+      const std::string line = table.substr(row + 2, table.find("\r\n", row + 2) - row - 2);
+      EXPECT_TRUE(line.ends_with(",stopped,Cannot write output file [ R/v1 ]: File too large"))
+          << table;
+    }
+  }
+}
+
 // A text cell a spreadsheet would run as a formula gets a leading
 // apostrophe; numbers, negative ones too, and plain texts stay as they are.
 TEST(CsvCells, FormulaLikeTextsAreWrittenAsText) {
