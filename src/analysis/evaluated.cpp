@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "analysis/sha256.h"
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 

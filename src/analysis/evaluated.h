@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "eval/figures.h"
 #include "run/driver.h"
-#include "run/figures.h"
 
 namespace hdfe {
 

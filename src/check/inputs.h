@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "check/input_files.h"
-#include "input/failure.h"
 #include "input/input_files.h"
 #include "run/evaluation.h"
 

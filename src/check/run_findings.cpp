@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/failure.h"
+#include "base/output.h"
+#include "base/texts.h"
 #include "check/inputs.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
-#include "report/output.h"
-#include "report/texts.h"
 #include "sim/drivetrain.h"
 #include "sim/solver.h"
 #include "sim/torqat.h"

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/failure.h"
 #include "check/scan.h"
-#include "input/failure.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "eval/figures.h"
 #include "input/records.h"
-#include "run/figures.h"
 #include "sim/cycles.h"
 
 namespace hdfe {

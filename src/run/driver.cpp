@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/failure.h"
+#include "eval/figures.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
 #include "input/freeformat.h"
 #include "input/readers.h"
 #include "input/records.h"
 #include "report/reports.h"
-#include "run/figures.h"
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"

@@ -2,9 +2,9 @@
 // The records of one run: the vehicle as loaded from its files, read-only
 // once loaded, and what the two cycles make of it.
 
+#include "eval/figures.h"
 #include "fuel/fuel.h"
 #include "input/records.h"
-#include "run/figures.h"
 #include "sim/cycles.h"
 
 namespace hdfe {

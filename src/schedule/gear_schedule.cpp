@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "sim/drivetrain.h"
 #include "sim/solver.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "base/output.h"
 #include "input/records.h"
-#include "report/output.h"
 #include "sim/cycles.h"
 #include "sim/torqat.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "input/failure.h"
+#include "base/failure.h"
+#include "base/texts.h"
 #include "input/freeformat.h"
-#include "report/texts.h"
 #include "sim/drivetrain.h"
 #include "sim/solver.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "report/fields.h"
+#include "base/fields.h"
 
 namespace hdfe::study {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "report/fields.h"
+#include "base/fields.h"
 
 namespace hdfe::study {
 namespace {

@@ -9,12 +9,12 @@
 #include <system_error>
 #include <variant>
 
+#include "base/failure.h"
+#include "base/texts.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
 #include "input/freeformat.h"
 #include "input/readers.h"
 #include "report/reports.h"
-#include "report/texts.h"
 #include "schedule/gear_schedule.h"
 #include "sim/solver.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "eval/figures.h"
 #include "run/driver.h"
-#include "run/figures.h"
 #include "sim/limits.h"
 #include "study/file_values.h"
 

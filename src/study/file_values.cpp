@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"

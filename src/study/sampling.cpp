@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "input/failure.h"
+#include "base/failure.h"
 
 namespace hdfe::study {
 namespace {

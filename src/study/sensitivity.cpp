@@ -3,8 +3,8 @@
 #include <charconv>
 #include <optional>
 
-#include "input/failure.h"
-#include "report/fields.h"
+#include "base/failure.h"
+#include "base/fields.h"
 #include "study/csv.h"
 
 namespace hdfe::study {

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
+#include "base/fields.h"
 #include "input/reader_support.h"
-#include "report/fields.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "run/driver.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"

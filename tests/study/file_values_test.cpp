@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/readers.h"
 #include "run/driver.h"
 #include "study/curve_files.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "study/csv.h"
 #include "study/requirements.h"
 #include "study/sampling.h"
