@@ -9,6 +9,7 @@
 #include "analysis/sha256.h"
 #include "base/failure.h"
 #include "base/output.h"
+#include "input/file_names.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 
@@ -105,21 +106,22 @@ InputFile digestOf(std::string role, const std::string& name) {
   return {std::move(role), name, sha256Hex(bytes), bytes.size()};
 }
 
-std::vector<InputFile> inputDigests(const RunSettings& s) {
+std::vector<InputFile> inputDigests(const RunSettings& s, const InputFiles& files) {
+  const auto path = [&](const std::string& name) { return inputPath(name, files); };
   return {digestOf("specification", s.InputName),
-          digestOf("engine", s.EngineFile),
-          digestOf("transmission", s.TransmissionFile),
-          digestOf("shift parameters", s.ShiftParamFile),
-          digestOf("full-load curve", s.FullLoadCurveFile),
-          digestOf("motoring curve", s.MotoringCurveFile),
-          digestOf("fuel map", s.FuelMapFile),
-          digestOf("urban gear schedule", s.UrbanScheduleFile),
-          digestOf("highway gear schedule", s.HighwayScheduleFile)};
+          digestOf("engine", path(s.EngineFile)),
+          digestOf("transmission", path(s.TransmissionFile)),
+          digestOf("shift parameters", path(s.ShiftParamFile)),
+          digestOf("full-load curve", path(s.FullLoadCurveFile)),
+          digestOf("motoring curve", path(s.MotoringCurveFile)),
+          digestOf("fuel map", path(s.FuelMapFile)),
+          digestOf("urban gear schedule", path(s.UrbanScheduleFile)),
+          digestOf("highway gear schedule", path(s.HighwayScheduleFile))};
 }
 
 }  // namespace
 
-EvaluatedVehicle evaluateForAnalysis(const std::string& specName) {
+EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files) {
   EvaluatedVehicle result;
   Evaluation& run = result.run;
   run.settings.InputName = specName;
@@ -129,7 +131,7 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName) {
     std::ostringstream out;
     std::ostringstream err;
     Console console{noInput, out, err};
-    evaluateVehicle(run, console);
+    evaluateVehicle(run, console, files);
   }
   result.derived = deriveFigures(run.urbanFigures, run.midTownFigures, run.highwayFigures,
                                  run.settings.Kf1, run.settings.Kf2, run.vehicle.HighwayRatio);
@@ -141,7 +143,7 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName) {
        nonFiniteSpanWarnings(run.urbanFigures, run.midTownFigures, run.highwayFigures)) {
     result.messages.push_back({"", 0, std::string(trimmed(warning))});
   }
-  result.inputs = inputDigests(run.settings);
+  result.inputs = inputDigests(run.settings, files);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
@@ -111,9 +112,13 @@ void renderValue(std::string& out, const Value& value) {
   }
 }
 
-// The file's bytes as its reader sees them; false when it cannot be read.
-bool readText(const std::string& name, std::string& text, InputKind kind = InputKind::Values) {
-  const std::unique_ptr<std::istream> in = openInput(name, InputFiles{}, kind);
+// The file's bytes as its reader sees them, a name written inside a file taken
+// in the folder of `where`; false when it cannot be read.
+bool readText(const std::string& name, const InputFiles& where, std::string& text,
+              InputKind kind = InputKind::Values, NamedIn namedIn = NamedIn::InputFile) {
+  InputFiles disk;
+  disk.folder = folderOf(where);
+  const std::unique_ptr<std::istream> in = openInput(name, disk, kind, namedIn);
   if (in == nullptr) return false;
   text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
   return !in->bad();
@@ -126,17 +131,18 @@ FileValues readValuesOf(KeyFile file, const std::string& text, bool& ok) {
   return values;
 }
 
-FileValues readFromDisk(KeyFile file, const std::string& name, bool& ok) {
+FileValues readFromDisk(KeyFile file, const std::string& name, const InputFiles& where, bool& ok) {
   std::string text;
-  ok = readText(name, text);
+  ok = readText(name, where, text);
   return ok ? readValuesOf(file, text, ok) : FileValues{};
 }
 
 // Reads one of the base's files into `held` and its values; throws when it
 // cannot be read.
-FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
+FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held,
+                      NamedIn namedIn = NamedIn::InputFile) {
   std::string text;
-  bool ok = readText(name, text);
+  bool ok = readText(name, held, text, InputKind::Values, namedIn);
   FileValues values = ok ? readValuesOf(file, text, ok) : FileValues{};
   if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + name});
   held.texts.insert_or_assign(name, std::move(text));
@@ -148,7 +154,7 @@ FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
 void holdNamed(const FileValues& values, std::string_view key, InputKind kind, InputFiles& held) {
   const auto& name = std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
   std::string text;
-  if (readText(name, text, kind)) held.texts.insert_or_assign(name, std::move(text));
+  if (readText(name, held, text, kind)) held.texts.insert_or_assign(name, std::move(text));
 }
 
 // Applies the changes that belong to `file`; false when there are none.
@@ -182,9 +188,10 @@ const std::string& transmissionFileName(const FileValues& spec) {
 // The values of the engine or transmission file the variant's specification
 // names, with the variant's changes; false when that file cannot be read.
 bool namedFileValues(KeyFile file, const std::string& baseName, const FileValues& baseValues,
-                     const std::string& name, const Assignment& changes, FileValues& values) {
+                     const std::string& name, const Assignment& changes, const InputFiles& where,
+                     FileValues& values) {
   bool ok = true;
-  values = name == baseName ? baseValues : readFromDisk(file, name, ok);
+  values = name == baseName ? baseValues : readFromDisk(file, name, where, ok);
   if (ok) applyChanges(file, changes, values);
   return ok;
 }
@@ -195,7 +202,7 @@ void addNamedFile(KeyFile file, const std::string& baseName, const FileValues& b
                   const std::string& name, const Assignment& changes, InputFiles& texts) {
   if (!changesFile(file, changes)) return;
   FileValues values;
-  if (!namedFileValues(file, baseName, baseValues, name, changes, values)) {
+  if (!namedFileValues(file, baseName, baseValues, name, changes, texts, values)) {
     return;  // its reader reports the file
   }
   texts.texts[name] = renderFile(file, values);
@@ -299,7 +306,9 @@ std::string renderFile(KeyFile file, const FileValues& values) {
 BaseFiles readBaseFiles(const std::string& specName) {
   BaseFiles base;
   base.specName = specName;
-  base.spec = holdValues(KeyFile::Specification, specName, base.held);
+  // Names inside the vehicle's files are taken in its specification file's folder.
+  base.held = filesBeside(specName);
+  base.spec = holdValues(KeyFile::Specification, specName, base.held, NamedIn::CommandLine);
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);
   base.engine = holdValues(KeyFile::Engine, base.engineName, base.held);
@@ -327,7 +336,7 @@ InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
   FileValues engine;
   if (changesFile(KeyFile::Curves, changes) &&
       namedFileValues(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes,
-                      engine)) {
+                      texts, engine)) {
     addCurveFiles(engine, changes, base.held, texts);
   }
   return texts;
@@ -351,7 +360,7 @@ std::vector<std::optional<Value>> valuesUsed(const BaseFiles& base,
       if (!transmission) {
         transmission.emplace();
         if (!namedFileValues(KeyFile::Transmission, base.transmissionName, base.transmission,
-                             transmissionFileName(spec), changes, *transmission)) {
+                             transmissionFileName(spec), changes, base.held, *transmission)) {
           transmission->clear();
         }
       }
@@ -361,7 +370,7 @@ std::vector<std::optional<Value>> valuesUsed(const BaseFiles& base,
       if (!engine) {
         engine.emplace();
         if (!namedFileValues(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec),
-                             changes, *engine)) {
+                             changes, base.held, *engine)) {
           engine->clear();
         }
       }

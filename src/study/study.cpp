@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
@@ -136,7 +137,7 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
                          result.urban.FuelEconomy,
                          result.highway.FuelEconomy};
     for (const auto& value : shown.values) {
-      ranked.values.push_back(value ? displayValue(*value) : std::string());
+      ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }
     row.ranked = std::move(ranked);
   }
@@ -329,12 +330,14 @@ std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& op
 std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result,
                                 const StudyOptions& options, const std::string& failed) {
   std::vector<std::string> row{variant.name};
-  for (const auto& value : variant.values) row.push_back(value ? displayValue(*value) : "");
+  for (const auto& value : variant.values) {
+    row.push_back(value ? messageToUtf8(displayValue(*value)) : "");
+  }
   for (const ResultColumn& column : resultColumns()) {
     row.push_back(columnText(column, column.value(result)));
   }
   row.emplace_back(result.complete ? "complete" : "stopped");
-  row.push_back(result.complete ? std::string() : result.message);
+  row.push_back(result.complete ? std::string() : messageToUtf8(result.message));
   if (!options.requirements.empty()) {
     row.emplace_back(failed.empty() ? "yes" : "no");
     row.push_back(failed);
@@ -367,7 +370,9 @@ BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSo
   result.result = evaluateChanges(base, &known, Variant{}, options, notWritten);
   const std::vector<std::optional<Value>> used = valuesUsed(base, plan.columns(), {});
   result.numbers = rowNumbers(plan.columns(), used, result.result);
-  for (const auto& value : used) result.values.push_back(value ? displayValue(*value) : "");
+  for (const auto& value : used) {
+    result.values.push_back(value ? messageToUtf8(displayValue(*value)) : "");
+  }
   return result;
 }
 

@@ -22,6 +22,8 @@
 
 #include "base/failure.h"
 #include "base/fields.h"
+#include "base/shift_jis.h"
+#include "input/file_names.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -127,8 +129,8 @@ StudyPlan makePlan(const Arguments& args, std::ostream& console) {
   if (!args.variantsFile.empty()) {
     // Opened as the input files are: a FIFO or a device is refused without
     // waiting on it, and a file beyond any sensible table before it is read.
-    const std::unique_ptr<std::istream> in =
-        hdfe::openInput(args.variantsFile, {}, hdfe::InputKind::Variants);
+    const std::unique_ptr<std::istream> in = hdfe::openInput(
+        args.variantsFile, {}, hdfe::InputKind::Variants, hdfe::NamedIn::CommandLine);
     if (!in) refuse("cannot open the variants file " + args.variantsFile);
     table = readVariantTable(*in, args.variantsFile);
   }
@@ -163,7 +165,7 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   hdfe::Evaluation base;
   base.settings.InputName = spec;
   try {
-    hdfe::loadVehicle(base);
+    hdfe::loadVehicle(base, hdfe::filesBeside(spec));
     return base.settings;
   } catch (const hdfe::FatalStop& stop) {
     std::string text;
@@ -172,11 +174,14 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   }
 }
 
-// The files the study reads for its base vehicle.
+// The files the study reads for its base vehicle, as paths from the working
+// directory.
 std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::RunSettings& base) {
-  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
-  inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
-  inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base, files);
+  inputs.push_back({"URBAN gear schedule file", hdfe::inputPath(base.UrbanScheduleFile, files)});
+  inputs.push_back(
+      {"HIGHWAY gear schedule file", hdfe::inputPath(base.HighwayScheduleFile, files)});
   inputs.push_back({"variants file", args.variantsFile});
   return inputs;
 }
@@ -286,8 +291,8 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
   }
   for (std::size_t k = 0; k < summary.best.size(); ++k) {
     const RankedVariant& best = summary.best[k];
-    std::vector<std::string> row{std::to_string(k + 1), best.name, fixed4(best.average),
-                                 fixed4(best.urban), fixed4(best.highway)};
+    std::vector<std::string> row{std::to_string(k + 1), hdfe::messageToUtf8(best.name),
+                                 fixed4(best.average), fixed4(best.urban), fixed4(best.highway)};
     row.insert(row.end(), best.values.begin(), best.values.end());
     rows.push_back(std::move(row));
   }
@@ -430,6 +435,10 @@ int runStudyTool(const Arguments& args) {
   if (plan) bindRequirements(requirements, numericColumns(plan->columns()));
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  const std::string note = hdfe::folderNote(
+      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files);
+  if (!note.empty()) console << "Note: " << note << ".\n";
   const BaseFiles base = readBaseFiles(args.spec);
   if (args.sensitivity) {
     std::vector<std::string> notes;
@@ -575,7 +584,9 @@ int main(int argc, char** argv) {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
       // One UTF-8 line per message, whoever raised it.
-      for (std::string& line : stop.lines) line = "hdfe-study: " + stopMessage(line);
+      for (std::string& line : stop.lines) {
+        line = "hdfe-study: " + hdfe::messageToUtf8(stopMessage(line));
+      }
       throw;
     }
   });
