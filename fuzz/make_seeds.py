@@ -224,6 +224,21 @@ def check_seeds():
     return seeds
 
 
+def require_seeds():
+    return [b"highway_lack_of_torque_s<=0", b"gradeability_pct >= 25", b"urban_km_per_l>=base",
+            b"average_km_per_l<7.5e0", b"kf1==1", b"kf1!=-0.5", b"final_ratio=4",
+            b"average_km_per_l>7,2", b"a<=<3", b"<=3", b"x<=", b"top_speed_km_per_h>+1e308",
+            b"grade_at_80_pct>base ", b"name\t<\t2"]
+
+
+def sample_seeds():
+    return [b"fuel_map_scale=normal(1,0.02)", b"air_coefficient=uniform(0.027,0.030)",
+            b" kf1 = normal( 1 , 0.1 ) ", b"kf1=uniform(1.2,1.1)", b"kf1=normal(1,-1)",
+            b"kf1=gauss(1,2)", b"kf1=normal(1)", b"kf1=normal(1,2,3)", b"kind=normal(1,1)",
+            b"kf1=uniform(-1e308,1e308)", b"kf1=normal(1e-300,5e-324)", b"kf1=normal(1,0",
+            b"=normal(1,1)", b"kf1normal(1,1)"]
+
+
 HARNESSES = {
     "check_fuzz": check_seeds,
     "freeformat_fuzz": freeformat_seeds,
@@ -236,6 +251,8 @@ HARNESSES = {
     "schedule_file_fuzz": schedule_seeds,
     "python_arguments_fuzz": python_arguments_seeds,
     "whole_run_fuzz": whole_run_seeds,
+    "require_fuzz": require_seeds,
+    "sample_fuzz": sample_seeds,
 }
 
 

@@ -146,6 +146,7 @@ VariantResult evaluateVariant(Evaluation& run, const std::string& specName, cons
   try {
     run.settings.InputName = specName;
     loadVehicle(run, files);
+    result.limits = drivetrainLimits(run.vehicle, run.engine, run.gearbox, run.fullLoad);
     evaluateLoaded(run, schedules, files, known, console, captured, progress, result);
   } catch (const FatalStop& stop) {
     // The stop for a missing gear shows its reason on the console, then waits

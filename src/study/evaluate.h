@@ -12,6 +12,7 @@
 
 #include "eval/figures.h"
 #include "run/driver.h"
+#include "sim/limits.h"
 #include "study/file_values.h"
 
 namespace hdfe::study {
@@ -30,6 +31,8 @@ struct VariantResult {
   DerivedFigures derived;
   std::int32_t urbanLackOfTorque = 0;    // seconds
   std::int32_t highwayLackOfTorque = 0;  // seconds
+  // Once the vehicle loaded, also when a cycle stops.
+  DrivetrainLimits limits;
 };
 
 // The gears of the base vehicle's two schedule files, read once for their

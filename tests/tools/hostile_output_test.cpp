@@ -158,11 +158,12 @@ TEST(StudyResults, CollidingNamesAreRefusedAndWriteFailuresFail) {
       EXPECT_TRUE(fs::is_empty(scratch.path() / "R"));
       EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), before);
     } else {
+      // No figures (the drivetrain limits, known once the vehicle loads, stay).
       const std::string table = readFile(scratch.path() / "t.csv");
-      EXPECT_NE(
-          table.find(
-              "\r\nv1,1,,,,,,,,,,,,,,,stopped,Cannot write output file [ R/v1 ]: File too large"),
-          std::string::npos)
+      const std::size_t row = table.find("\r\nv1,1,,,,,,,,,,,,,,,");
+      ASSERT_NE(row, std::string::npos) << table;
+      const std::string line = table.substr(row + 2, table.find("\r\n", row + 2) - row - 2);
+      EXPECT_TRUE(line.ends_with(",stopped,Cannot write output file [ R/v1 ]: File too large"))
           << table;
     }
   }
@@ -200,7 +201,8 @@ TEST(CsvCells, FormulaLikeTextsAreWrittenAsText) {
 }
 
 // The probe's case: variant names and vehicle names that are formulas reach
-// the study table as texts, the figures and negative values as numbers.
+// the study table as texts, the figures and negative values as numbers (a
+// row that keeps the base's vehicle name shows it).
 TEST(CsvCells, TheStudyTableHoldsNoFormula) {
   ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());
@@ -212,7 +214,8 @@ TEST(CsvCells, TheStudyTableHoldsNoFormula) {
                 .status,
             0);
   const std::string table = readFile(scratch.path() / "t.csv");
-  for (const char* row : {"\r\n'=1+2,1,'=A1,7.42", "\r\n'+cmd,-0.5,'@x,,", "\r\n'-2+3,1.1,,7.42",
+  for (const char* row : {"\r\n'=1+2,1,'=A1,7.42", "\r\n'+cmd,-0.5,'@x,,",
+                          "\r\n'-2+3,1.1,\"T5 light-medium truck, 6-speed manual\",7.42",
                           "\r\n'@SUM(A1),0.1,-3,7.42"}) {
     EXPECT_NE(table.find(row), std::string::npos) << row << " in\n" << table;
   }
