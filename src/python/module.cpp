@@ -24,6 +24,8 @@ const char* fileName(study::KeyFile file) {
       return "engine";
     case study::KeyFile::Transmission:
       return "transmission";
+    case study::KeyFile::Curves:
+      return "curves";
   }
   return "";
 }

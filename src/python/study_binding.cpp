@@ -29,7 +29,7 @@ study::VaryAxis axisOf(const std::string& name, const py::handle& values) {
       raiseInputError(stop, {}, name);
     }
   }
-  study::VaryAxis axis{&key, {}};
+  study::VaryAxis axis{&key, {}, {}};
   const bool sequence = !py::isinstance<py::bytes>(values) && py::hasattr(values, "__iter__");
   const py::list items =
       sequence ? py::list(py::reinterpret_borrow<py::object>(values)) : py::list();

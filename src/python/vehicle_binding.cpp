@@ -36,6 +36,9 @@ study::Value valueOf(const Vehicle& vehicle, const study::StudyKey& key) {
   if (key.file == study::KeyFile::Specification) {
     return base.spec[static_cast<std::size_t>(key.slot)];
   }
+  // The scale factors are no file's values: the base holds them (1, and the
+  // map's own idle fuel).
+  if (key.file == study::KeyFile::Curves) return base.curves[static_cast<std::size_t>(key.slot)];
   const InputFiles files = vehicle.files();
   const study::Value& named = valueOf(
       vehicle, keyNamed(key.file == study::KeyFile::Engine ? "engine_file" : "transmission_file"));

@@ -50,7 +50,7 @@ struct BaseFiles {
 // FatalStop naming the file when one cannot be read. The files are read as
 // `source` gives them: its texts, else from disk in its folder, which `held`
 // keeps for the variants.
-BaseFiles readBaseFiles(const std::string& specName, const InputFiles& source = {});
+BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source = nullptr);
 
 // The files a variant changes: the specification when a specification value
 // changes, the engine or transmission file it names when one of their values
