@@ -60,8 +60,10 @@ TEST(ControlBytes, AreEscapedInEveryToolsMessages) {
   std::string spec = readFile(t5 / "spec.txt");
   spec.replace(spec.find("engine.txt"), 10, "'eng\a\x1b[2Jine.txt'");
   writeFile(t5 / "bell.txt", spec);
-  writeFile(t5 / "escape.csv", std::string("name,final_\x1b[31mratio\x07\n", 26) + "a,4\n");
-  writeFile(t5 / "nul.csv", std::string("name,final_ratio\na\0b,4\n", 24));
+  constexpr char kEscape[] = "name,final_\x1b[31mratio\x07\n";
+  writeFile(t5 / "escape.csv", std::string(kEscape, sizeof kEscape - 1) + "a,4\n");
+  constexpr char kNul[] = "name,final_ratio\na\0b,4\n";
+  writeFile(t5 / "nul.csv", std::string(kNul, sizeof kNul - 1));
 
   const struct {
     const char* tool;
