@@ -9,6 +9,7 @@
 // these files it separates the folders of a path (C:\data\engine.txt) and
 // must stay a backslash to name the same file.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ std::string shiftJisToUtf8(std::string_view text);
 // as it is when it is already UTF-8 throughout (a name typed on the command
 // line), else decoded from Shift_JIS; control characters escaped either way.
 std::string messageToUtf8(std::string_view text);
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (no
+// overlong forms, surrogates or values past U+10FFFF), or 0.
+std::size_t utf8SequenceLength(std::string_view text);
 
 }  // namespace hdfe
