@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 
 #include "base/output.h"
 #include "input/records.h"
@@ -40,6 +41,24 @@ struct StepOutcome {
 StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
                       const VehicleSpec& vehicle, const EngineSpec& engine,
                       const GearboxSpec& gearbox, const TorqueCurve& fullLoad, std::ostream* notes);
+
+struct Drivetrain;
+
+// solveStep for a gear g of the gearbox (1..GearCount) and a target above
+// standstill, in the drivetrain d that drivetrainOf makes for the second:
+// for callers that already hold it.
+StepOutcome solveStepIn(const Drivetrain& d, std::int32_t i, const DriveCycle& cycle,
+                        std::int32_t g, const EngineSpec& engine, const GearboxSpec& gearbox,
+                        const TorqueCurve& fullLoad, std::ostream* notes);
+
+// solveStepIn, silently, for a caller that only wants the gear when the speed
+// it reaches may lie above `floor`: nothing when the speed search meets a
+// speed at or below `floor` that lacks torque, since it ends below that speed
+// (to far less than 1e-9 km/h of rounding, however long it runs).
+std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std::int32_t i,
+                                          const DriveCycle& cycle, std::int32_t g,
+                                          const EngineSpec& engine, const GearboxSpec& gearbox,
+                                          const TorqueCurve& fullLoad);
 
 // One second of the cycle in gear g, starting from Vprev. Writes its cautions
 // and warnings to console.out; a stop throws FatalStop (the gear-missing stop

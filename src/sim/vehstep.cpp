@@ -73,9 +73,15 @@ double flooredEngineSpeed(const Drivetrain& d, double V, std::int32_t g, const E
 // The highest speed at or below Vstart that the full-load torque sustains:
 // steps down while torque is lacking and halves the step on the way back up
 // after each iteration with torque to spare.
+//
+// A caller that only wants speeds above `floor` has the search given up
+// (`abandoned`) at the first speed at or below it that lacks torque: after
+// such a speed the search only steps below it, the step halving on each way
+// back up, so the speed it ends at is lower (to rounding).
 StepOutcome searchSpeed(std::int32_t i, double Vstart, std::int32_t g, const Drivetrain& d,
                         const EngineSpec& engine, const GearboxSpec& gearbox,
-                        const TorqueCurve& fullLoad, std::ostream* notes) {
+                        const TorqueCurve& fullLoad, std::ostream* notes, double floor,
+                        bool& abandoned) {
   StepResult result;
   double V = Vstart;
   double step = kFirstSearchStep;
@@ -87,6 +93,10 @@ StepOutcome searchSpeed(std::int32_t i, double Vstart, std::int32_t g, const Dri
     if (margin >= 0.0 && margin < kTorqueTolerance) {
       finished = true;
     } else if (margin < 0.0) {
+      if (V <= floor) {
+        abandoned = true;
+        return {};
+      }
       V = V - step;
     } else if (margin >= kTorqueTolerance) {
       if (k == 1) {
@@ -122,12 +132,23 @@ StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std
 
   if (g < 1 || g > gearbox.GearCount) return {{}, StepStop::UnknownGear};
 
-  const Drivetrain d = drivetrainOf(vehicle, gearbox, g, Vprev, cycle.Grade[i]);
+  return solveStepIn(drivetrainOf(vehicle, gearbox, g, Vprev, cycle.Grade[i]), i, cycle, g, engine,
+                     gearbox, fullLoad, notes);
+}
+
+namespace {
+
+StepOutcome solveWithin(const Drivetrain& d, std::int32_t i, const DriveCycle& cycle,
+                        std::int32_t g, const EngineSpec& engine, const GearboxSpec& gearbox,
+                        const TorqueCurve& fullLoad, std::ostream* notes, double floor,
+                        bool& abandoned) {
+  const double Vt = cycle.Vtarget[i];
+  const double Vprev = d.Vprev;
   const double Ft = roadLoad(d, Vt);
   const double Tt = engineTorque(d, Ft);
   const double Nt = engineSpeed(d, Vt);
   const auto search = [&](double Vstart) {
-    return searchSpeed(i, Vstart, g, d, engine, gearbox, fullLoad, notes);
+    return searchSpeed(i, Vstart, g, d, engine, gearbox, fullLoad, notes, floor, abandoned);
   };
 
   // Decelerating: no torque, minimum-speed or overrun check; at low engine
@@ -161,10 +182,30 @@ StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std
   // Overrun: only the top gear may go on, capped at the speed where the engine
   // reaches Nex, and only when it lacks the torque even there.
   if (g != gearbox.GearCount) return {{}, StepStop::EngineOverrun};
-  const double Vcap = vehicle.TireCircumference * 3.6 * engine.Nex / (60 * d.ig);
+  const double Vcap = d.vehicle.TireCircumference * 3.6 * engine.Nex / (60 * d.ig);
   const double TmaxNex = TORQAT(fullLoad, engine.Nex);
   if (engineTorque(d, roadLoad(d, Vcap)) > TmaxNex && TmaxNex > 0.0) return search(Vcap);
   return {{}, StepStop::EngineOverrun};
+}
+
+}  // namespace
+
+StepOutcome solveStepIn(const Drivetrain& d, std::int32_t i, const DriveCycle& cycle,
+                        std::int32_t g, const EngineSpec& engine, const GearboxSpec& gearbox,
+                        const TorqueCurve& fullLoad, std::ostream* notes) {
+  bool abandoned = false;
+  return solveWithin(d, i, cycle, g, engine, gearbox, fullLoad, notes, -HUGE_VAL, abandoned);
+}
+
+std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std::int32_t i,
+                                          const DriveCycle& cycle, std::int32_t g,
+                                          const EngineSpec& engine, const GearboxSpec& gearbox,
+                                          const TorqueCurve& fullLoad) {
+  bool abandoned = false;
+  const StepOutcome outcome =
+      solveWithin(d, i, cycle, g, engine, gearbox, fullLoad, nullptr, floor, abandoned);
+  if (abandoned) return std::nullopt;
+  return outcome;
 }
 
 StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,

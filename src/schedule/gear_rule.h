@@ -1,0 +1,60 @@
+#pragma once
+// The pieces of the gear-schedule rule that both of its implementations
+// share: what makes a gear fit a second, and how the speed reached in the
+// chosen gear is taken.
+
+#include <cstdint>
+#include <sstream>
+
+#include "base/output.h"
+#include "run/evaluation.h"
+#include "sim/cycles.h"
+#include "sim/solver.h"
+#include "sim/torqat.h"
+
+namespace hdfe::gear_rule {
+
+// What the target of one second asks of the engine in a gear, with the road
+// load and driveline of the evaluation's vehicle solver.
+struct Demand {
+  double engineSpeed;  // rpm at the target speed
+  double torque;       // N m at the target speed, accelerating from Vprev
+};
+
+inline bool inSpeedRange(const LoadedVehicle& v, std::int32_t g, double engineSpeed) {
+  return engineSpeed >= v.engine.GearMinSpeed[g] && engineSpeed < v.engine.Nex;
+}
+
+inline bool coversWithMargin(const LoadedVehicle& v, std::int32_t g, double engineSpeed,
+                             double torque) {
+  return torque <= 0.0 ||
+         TORQAT(v.fullLoad, engineSpeed) >= torque * v.gearbox.Gears[g].TorqueMargin;
+}
+
+// A gear passes a second when the evaluation's solver does not stop there and
+// the torque stays within the full-load curve (the trace check would stop the
+// run otherwise).
+struct Trial {
+  bool passes = false;
+  double Vreal = 0.0;
+};
+
+inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
+  if (outcome.stop != StepStop::None) return {};
+  const double Tmax = TORQAT(v.fullLoad, outcome.step.Ne);
+  if (outcome.step.Te / Tmax * 100.0 > 100.0) return {};
+  return {true, outcome.step.Vreal};
+}
+
+// The speed reached in a second whose solve stopped in the chosen gear: the
+// stop ends the schedule with the evaluation's own message, so the second is
+// solved again by VEHSTEP, which raises it.
+inline double reachedAfterStop(const DriveCycle& cycle, std::int32_t t, double Vprev,
+                               std::int32_t g, const LoadedVehicle& v) {
+  std::istringstream noInput;
+  std::ostringstream discarded;
+  Console quiet{noInput, discarded, discarded};
+  return VEHSTEP(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, quiet).Vreal;
+}
+
+}  // namespace hdfe::gear_rule
