@@ -25,10 +25,11 @@ inline bool inSpeedRange(const LoadedVehicle& v, std::int32_t g, double engineSp
   return engineSpeed >= v.engine.GearMinSpeed[g] && engineSpeed < v.engine.Nex;
 }
 
-inline bool coversWithMargin(const LoadedVehicle& v, std::int32_t g, double engineSpeed,
-                             double torque) {
-  return torque <= 0.0 ||
-         TORQAT(v.fullLoad, engineSpeed) >= torque * v.gearbox.Gears[g].TorqueMargin;
+// Tmax is the full-load torque at the engine speed, needed only when the
+// torque is positive.
+template <typename FullLoadTorque>
+bool coversWithMargin(const LoadedVehicle& v, std::int32_t g, double torque, FullLoadTorque Tmax) {
+  return torque <= 0.0 || Tmax() >= torque * v.gearbox.Gears[g].TorqueMargin;
 }
 
 // A gear passes a second when the evaluation's solver does not stop there and
@@ -39,11 +40,15 @@ struct Trial {
   double Vreal = 0.0;
 };
 
+// Tmax is the full-load torque at the engine speed the solver gives.
+inline Trial trialOf(const StepResult& step, double Tmax) {
+  if (step.Te / Tmax * 100.0 > 100.0) return {};
+  return {true, step.Vreal};
+}
+
 inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
   if (outcome.stop != StepStop::None) return {};
-  const double Tmax = TORQAT(v.fullLoad, outcome.step.Ne);
-  if (outcome.step.Te / Tmax * 100.0 > 100.0) return {};
-  return {true, outcome.step.Vreal};
+  return trialOf(outcome.step, TORQAT(v.fullLoad, outcome.step.Ne));
 }
 
 // The speed reached in a second whose solve stopped in the chosen gear: the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -16,7 +17,6 @@ namespace hdfe {
 namespace {
 
 using gear_rule::coversWithMargin;
-using gear_rule::Demand;
 using gear_rule::inSpeedRange;
 using gear_rule::Trial;
 
@@ -71,9 +71,23 @@ class Second {
             std::bit_cast<std::uint64_t>(cycle_.Grade[t_])};
   }
 
-  Demand demand(std::int32_t g) const {
+  // What the target asks of the engine in gear g: its speed, and the torque
+  // (worked out only where the speed fits).
+  double engineSpeedAt(std::int32_t g) const { return engineSpeed(drivetrain(g), Vt_); }
+  double torqueAt(std::int32_t g) const {
     const Drivetrain d = drivetrain(g);
-    return {engineSpeed(d, Vt_), engineTorque(d, roadLoad(d, Vt_))};
+    return engineTorque(d, roadLoad(d, Vt_));
+  }
+
+  // The full-load torque at engine speed Ne. The rule asks at the target's
+  // engine speed first and then at the engine speed the solver reaches,
+  // mostly the same.
+  double fullLoadAt(double Ne) {
+    if (std::bit_cast<std::uint64_t>(Ne) != std::bit_cast<std::uint64_t>(lastNe_)) {
+      lastNe_ = Ne;
+      lastTmax_ = TORQAT(v_.fullLoad, Ne);
+    }
+    return lastTmax_;
   }
 
   const StepOutcome& outcome(std::int32_t g) {
@@ -89,7 +103,10 @@ class Second {
   Trial trial(std::int32_t g) {
     const auto k = static_cast<std::size_t>(g);
     if (known_[k] != Known::Trial) {
-      trials_[k] = gear_rule::trialOf(outcome(g), v_);
+      const StepOutcome& solved = outcome(g);
+      trials_[k] = solved.stop != StepStop::None
+                       ? Trial{}
+                       : gear_rule::trialOf(solved.step, fullLoadAt(solved.step.Ne));
       known_[k] = Known::Trial;
     }
     return trials_[k];
@@ -129,6 +146,8 @@ class Second {
   double Vprev_ = 0.0;
   double Vt_ = 0.0;
   double sine_ = 0.0;
+  double lastNe_ = std::numeric_limits<double>::quiet_NaN();
+  double lastTmax_ = 0.0;
   std::vector<StepOutcome> outcomes_;  // by gear
   std::vector<Trial> trials_;          // by gear
   std::vector<Known> known_;           // by gear
@@ -146,8 +165,9 @@ class Chooser {
     if (Vprev == 0.0) return startGear();
     if (held > 0 && heldFor < kMinimumGearHold && stillFits(held)) return held;
     for (std::int32_t g = v_.gearbox.GearCount; g >= 1; --g) {
-      const Demand d = now_.demand(g);
-      if (inSpeedRange(v_, g, d.engineSpeed) && coversWithMargin(v_, g, d.engineSpeed, d.torque) &&
+      const double Ne = now_.engineSpeedAt(g);
+      if (inSpeedRange(v_, g, Ne) &&
+          coversWithMargin(v_, g, now_.torqueAt(g), [&] { return now_.fullLoadAt(Ne); }) &&
           now_.trial(g).passes) {
         return g;
       }
@@ -175,9 +195,9 @@ class Chooser {
   std::int32_t startGear() {
     const std::int32_t top = std::min(v_.gearbox.StartGearLimit, v_.gearbox.GearCount);
     for (std::int32_t g = top; g >= 1; --g) {
-      const Demand d = now_.demand(g);
-      const double engineSpeed = std::max(v_.engine.Nes, d.engineSpeed);
-      if (engineSpeed < v_.engine.Nex && coversWithMargin(v_, g, engineSpeed, d.torque) &&
+      const double engineSpeed = std::max(v_.engine.Nes, now_.engineSpeedAt(g));
+      if (engineSpeed < v_.engine.Nex &&
+          coversWithMargin(v_, g, now_.torqueAt(g), [&] { return now_.fullLoadAt(engineSpeed); }) &&
           now_.trial(g).passes) {
         return g;
       }
@@ -189,8 +209,8 @@ class Chooser {
   // the torque (without margin).
   bool stillFits(std::int32_t g) {
     if (g > v_.gearbox.GearCount) return false;
-    const Demand d = now_.demand(g);
-    return inSpeedRange(v_, g, d.engineSpeed) && d.torque <= TORQAT(v_.fullLoad, d.engineSpeed) &&
+    const double Ne = now_.engineSpeedAt(g);
+    return inSpeedRange(v_, g, Ne) && now_.torqueAt(g) <= now_.fullLoadAt(Ne) &&
            now_.trial(g).passes;
   }
 

@@ -52,7 +52,8 @@ class Chooser {
     if (held > 0 && heldFor < kMinimumGearHold && stillFits(t, Vprev, held)) return held;
     for (std::int32_t g = v_.gearbox.GearCount; g >= 1; --g) {
       const Demand d = demandAt(v_, g, Vt, Vprev, cycle_.Grade[t]);
-      if (inSpeedRange(v_, g, d.engineSpeed) && coversWithMargin(v_, g, d.engineSpeed, d.torque) &&
+      if (inSpeedRange(v_, g, d.engineSpeed) &&
+          coversWithMargin(v_, g, d.torque, [&] { return TORQAT(v_.fullLoad, d.engineSpeed); }) &&
           tryGear(cycle_, t, Vprev, g, v_).passes) {
         return g;
       }
@@ -69,7 +70,8 @@ class Chooser {
     for (std::int32_t g = top; g >= 1; --g) {
       const Demand d = demandAt(v_, g, Vt, Vprev, cycle_.Grade[t]);
       const double engineSpeed = std::max(v_.engine.Nes, d.engineSpeed);
-      if (engineSpeed < v_.engine.Nex && coversWithMargin(v_, g, engineSpeed, d.torque) &&
+      if (engineSpeed < v_.engine.Nex &&
+          coversWithMargin(v_, g, d.torque, [&] { return TORQAT(v_.fullLoad, engineSpeed); }) &&
           tryGear(cycle_, t, Vprev, g, v_).passes) {
         return g;
       }
