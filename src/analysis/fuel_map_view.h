@@ -7,11 +7,6 @@
 
 namespace hdfe {
 
-// Whether an operating point lies outside the measured map: below its lowest
-// or above its highest speed line, or above the highest measured torque,
-// taken linearly between the neighbouring speed lines.
-bool outsideMeasuredMap(const FuelMap& map, double ne, double te);
-
 // The fuel-rate colour of the gridded map (evaluated as the simulation
 // evaluates it), the measured points, the full-load and motoring curves and
 // the operating points of both cycles, those outside the measured map marked.

@@ -43,12 +43,16 @@ void writeText(std::ostream& out, const Findings& findings) {
 void writeJson(std::ostream& out, const Findings& findings) {
   nlohmann::json array = nlohmann::json::array();
   for (const Finding& f : findings) {
-    array.push_back({{"file", f.file},
-                     {"line", f.line},
-                     {"column", f.column},
-                     {"severity", severityName(f.severity)},
-                     {"code", f.code},
-                     {"message", f.message}});
+    nlohmann::json item = {{"file", f.file},     {"line", f.line},
+                           {"column", f.column}, {"severity", severityName(f.severity)},
+                           {"code", f.code},     {"message", f.message}};
+    if (!f.cycle.empty()) {
+      item["cycle"] = f.cycle;
+      nlohmann::json counts = nlohmann::json::object();
+      for (const auto& [name, count] : f.counts) counts[name] = count;
+      item["counts"] = std::move(counts);
+    }
+    array.push_back(std::move(item));
   }
   // Input bytes that are not UTF-8 (a Shift_JIS vehicle name quoted in a
   // message) are replaced rather than stopping the output.

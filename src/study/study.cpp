@@ -52,7 +52,7 @@ FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
 
 FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, const Variant& variant,
                         const StudyOptions& options) {
-  Evaluation run;
+  VehicleRun run;
   VariantResult result;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
@@ -192,12 +192,26 @@ StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyO
 std::vector<std::string> csvHeader(const StudyPlan& plan) {
   std::vector<std::string> header{"name"};
   for (const StudyKey* key : plan.columns()) header.emplace_back(key->name);
-  for (const char* column :
-       {"urban_km_per_l", "urban_average_speed_km_per_h", "urban_transient_km_per_l",
-        "urban_kf_km_per_l", "midtown_km_per_l", "midtown_average_speed_km_per_h",
-        "midtown_transient_km_per_l", "midtown_kf_km_per_l", "highway_km_per_l",
-        "highway_average_speed_km_per_h", "highway_kf_km_per_l", "average_km_per_l",
-        "urban_lack_of_torque_s", "highway_lack_of_torque_s", "status", "message"}) {
+  for (const char* column : {"urban_km_per_l",
+                             "urban_average_speed_km_per_h",
+                             "urban_transient_km_per_l",
+                             "urban_kf_km_per_l",
+                             "midtown_km_per_l",
+                             "midtown_average_speed_km_per_h",
+                             "midtown_transient_km_per_l",
+                             "midtown_kf_km_per_l",
+                             "highway_km_per_l",
+                             "highway_average_speed_km_per_h",
+                             "highway_kf_km_per_l",
+                             "average_km_per_l",
+                             "urban_lack_of_torque_s",
+                             "highway_lack_of_torque_s",
+                             "urban_behind_target_s",
+                             "highway_behind_target_s",
+                             "urban_outside_map_s",
+                             "highway_outside_map_s",
+                             "status",
+                             "message"}) {
     header.emplace_back(column);
   }
   return header;
@@ -214,12 +228,16 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
           result.highway.FuelEconomy, result.highway.AveSpeed, d.HighwayKf, d.AverageFC}) {
       row.push_back(figure(value));
     }
-    row.push_back(std::to_string(result.urbanLackOfTorque));
-    row.push_back(std::to_string(result.highwayLackOfTorque));
+    const CycleCounts& u = result.urbanCounts;
+    const CycleCounts& h = result.highwayCounts;
+    for (const std::int32_t count : {u.lackOfTorque, h.lackOfTorque, u.behindTarget, h.behindTarget,
+                                     u.outsideMap, h.outsideMap}) {
+      row.push_back(std::to_string(count));
+    }
     row.emplace_back("complete");
     row.emplace_back();
   } else {
-    row.insert(row.end(), 14, "");
+    row.insert(row.end(), 18, "");
     row.emplace_back("stopped");
     row.push_back(result.message);
   }

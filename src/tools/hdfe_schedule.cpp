@@ -26,7 +26,7 @@ struct Names {
 // Both schedules are computed first and written together: either both files
 // are replaced or neither is, and never a file the vehicle is read from.
 int writeSchedules(const Names& names) {
-  hdfe::Evaluation vehicle;
+  hdfe::VehicleRun vehicle;
   vehicle.settings.InputName = names.spec;
   hdfe::loadVehicle(vehicle);
   const hdfe::DriveCycle urban = hdfe::urbanCycle();

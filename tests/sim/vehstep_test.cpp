@@ -14,6 +14,7 @@
 
 #include "input/failure.h"
 #include "report/texts.h"
+#include "run/messages.h"
 #include "sim/small_vehicle.h"
 #include "sim/solver.h"
 

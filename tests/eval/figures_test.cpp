@@ -1,7 +1,7 @@
 // Fuel economy and average speed of a span, the torque-converter factors and
 // the derived figures of the results file.
 
-#include "run/figures.h"
+#include "eval/figures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/figures.h"
+#include "eval/figures.h"
 
 #include <cmath>
 #include <limits>
