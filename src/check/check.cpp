@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "check/categories.h"
 #include "check/inputs.h"
+#include "check/stale_schedules.h"
 #include "run/driver.h"
 
 namespace hdfe::check {
@@ -17,7 +19,9 @@ Findings checkVehicle(const std::string& specName, const InputFiles& files) {
         inputs.highwayLoaded)) {
     return findings;
   }
-  const std::int32_t outside = checkRun(inputs, findings);
+  const RunFindings run = checkRun(inputs, findings);
+  reportStaleSchedules(inputs, run.asWritten, findings);
+  const std::int32_t outside = run.outside;
   if (coverage >= 0 && outside > 0) {
     findings[static_cast<std::size_t>(coverage)].message +=
         " (" + std::to_string(outside) + " URBAN and HIGHWAY seconds run outside the measured map)";
@@ -33,9 +37,12 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
       "hdfe-check"};
   std::string specName;
   bool json = false;
-  app.add_option("SPECIFICATION_FILE", specName, "the vehicle's specification file")->required();
+  bool categories = false;
+  app.add_option("SPECIFICATION_FILE", specName, "the vehicle's specification file");
   app.add_flag("--json", json,
                "print the findings as a JSON array (file, line, column, severity, code, message)");
+  app.add_flag("--categories", categories,
+               "print what each category code stands for (body data, masses) and exit");
   app.set_version_flag("--version", std::string("hdfe-check ") + kVersionText);
   app.footer(
       "Exit status: 0 when there is no error (warnings allowed), 1 when there is at least one "
@@ -51,6 +58,15 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
   } catch (const CLI::ParseError& error) {
     err << "hdfe-check: " << error.what() << '\n' << "Run with --help for more information.\n";
+    return 2;
+  }
+  if (categories) {
+    out << categoryTableMarkdown();
+    return 0;
+  }
+  if (specName.empty()) {
+    err << "hdfe-check: SPECIFICATION_FILE is required\n"
+        << "Run with --help for more information.\n";
     return 2;
   }
   const Findings findings = checkVehicle(specName);

@@ -4,23 +4,13 @@
 #include <system_error>
 
 #include "check/encoding.h"
+#include "check/likely_mistakes.h"
 #include "report/output.h"
 
 namespace hdfe::check {
 namespace {
 
-enum class Kind { Text, Integer, Real };
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool allDigits(std::string_view text, bool signAllowed) {
-  if (signAllowed && !text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!isDigit(c)) return false;
-  }
-  return true;
-}
+using Kind = ValueKind;
 
 Location locationOf(const ScannedLine& line, const Token& token) {
   return {line.number, token.column};
@@ -30,13 +20,6 @@ void add(Findings& findings, const ScannedFile& file, Location at, Severity seve
          std::string code, std::string message) {
   findings.push_back(
       {file.name, at.line, at.column, severity, std::move(code), std::move(message)});
-}
-
-// The value of a real or integer item as a message shows it.
-std::string readValueText(const Token& token) {
-  double value = 0.0;
-  readsAsReal(token, &value);
-  return formatShortest(value);
 }
 
 // "'abc' is not a number (idle speed Nidle, rpm)"
@@ -50,29 +33,6 @@ void reportUnreadable(const ScannedFile& file, const ScannedLine& line, const To
 bool readable(const Token& token, Kind kind) {
   if (kind == Kind::Text) return true;
   return kind == Kind::Integer ? readsAsInteger(token) : readsAsReal(token);
-}
-
-// Digits, a comma and digits where one number is read: a decimal comma, which
-// the read takes as a separator, so only the part before it counts.
-bool reportDecimalComma(const ScannedFile& file, const ScannedLine& line, const Token& token,
-                        Findings& findings) {
-  if (token.quoted || !allDigits(token.text, true)) return false;
-  const std::size_t end = static_cast<std::size_t>(token.column - 1 + token.width);
-  const std::string& text = line.text;
-  if (end >= text.size() || text[end] != ',') return false;
-  std::size_t last = end + 1;
-  while (last < text.size() && isDigit(text[last])) ++last;
-  if (last == end + 1) return false;
-  if (last < text.size() && text[last] != ' ' && text[last] != '\t' && text[last] != '/') {
-    return false;
-  }
-  const std::string written = text.substr(static_cast<std::size_t>(token.column - 1),
-                                          last - static_cast<std::size_t>(token.column - 1));
-  const std::string fraction = text.substr(end + 1, last - end - 1);
-  add(findings, file, locationOf(line, token), Severity::Warning, "decimal-comma",
-      inQuotes(written) + " reads as " + readValueText(token) +
-          " \u2014 a comma separates values; write " + token.text + "." + fraction);
-  return true;
 }
 
 // Numbers alone after the values the read takes look like data that is
@@ -95,6 +55,22 @@ void reportExtraValues(const ScannedFile& file, const ScannedLine& line, std::si
       subject + " from this line; " + inQuotes(writtenText(line, extra)) + " after " +
           (taken == 1 ? "it is ignored \u2014 write one value per line" : "them is ignored"));
 }
+
+// The values after those a read takes: a decimal comma among the values
+// read, or else numbers that are lost. `fields` names each value taken.
+void reportExtraOrComma(const ScannedFile& file, const ScannedLine& line,
+                        const std::vector<std::string>& fields, Findings& findings) {
+  if (const std::optional<DecimalComma> comma = findDecimalComma(line, fields.size())) {
+    add(findings, file, locationOf(line, line.tokens[comma->first]), Severity::Warning,
+        "decimal-comma", decimalCommaMessage(line, *comma, fields));
+    return;
+  }
+  reportExtraValues(file, line, fields.size(), findings);
+}
+
+// "the idle speed Nidle" of "idle speed Nidle, rpm": the item as a message
+// names it in a sentence.
+std::string theItem(const std::string& what) { return "the " + what.substr(0, what.find(", ")); }
 
 // The one-item reads of the specification, engine, transmission and shift
 // parameter files: each value starts a new line, lines without a value are
@@ -123,32 +99,43 @@ class OneValueReads {
       return std::nullopt;
     }
     const ScannedLine& line = lines[next_++];
-    if (line.tokens.empty()) return Value{&line, nullptr, false};
+    if (line.tokens.empty()) {
+      reportSlashFirst(line, kind, what);
+      return Value{&line, nullptr, false};
+    }
     const Token& token = line.tokens.front();
     if (!readable(token, kind)) {
       reportUnreadable(file_, line, token, kind, what, findings_);
       return Value{&line, &token, false};
     }
-    if (kind != Kind::Text && !reportDecimalComma(file_, line, token, findings_)) {
-      reportExtraValues(file_, line, 1, findings_);
+    if (kind != Kind::Text) {
+      reportExtraOrComma(file_, line, {theItem(what)}, findings_);
+    } else if (const auto written = slashCutName(line, &token)) {
+      findings_.push_back(slashCutFinding(file_.name, line, &token, *written, what));
     }
     return Value{&line, &token, true};
   }
 
  private:
+  // A slash before any value leaves the item unset: a name is then blank, so
+  // a file cannot be opened, and a category matches none.
+  void reportSlashFirst(const ScannedLine& line, Kind kind, const std::string& what) {
+    const auto written = slashCutName(line, nullptr);
+    if (kind != Kind::Text || !written) return;
+    Finding finding = slashCutFinding(file_.name, line, nullptr, *written, what);
+    if (what != "vehicle name") finding.severity = Severity::Error;
+    findings_.push_back(std::move(finding));
+  }
+
   const ScannedFile& file_;
   Findings& findings_;
   std::size_t next_ = 0;
   bool ended_ = false;
 };
 
-struct SpecItem {
-  Kind kind;
-  const char* what;
-  bool reachesResults;
-};
+}  // namespace
 
-constexpr std::array<SpecItem, 20> kSpecItems{{
+const std::array<SpecItem, 20> kSpecItems{{
     {Kind::Text, "vehicle name", true},
     {Kind::Text, "category code", false},
     {Kind::Text, "engine file name", true},
@@ -171,6 +158,8 @@ constexpr std::array<SpecItem, 20> kSpecItems{{
     {Kind::Text, "shift parameter file name", false},
 }};
 
+namespace {
+
 // Passes over lines holding no value, as a read of one record line does.
 const ScannedLine* nextRecordLine(const std::vector<ScannedLine>& lines, std::size_t& next) {
   while (next < lines.size() && lines[next].text.find_first_not_of(" \t") == std::string::npos) {
@@ -188,8 +177,12 @@ struct Field {
 // Reads `fields.size()` reals from one record line; false (with an error)
 // when one is unreadable or missing.
 bool readRecord(const ScannedFile& file, const ScannedLine& line, const std::vector<Field>& fields,
-                const std::string& record, Findings& findings) {
+                const std::string& record, Findings& findings,
+                ForeignSeparators* separators = nullptr) {
   for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (separators != nullptr && k < line.tokens.size() && separators->note(line, line.tokens[k])) {
+      return false;
+    }
     if (k == line.tokens.size()) {
       add(findings, file, {line.number, 0}, Severity::Error, "short-line",
           record + " holds only " + std::to_string(k) + " of its " + std::to_string(fields.size()) +
@@ -204,7 +197,9 @@ bool readRecord(const ScannedFile& file, const ScannedLine& line, const std::vec
       return false;
     }
   }
-  reportExtraValues(file, line, fields.size(), findings);
+  std::vector<std::string> names;
+  for (const Field& field : fields) names.push_back(std::string("the ") + field.name);
+  reportExtraOrComma(file, line, names, findings);
   return true;
 }
 
@@ -318,10 +313,12 @@ namespace {
 // The point lines from `next` on, each a speed and a torque first; the
 // points whose every field reads are kept, numbered from 1 in the findings.
 void readPoints(const ScannedFile& file, std::size_t& next, const std::vector<Field>& fields,
-                std::string_view recordName, Findings& findings, std::vector<PointAt>& points) {
+                std::string_view recordName, Findings& findings, ForeignSeparators& separators,
+                std::vector<PointAt>& points) {
+  std::int32_t number = 0;
   while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
-    const std::string record = std::string(recordName) + std::to_string(points.size() + 1);
-    if (!readRecord(file, *line, fields, record, findings)) continue;
+    const std::string record = std::string(recordName) + std::to_string(++number);
+    if (!readRecord(file, *line, fields, record, findings, &separators)) continue;
     PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
     readsAsReal(line->tokens[0], &point.speed);
     readsAsReal(line->tokens[1], &point.torque);
@@ -348,12 +345,17 @@ std::vector<PointAt> checkTorqueFile(const ScannedFile& file, Findings& findings
             "): the curve has two header lines, so this point is not read");
   }
   std::size_t next = 2;
-  readPoints(file, next, {{"speed", "rpm"}, {"torque", "N\u00b7m"}}, "point ", findings, points);
+  ForeignSeparators separators(file, findings);
+  readPoints(file, next, {{"speed", "rpm"}, {"torque", "N\u00b7m"}}, "point ", findings, separators,
+             points);
   return points;
 }
 
 std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& findings) {
+  static const std::vector<Field> kMapFields{
+      {"speed", "rpm"}, {"torque", "N\u00b7m"}, {"fuel rate", "l/h"}};
   std::vector<PointAt> points;
+  ForeignSeparators separators(file, findings);
   std::size_t next = 0;
   // Two headers, each a one-item read of a word: an empty line does not count.
   bool shifted = false;
@@ -383,7 +385,10 @@ std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& finding
   if (!readRecord(
           file, *idle,
           {{"first number", "not used"}, {"second number", "not used"}, {"idle fuel rate", "l/h"}},
-          "the idle line", findings)) {
+          "the idle line", findings, &separators)) {
+    // Lines in a foreign separator are counted together, so read them all.
+    if (separators.noted())
+      readPoints(file, next, kMapFields, "map point ", findings, separators, points);
     return points;
   }
   if (shifted) {
@@ -392,8 +397,7 @@ std::vector<PointAt> checkFuelMapFile(const ScannedFile& file, Findings& finding
         "this map point is read as the idle line: its fuel rate " + idle->tokens[2].text +
             " l/h becomes the idle fuel rate and the point is lost");
   }
-  readPoints(file, next, {{"speed", "rpm"}, {"torque", "N\u00b7m"}, {"fuel rate", "l/h"}},
-             "map point ", findings, points);
+  readPoints(file, next, kMapFields, "map point ", findings, separators, points);
   return points;
 }
 
@@ -416,6 +420,7 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
             leadingText(*header, 2) +
             "): every gear after it is taken one second early; the file needs a header line");
   }
+  ForeignSeparators separators(file, findings);
   for (std::int32_t i = 1; i <= seconds; ++i) {
     const ScannedLine* line = nextRecordLine(file.lines, next);
     if (!line) {
@@ -426,6 +431,7 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
       break;
     }
     values.secondsRead = i;
+    if (line->tokens.size() == 1 && separators.note(*line, line->tokens[0])) continue;
     if (line->tokens.size() < 2) {
       add(findings, file, {line->number, 0}, Severity::Error, "short-line",
           "the line holds no gear number (second " + std::to_string(i) + ")");
@@ -438,7 +444,7 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
       continue;
     }
     values.where[i] = locationOf(*line, gear);
-    reportExtraValues(file, *line, 2, findings);
+    reportExtraOrComma(file, *line, {"the second", "the gear"}, findings);
   }
   return values;
 }
@@ -459,17 +465,24 @@ void checkResultsText(const std::string& file, Location where, const std::string
   }
 }
 
+std::string unopenedReason(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (!std::filesystem::exists(status)) {
+    return "there is no such file (names are relative to the folder hdfe runs in)";
+  }
+  if (std::filesystem::is_directory(status)) return "it is a folder";
+  if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+  return "it cannot be read";
+}
+
 void reportUnopened(const ScannedFile& file, const std::string& what, const std::string& referrer,
                     Location where, Findings& findings) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file.name, error);
-  std::string reason = "it cannot be read";
-  if (!std::filesystem::exists(status)) {
-    reason = "there is no such file (names are relative to the folder hdfe runs in)";
-  } else if (std::filesystem::is_directory(status)) {
-    reason = "it is a folder";
-  } else if (!std::filesystem::is_regular_file(status)) {
-    reason = "it is not a regular file";
+  const std::string reason = unopenedReason(file.name);
+  // A name cut at an unquoted slash is already reported where it is written.
+  if (explainUnopenedBySlash(findings, referrer, where.line, where.column,
+                             inQuotes(file.name) + ": " + reason)) {
+    return;
   }
   const std::string message = "cannot open the " + what + " " + inQuotes(file.name) + ": " + reason;
   findings.push_back({referrer.empty() ? file.name : referrer, where.line, where.column,

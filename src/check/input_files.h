@@ -22,6 +22,20 @@ struct Location {
   std::int32_t column = 0;
 };
 
+enum class ValueKind { Text, Integer, Real };
+
+// One value of the specification file: its kind, what it is (as messages
+// name it: "final gear ratio", "tire radius, m") and whether the results
+// file carries it.
+struct SpecItem {
+  ValueKind kind;
+  const char* what;
+  bool reachesResults;
+};
+
+// The twenty values in the order the specification file holds them.
+extern const std::array<SpecItem, 20> kSpecItems;
+
 struct SpecFileValues {
   std::array<std::optional<std::string>, 20> text;  // the text values, by number 1..20 (index - 1)
   std::array<Location, 20> where;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "check/inputs.h"
+#include "check/spec_lines.h"
 #include "input/failure.h"
 #include "input/readers.h"
 #include "sim/cycles.h"
@@ -117,10 +118,25 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
   }
 }
 
+// The specification file's values; when a line too few or too many explains
+// its errors, that one finding stands for them, and the files it names are
+// read under the names it was meant to give.
+SpecFileValues checkSpecLines(const ScannedFile& file, Findings& findings) {
+  Findings own;
+  SpecFileValues values = checkSpecFile(file, own);
+  if (const std::optional<SpecLineDiagnosis> diagnosis = diagnoseSpecLines(file)) {
+    findings.push_back(diagnosis->finding);
+    std::erase_if(own, [](const Finding& f) { return f.severity == Severity::Error; });
+    values = diagnosis->values;
+  }
+  findings.insert(findings.end(), own.begin(), own.end());
+  return values;
+}
+
 void loadSpecAndGearbox(CheckedInputs& in, Findings& findings) {
   RunSettings& settings = in.run.settings;
   if (const auto file = open(in, in.specFile, "specification file", "", {}, findings)) {
-    in.spec = checkSpecFile(*file, findings);
+    in.spec = checkSpecLines(*file, findings);
     in.specLoaded = runReader(in.specFile, findings, [&] {
       READSPEC(in.specFile, settings, in.run.vehicle, in.run.gearbox, in.held);
     });

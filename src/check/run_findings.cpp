@@ -153,39 +153,66 @@ std::vector<std::int32_t> fromSecondOne(const std::vector<std::int32_t>& shift) 
 
 }  // namespace
 
-std::int32_t checkRun(const CheckedInputs& in, Findings& findings) {
-  const LoadedVehicle& v = in.run;
+const CycleEvaluation& CheckedRun::cycle(CycleId id) const {
+  if (id == CycleId::Highway && highwayOnly) return highwayOnly->highway;
+  return both.of(id);
+}
+
+const RunStop* CheckedRun::solverStop(CycleId id) const {
+  const Evaluation& e = id == CycleId::Highway && highwayOnly ? *highwayOnly : both;
+  if (e.stop && e.stop->cycle == id && !e.of(id).simulated) return &*e.stop;
+  return nullptr;
+}
+
+bool CheckedRun::stops(CycleId id) const {
+  const CycleEvaluation& c = cycle(id);
+  return solverStop(id) != nullptr || (c.simulated && c.check.torqueAboveFullLoad != 0);
+}
+
+CheckedRun evaluateChecked(const LoadedVehicle& v, const std::vector<std::int32_t>& urbanShift,
+                           const std::vector<std::int32_t>& highwayShift) {
   EvaluateOptions options;
-  options.urbanSchedule.gears = fromSecondOne(in.urbanShift);
-  options.highwaySchedule.gears = fromSecondOne(in.highwayShift);
-  Evaluation e = evaluate(v, options);
+  options.urbanSchedule.gears = fromSecondOne(urbanShift);
+  options.highwaySchedule.gears = fromSecondOne(highwayShift);
+  CheckedRun run{evaluate(v, options), std::nullopt};
   // A stop in URBAN ends the evaluation there: HIGHWAY, not yet simulated,
-  // is evaluated on its own so that its findings show too.
-  const bool urbanStopped = e.stop && e.stop->cycle == CycleId::Urban && !e.urban.simulated;
-  Evaluation highwayOnly;
-  if (urbanStopped) {
+  // is evaluated on its own.
+  if (run.both.stop && run.both.stop->cycle == CycleId::Urban && !run.both.urban.simulated) {
     options.urban = false;
-    highwayOnly = evaluate(v, options);
+    run.highwayOnly = evaluate(v, options);
   }
-  std::int32_t outside = 0;
+  return run;
+}
+
+ScheduleOutcome outcomeOf(const CheckedRun& run) {
+  const auto outcome = [&](CycleId id) {
+    const CycleEvaluation& c = run.cycle(id);
+    return CycleOutcome{run.stops(id), c.simulated ? c.counts.behindTarget : 0};
+  };
+  return {outcome(CycleId::Urban), outcome(CycleId::Highway)};
+}
+
+RunFindings checkRun(const CheckedInputs& in, Findings& findings) {
+  const LoadedVehicle& v = in.run;
+  const CheckedRun run = evaluateChecked(v, in.urbanShift, in.highwayShift);
+  RunFindings result;
+  result.asWritten = outcomeOf(run);
   const CycleFiles urbanFiles{in.urbanFile, in.urbanSchedule};
   const CycleFiles highwayFiles{in.highwayFile, in.highwaySchedule};
-  for (const Evaluation* run : {&e, &highwayOnly}) {
-    for (const CycleEvaluation* c : {&run->urban, &run->highway}) {
-      const CycleFiles& files = c->id == CycleId::Urban ? urbanFiles : highwayFiles;
-      if (run->stop && run->stop->cycle == c->id && !c->simulated) {
-        reportStop(files, v, *run->stop, findings);
-        continue;
-      }
-      if (!c->simulated) continue;
-      reportBehindTarget(files, *c, findings);
-      reportTorqueCheck(files, *c, findings);
-      reportOutsideMap(*c, v, findings);
-      outside += c->counts.outsideMap;
+  for (const CycleId id : {CycleId::Urban, CycleId::Highway}) {
+    const CycleFiles& files = id == CycleId::Urban ? urbanFiles : highwayFiles;
+    if (const RunStop* stop = run.solverStop(id)) {
+      reportStop(files, v, *stop, findings);
+      continue;
     }
-    if (!urbanStopped) break;
+    const CycleEvaluation& c = run.cycle(id);
+    if (!c.simulated) continue;
+    reportBehindTarget(files, c, findings);
+    reportTorqueCheck(files, c, findings);
+    reportOutsideMap(c, v, findings);
+    result.outside += c.counts.outsideMap;
   }
-  return outside;
+  return result;
 }
 
 }  // namespace hdfe::check

@@ -105,6 +105,11 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
 
   writeFree(console.out, {});
   writeFixed(console.out, " OUTPUT FILE : " + settings.OutputName);
+  // The console carries the run's warnings: a run whose console output was
+  // lost (a full disk, a file-size limit) writes no results either.
+  if (streamWriteFailure(console.out)) {
+    throw FatalStop(Channel::Err, {" Output files not written: the console output was lost."});
+  }
   writeOutputs(run);
   writeFree(console.out, {" complete."});
   return 0;

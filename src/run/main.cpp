@@ -2,18 +2,21 @@
 #include <string>
 #include <vector>
 
+#include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"
+#include "run/top_level.h"
 
 int main(int argc, char** argv) {
   hdfe::useBinaryConsole();
   std::ios::sync_with_stdio(false);
+  hdfe::StandardStreams streams;
   hdfe::installOutputSignalHandling();
   std::vector<std::string> args(argv + 1, argv + argc);
   hdfe::Console console{std::cin, std::cout, std::cerr};
   const int status = hdfe::runHdfe(args, console);
-  std::cout.flush();
-  std::cerr.flush();
-  return status;
+  return streams.finish(status, [](std::ostream& err, const std::string& reason) {
+    hdfe::writeFixed(err, " Cannot write standard output: " + reason);
+  });
 }

@@ -103,10 +103,44 @@ std::vector<CsvRecord> readCsv(std::istream& in, const std::string& fileName) {
   return records;
 }
 
+bool isNumberCell(std::string_view text) {
+  if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+  if (text == "inf" || text == "nan") return true;
+  const auto digits = [&text] {
+    std::size_t count = 0;
+    while (count < text.size() && text[count] >= '0' && text[count] <= '9') ++count;
+    text.remove_prefix(count);
+    return count;
+  };
+  std::size_t mantissa = digits();
+  if (text.starts_with('.')) {
+    text.remove_prefix(1);
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (text.starts_with('e') || text.starts_with('E')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+    if (digits() == 0) return false;
+  }
+  return text.empty();
+}
+
 std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  // A spreadsheet opening the table takes a cell that starts with = + - @
+  // as a formula (and some first strip a tab or carriage return), so a name
+  // like "=HYPERLINK(...)" would run. Such a text cell gets the leading
+  // apostrophe that spreadsheets read as "this is text" and do not show;
+  // numbers, "-0.5" among them, stay numbers.
+  std::string cell;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
+      !isNumberCell(text)) {
+    cell = "'";
+  }
+  cell += text;
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (const char c : cell) {
     quoted += c;
     if (c == '"') quoted += '"';
   }

@@ -25,7 +25,13 @@ using CsvRecord = std::vector<CsvField>;
 // `fileName`, the line and the column.
 std::vector<CsvRecord> readCsv(std::istream& in, const std::string& fileName);
 
-// A field as written: quoted only when it must be.
+// A decimal number as the study writes numbers: an optional sign, digits
+// with an optional fraction and exponent, or inf or nan.
+bool isNumberCell(std::string_view text);
+
+// A field as written: quoted only when it must be; a text that a spreadsheet
+// would take as a formula (it starts with =, +, -, @, a tab or a carriage
+// return and is not a number) with a leading apostrophe.
 std::string csvField(std::string_view text);
 
 // Writes one record and its CR LF.

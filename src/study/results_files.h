@@ -6,6 +6,8 @@
 #include <string>
 
 #include "run/driver.h"
+#include "run/safe_output.h"
+#include "study/plan.h"
 
 namespace hdfe::study {
 
@@ -13,5 +15,14 @@ namespace hdfe::study {
 // Throws FatalStop when a file cannot be written.
 void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
                          const std::string& name);
+
+// Before a study with --results runs: refuses (FatalStop) a results folder
+// the study cannot write into, and names whose files would land on each
+// other's ("a_info.txt" beside "a"), on the study table `tableName` or on
+// one of `inputs`. Names are compared as Windows compares them, without
+// regard to letter case (of ASCII letters) and to trailing dots and
+// blanks, so a study means the same files on every system.
+void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& folder,
+                        const std::string& tableName, const std::vector<NamedInput>& inputs);
 
 }  // namespace hdfe::study

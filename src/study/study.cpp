@@ -7,10 +7,12 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "input/failure.h"
 #include "report/output.h"
+#include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
 
@@ -29,6 +31,7 @@ struct FinishedRow {
   std::string text;  // the CSV record
   std::optional<RankedVariant> ranked;
   bool stopped = false;
+  bool resultsNotWritten = false;  // evaluated, but its files could not be written
 };
 
 FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
@@ -54,10 +57,12 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
                         const StudyOptions& options) {
   VehicleRun run;
   VariantResult result;
+  bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
                              options.schedules, &known);
     if (result.complete && options.resultsFolder) {
+      writing = true;
       writeVariantResults(run, *options.resultsFolder, variant.name);
     }
   } catch (const FatalStop& stop) {
@@ -69,7 +74,9 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
     result.complete = false;
     result.message = stopMessage(failure.what());
   }
-  return finishRow(variant, result);
+  FinishedRow row = finishRow(variant, result);
+  row.resultsNotWritten = writing && !result.complete;
+  return row;
 }
 
 // Keeps the best few in order: higher AVERAGE first, earlier variant first
@@ -101,14 +108,15 @@ class StudyRun {
 
   StudySummary run(const ProgressReport& progress) {
     const Clock::time_point start = Clock::now();
-    writeCsvRecord(csv_, csvHeader(plan_));
     summary_.total = plan_.size();
     const unsigned jobs = std::max(1u, options_.jobs);
-    running_ = jobs;
+    // The workers start while the lock is held, so none writes a row before
+    // the header; the lock is released before they are joined.
     std::vector<std::jthread> workers;
-    for (unsigned k = 0; k < jobs; ++k) workers.emplace_back([this, jobs] { work(jobs); });
-
     std::unique_lock lock(mutex_);
+    startWorkers(workers, jobs);
+    writeCsvRecord(csv_, csvHeader(plan_));
+    noteTableFailure();
     while (!allDone_.wait_for(lock, kProgressInterval, [&] { return running_ == 0; })) {
       if (!progress) continue;
       const std::size_t written = summary_.written;
@@ -120,12 +128,37 @@ class StudyRun {
     lock.unlock();
     workers.clear();
     csv_.flush();
-    summary_.interrupted = summary_.written < summary_.total;
+    noteTableFailure();
+    summary_.interrupted = summary_.written < summary_.total && !summary_.tableFailure;
     summary_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return std::move(summary_);
   }
 
  private:
+  // Starts up to `jobs` workers. A system out of threads (the per-user
+  // limit of processes, ulimit -u, or memory for their stacks) is said
+  // plainly with a way out: the study goes on with the workers that did
+  // start, or stops when none did.
+  void startWorkers(std::vector<std::jthread>& workers, unsigned jobs) {
+    for (unsigned k = 0; k < jobs; ++k) {
+      try {
+        workers.emplace_back([this, jobs] { work(jobs); });
+      } catch (const std::system_error& failure) {
+        summary_.threadFailure = failure.code().message();
+        break;
+      }
+    }
+    summary_.threads = static_cast<unsigned>(workers.size());
+    running_ = summary_.threads;
+    if (workers.empty()) {
+      throw FatalStop(Channel::Err,
+                      {"cannot start an evaluation thread: " + *summary_.threadFailure +
+                       " (the system's limit of processes and threads per user, ulimit -u, or "
+                       "its memory is used up); try again with --jobs 1 once other processes "
+                       "have ended, or raise the limit"});
+    }
+  }
+
   // Takes the next variant in study order until none is left or a stop is
   // requested.
   void work(unsigned jobs) {
@@ -133,9 +166,9 @@ class StudyRun {
     std::unique_lock lock(mutex_);
     for (;;) {
       slotFree_.wait_for(lock, kProgressInterval, [&] {
-        return stop_ || next_ >= plan_.size() || next_ < summary_.written + ahead;
+        return stop_ || tableFailed_ || next_ >= plan_.size() || next_ < summary_.written + ahead;
       });
-      if (stop_ || next_ >= plan_.size()) break;
+      if (stop_ || tableFailed_ || next_ >= plan_.size()) break;
       if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
@@ -153,7 +186,9 @@ class StudyRun {
     for (auto row = finished_.begin(); row != finished_.end() && row->first == summary_.written;
          row = finished_.erase(row)) {
       csv_ << row->second.text;
+      noteTableFailure();
       if (row->second.stopped) ++summary_.stopped;
+      if (row->second.resultsNotWritten) ++summary_.resultsNotWritten;
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
         rank(summary_.best, std::move(*row->second.ranked));
@@ -161,6 +196,14 @@ class StudyRun {
       ++summary_.written;
     }
     slotFree_.notify_all();
+  }
+
+  // A table that cannot be written (a full disk, a file-size limit) ends
+  // the study: evaluating further rows would only lose them.
+  void noteTableFailure() {
+    if (tableFailed_ || csv_.good()) return;
+    summary_.tableFailure = streamWriteFailure(csv_);
+    tableFailed_ = true;
   }
 
   const BaseFiles& base_;
@@ -176,6 +219,7 @@ class StudyRun {
   StudySummary summary_;
   std::size_t next_ = 0;
   unsigned running_ = 0;
+  bool tableFailed_ = false;
 };
 
 std::string figure(double value) { return formatShortest(value); }

@@ -38,7 +38,14 @@ struct StudySummary {
   std::size_t total = 0;
   std::size_t written = 0;  // rows written, a prefix of the study order
   std::size_t stopped = 0;
+  std::size_t resultsNotWritten = 0;  // of the stopped: evaluated, files not written
   bool interrupted = false;
+  // Why the table could not be written, when it could not: the study then
+  // stopped starting variants.
+  std::optional<std::string> tableFailure;
+  unsigned threads = 0;  // the evaluation threads that ran
+  // Why fewer threads than asked for could be started, when so.
+  std::optional<std::string> threadFailure;
   double seconds = 0.0;
   std::vector<RankedVariant> best;  // highest AVERAGE first, study order among equals
 };
@@ -49,7 +56,9 @@ inline constexpr std::size_t kBestShown = 5;
 using ProgressReport = std::function<void(std::size_t written, std::size_t total, double seconds)>;
 
 // Writes the header and every row to `csv`. Once `stop` is set no further
-// variant starts; the running ones finish and their rows are written.
+// variant starts; the running ones finish and their rows are written. A
+// write to `csv` that fails ends the study the same way, the reason in the
+// summary's tableFailure.
 StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
                       std::ostream& csv, const std::atomic<bool>& stop,
                       const ProgressReport& progress);

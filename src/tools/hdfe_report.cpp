@@ -140,6 +140,7 @@ int runReporting(const Options& o) {
 
 int main(int argc, char** argv) {
   hdfe::useBinaryConsole();
+  hdfe::StandardStreams streams;
   hdfe::installOutputSignalHandling();
   CLI::App app{
       "Evaluates a vehicle exactly as hdfe does and shows why it gets its figures: an HTML\n"
@@ -161,8 +162,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : 1;
+    return streams.finish(app.exit(e) == 0 ? 0 : 1, "hdfe-report");
   }
-  return hdfe::runGuarded(std::cout, std::cerr, [&] { return runReporting(o); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return runReporting(o); });
+  return streams.finish(status, "hdfe-report");
 }

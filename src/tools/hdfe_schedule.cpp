@@ -2,9 +2,11 @@
 // of a vehicle from its own data.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <string>
 
+#include "check/scan.h"
 #include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -23,6 +25,23 @@ struct Names {
   std::string highway;
 };
 
+// "wrote u.txt: URBAN, 1830 seconds, gears 1 to 6, 212 gear changes"
+std::string writtenLine(const std::string& name, const hdfe::DriveCycle& cycle,
+                        const std::vector<std::int32_t>& shift) {
+  std::int32_t lowest = 0, highest = 0, changes = 0;
+  for (std::int32_t i = 1; i <= cycle.Seconds; ++i) {
+    const std::int32_t g = shift[static_cast<std::size_t>(i)];
+    if (g == 0) continue;
+    lowest = lowest == 0 ? g : std::min(lowest, g);
+    highest = std::max(highest, g);
+    const std::int32_t before = i > 1 ? shift[static_cast<std::size_t>(i - 1)] : 0;
+    if (before != 0 && before != g) ++changes;
+  }
+  return "wrote " + hdfe::check::printable(name) + ": " + std::string(cycle.Name) + ", " +
+         std::to_string(cycle.Seconds) + " seconds, gears " + std::to_string(lowest) + " to " +
+         std::to_string(highest) + ", " + std::to_string(changes) + " gear changes";
+}
+
 // Both schedules are computed first and written together: either both files
 // are replaced or neither is, and never a file the vehicle is read from.
 int writeSchedules(const Names& names) {
@@ -39,6 +58,8 @@ int writeSchedules(const Names& names) {
        [&](std::ostream& file) { hdfe::writeGearSchedule(file, highway, highwayShift); }}};
   hdfe::checkOutputs(outputs, hdfe::vehicleInputs(vehicle.settings), "schedule file");
   hdfe::writeAllOrNothing(outputs, "schedule file");
+  std::cout << "hdfe-schedule: " << writtenLine(names.urban, urban, urbanShift) << '\n'
+            << "hdfe-schedule: " << writtenLine(names.highway, highway, highwayShift) << '\n';
   return 0;
 }
 
@@ -46,6 +67,7 @@ int writeSchedules(const Names& names) {
 
 int main(int argc, char** argv) {
   hdfe::useBinaryConsole();
+  hdfe::StandardStreams streams;
   hdfe::installOutputSignalHandling();
   CLI::App app("Writes the URBAN and HIGHWAY gear schedule files of a vehicle from its own data.",
                "hdfe-schedule");
@@ -59,7 +81,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 1;
+    return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-schedule");
   }
-  return hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
+  return streams.finish(status, "hdfe-schedule");
 }

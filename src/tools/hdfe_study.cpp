@@ -27,6 +27,7 @@
 #include "study/file_values.h"
 #include "study/keys.h"
 #include "study/plan.h"
+#include "study/results_files.h"
 #include "study/study.h"
 
 namespace {
@@ -112,14 +113,19 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   }
 }
 
-// The study table is never written over a file the study reads.
-void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
-  if (args.output.empty()) return;
+// The files the study reads for its base vehicle.
+std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::RunSettings& base) {
   std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
   inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
   inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
   inputs.push_back({"variants file", args.variantsFile});
-  hdfe::checkOutputs({{args.output, nullptr}}, inputs, "study table");
+  return inputs;
+}
+
+// The study table is never written over a file the study reads.
+void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
+  if (args.output.empty()) return;
+  hdfe::checkOutputs({{args.output, nullptr}}, studyInputs(args, base), "study table");
 }
 
 // The table grows row by row in a scratch file beside its target, which it
@@ -199,6 +205,14 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& 
   }
   const double rate =
       summary.seconds > 0.0 ? static_cast<double>(summary.written) / summary.seconds : 0.0;
+  if (summary.threadFailure) {
+    out << "Note: only " << summary.threads << " of " << jobs
+        << " evaluation threads could be started (" << *summary.threadFailure
+        << "; the system's limit of processes and threads per user, ulimit -u, or its memory); "
+           "--jobs "
+        << summary.threads << " asks for no more.\n";
+    jobs = summary.threads;
+  }
   out << summary.written << " of " << summary.total
       << " variants evaluated: " << summary.written - summary.stopped << " complete, "
       << summary.stopped << " stopped; " << std::fixed << std::setprecision(1) << summary.seconds
@@ -216,7 +230,8 @@ int runStudyTool(const Arguments& args) {
   const StudyPlan plan = makePlan(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
-  checkOutput(args, loadBase(args.spec));
+  const hdfe::RunSettings baseSettings = loadBase(args.spec);
+  checkOutput(args, baseSettings);
   const BaseFiles base = readBaseFiles(args.spec);
   StudyOptions options;
   options.schedules = chooseSchedules(args, plan, console);
@@ -229,6 +244,7 @@ int runStudyTool(const Arguments& args) {
              (error ? ": " + error.message() : std::string()));
     }
     options.resultsFolder = args.results;
+    checkResultsFolder(plan, args.results, args.output, studyInputs(args, baseSettings));
   }
 
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
@@ -239,13 +255,25 @@ int runStudyTool(const Arguments& args) {
   StudySummary summary;
   if (args.output.empty()) {
     summary = runStudy(base, plan, options, std::cout, interruptRequested, progress);
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    if (summary.tableFailure) {
+      refuse("cannot write the study table to standard output: " + *summary.tableFailure);
+    }
   } else {
     TableFile table(args.output);
     summary = runStudy(base, plan, options, table.stream(), interruptRequested, progress);
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    if (summary.tableFailure) {
+      refuse("cannot write the study table " + args.output + ": " + *summary.tableFailure);
+    }
     table.replaceTarget();
   }
-  if (progress) std::cerr << "\r\033[K" << std::flush;
   printSummary(console, plan, summary, options.jobs);
+  if (summary.resultsNotWritten > 0) {
+    refuse("the results files of " + std::to_string(summary.resultsNotWritten) +
+           (summary.resultsNotWritten == 1 ? " variant" : " variants") +
+           " could not be written; the rows marked stopped say why");
+  }
   return summary.interrupted ? 130 : 0;
 }
 
@@ -284,12 +312,13 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();
   hdfe::keepFreedMemory();
+  hdfe::StandardStreams streams;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 1;
+    return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-study");
   }
-  return hdfe::runGuarded(std::cout, std::cerr, [&] {
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
     try {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
@@ -298,4 +327,5 @@ int main(int argc, char** argv) {
       throw;
     }
   });
+  return streams.finish(status, "hdfe-study");
 }

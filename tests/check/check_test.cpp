@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "run/driver.h"
+#include "schedule/gear_schedule.h"
+#include "sim/cycles.h"
 #include "support/test_support.h"
 
 namespace hdfe::check {
@@ -91,6 +96,22 @@ Alteration replaceEnding(std::string file, std::string from, std::string to) {
   };
 }
 
+// Both schedules made anew by the hdfe-schedule rule for the vehicle as it is.
+Alteration regenerateSchedules() {
+  return [](const fs::path& folder) {
+    hdfe::testing::WorkingDirectory inside(folder);
+    LoadedVehicle vehicle;
+    vehicle.settings.InputName = "spec.txt";
+    loadVehicle(vehicle);
+    for (const DriveCycle& cycle : {urbanCycle(), highwayCycle()}) {
+      std::ostringstream text;
+      writeGearSchedule(text, cycle, makeGearSchedule(cycle, vehicle));
+      writeFile(folder / (cycle.Name == "URBAN" ? "urban_shift.txt" : "highway_shift.txt"),
+                text.str());
+    }
+  };
+}
+
 Alteration both(Alteration first, Alteration second) {
   return [=](const fs::path& folder) {
     first(folder);
@@ -131,7 +152,8 @@ const BrokenVehicle kBrokenVehicles[] = {
     // 4,875 reads as 4: the run completes with other figures.
     {"DecimalCommaFinalRatio",
      replaceLine("spec.txt", 5, " 4,875   final gear ratio"),
-     {"spec.txt:5:2: warning: '4,875' reads as 4 \u2014 a comma separates values; write 4.875",
+     {"spec.txt:5:2: warning: '4,875' is written with a decimal comma: a comma separates values, "
+      "so the run reads the final gear ratio as 4 (not 4.875) and ignores 875; write 4.875",
       "urban_shift.txt:180:5: warning: URBAN: 2 seconds behind the target speed (the engine lacks "
       "torque); the worst is 0.09 km/h behind at second 179",
       "highway_shift.txt:300:5: warning: HIGHWAY: 11 seconds behind the target speed (the engine "
@@ -187,7 +209,12 @@ const BrokenVehicle kBrokenVehicles[] = {
     // Schedules made for a final ratio of 4.875 overrun the engine at 6.5.
     {"ScheduleForAnotherFinalRatio",
      replaceLine("spec.txt", 5, "6.5   final gear ratio"),
-     {"urban_shift.txt:29:4: error: URBAN second 28: engine overrun: gear 1 at the target 12.33 "
+     {"spec.txt:18:1: warning: the gear schedules urban_shift.txt and highway_shift.txt no longer "
+      "fit the drivetrain: schedules made for it now by the hdfe-schedule rule run both cycles "
+      "through where these stop, and leave 23 seconds behind the target (URBAN stops \u2192 23, "
+      "HIGHWAY stops \u2192 0); regenerate them: hdfe-schedule spec.txt urban_shift.txt "
+      "highway_shift.txt",
+      "urban_shift.txt:29:4: error: URBAN second 28: engine overrun: gear 1 at the target 12.33 "
       "km/h turns the engine at 3391 rpm, at or above Nex 3100 rpm; the run stops here. If the "
       "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule",
       "highway_shift.txt:24:4: error: HIGHWAY second 23: engine overrun: gear 5 at the target 80 "
@@ -357,6 +384,118 @@ TEST_P(BrokenVehicleCheck, ReportsExactlyItsFindings) {
 INSTANTIATE_TEST_SUITE_P(Check, BrokenVehicleCheck, ::testing::ValuesIn(kBrokenVehicles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The mistakes a newcomer makes most: each is named as what it most likely
+// is, once, at the line where it is written, instead of by its consequences.
+const BrokenVehicle kLikelyMistakes[] = {
+    {"DecimalCommaInFuelMap",
+     replaceLine("fuelmap.txt", 10, "552 62.8 1,817"),
+     {"fuelmap.txt:10:10: warning: '1,817' is written with a decimal comma: a comma separates "
+      "values, so the run reads the fuel rate as 1 (not 1.817) and ignores 817; write 1.817",
+      "fuelmap.txt: warning: the map covers torque only up to 62.8 N\u00b7m at 552 rpm; the "
+      "full-load curve reaches 300.3 N\u00b7m there"},
+     0},
+    {"DecimalCommaShiftsTheTorque",
+     replaceLine("fullload.txt", 12, "1400 420,5"),
+     {"fullload.txt:12:6: warning: '420,5' is written with a decimal comma: a comma separates "
+      "values, so the run reads the torque as 420 (not 420.5) and ignores 5; write 420.5"},
+     0},
+    // Without a value left over the comma still splits one number into two.
+    {"DecimalCommaInSpeedTakesTheTorquesPlace",
+     replaceLine("fullload.txt", 12, "1,400 420"),
+     {"fullload.txt:12:1: warning: '1,400' is written with a decimal comma: a comma separates "
+      "values, so the run reads the speed as 1 and the torque as 400 (not 1.400) and ignores "
+      "420; write 1.400 (or 1400 if the comma groups thousands)"},
+     0},
+    {"FinalRatioFourCommaOne",
+     replaceLine("spec.txt", 5, "4,1"),
+     {"spec.txt:5:1: warning: '4,1' is written with a decimal comma: a comma separates values, "
+      "so the run reads the final gear ratio as 4 (not 4.1) and ignores 1; write 4.1",
+      "urban_shift.txt:180:5: warning: URBAN: 2 seconds behind the target speed (the engine "
+      "lacks torque); the worst is 0.09 km/h behind at second 179",
+      "highway_shift.txt:300:5: warning: HIGHWAY: 11 seconds behind the target speed (the engine "
+      "lacks torque); the worst is 0.33 km/h behind at second 299"},
+     0},
+    // Comma-separated values without blanks are values, not decimal commas.
+    {"CommaSeparatedScheduleLine", replaceLine("urban_shift.txt", 101, "100,0"), {}, 0},
+    {"SemicolonsInTorqueCurve",
+     [](const fs::path& folder) {
+       rewriteLines(folder / "fullload.txt", [](std::vector<std::string>& lines) {
+         for (std::size_t k = 2; k < lines.size(); ++k)
+           std::replace(lines[k].begin(), lines[k].end(), '\t', ';');
+       });
+     },
+     {"fullload.txt:3:4: error: ';' separates the values of this and 27 more lines "
+      "('550;300.0'), but the read separates values only by blanks, tabs and commas: it takes "
+      "'550;300.0' as one value, which is not a number; replace each ';' by a blank"},
+     1},
+    {"SemicolonsInSchedule",
+     replaceEnding("highway_shift.txt", "\t6", ";6"),
+     {"highway_shift.txt:2:2: error: ';' separates the values of this and 2532 more lines "
+      "('1;6'), but the read separates values only by blanks, tabs and commas: it takes '1;6' as "
+      "one value, which is not a number; replace each ';' by a blank"},
+     1},
+    {"SpecLineDeleted",
+     deleteLine("spec.txt", 7),
+     {"spec.txt:7: error: line 7 seems to be missing: from line 7 on, each value fits the item "
+      "after the one it is read as ('0.0055' on line 8 is read as the trace output but fits the "
+      "rolling resistance addend); write the representative tire radius for the flat-road "
+      "correction (m) on a line of its own before line 7"},
+     1},
+    // Two names of one kind: the labels after the values tell which is lost.
+    {"SpecEngineLineDeleted",
+     deleteLine("spec.txt", 3),
+     {"spec.txt:3: error: line 3 seems to be missing: from line 3 on, each value fits the item "
+      "after the one it is read as ('4.875' on line 4 is read as the transmission file name but "
+      "fits the final gear ratio); write the engine file name on a line of its own before line "
+      "3"},
+     1},
+    // Every value still reads, but a number is taken as a file name.
+    {"SpecLineTwice",
+     [](const fs::path& folder) {
+       rewriteLines(folder / "spec.txt", [](std::vector<std::string>& lines) {
+         lines.insert(lines.begin() + 12, lines[11]);
+       });
+     },
+     {"spec.txt:12: error: line 12 seems to be one line too many: from line 12 on, each value "
+      "fits the item before the one it is read as ('1.0' on line 18 is read as the urban gear "
+      "schedule file name but fits the correction factor Kf2); remove line 12 if it does not "
+      "belong"},
+     1},
+    // Schedules made for 4.875 hold gears too high for 3.2: the vehicle falls
+    // behind, although the engine keeps up in the gears the rule chooses now.
+    {"ScheduleStaleAfterFinalRatioChange",
+     replaceLine("spec.txt", 5, "3.2   final gear ratio"),
+     {"spec.txt:18:1: warning: the gear schedules urban_shift.txt and highway_shift.txt no longer "
+      "fit the drivetrain: schedules made for it now by the hdfe-schedule rule leave 6 seconds "
+      "behind the target where these leave 97, so the engine is not what lacks torque (URBAN 32 "
+      "\u2192 0, HIGHWAY 65 \u2192 6); regenerate them: hdfe-schedule spec.txt urban_shift.txt "
+      "highway_shift.txt"},
+     0},
+    // After regenerating them the few seconds left are the engine's.
+    {"ScheduleRegeneratedAfterFinalRatioChange",
+     both(replaceLine("spec.txt", 5, "3.2   final gear ratio"), regenerateSchedules()),
+     {"highway_shift.txt:300:5: warning: HIGHWAY: 6 seconds behind the target speed (the engine "
+      "lacks torque); the worst is 0.11 km/h behind at second 299"},
+     0},
+    {"UnquotedNameWithSlash",
+     replaceLine("engine.txt", 1, "../t10/fm096.txt   fuel map"),
+     {"engine.txt:1:1: error: the fuel map file name '../t10/fm096.txt' is not in quotes, so its "
+      "slash ends the read and the run reads the name as '..'; write it in quotes: "
+      "'../t10/fm096.txt' ('..': it is a folder)"},
+     1},
+    // A name that starts with a slash leaves the name blank.
+    {"UnquotedAbsoluteName",
+     replaceLine("engine.txt", 2, "/data/t10/fullload.txt"),
+     {"engine.txt:2:1: error: the full-load torque curve file name '/data/t10/fullload.txt' is "
+      "not in quotes, so its slash ends the read and the run reads no name at all; write it in "
+      "quotes: '/data/t10/fullload.txt'"},
+     1},
+    {"QuotedNameWithSlash", replaceLine("engine.txt", 1, "'./fuelmap.txt'   fuel map"), {}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(LikelyMistakes, BrokenVehicleCheck, ::testing::ValuesIn(kLikelyMistakes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The examples load and run without an error; their only warnings are about
 // the vehicles (seconds behind the target on the climbs), not about the files.
 TEST(CheckExamples, HaveNoError) {
@@ -438,6 +577,31 @@ TEST(CheckOutputs, JsonStaysValidForBytesThatAreNotUtf8) {
   EXPECT_EQ(findings[0]["code"], "encoding");
 }
 
+// The README's table of category codes is the one hdfe-check --categories
+// prints from the built-in table, so the two cannot drift apart. After a
+// change of the table, HDFE_UPDATE_EXPECTED=1 rewrites the README's copy.
+TEST(CheckCategories, ReadmeTableIsThePrintedOne) {
+  const fs::path readme = fs::path(HDFE_SOURCE_DIR) / "README.md";
+  std::string text = readFile(readme);
+  const std::string begin =
+      "generated by hdfe-check --categories; the check test compares it -->\n";
+  const std::string end = "<!-- end of category table -->";
+  const std::size_t from = text.find(begin);
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t first = from + begin.size();
+  const std::size_t last = text.find(end, first);
+  ASSERT_NE(last, std::string::npos);
+  const CheckOutput run = runCheckIn(fs::current_path(), {"--categories"});
+  EXPECT_EQ(run.status, 0);
+  if (std::getenv("HDFE_UPDATE_EXPECTED") != nullptr) {
+    writeFile(readme, text.replace(first, last - first, run.out));
+    return;
+  }
+  EXPECT_EQ(text.substr(first, last - first), run.out);
+  // T10 stands for a 19,529 kg truck.
+  EXPECT_NE(run.out.find("| T10 | truck | 8310 | 11109 | 2 crew | 19529 |"), std::string::npos);
+}
+
 struct Usage {
   const char* name;
   std::vector<std::string> args;
@@ -467,6 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"UnknownOption", {"spec.txt", "--fast"}, 2, "", true},
         Usage{"TwoSpecificationFiles", {"a.txt", "b.txt"}, 2, "", true},
         Usage{"Help", {"--help"}, 0, "Checks a vehicle's input files", false},
+        Usage{"Categories", {"--categories"}, 0, "| code | type |", false},
         Usage{"Version", {"--version"}, 0, "hdfe-check Version 20221014", false},
         Usage{"MissingSpecificationFile",
               {"absent.txt"},

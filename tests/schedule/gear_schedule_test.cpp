@@ -76,5 +76,21 @@ TEST(GearScheduleTool, RefusesBadCommandLinesAndMissingFiles) {
   EXPECT_FALSE(fs::exists(scratch.file("u")));
 }
 
+// A run that writes says what it wrote, one line per file.
+TEST(GearScheduleTool, ReportsEachFileItWrote) {
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  const std::string out = scratch.file("console");
+  const std::string command = "cd '" + scratch.path().string() + "' && " +
+                              std::string(HDFE_BINARY_DIR) +
+                              "/hdfe-schedule spec.txt u.txt h.txt >console 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(hdfe::testing::readFile(out),
+            "hdfe-schedule: wrote u.txt: URBAN, 1830 seconds, gears 1 to 6, 185 gear changes\n"
+            "hdfe-schedule: wrote h.txt: HIGHWAY, 3120 seconds, gears 5 to 6, 192 gear changes\n");
+  EXPECT_EQ(hdfe::testing::readFile(scratch.path() / "u.txt"),
+            hdfe::testing::readFile(scratch.path() / "urban_shift.txt"));
+}
+
 }  // namespace
 }  // namespace hdfe

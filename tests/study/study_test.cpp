@@ -356,14 +356,14 @@ TEST(Study, ResultsNeverReplaceAnInput) {
   writeFile(study / "names.csv", "name,kf1\nspec.txt,1.1\nfine,1.2\n");
   const ToolRun run =
       runStudy(study, {"spec.txt", "--variants", "names.csv", "--results", ".", "-o", "s.csv"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<Row> rows = readTable(study / "s.csv");
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].at("status"), "stopped");
-  EXPECT_NE(rows[0].at("message").find("it is the specification file spec.txt"), std::string::npos)
-      << rows[0].at("message");
-  EXPECT_EQ(rows[1].at("status"), "complete");
-  EXPECT_TRUE(fs::exists(study / "fine"));
+  // Refused before anything runs: no table, no results.
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the results of variant spec.txt would be written to ./spec.txt, over "
+                         "the specification file spec.txt"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(study / "s.csv"));
+  EXPECT_FALSE(fs::exists(study / "fine"));
   EXPECT_EQ(readFile(study / "spec.txt"),
             readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt"));
 }

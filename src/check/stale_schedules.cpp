@@ -1,0 +1,112 @@
+#include "check/stale_schedules.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "input/failure.h"
+#include "schedule/gear_schedule.h"
+#include "sim/cycles.h"
+
+namespace hdfe::check {
+namespace {
+
+std::int32_t behind(const ScheduleOutcome& o) {
+  return o.urban.behindTarget + o.highway.behindTarget;
+}
+
+bool stops(const ScheduleOutcome& o) { return o.urban.stops || o.highway.stops; }
+
+// A file name as a shell command line takes it.
+std::string shellWord(const std::string& name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-' || c == '/' || c == '+';
+  });
+  if (plain) return name;
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string seconds(std::int32_t n) {
+  return std::to_string(n) + (n == 1 ? " second" : " seconds");
+}
+
+std::string cycleChange(const char* name, const CycleOutcome& before, const CycleOutcome& after) {
+  return std::string(name) + " " +
+         (before.stops ? std::string("stops") : std::to_string(before.behindTarget)) + " \u2192 " +
+         std::to_string(after.behindTarget);
+}
+
+}  // namespace
+
+ScheduleOutcome outcomeWith(const LoadedVehicle& v, const std::vector<std::int32_t>& urbanShift,
+                            const std::vector<std::int32_t>& highwayShift) {
+  return outcomeOf(evaluateChecked(v, urbanShift, highwayShift));
+}
+
+std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
+                                              const ScheduleOutcome& asWritten) {
+  if (!stops(asWritten) && behind(asWritten) < kStaleScheduleMinimum) return std::nullopt;
+  const LoadedVehicle& v = in.run;
+  std::vector<std::int32_t> urban, highway;
+  try {
+    urban = makeGearSchedule(urbanCycle(), v);
+    highway = makeGearSchedule(highwayCycle(), v);
+  } catch (const FatalStop&) {
+    return std::nullopt;  // the rule finds no gears that run: not a matter of schedules
+  }
+  if (urban == in.urbanShift && highway == in.highwayShift) return std::nullopt;
+  const ScheduleOutcome made = outcomeWith(v, urban, highway);
+  if (stops(made)) return std::nullopt;
+  const bool removesStop = stops(asWritten);
+  if (!removesStop && 2 * behind(made) > behind(asWritten)) return std::nullopt;
+
+  std::string message = "the gear schedules " + in.urbanFile + " and " + in.highwayFile +
+                        " no longer fit the drivetrain: schedules made for it now by the "
+                        "hdfe-schedule rule ";
+  if (removesStop) {
+    message += "run both cycles through where these stop, and leave " + seconds(behind(made)) +
+               " behind the target";
+  } else {
+    message += "leave " + seconds(behind(made)) + " behind the target where these leave " +
+               std::to_string(behind(asWritten)) + ", so the engine is not what lacks torque";
+  }
+  message += " (" + cycleChange("URBAN", asWritten.urban, made.urban) + ", " +
+             cycleChange("HIGHWAY", asWritten.highway, made.highway) +
+             "); regenerate them: hdfe-schedule " + shellWord(in.specFile) + " " +
+             shellWord(in.urbanFile) + " " + shellWord(in.highwayFile);
+  const Location at = in.spec.where[17];
+  return Finding{in.specFile, at.line, at.column, Severity::Warning, "stale-schedules", message};
+}
+
+// Findings that leave the drivetrain's data as they are: the runs' own and
+// the fuel map's reach. Any other points at a value that is more likely wrong
+// than the schedules (a ratio typed in the wrong place, a gear 0 at speed).
+bool concernsTheRun(const Finding& f) {
+  static const std::array<std::string_view, 6> kCodes{"behind-target",   "run-stops",
+                                                      "outside-map",     "map-below-full-load",
+                                                      "map-speed-range", "encoding"};
+  return std::find(kCodes.begin(), kCodes.end(), f.code) != kCodes.end();
+}
+
+void reportStaleSchedules(const CheckedInputs& in, const ScheduleOutcome& asWritten,
+                          Findings& findings) {
+  if (!std::all_of(findings.begin(), findings.end(), concernsTheRun)) return;
+  const std::optional<Finding> stale = diagnoseStaleSchedules(in, asWritten);
+  if (!stale) return;
+  // The seconds behind the target are the schedules' doing, not the engine's.
+  const auto blamesEngine = [&](const Finding& f) {
+    return f.code == "behind-target" && (f.file == in.urbanFile || f.file == in.highwayFile);
+  };
+  auto first = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
+    return blamesEngine(f) || f.code == "run-stops";
+  });
+  const auto index = static_cast<std::ptrdiff_t>(first - findings.begin());
+  findings.insert(findings.begin() + index, *stale);
+  findings.erase(std::remove_if(findings.begin() + index + 1, findings.end(), blamesEngine),
+                 findings.end());
+}
+
+}  // namespace hdfe::check
