@@ -187,7 +187,30 @@ def whole_run_seeds():
     return seeds
 
 
+def check_seeds():
+    """The examples and the mistakes the check names: a decimal comma, a
+    foreign separator, a specification line lost or doubled, a name cut at a
+    slash, schedules made for another final ratio."""
+    seeds = whole_run_seeds()
+    t5 = {file: example("t5-truck", file) for file in RUN_FILES}
+    spec_lines = t5["spec.txt"].split(b"\n")
+    variants = [
+        ("fuelmap.txt", replace_line(t5["fuelmap.txt"], 10, b"552 62.8 1,817")),
+        ("fullload.txt", t5["fullload.txt"].replace(b"\t", b";")),
+        ("spec.txt", b"\n".join(spec_lines[:6] + spec_lines[7:])),
+        ("spec.txt", b"\n".join(spec_lines[:12] + spec_lines[11:])),
+        ("engine.txt", replace_line(t5["engine.txt"], 1, b"t10/fm096.txt   fuel map")),
+        ("spec.txt", replace_line(t5["spec.txt"], 5, b"3.2   final gear ratio")),
+    ]
+    for file, content in variants:
+        changed = dict(t5)
+        changed[file] = content
+        seeds.append(run_input(changed))
+    return seeds
+
+
 HARNESSES = {
+    "check_fuzz": check_seeds,
     "freeformat_fuzz": freeformat_seeds,
     "spec_file_fuzz": spec_seeds,
     "engine_file_fuzz": engine_seeds,

@@ -145,6 +145,10 @@ bool ForeignSeparators::note(const ScannedLine& line, const Token& token) {
     firstLine_ = line.number;
     firstColumn_ = token.column + static_cast<std::int32_t>(token.text.find(*separator));
     firstWritten_ = writtenText(line, token);
+    const std::string& text = line.text;
+    for (std::size_t p = 1; p + 1 < text.size(); ++p) {
+      if (text[p] == ',' && isDigit(text[p - 1]) && isDigit(text[p + 1])) decimalCommas_ = true;
+    }
   }
   return true;
 }
@@ -162,7 +166,8 @@ ForeignSeparators::~ForeignSeparators() {
                            inQuotes(firstWritten_) +
                            " as one value, which is not a number; "
                            "replace each " +
-                           inQuotes(separator) + " by a blank"});
+                           inQuotes(separator) + " by a blank" +
+                           (decimalCommas_ ? ", and each decimal comma by a point" : "")});
 }
 
 std::optional<std::string> slashCutName(const ScannedLine& line, const Token* token) {

@@ -65,6 +65,7 @@ class ForeignSeparators {
   std::int32_t firstLine_ = 0;
   std::int32_t firstColumn_ = 0;
   std::string firstWritten_;
+  bool decimalCommas_ = false;  // the first line also has commas between digits
 };
 
 // A name read without quotes and cut at a slash: the whole word as written

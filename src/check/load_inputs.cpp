@@ -71,9 +71,18 @@ std::string nameOr(bool loaded, const std::string& fromReader,
 // cannot be read.
 // Its bytes are held from then on, so its reader sees exactly what was scanned.
 std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, const std::string& what,
-                                const std::string& referrer, Location where, Findings& findings) {
+                                const std::string& referrer, Location where, Findings& findings,
+                                InputKind kind = InputKind::Values) {
   if (name.empty()) return std::nullopt;
-  ScannedFile file = scanFile(name, in.held);
+  ScannedFile file;
+  try {
+    file = scanFile(name, in.held, kind);
+  } catch (const FatalStop& stop) {
+    // Beyond the bounds of its kind: refused before it is read whole.
+    findings.push_back(
+        {name, stop.where.line, 0, Severity::Error, "too-large", printable(stopMessage(stop))});
+    return std::nullopt;
+  }
   if (!file.opened) {
     reportUnopened(file, what, referrer, where, findings);
     return std::nullopt;
@@ -179,19 +188,19 @@ void loadEngineData(CheckedInputs& in, Findings& findings) {
   in.fuelMapFile = nameOr(in.engineLoaded, settings.FuelMapFile, in.engine.fuelMapFile);
 
   if (const auto file = open(in, in.fullLoadFile, "full-load torque curve file", in.engineFile,
-                             in.engine.fullLoadAt, findings)) {
+                             in.engine.fullLoadAt, findings, InputKind::TorqueCurve)) {
     in.fullLoadPoints = checkTorqueFile(*file, findings);
     in.fullLoadLoaded = runReader(in.fullLoadFile, findings,
                                   [&] { READTORQUE(in.fullLoadFile, in.run.fullLoad, in.held); });
   }
   if (const auto file = open(in, in.motoringFile, "motoring torque curve file", in.engineFile,
-                             in.engine.motoringAt, findings)) {
+                             in.engine.motoringAt, findings, InputKind::TorqueCurve)) {
     in.motoringPoints = checkTorqueFile(*file, findings);
     in.motoringLoaded = runReader(in.motoringFile, findings,
                                   [&] { READTORQUE(in.motoringFile, in.run.motoring, in.held); });
   }
-  if (const auto file =
-          open(in, in.fuelMapFile, "fuel map file", in.engineFile, in.engine.fuelMapAt, findings)) {
+  if (const auto file = open(in, in.fuelMapFile, "fuel map file", in.engineFile,
+                             in.engine.fuelMapAt, findings, InputKind::FuelMap)) {
     in.fuelMapPoints = checkFuelMapFile(*file, findings);
     in.fuelMapLoaded = runReader(in.fuelMapFile, findings,
                                  [&] { READFMAP(in.fuelMapFile, in.run.fuelMap, in.held); });
@@ -209,7 +218,7 @@ void loadSchedule(const std::string& name, const DriveCycle& cycle, Location nam
                   bool& loaded, Findings& findings) {
   const std::string what =
       std::string(cycle.Name == "URBAN" ? "urban" : "highway") + " gear schedule file";
-  const auto file = open(in, name, what, in.specFile, namedAt, findings);
+  const auto file = open(in, name, what, in.specFile, namedAt, findings, InputKind::GearSchedule);
   if (!file) return;
   values = checkScheduleFile(*file, cycle.Seconds, std::string(cycle.Name), findings);
   shift.assign(static_cast<std::size_t>(cycle.Seconds) + 1, 0);

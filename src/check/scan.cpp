@@ -23,11 +23,16 @@ Token quotedToken(const std::string& line, std::size_t& pos) {
   return token;
 }
 
+// No record takes more than three values; past these many on one line the
+// rest is no longer split, so a line of thousands of values costs no more
+// than its text.
+constexpr std::size_t kTokensPerLine = 64;
+
 ScannedLine scanLine(std::int32_t number, std::string text) {
   ScannedLine line{number, std::move(text), {}, false};
   const std::string& s = line.text;
   std::size_t pos = 0;
-  while (pos < s.size()) {
+  while (pos < s.size() && line.tokens.size() < kTokensPerLine) {
     if (isBlank(s[pos]) || s[pos] == ',') {
       ++pos;
     } else if (s[pos] == '/') {
@@ -62,9 +67,9 @@ std::vector<ScannedLine> scanText(std::string_view content) {
   return lines;
 }
 
-ScannedFile scanFile(const std::string& name, const InputFiles& files) {
+ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind) {
   ScannedFile file{name, false, {}, {}};
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, kind);
   if (!in) return file;
   std::ostringstream content;
   if (in->rdbuf()->sgetc() != std::char_traits<char>::eof()) content << in->rdbuf();
@@ -121,7 +126,14 @@ std::string printable(std::string_view text) {
 
 std::string inQuotes(std::string_view text) {
   std::string quoted = "'";
-  return quoted.append(printable(text)).append("'");
+  if (text.size() <= kQuotedLength) return quoted.append(printable(text)).append("'");
+  // Cut before a byte that continues a UTF-8 character, not inside one.
+  std::size_t cut = kQuotedLength;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return quoted.append(printable(text.substr(0, cut)))
+      .append("\u2026' (")
+      .append(std::to_string(text.size()))
+      .append(" characters)");
 }
 
 }  // namespace hdfe::check

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input/input_files.h"
+#include "input/reader_support.h"
 
 namespace hdfe::check {
 
@@ -41,8 +42,9 @@ struct ScannedFile {
 std::vector<ScannedLine> scanText(std::string_view content);
 
 // Reads and scans a file (the text held in `files` under its name, if any);
-// `opened` is false when it cannot be read.
-ScannedFile scanFile(const std::string& name, const InputFiles& files);
+// `opened` is false when it cannot be read. A file beyond the bounds of its
+// kind throws the readers' own FatalStop.
+ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind);
 
 // Whether a value reads as a real or as an integer, by the readers' own rules.
 bool readsAsReal(const Token& token, double* value = nullptr);
@@ -56,7 +58,10 @@ std::string writtenText(const ScannedLine& line, const Token& token);
 // stays UTF-8 whatever the file holds.
 std::string printable(std::string_view text);
 
-// The same between apostrophes: a value as written.
+// The same between apostrophes: a value as written. A long value is cut
+// after its first kQuotedLength bytes, with its length said, so a message
+// stays one readable line whatever the file holds.
+inline constexpr std::size_t kQuotedLength = 100;
 std::string inQuotes(std::string_view text);
 
 }  // namespace hdfe::check

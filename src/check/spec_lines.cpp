@@ -201,8 +201,10 @@ std::string firstMisfit(const std::vector<SpecValue>& values, std::size_t from,
     if (item >= values.size()) return "the file ends before " + theItem(item);
     const SpecValue& value = values[item];
     if (value.token == nullptr || fitsKind(*value.token, item)) continue;
-    std::string text = inQuotes(writtenText(*value.line, *value.token)) + " on line " +
-                       std::to_string(value.line->number) + " is read as " + theItem(item);
+    const std::string written = writtenText(*value.line, *value.token);
+    std::string text = (value.token->quoted ? printable(written) : inQuotes(written)) +
+                       " on line " + std::to_string(value.line->number) + " is read as " +
+                       theItem(item);
     for (std::size_t other = 0; other < kItems; ++other) {
       if (meant[other] == static_cast<std::int64_t>(item)) {
         text += " but fits " + theItem(other);

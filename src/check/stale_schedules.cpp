@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "check/scan.h"
 #include "input/failure.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
@@ -63,7 +64,8 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
   const bool removesStop = stops(asWritten);
   if (!removesStop && 2 * behind(made) > behind(asWritten)) return std::nullopt;
 
-  std::string message = "the gear schedules " + in.urbanFile + " and " + in.highwayFile +
+  std::string message = "the gear schedules " + printable(in.urbanFile) + " and " +
+                        printable(in.highwayFile) +
                         " no longer fit the drivetrain: schedules made for it now by the "
                         "hdfe-schedule rule ";
   if (removesStop) {
@@ -75,8 +77,8 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
   }
   message += " (" + cycleChange("URBAN", asWritten.urban, made.urban) + ", " +
              cycleChange("HIGHWAY", asWritten.highway, made.highway) +
-             "); regenerate them: hdfe-schedule " + shellWord(in.specFile) + " " +
-             shellWord(in.urbanFile) + " " + shellWord(in.highwayFile);
+             "); regenerate them: hdfe-schedule " + printable(shellWord(in.specFile)) + " " +
+             printable(shellWord(in.urbanFile)) + " " + printable(shellWord(in.highwayFile));
   const Location at = in.spec.where[17];
   return Finding{in.specFile, at.line, at.column, Severity::Warning, "stale-schedules", message};
 }

@@ -42,7 +42,7 @@ void READENGINE(std::istream& in, const std::string& name, RunSettings& settings
 void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec& engine,
                 const InputFiles& files) {
   const std::string name = trimTrailingBlanks(engineFile);
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   if (!in) inputFailure(" Cannot open engine file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READENGINE(*in, name, settings, engine);
 }

@@ -77,12 +77,20 @@ std::int32_t countPoints(MapInput& input) {
   }
 }
 
+// A negative fuel rate has no physical meaning and would give the cycles a
+// fuel economy of any size, even a negative one; it is refused where it
+// stands, like the idle fuel rate. Written so that a NaN fails it too.
 void readPoints(MapInput& input, FuelMap& map) {
   for (std::int32_t i = 1; i <= map.Count; ++i) {
     const RecordStatus status =
         readRecordLine(input.cursor, {&map.Speed[i], &map.Torque[i], &map.Fuel[i]});
     if (status == RecordStatus::EndOfFile) unguardedFailure(input.name, ReadStatus::EndOfFile);
     if (status != RecordStatus::Ok) inputFailure(input.failure, failedAt(input));
+    if (map.Fuel[i] >= 0.0) continue;
+    inputFailure(" Invalid fuel map [ " + input.name + " ]: fuel rate " +
+                     formatShortest(map.Fuel[i]) + " at line " +
+                     std::to_string(input.cursor.lineNumber) + " is negative",
+                 recordLocation(input.cursor, input.name, 2));
   }
 }
 
@@ -172,7 +180,7 @@ void READFMAP(std::istream& in, const std::string& name, FuelMap& map) {
 void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(fileName);
   map.Count = 0;
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::FuelMap);
   if (!in)
     inputFailure(" Cannot open map data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READFMAP(*in, name, map);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "input/failure.h"
+#include "input/readers.h"
 
 namespace hdfe {
 namespace {
@@ -40,21 +41,69 @@ constexpr int kReadFlags = O_RDONLY | O_BINARY;
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 #endif
 
-bool readRegularFile(const std::string& name, std::string& content) {
+// Counts lines and their lengths as the bytes come, so that a read stops
+// at the first byte beyond a bound.
+class BoundedText {
+ public:
+  BoundedText(const std::string& name, InputKind kind) : name_(name), bounds_(boundsOf(kind)) {}
+
+  void append(std::string& content, const char* bytes, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (lineLength_ == 0 && ++lines_ > bounds_.lines) {
+        refuse("more than " + std::to_string(bounds_.lines) + " lines");
+      }
+      if (bytes[k] == '\n') {
+        lineLength_ = 0;
+        continue;
+      }
+      // A carriage return before the line feed is not part of the line.
+      if (++lineLength_ > kMaxLineLength + (bytes[k] == '\r' ? 1 : 0)) {
+        inputFailure(" Input line too long [ " + name_ + " ]: line " + std::to_string(lines_) +
+                         " is longer than " + std::to_string(kMaxLineLength) + " characters",
+                     InputLocation{name_, lines_, 0, {}});
+      }
+    }
+    if (content.size() + count > bounds_.bytes) {
+      refuse("more than " + std::to_string(bounds_.bytes) + " bytes by line " +
+             std::to_string(lines_));
+    }
+    content.append(bytes, count);
+  }
+
+ private:
+  [[noreturn]] void refuse(const std::string& what) const {
+    inputFailure(" Input file too large [ " + name_ + " ]: " + what + ", far more than any " +
+                     bounds_.kind + " holds",
+                 InputLocation{name_, lines_, 0, {}});
+  }
+
+  const std::string& name_;
+  InputBounds bounds_;
+  std::int32_t lines_ = 0;
+  std::size_t lineLength_ = 0;
+};
+
+bool readRegularFile(const std::string& name, InputKind kind, std::string& content) {
   const int fd = ::open(name.c_str(), kReadFlags);
   if (fd < 0) return false;
   struct stat status {};
   bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  BoundedText bounded(name, kind);
   char buffer[65536];
-  while (ok) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      content.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
+  try {
+    while (ok) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        bounded.append(content, buffer, static_cast<std::size_t>(got));
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        ok = false;
+      }
     }
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   ::close(fd);
   return ok;
@@ -90,14 +139,31 @@ void applyOrder(std::vector<double>& values, const std::vector<std::int32_t>& or
 
 }  // namespace
 
-std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files) {
+InputBounds boundsOf(InputKind kind) {
+  switch (kind) {
+    case InputKind::Values:
+      return {1u << 20, 20'000, "specification, engine, transmission or shift parameter file"};
+    case InputKind::TorqueCurve:
+      return {4u << 20, 4 * kMaxTorquePoints, "torque curve file"};
+    case InputKind::FuelMap:
+      return {16u << 20, 2 * kMaxFuelMapPoints + 50'000, "fuel map file"};
+    case InputKind::GearSchedule:
+      return {4u << 20, 50'000, "gear schedule file"};
+    case InputKind::Variants:
+      return {8u << 20, 1'000'000, "variants file"};
+  }
+  return {0, 0, "input file"};
+}
+
+std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files,
+                                        InputKind kind) {
   for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
     if (const auto held = layer->texts.find(name); held != layer->texts.end()) {
       return std::make_unique<std::istringstream>(withoutByteOrderMark(held->second));
     }
   }
   std::string content;
-  if (!readRegularFile(name, content)) return nullptr;
+  if (!readRegularFile(name, kind, content)) return nullptr;
   return std::make_unique<std::istringstream>(withoutByteOrderMark(std::move(content)));
 }
 

@@ -4,6 +4,7 @@
 // records read one line each, the sort of the two-pass readers, and the
 // a fast sort that gives the same order.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <istream>
@@ -18,12 +19,41 @@
 
 namespace hdfe {
 
+// What an input file holds, for the bounds on what is read of it. Each bound
+// lies far beyond any real file of its kind (a gear schedule needs 3121
+// lines, a measured fuel map a few thousand points), so that a file that is
+// not one (a log, a disk image, a runaway script's output) is refused at
+// once instead of being read into memory whole.
+enum class InputKind {
+  Values,        // specification, engine, transmission and shift parameter files
+  TorqueCurve,   // full-load and motoring curves
+  FuelMap,       // the fuel map
+  GearSchedule,  // the URBAN and HIGHWAY gear schedules
+  Variants,      // a study's variants table
+};
+
+struct InputBounds {
+  std::size_t bytes;   // the file's size
+  std::int32_t lines;  // its lines, the last one counted without a line end too
+  const char* kind;    // what the file is, for the message
+};
+
+InputBounds boundsOf(InputKind kind);
+
+// No line of any input file is longer: a value is at most 1024 characters,
+// so this leaves room for any comment a person writes after it.
+inline constexpr std::size_t kMaxLineLength = 65'536;
+
 // The one place input files are opened. Gives the text held in `files` under
 // that name, or else the file's bytes, read whole; null when the file is
 // missing, unreadable or not a regular file (a folder, a device or a FIFO is
 // refused without waiting on it). A UTF-8 byte order mark at the very start
-// is not part of the content.
-std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files);
+// is not part of the content. A file beyond the bounds of its kind, or with a
+// line longer than kMaxLineLength, is refused (FatalStop naming the file, the
+// line and the bound) as soon as the read reaches the bound. Texts held in
+// `files` were bounded when they were read, or are made by the program.
+std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files,
+                                        InputKind kind);
 
 // Reads of one value each, counting the lines taken, so that a refusal can
 // say where the value stood. A read error ends the run with the reader's

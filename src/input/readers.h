@@ -61,5 +61,7 @@ inline constexpr std::int32_t kMaxTorquePoints = 10'000;
 inline constexpr std::int32_t kMaxFuelMapPoints = 100'000;
 inline constexpr std::int32_t kMaxSpeedLines = 1'000;
 inline constexpr std::int32_t kMaxPointsPerSpeedLine = 1'000;
+// A gearbox has at most these many gears (main ratios times sub-steps).
+inline constexpr std::int32_t kMaxGears = 1'000;
 
 }  // namespace hdfe

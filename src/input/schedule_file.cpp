@@ -102,7 +102,7 @@ void READSHIFT(std::istream& in, const std::string& name, std::int32_t seconds,
 void READSHIFT(const std::string& fileName, std::int32_t seconds, std::vector<std::int32_t>& shift,
                const InputFiles& files) {
   const std::string name = trimTrailingBlanks(fileName);
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::GearSchedule);
   if (!in)
     inputFailure(" Cannot open AMT shift file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READSHIFT(*in, name, seconds, shift);

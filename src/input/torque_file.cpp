@@ -98,7 +98,7 @@ void READTORQUE(std::istream& in, const std::string& name, TorqueCurve& curve) {
 void READTORQUE(const std::string& fileName, TorqueCurve& curve, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(fileName);
   curve.Count = 0;
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::TorqueCurve);
   if (!in)
     inputFailure(" Cannot open torque data file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READTORQUE(*in, name, curve);

@@ -18,7 +18,9 @@ std::int32_t readCount(ValueReader& reader, const char* what) {
   std::int32_t count = 0;
   const InputLocation where = readValue(reader, &count);
   // A negative count would leave the gear table unfilled while the gear count,
-  // the product of the two counts, could still come out positive.
+  // the product of the two counts, could still come out positive; a negative
+  // number of low gears gives no gear the low gears' torque margin, which no
+  // gearbox has.
   if (count < 0) {
     inputFailure(" Invalid transmission file [ " + reader.name + " ]: negative number of " + what +
                      " (" + std::to_string(count) + ")",
@@ -52,7 +54,7 @@ std::vector<double> readRatios(ValueReader& reader, std::int32_t count, const ch
 
 void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox) {
   ValueReader reader{in, name, " Failed to read transmission file [ " + name + " ]", 0};
-  readValue(reader, &gearbox.LowGearCount);
+  gearbox.LowGearCount = readCount(reader, "low gears");
   gearbox.MainRatioCount = readCount(reader, "main gear ratios");
   gearbox.MainRatios = readRatios(reader, gearbox.MainRatioCount, "main gear ratio");
   gearbox.SubRatioCount = readCount(reader, "auxiliary ratios");
@@ -62,7 +64,7 @@ void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox) 
 
 void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(transmissionFile);
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   if (!in)
     inputFailure(" Cannot open transmission file [ " + name + " ]", InputLocation{name, 0, 0, {}});
   READTRANS(*in, name, gearbox);

@@ -92,15 +92,19 @@ void deriveEngineSpeeds(const ShiftFactors& factors, EngineSpec& engine) {
   engine.Nec = factors.NecFactor * (engine.Nrate - engine.Nidle) + engine.Nidle;
 }
 
-// The gear count is the product of two counts of the transmission file and
-// must stay an integer.
+// The gear count is the product of two counts of the transmission file; the
+// gear table and every gear's data are allocated for it, so it stays within
+// what a gearbox has.
 std::int32_t countGears(const RunSettings& settings, const GearboxSpec& gearbox) {
   const std::int64_t gears =
       static_cast<std::int64_t>(gearbox.MainRatioCount) * gearbox.SubRatioCount;
-  if (gears > std::numeric_limits<std::int32_t>::max()) {
-    inputFailure(" Invalid transmission file [ " + trimTrailingBlanks(settings.TransmissionFile) +
-                 " ]: too many gears (" + std::to_string(gearbox.MainRatioCount) + " x " +
-                 std::to_string(gearbox.SubRatioCount) + ")");
+  if (gears > kMaxGears) {
+    const std::string name = trimTrailingBlanks(settings.TransmissionFile);
+    inputFailure(" Invalid transmission file [ " + name + " ]: too many gears (" +
+                     std::to_string(gearbox.MainRatioCount) + " x " +
+                     std::to_string(gearbox.SubRatioCount) + "), more than " +
+                     std::to_string(kMaxGears),
+                 InputLocation{name, 0, 0, {}});
   }
   return static_cast<std::int32_t>(gears);
 }
@@ -163,7 +167,7 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
   upperCaseInPlace(settings.Category);
   findCategory(settings.Category);
   const std::string name = trimTrailingBlanks(settings.ShiftParamFile);
-  const std::unique_ptr<std::istream> in = openInput(name, files);
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   if (!in) {
     throw FatalStop(Channel::Err,
                     {" Cannot open data file [ AMT_val.txt] ", " Failed to read [ AMT_val.txt] "},

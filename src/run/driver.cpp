@@ -12,6 +12,7 @@
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
+#include "run/typed_name.h"
 
 namespace hdfe {
 
@@ -58,7 +59,14 @@ std::string argumentName(const std::vector<std::string>& args, std::size_t index
 void askWhileBlank(std::string& name, std::string_view prompt, Console& console) {
   while (name.empty()) {
     writeNoAdvance(console.out, prompt);
-    readFreeUnguarded(console.in, kConsoleName, {WholeText{&name}});
+    console.out.flush();  // the read below is not tied to the console's output
+    TypedName typed(console.in);
+    readFreeUnguarded(typed.in(), kConsoleName, {WholeText{&name}});
+    // A slash cuts the name silently; the prompt stays as it is, standard
+    // error says what became of the name.
+    if (const std::string note = slashNote(typed.typed()); !note.empty()) {
+      console.err << note << "\r\n";
+    }
     checkFieldLength(name);
   }
 }

@@ -107,8 +107,8 @@ void renderValue(std::string& out, const Value& value) {
 }
 
 // The file's bytes as its reader sees them; false when it cannot be read.
-bool readText(const std::string& name, std::string& text) {
-  const std::unique_ptr<std::istream> in = openInput(name, InputFiles{});
+bool readText(const std::string& name, std::string& text, InputKind kind = InputKind::Values) {
+  const std::unique_ptr<std::istream> in = openInput(name, InputFiles{}, kind);
   if (in == nullptr) return false;
   text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
   return !in->bad();
@@ -140,10 +140,10 @@ FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
 
 // Holds a file the base names for its reader; one that cannot be read is left
 // to the reader, which reports it for each variant.
-void holdNamed(const FileValues& values, std::string_view key, InputFiles& held) {
+void holdNamed(const FileValues& values, std::string_view key, InputKind kind, InputFiles& held) {
   const auto& name = std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
   std::string text;
-  if (readText(name, text)) held.texts.insert_or_assign(name, std::move(text));
+  if (readText(name, text, kind)) held.texts.insert_or_assign(name, std::move(text));
 }
 
 // Applies the changes that belong to `file`; false when there are none.
@@ -211,10 +211,12 @@ BaseFiles readBaseFiles(const std::string& specName) {
   base.transmissionName = transmissionFileName(base.spec);
   base.engine = holdValues(KeyFile::Engine, base.engineName, base.held);
   base.transmission = holdValues(KeyFile::Transmission, base.transmissionName, base.held);
-  for (const std::string_view key : {"urban_schedule", "highway_schedule", "shift_parameter_file"})
-    holdNamed(base.spec, key, base.held);
-  for (const std::string_view key : {"fuel_map_file", "full_load_file", "motoring_file"})
-    holdNamed(base.engine, key, base.held);
+  holdNamed(base.spec, "urban_schedule", InputKind::GearSchedule, base.held);
+  holdNamed(base.spec, "highway_schedule", InputKind::GearSchedule, base.held);
+  holdNamed(base.spec, "shift_parameter_file", InputKind::Values, base.held);
+  holdNamed(base.engine, "fuel_map_file", InputKind::FuelMap, base.held);
+  holdNamed(base.engine, "full_load_file", InputKind::TorqueCurve, base.held);
+  holdNamed(base.engine, "motoring_file", InputKind::TorqueCurve, base.held);
   return base;
 }
 

@@ -11,7 +11,6 @@
 namespace hdfe::study {
 namespace {
 
-constexpr std::size_t kMaxRangeValues = 1'000'000;
 constexpr std::size_t kMaxVariants = 1'000'000'000;
 constexpr int kMaxDecimalDigits = 17;
 
@@ -165,7 +164,18 @@ void readRow(const CsvRecord& record, const std::string& fileName,
 
 }  // namespace
 
-std::vector<std::string> expandRange(std::string_view range) {
+namespace {
+
+// A range as counts of 10^-digits: its first value, its step and how many
+// values it has.
+struct Range {
+  std::int64_t start = 0;
+  std::int64_t step = 0;
+  int digits = 0;
+  std::uint64_t count = 0;
+};
+
+Range parseRange(std::string_view range) {
   const std::vector<std::string_view> parts = split(range, ':');
   const std::string what = "the range " + quoted(range);
   if (parts.size() != 3) refuse(what + " is not start:stop:step");
@@ -187,16 +197,39 @@ std::vector<std::string> expandRange(std::string_view range) {
       stop.units > start.units ? stop.units - start.units : start.units - stop.units);
   const std::uint64_t stride =
       static_cast<std::uint64_t>(step.units > 0 ? step.units : -step.units);
-  if (span / stride >= kMaxRangeValues) refuse(what + " has more than 1000000 values");
+  return {start.units, step.units, digits, span / stride + 1};
+}
+
+}  // namespace
+
+std::vector<std::string> expandRange(std::string_view range, std::size_t maxValues) {
+  const Range parsed = parseRange(range);
+  if (parsed.count > maxValues) {
+    refuse("the range " + quoted(range) + " has more than " + std::to_string(maxValues) +
+           " values");
+  }
   std::vector<std::string> values;
-  for (std::uint64_t k = 0; k <= span / stride; ++k) {
-    values.push_back(decimalText(start.units + static_cast<std::int64_t>(k) * step.units, digits));
+  for (std::uint64_t k = 0; k < parsed.count; ++k) {
+    values.push_back(
+        decimalText(parsed.start + static_cast<std::int64_t>(k) * parsed.step, parsed.digits));
   }
   return values;
 }
 
-VaryAxis parseVary(std::string_view option) {
-  const std::string what = "--vary " + std::string(option) + ": ";
+// An option as a message quotes it: a long one is cut.
+std::string shownOption(std::string_view option) {
+  constexpr std::size_t kShown = 100;
+  if (option.size() <= kShown) return std::string(option);
+  return std::string(option.substr(0, kShown)).append("\u2026");
+}
+
+VaryAxis parseVary(std::string_view option, std::size_t heldBefore) {
+  const std::string what = "--vary " + shownOption(option) + ": ";
+  const auto tooMany = [&] {
+    refuse(what + "more than " + std::to_string(kMaxVaryValues) + " values" +
+           (heldBefore > 0 ? " with the earlier --vary options" : ""));
+  };
+  if (heldBefore >= kMaxVaryValues) tooMany();
   const std::size_t equals = option.find('=');
   if (equals == std::string_view::npos) refuse(what + "expected KEY=VALUES");
   const std::string name(trimmed(option.substr(0, equals)));
@@ -206,9 +239,13 @@ VaryAxis parseVary(std::string_view option) {
     refuse(what + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
   }
   for (const std::string_view element : split(option.substr(equals + 1), ',')) {
+    const std::size_t held = heldBefore + axis.values.size();
+    if (held >= kMaxVaryValues) tooMany();
     std::vector<std::string> texts;
     if (isNumeric(*axis.key) && element.find(':') != std::string_view::npos) {
-      texts = expandRange(trimmed(element));
+      const std::string_view range = trimmed(element);
+      if (held > 0 && parseRange(range).count > kMaxVaryValues - held) tooMany();
+      texts = expandRange(range);
     } else {
       texts.emplace_back(element);
     }

@@ -23,13 +23,21 @@ struct VaryAxis {
   std::vector<Value> values;
 };
 
+// The --vary options of a study hold at most these many values in all, the
+// bound of one range too: each value is held for the whole study.
+inline constexpr std::size_t kMaxVaryValues = 1'000'000;
+
 // Reads one --vary option: KEY=a,b,c, where a numeric element may also be a
 // range start:stop:step (inclusive, stepping in decimal so that 0.1 steps
-// give 0.3 exactly as typed). A refusal throws FatalStop.
-VaryAxis parseVary(std::string_view option);
+// give 0.3 exactly as typed). `heldBefore` values of earlier --vary options
+// count towards kMaxVaryValues; a list beyond it is refused before its
+// values are made. A refusal throws FatalStop.
+VaryAxis parseVary(std::string_view option, std::size_t heldBefore = 0);
 
-// The values of a range, each as the decimal text it stands for.
-std::vector<std::string> expandRange(std::string_view range);
+// The values of a range, each as the decimal text it stands for; a range of
+// more than `maxValues` is refused before any is made.
+std::vector<std::string> expandRange(std::string_view range,
+                                     std::size_t maxValues = kMaxVaryValues);
 
 // A variants file: a header of keys and an optional `name` column, then one
 // variant a row. An empty cell keeps the base vehicle's value.

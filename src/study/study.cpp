@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -53,6 +54,30 @@ FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
   return row;
 }
 
+// The name of the first figure of a complete variant that is not a finite
+// number (a fuel map whose rates sum to nothing gives an infinite km/l),
+// empty when every figure is one. Such a row is no result to rank or compare.
+std::string nonFiniteFigure(const VariantResult& result) {
+  const DerivedFigures& d = result.derived;
+  const std::pair<const char*, double> figures[] = {
+      {"URBAN fuel economy", result.urban.FuelEconomy},
+      {"URBAN average speed", result.urban.AveSpeed},
+      {"URBAN transient-corrected fuel economy", d.UrbanTransient},
+      {"URBAN Kf fuel economy", d.UrbanKf},
+      {"MID-TOWN fuel economy", result.midTown.FuelEconomy},
+      {"MID-TOWN average speed", result.midTown.AveSpeed},
+      {"MID-TOWN transient-corrected fuel economy", d.MidTownTransient},
+      {"MID-TOWN Kf fuel economy", d.MidTownKf},
+      {"HIGHWAY fuel economy", result.highway.FuelEconomy},
+      {"HIGHWAY average speed", result.highway.AveSpeed},
+      {"HIGHWAY Kf fuel economy", d.HighwayKf},
+      {"AVERAGE fuel economy", d.AverageFC}};
+  for (const auto& [name, value] : figures) {
+    if (!std::isfinite(value)) return std::string(name) + " is " + formatShortest(value);
+  }
+  return {};
+}
+
 FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, const Variant& variant,
                         const StudyOptions& options) {
   VehicleRun run;
@@ -61,6 +86,11 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
                              options.schedules, &known);
+    if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
+        !figure.empty()) {
+      result.complete = false;
+      result.message = "the figures are not finite numbers: " + figure;
+    }
     if (result.complete && options.resultsFolder) {
       writing = true;
       writeVariantResults(run, *options.resultsFolder, variant.name);

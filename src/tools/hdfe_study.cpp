@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "input/failure.h"
+#include "input/reader_support.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"
@@ -64,14 +65,19 @@ void printKeys(std::ostream& out) {
 
 StudyPlan makePlan(const Arguments& args) {
   std::vector<VaryAxis> axes;
-  for (const std::string& option : args.vary) axes.push_back(parseVary(option));
+  std::size_t values = 0;
+  for (const std::string& option : args.vary) {
+    axes.push_back(parseVary(option, values));
+    values += axes.back().values.size();
+  }
   std::optional<VariantTable> table;
   if (!args.variantsFile.empty()) {
-    std::ifstream in(args.variantsFile, std::ios::binary);
-    if (!in || fs::is_directory(args.variantsFile)) {
-      refuse("cannot open the variants file " + args.variantsFile);
-    }
-    table = readVariantTable(in, args.variantsFile);
+    // Opened as the input files are: a FIFO or a device is refused without
+    // waiting on it, and a file beyond any sensible table before it is read.
+    const std::unique_ptr<std::istream> in =
+        hdfe::openInput(args.variantsFile, {}, hdfe::InputKind::Variants);
+    if (!in) refuse("cannot open the variants file " + args.variantsFile);
+    table = readVariantTable(*in, args.variantsFile);
   }
   return StudyPlan(std::move(axes), std::move(table));
 }

@@ -434,6 +434,24 @@ const BrokenVehicle kLikelyMistakes[] = {
       "('1;6'), but the read separates values only by blanks, tabs and commas: it takes '1;6' as "
       "one value, which is not a number; replace each ';' by a blank"},
      1},
+    // A spreadsheet's export in a European locale: semicolons and decimal commas.
+    {"SemicolonsAndDecimalCommasInFuelMap",
+     replaceLine("fuelmap.txt", 5, "650;12,6;0,772"),
+     {"fuelmap.txt:5:4: error: ';' separates the values of this line ('650;12'), but the read "
+      "separates values only by blanks, tabs and commas: it takes '650;12' as one value, which "
+      "is not a number; replace each ';' by a blank, and each decimal comma by a point"},
+     1},
+    {"SpecWithATitleLine",
+     [](const fs::path& folder) {
+       rewriteLines(folder / "spec.txt", [](std::vector<std::string>& lines) {
+         lines.insert(lines.begin(), "My T5 test vehicle\r");
+       });
+     },
+     {"spec.txt:1: error: line 1 seems to be one line too many: from line 1 on, each value fits "
+      "the item before the one it is read as ('T5 light-medium truck, 6-speed manual' on line 2 "
+      "is read as the category code but fits the vehicle name); remove line 1 if it does not "
+      "belong"},
+     1},
     {"SpecLineDeleted",
      deleteLine("spec.txt", 7),
      {"spec.txt:7: error: line 7 seems to be missing: from line 7 on, each value fits the item "

@@ -107,6 +107,10 @@ TEST(Refusals, TransmissionRatiosMustBeAboveZero) {
       {{"1", "1", "5.0", "2", "1.0", "0", "0"},
        " Invalid transmission file [ t.txt ]: auxiliary ratio 2 0 is not above 0",
        6},
+      // A negative number of low gears was once taken as it came.
+      {{"-2  low gears", "1", "5.0", "1", "1.0", "0"},
+       " Invalid transmission file [ t.txt ]: negative number of low gears (-2)",
+       1},
   };
   for (const auto& c : cases) {
     std::istringstream in(crlfLines(c.lines));
@@ -135,6 +139,37 @@ TEST(Refusals, EngineSpeeds) {
     const FatalStop stop = stopOf([&] { READENGINE(in, "e.txt", settings, engine); });
     EXPECT_EQ(stop.lines, std::vector<std::string>{" Invalid engine file [ e.txt ]: " + c.message});
   }
+}
+
+// A negative fuel rate at a map point once gave URBAN 889 km/l and an
+// AVERAGE beyond the results file's field, with exit status 0.
+TEST(Refusals, NegativeFuelRateAtAMapPoint) {
+  const struct {
+    std::vector<std::string> lines;
+    std::string message;
+    std::int32_t line, column;
+  } cases[] = {
+      {{"MAP", "head", "650 0 1", "650 10 1", "", "800 10 -2.5  measured"},
+       " Invalid fuel map [ map.txt ]: fuel rate -2.5 at line 6 is negative",
+       6,
+       8},
+      {{"MAP", "head", "650 0 1", "800 10 -1e-300", "650 10 1"},
+       " Invalid fuel map [ map.txt ]: fuel rate -1e-300 at line 4 is negative",
+       4,
+       8},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(crlfLines(c.lines));
+    FuelMap map;
+    const FatalStop stop = stopOf([&] { READFMAP(in, "map.txt", map); });
+    EXPECT_EQ(stop.lines, std::vector<std::string>{c.message});
+    EXPECT_EQ(stop.where.line, c.line) << c.message;
+    EXPECT_EQ(stop.where.column, c.column) << c.message;
+  }
+  // No fuel at a point (the motoring side of a map) stays allowed.
+  std::istringstream zero(crlfLines({"MAP", "head", "650 0 1", "650 0 0", "800 -0 -0.0"}));
+  FuelMap map;
+  EXPECT_NO_THROW(READFMAP(zero, "map.txt", map));
 }
 
 TEST(Refusals, NegativeIdleFuelRateAndShiftFactors) {

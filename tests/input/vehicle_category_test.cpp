@@ -206,13 +206,24 @@ TEST_F(SetVehicle, ShiftParameterFileMessagesAlwaysSayAmtVal) {
             std::vector<std::string>{testing::unguardedLine(twoValues, ReadStatus::EndOfFile)});
 }
 
-TEST_F(SetVehicle, GearCountBeyondAnIntegerIsRefused) {
-  Vehicle v = vehicleOf("T5", shiftParams);
-  v.gearbox.MainRatioCount = 65536;
-  v.gearbox.SubRatioCount = 32768;
-  EXPECT_EQ(stopLines([&] { setVehicle(v); }),
-            std::vector<std::string>{
-                " Invalid transmission file [ trans.txt ]: too many gears (65536 x 32768)"});
+// The gear table is allocated for every gear: 50000 x 40000 gears, within an
+// integer, once asked for 80 GB.
+TEST_F(SetVehicle, GearCountBeyondAnyGearboxIsRefused) {
+  const struct {
+    std::int32_t main, sub;
+    std::string message;
+  } cases[] = {
+      {65536, 32768, "too many gears (65536 x 32768), more than 1000"},
+      {50000, 40000, "too many gears (50000 x 40000), more than 1000"},
+      {1001, 1, "too many gears (1001 x 1), more than 1000"},
+  };
+  for (const auto& c : cases) {
+    Vehicle v = vehicleOf("T5", shiftParams);
+    v.gearbox.MainRatioCount = c.main;
+    v.gearbox.SubRatioCount = c.sub;
+    EXPECT_EQ(stopLines([&] { setVehicle(v); }),
+              std::vector<std::string>{" Invalid transmission file [ trans.txt ]: " + c.message});
+  }
 }
 
 }  // namespace

@@ -61,6 +61,36 @@ TEST(DriverNames, PromptsAppearOnlyForMissingNames) {
   }
 }
 
+// A slash ends a typed name as it ends a value in a file; the prompts stay as
+// they are and standard error says what became of the name.
+TEST(DriverNames, SlashInATypedNameIsNoted) {
+  struct Case {
+    const char* what;
+    std::string console;
+    std::string expectedOut;
+    std::string expectedErr;
+  };
+  const std::vector<Case> cases = {
+      {"cut at the slash", "specs/t5.txt\nrun1\n", kInputPrompt + kOutputPrompt,
+       "hdfe: a slash ends a name typed here: 'specs/t5.txt' is taken as 'specs'; to keep the "
+       "slash, type the name in quotes: 'specs/t5.txt'\r\n  Cannot open spec-file : specs\r\n"},
+      {"left blank, asked again", "\n  /data/t5.txt\n'no-such-spec'\nrun1\n",
+       kInputPrompt + kInputPrompt + kOutputPrompt,
+       "hdfe: a slash ends a name typed here: '/data/t5.txt' leaves the name blank, so it is asked "
+       "for again; to keep the slash, type the name in quotes: '/data/t5.txt'\r\n  Cannot open "
+       "spec-file : no-such-spec\r\n"},
+      {"quoted", "'specs/t5.txt'\nrun1\n", kInputPrompt + kOutputPrompt,
+       "  Cannot open spec-file : specs/t5.txt\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunOutput result = run({}, c.console);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.expectedOut);
+    EXPECT_EQ(result.err, c.expectedErr);
+  }
+}
+
 // A name longer than its 1024-character field is refused rather than cut:
 // cut, it would name a different file. Trailing blanks are not part of it.
 TEST(DriverNames, NameLongerThanTheFieldIsRefused) {

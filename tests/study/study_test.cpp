@@ -312,6 +312,32 @@ TEST(Study, StoppedVariantsSayWhyAndThreadsDoNotChangeTheTable) {
   EXPECT_NE(run.out.find("stopped"), std::string::npos) << run.out;
 }
 
+// A fuel map that burns nothing gives an infinite km/l: such a row is no
+// result, whatever hdfe prints in its place.
+TEST(Study, FiguresThatAreNotFiniteNeverMakeARowComplete) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  std::istringstream map(readFile(study / "fuelmap.txt"));
+  std::string zero, line;
+  for (int number = 1; std::getline(map, line); ++number) {
+    std::istringstream fields(line);
+    std::string speed, torque;
+    fields >> speed >> torque;
+    zero += (number <= 2 ? line : speed + " " + torque + " 0") + "\n";
+  }
+  writeFile(study / "zero.txt", zero);
+  const ToolRun run =
+      runStudy(study, {"spec.txt", "--vary", "fuel_map_file=fuelmap.txt,zero.txt", "-o", "s.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Row> rows = readTable(study / "s.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("status"), "complete");
+  EXPECT_EQ(rows[1].at("status"), "stopped");
+  EXPECT_EQ(rows[1].at("message"), "the figures are not finite numbers: URBAN fuel economy is inf");
+  EXPECT_EQ(rows[1].at("average_km_per_l"), "");
+}
+
 TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
   ScratchDir scratch;
   const fs::path study = scratch.path() / "study";
