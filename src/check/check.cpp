@@ -9,11 +9,32 @@
 
 namespace hdfe::check {
 
+namespace {
+
+// The run's own loader has the last word on what loads: a stop that no
+// finding above foresaw is reported as the run gives it, so the check never
+// passes a vehicle that hdfe refuses.
+void reportLoaderStop(const CheckedInputs& in, Findings& findings) {
+  LoadedVehicle run;
+  run.settings.InputName = in.specFile;
+  try {
+    loadVehicle(run, in.held);
+  } catch (const FatalStop& stop) {
+    const InputLocation& at = stop.where;
+    findings.push_back({at.file.empty() ? in.specFile : at.file, at.line, at.column,
+                        Severity::Error, "refused", printable(stopMessage(stop))});
+  }
+}
+
+}  // namespace
+
 Findings checkVehicle(const std::string& specName, const InputFiles& files) {
   Findings findings;
   const CheckedInputs inputs = loadInputs(specName, files, findings);
   const std::int64_t coverage = checkVehicleData(inputs, findings);
   // The run is only meaningful on a vehicle that loads without an error.
+  if (countOf(findings, Severity::Error) > 0) return findings;
+  reportLoaderStop(inputs, findings);
   if (countOf(findings, Severity::Error) > 0) return findings;
   if (!(inputs.gridBuilt && inputs.vehicleDerived && inputs.fullLoadLoaded && inputs.urbanLoaded &&
         inputs.highwayLoaded)) {

@@ -68,6 +68,44 @@ void reportExtraOrComma(const ScannedFile& file, const ScannedLine& line,
   reportExtraValues(file, line, fields.size(), findings);
 }
 
+// A line holding nothing a read can take: only blanks and tabs.
+bool holdsNothing(const ScannedLine& line) {
+  return line.text.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == items.size() ? " and " : ", ") + items[k];
+  }
+  return text;
+}
+
+// Items the read leaves without a value: the run goes on with what they
+// held, which is rarely what was meant. `read` says what the run reads then.
+void reportNoValue(const ScannedFile& file, const ScannedLine& line,
+                   const std::vector<std::string>& items, const std::string& readAs,
+                   Findings& findings) {
+  std::string written = line.text;
+  while (!written.empty() && (written.back() == ' ' || written.back() == '\t')) written.pop_back();
+  add(findings, file, {line.number, 0}, Severity::Warning, "no-value",
+      listed(items) + (items.size() == 1 ? " gets" : " get") + " no value from " +
+          inQuotes(written) +
+          ": a comma with nothing before it, a repeat count such as 3* without a value or a "
+          "slash leaves an item unset, and the run reads " +
+          readAs);
+}
+
+// A value the readers cannot read where the scan sees none amiss (text after
+// a closing quote, a repeat count of 0).
+void reportUnreadableRead(const ScannedFile& file, const ScannedLine& line, const LineRead& read,
+                          const std::string& what, Findings& findings) {
+  const ValuePlace& failed = read.place.failed;
+  add(findings, file, {line.number, failed.column}, Severity::Error, "unreadable-value",
+      (failed.line != 0 ? inQuotes(failed.text) : inQuotes(line.text)) + " cannot be read (" +
+          what + ")");
+}
+
 // "the idle speed Nidle" of "idle speed Nidle, rpm": the item as a message
 // names it in a sentence.
 std::string theItem(const std::string& what) { return "the " + what.substr(0, what.find(", ")); }
@@ -89,7 +127,7 @@ class OneValueReads {
   // The next value, or nullopt at the end of the file (reported once).
   std::optional<Value> take(Kind kind, const std::string& what) {
     const std::vector<ScannedLine>& lines = file_.lines;
-    while (next_ < lines.size() && lines[next_].tokens.empty() && !lines[next_].slash) ++next_;
+    while (next_ < lines.size() && holdsNothing(lines[next_])) ++next_;
     if (next_ == lines.size()) {
       if (!ended_) {
         add(findings_, file_, {}, Severity::Error, "end-of-file",
@@ -99,15 +137,27 @@ class OneValueReads {
       return std::nullopt;
     }
     const ScannedLine& line = lines[next_++];
-    if (line.tokens.empty()) {
-      reportSlashFirst(line, kind, what);
+    // The readers' own read of the line decides whether it gives a value.
+    const LineRead read = readOneItem(line.text, kind);
+    if (read.status == ReadStatus::Ok && !read.given[0]) {
+      if (line.tokens.empty() && line.slash) {
+        reportSlashFirst(line, kind, what);
+      } else {
+        reportNoValue(file_, line, {theItem(what)},
+                      kind == Kind::Text ? "an empty name or text" : "0", findings_);
+      }
       return Value{&line, nullptr, false};
     }
-    const Token& token = line.tokens.front();
-    if (!readable(token, kind)) {
-      reportUnreadable(file_, line, token, kind, what, findings_);
-      return Value{&line, &token, false};
+    const Token* first = line.tokens.empty() ? nullptr : &line.tokens.front();
+    if (first != nullptr && !readable(*first, kind)) {
+      reportUnreadable(file_, line, *first, kind, what, findings_);
+      return Value{&line, first, false};
     }
+    if (read.status != ReadStatus::Ok || first == nullptr) {
+      reportUnreadableRead(file_, line, read, what, findings_);
+      return Value{&line, first, false};
+    }
+    const Token& token = *first;
     if (kind != Kind::Text) {
       reportExtraOrComma(file_, line, {theItem(what)}, findings_);
     } else if (const auto written = slashCutName(line, &token)) {
@@ -176,9 +226,43 @@ struct Field {
 
 // Reads `fields.size()` reals from one record line; false (with an error)
 // when one is unreadable or missing.
+bool readRecordAsScanned(const ScannedFile& file, const ScannedLine& line,
+                         const std::vector<Field>& fields, const std::string& record,
+                         Findings& findings, ForeignSeparators* separators);
+
+// Reads `fields.size()` reals from one record line as the readers do; false
+// (with an error) when the readers refuse the line. The readers' verdict
+// decides; the scan finds the words for it. `values` gets what the run reads.
 bool readRecord(const ScannedFile& file, const ScannedLine& line, const std::vector<Field>& fields,
                 const std::string& record, Findings& findings,
-                ForeignSeparators* separators = nullptr) {
+                ForeignSeparators* separators = nullptr, std::array<double, 3>* values = nullptr) {
+  const LineRead read = readRealsOfLine(line.text, fields.size());
+  if (values != nullptr) *values = read.reals;
+  if (read.status == ReadStatus::Ok && !read.allGiven(fields.size())) {
+    std::vector<std::string> unset;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      if (!read.given[k]) unset.push_back(std::string("the ") + fields[k].name);
+    }
+    reportNoValue(file, line, unset, unset.size() == 1 ? "it as 0" : "them as 0", findings);
+    return true;
+  }
+  const std::size_t before = findings.size();
+  const bool scanned = readRecordAsScanned(file, line, fields, record, findings, separators);
+  if (read.status == ReadStatus::Ok || !scanned) return scanned;
+  // The scan saw nothing amiss, yet the readers refuse the line.
+  if (findings.size() == before && read.status == ReadStatus::EndOfFile) {
+    add(findings, file, {line.number, 0}, Severity::Error, "short-line",
+        record + " holds fewer than its " + std::to_string(fields.size()) +
+            " numbers; each needs them all on its own line");
+  } else {
+    reportUnreadableRead(file, line, read, record, findings);
+  }
+  return false;
+}
+
+bool readRecordAsScanned(const ScannedFile& file, const ScannedLine& line,
+                         const std::vector<Field>& fields, const std::string& record,
+                         Findings& findings, ForeignSeparators* separators) {
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (separators != nullptr && k < line.tokens.size() && separators->note(line, line.tokens[k])) {
       return false;
@@ -318,11 +402,10 @@ void readPoints(const ScannedFile& file, std::size_t& next, const std::vector<Fi
   std::int32_t number = 0;
   while (const ScannedLine* line = nextRecordLine(file.lines, next)) {
     const std::string record = std::string(recordName) + std::to_string(++number);
-    if (!readRecord(file, *line, fields, record, findings, &separators)) continue;
-    PointAt point{locationOf(*line, line->tokens.front()), 0.0, 0.0};
-    readsAsReal(line->tokens[0], &point.speed);
-    readsAsReal(line->tokens[1], &point.torque);
-    points.push_back(point);
+    std::array<double, 3> read{};
+    if (!readRecord(file, *line, fields, record, findings, &separators, &read)) continue;
+    const std::int32_t column = line->tokens.empty() ? 0 : line->tokens.front().column;
+    points.push_back(PointAt{{line->number, column}, read[0], read[1]});
   }
 }
 
@@ -431,6 +514,18 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
       break;
     }
     values.secondsRead = i;
+    // The readers' own read of the line decides; the time is never used.
+    const LineRead read = readScheduleLine(line->text);
+    if (read.status == ReadStatus::Ok) {
+      values.gear[i] = read.integer;
+      values.where[i] = {line->number, read.place.values[1].column};
+      if (!read.given[1]) {
+        reportNoValue(file, *line, {"the gear of second " + std::to_string(i)}, "gear 0", findings);
+      } else if (line->tokens.size() >= 2 && line->tokens[1].column == values.where[i].column) {
+        reportExtraOrComma(file, *line, {"the second", "the gear"}, findings);
+      }
+      continue;
+    }
     if (line->tokens.size() == 1 && separators.note(*line, line->tokens[0])) continue;
     if (line->tokens.size() < 2) {
       add(findings, file, {line->number, 0}, Severity::Error, "short-line",
@@ -443,8 +538,8 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
                        findings);
       continue;
     }
-    values.where[i] = locationOf(*line, gear);
-    reportExtraOrComma(file, *line, {"the second", "the gear"}, findings);
+    // The scan sees a gear, yet the readers cannot read the line.
+    reportUnreadableRead(file, *line, read, "gear of second " + std::to_string(i), findings);
   }
   return values;
 }

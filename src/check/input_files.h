@@ -22,7 +22,7 @@ struct Location {
   std::int32_t column = 0;
 };
 
-enum class ValueKind { Text, Integer, Real };
+// ValueKind (Text, Integer, Real) is the scan's.
 
 // One value of the specification file: its kind, what it is (as messages
 // name it: "final gear ratio", "tire radius, m") and whether the results

@@ -73,7 +73,19 @@ std::string nameOr(bool loaded, const std::string& fromReader,
 std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, const std::string& what,
                                 const std::string& referrer, Location where, Findings& findings,
                                 InputKind kind = InputKind::Values) {
-  if (name.empty()) return std::nullopt;
+  if (trimTrailingBlanks(name).empty()) {
+    // A name read as empty ('', a quote left open, blanks in quotes) opens no
+    // file in the run; an unknown name (a line that did not read) is
+    // reported where it stands.
+    if ((referrer.empty() && what == "specification file") ||
+        (!referrer.empty() && where.line > 0)) {
+      findings.push_back(
+          {referrer.empty() ? std::string("(command line)") : referrer, where.line, where.column,
+           Severity::Error, "cannot-open",
+           "cannot open the " + what + " " + inQuotes(name) + ": the name is empty"});
+    }
+    return std::nullopt;
+  }
   ScannedFile file;
   try {
     file = scanFile(name, in.held, kind);

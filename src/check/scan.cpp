@@ -98,6 +98,59 @@ bool readsAsInteger(const Token& token, std::int32_t* value) {
   return true;
 }
 
+bool LineRead::allGiven(std::size_t count) const {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!given[k]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+void noteGiven(LineRead& read) {
+  for (std::size_t k = 0; k < read.place.values.size() && k < read.given.size(); ++k) {
+    read.given[k] = read.place.values[k].line != 0;
+  }
+}
+
+}  // namespace
+
+LineRead readRealsOfLine(std::string_view line, std::size_t count) {
+  LineRead read;
+  double* r = read.reals.data();
+  if (count == 1) {
+    read.status = readFreeLine(line, {&r[0]}, &read.place);
+  } else if (count == 2) {
+    read.status = readFreeLine(line, {&r[0], &r[1]}, &read.place);
+  } else {
+    read.status = readFreeLine(line, {&r[0], &r[1], &r[2]}, &read.place);
+  }
+  noteGiven(read);
+  return read;
+}
+
+LineRead readScheduleLine(std::string_view line) {
+  LineRead read;
+  std::string time;
+  read.status = readFreeLine(line, {&time, &read.integer}, &read.place);
+  noteGiven(read);
+  return read;
+}
+
+LineRead readOneItem(std::string_view line, ValueKind kind) {
+  LineRead read;
+  std::string text;
+  if (kind == ValueKind::Text) {
+    read.status = readFreeLine(line, {&text}, &read.place);
+  } else if (kind == ValueKind::Integer) {
+    read.status = readFreeLine(line, {&read.integer}, &read.place);
+  } else {
+    read.status = readFreeLine(line, {&read.reals[0]}, &read.place);
+  }
+  noteGiven(read);
+  return read;
+}
+
 std::string writtenText(const ScannedLine& line, const Token& token) {
   return line.text.substr(static_cast<std::size_t>(token.column - 1),
                           static_cast<std::size_t>(token.width));

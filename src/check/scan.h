@@ -6,11 +6,13 @@
 // quote; a slash ends the read) but converts nothing: the readers' own
 // conversions decide what a value reads as.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "input/freeformat.h"
 #include "input/input_files.h"
 #include "input/reader_support.h"
 
@@ -49,6 +51,29 @@ ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind
 // Whether a value reads as a real or as an integer, by the readers' own rules.
 bool readsAsReal(const Token& token, double* value = nullptr);
 bool readsAsInteger(const Token& token, std::int32_t* value = nullptr);
+
+// What the readers' own read of one line makes of it, where the lexical
+// scan cannot tell: a comma with nothing before it (a null value), a repeat
+// count without a value (3*) or a slash before the last item leave items
+// without a value, which keep what they held (0 in a record just made). The
+// read is the readers' free-format read of the line alone, as the record
+// readers make it.
+struct LineRead {
+  ReadStatus status = ReadStatus::EndOfFile;
+  std::array<double, 3> reals{};  // the real items, in order
+  std::int32_t integer = 0;       // the integer item of a one-item or schedule read
+  std::array<bool, 3> given{};    // which items got a value
+  ReadPlace place;
+  bool allGiven(std::size_t count) const;
+};
+
+// `count` reals (1 to 3), as the torque curve and fuel map readers read a line.
+LineRead readRealsOfLine(std::string_view line, std::size_t count);
+// A word and a whole number, as the gear schedule reader reads a line.
+LineRead readScheduleLine(std::string_view line);
+// One item of the kind, as the one-value reads read the line a value starts on.
+enum class ValueKind { Text, Integer, Real };
+LineRead readOneItem(std::string_view line, ValueKind kind);
 
 // The value as written on its line, marks included.
 std::string writtenText(const ScannedLine& line, const Token& token);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "input/failure.h"
 #include "run/driver.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
@@ -513,6 +514,100 @@ const BrokenVehicle kLikelyMistakes[] = {
 
 INSTANTIATE_TEST_SUITE_P(LikelyMistakes, BrokenVehicleCheck, ::testing::ValuesIn(kLikelyMistakes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Inputs on which the check once disagreed with the run: names the run reads
+// as empty passed the check; lines the run reads with items left unset (a
+// comma first, a repeat count without a value) were errors of the check.
+// Each now agrees with the run, which the test runs too.
+const BrokenVehicle kRunAgreement[] = {
+    {"QuotedEmptyName",
+     replaceLine("spec.txt", 3, "''"),
+     {"spec.txt:3:1: error: cannot open the engine file '': the name is empty"},
+     1},
+    {"LoneQuote",
+     replaceLine("spec.txt", 4, "\""),
+     {"spec.txt:4:1: error: cannot open the transmission file '': the name is empty"},
+     1},
+    {"QuotedBlanks",
+     replaceLine("spec.txt", 18, "'  '"),
+     {"spec.txt:18:1: error: cannot open the urban gear schedule file '': the name is empty"},
+     1},
+    {"SlashAlone",
+     replaceLine("spec.txt", 3, "/"),
+     {"spec.txt:3:1: error: the engine file name '/' is not in quotes, so its slash ends the read "
+      "and the run reads no name at all; write it in quotes: '/'"},
+     1},
+    {"SlashFirstName",
+     replaceLine("spec.txt", 3, "/engine.txt"),
+     {"spec.txt:3:1: error: the engine file name '/engine.txt' is not in quotes, so its slash "
+      "ends the read and the run reads no name at all; write it in quotes: '/engine.txt'"},
+     1},
+    // The time of a second is never used.
+    {"ScheduleLineWithoutTime", replaceLine("urban_shift.txt", 5, ", 6"), {}, 0},
+    {"ScheduleLineWithoutGear",
+     replaceLine("urban_shift.txt", 5, "4,,"),
+     {"urban_shift.txt:5: warning: the gear of second 4 gets no value from '4,,': a comma with "
+      "nothing before it, a repeat count such as 3* without a value or a slash leaves an item "
+      "unset, and the run reads gear 0"},
+     0},
+    {"FullLoadLineOfNullValues",
+     replaceLine("fullload.txt", 5, "3*"),
+     {"fullload.txt:5: warning: the speed and the torque get no value from '3*': a comma with "
+      "nothing before it, a repeat count such as 3* without a value or a slash leaves an item "
+      "unset, and the run reads them as 0"},
+     0},
+    {"SpecValueOfNullValues",
+     replaceLine("spec.txt", 8, "1*   trace output"),
+     {"spec.txt:8: warning: the trace output gets no value from '1*   trace output': a comma "
+      "with nothing before it, a repeat count such as 3* without a value or a slash leaves an "
+      "item unset, and the run reads 0"},
+     0},
+    // A value the run cannot read, though the scan sees two words.
+    {"TextAfterClosingQuote",
+     replaceLine("fullload.txt", 5, "'600'x 307"),
+     {"fullload.txt:5:1: error: ''600'' is not a number (speed of point 3, rpm)"},
+     1},
+};
+
+class RunAgreement : public ::testing::TestWithParam<BrokenVehicle> {};
+
+TEST_P(RunAgreement, CheckFindsAnErrorExactlyWhenTheRunStops) {
+  const BrokenVehicle& c = GetParam();
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  c.alter(scratch.path());
+  const CheckOutput check = runCheckIn(scratch.path(), {"spec.txt"});
+  std::vector<std::string> lines = linesOf(check.out);
+  ASSERT_FALSE(lines.empty());
+  lines.pop_back();  // the summary line
+  EXPECT_EQ(lines, c.findings);
+  EXPECT_EQ(check.status, c.status);
+
+  hdfe::testing::WorkingDirectory inside(scratch.path());
+  Evaluation run;
+  run.settings.InputName = "spec.txt";
+  std::istringstream noInput;
+  std::ostringstream console;
+  Console io{noInput, console, console};
+  bool completes = true;
+  try {
+    evaluateVehicle(run, io);
+  } catch (const FatalStop&) {
+    completes = false;
+  }
+  EXPECT_EQ(completes, c.status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, RunAgreement, ::testing::ValuesIn(kRunAgreement),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A specification file named by the empty string names no file.
+TEST(CheckRunAgreement, EmptySpecificationFileName) {
+  const Findings findings = checkVehicle("");
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(formatFinding(findings[0]),
+            "(command line): error: cannot open the specification file '': the name is empty");
+}
 
 // The examples load and run without an error; their only warnings are about
 // the vehicles (seconds behind the target on the climbs), not about the files.
