@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 
 namespace hdfe::fuzz {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "analysis/svg_plot.h"
-#include "report/output.h"
+#include "base/output.h"
 
 namespace hdfe {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "analysis/sha256.h"
-#include "input/failure.h"
-#include "report/fields.h"
+#include "base/failure.h"
+#include "base/fields.h"
 #include "sim/cycles.h"
 
 namespace hdfe {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/attribution.h"
-#include "report/output.h"
+#include "base/output.h"
 #include "run/version.h"
 
 namespace hdfe {

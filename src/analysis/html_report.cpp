@@ -7,7 +7,7 @@
 #include "analysis/attribution.h"
 #include "analysis/fuel_map_view.h"
 #include "analysis/svg_plot.h"
-#include "report/output.h"
+#include "base/output.h"
 #include "run/version.h"
 #include "sim/solver.h"
 

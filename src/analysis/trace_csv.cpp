@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/output.h"
+#include "base/output.h"
 
 namespace hdfe {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/output.h"
 #include "check/encoding.h"
 #include "check/likely_mistakes.h"
-#include "report/output.h"
 
 namespace hdfe::check {
 namespace {

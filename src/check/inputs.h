@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "check/input_files.h"
 #include "eval/evaluate.h"
-#include "input/failure.h"
 #include "input/input_files.h"
 #include "run/evaluation.h"
 

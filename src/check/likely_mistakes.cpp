@@ -193,14 +193,14 @@ Finding slashCutFinding(const std::string& file, const ScannedLine& line, const 
       token != nullptr ? token->column : static_cast<std::int32_t>(line.text.find('/') + 1);
   const std::string readAs =
       token != nullptr ? "reads the name as " + inQuotes(token->text) : "reads no name at all";
-  return {file,
-          line.number,
-          column,
-          Severity::Warning,
-          "slash-in-name",
-          "the " + what + " " + inQuotes(written) +
-              " is not in quotes, so its slash ends the read and the run " + readAs +
-              "; write it in quotes: " + inQuotes(written)};
+  // A slash alone is the read's own way of giving no value.
+  const std::string message =
+      written == "/" ? "a slash alone ends the read without a value, so the " + what +
+                           " is left blank; write the name in quotes"
+                     : "the " + what + " " + inQuotes(written) +
+                           " is not in quotes, so its slash ends the read and the run " + readAs +
+                           "; write it in quotes: " + inQuotes(written);
+  return {file, line.number, column, Severity::Warning, "slash-in-name", message};
 }
 
 bool explainUnopenedBySlash(Findings& findings, const std::string& referrer, std::int32_t line,

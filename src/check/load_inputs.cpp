@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
+#include "base/failure.h"
 #include "check/inputs.h"
 #include "check/spec_lines.h"
-#include "input/failure.h"
 #include "input/readers.h"
 #include "sim/cycles.h"
 

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/failure.h"
+#include "base/fields.h"
+#include "base/output.h"
+#include "base/texts.h"
 #include "check/inputs.h"
 #include "check/scan.h"
 #include "eval/evaluate.h"
-#include "report/fields.h"
 #include "sim/drivetrain.h"
 
 namespace hdfe::check {

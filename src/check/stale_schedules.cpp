@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "base/failure.h"
 #include "check/scan.h"
-#include "input/failure.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 

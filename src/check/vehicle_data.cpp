@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/output.h"
 #include "check/inputs.h"
-#include "report/output.h"
 #include "sim/cycles.h"
 #include "sim/torqat.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/texts.h"
 #include "eval/evaluate.h"
-#include "report/texts.h"
 
 namespace hdfe {
 

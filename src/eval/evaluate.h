@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "eval/definitions.h"
 #include "eval/figures.h"
 #include "eval/vehicle.h"
-#include "input/failure.h"
 #include "input/input_files.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"

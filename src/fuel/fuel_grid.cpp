@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/output.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
-#include "report/output.h"
-#include "sim/solver.h"
+#include "sim/torqat.h"
 
 namespace hdfe {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "fuel/fuel.h"
 #include "fuel/hermite.h"
-#include "sim/solver.h"
+#include "sim/torqat.h"
 
 namespace hdfe {
 namespace {

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <string>
 
+#include "base/failure.h"
+#include "base/output.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
-#include "report/output.h"
 
 namespace hdfe {
 namespace {

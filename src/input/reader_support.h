@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/freeformat.h"
 #include "input/input_files.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "input/failure.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
-#include "report/output.h"
 
 namespace hdfe {
 namespace {

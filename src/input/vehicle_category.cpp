@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "base/output.h"
 #include "input/category_table.h"
-#include "input/failure.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
-#include "report/output.h"
 
 namespace hdfe {
 namespace {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "report/output.h"
+#include "base/output.h"
 #include "report/reports.h"
 
 namespace hdfe {

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "report/output.h"
+#include "base/output.h"
+#include "base/texts.h"
 #include "report/reports.h"
-#include "report/texts.h"
 
 namespace hdfe {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "report/reports.h"
 
 namespace hdfe {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/failure.h"
 #include "eval/evaluate.h"
-#include "input/failure.h"
 #include "input/freeformat.h"
 #include "input/records.h"
 #include "report/reports.h"

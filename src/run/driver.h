@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
 #include "input/input_files.h"
-#include "report/output.h"
 #include "run/evaluation.h"
 #include "run/version.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "report/output.h"
+#include "base/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"

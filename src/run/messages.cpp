@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
+#include "base/texts.h"
 #include "input/freeformat.h"
-#include "report/texts.h"
 
 namespace hdfe {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/output.h"
 #include "eval/evaluate.h"
-#include "report/output.h"
 
 namespace hdfe {
 

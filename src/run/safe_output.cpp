@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "run/output_files.h"
 
 namespace hdfe {

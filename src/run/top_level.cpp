@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 
 namespace hdfe {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/failure.h"
+#include "base/output.h"
 #include "eval/definitions.h"
 #include "eval/evaluate.h"
-#include "input/failure.h"
-#include "report/output.h"
 #include "sim/drivetrain.h"
 #include "sim/solver.h"
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/output.h"
 #include "input/records.h"
 #include "sim/cycles.h"
 #include "sim/torqat.h"

@@ -1,6 +1,6 @@
 #include "study/csv.h"
 
-#include "input/failure.h"
+#include "base/failure.h"
 
 namespace hdfe::study {
 namespace {

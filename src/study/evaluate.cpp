@@ -3,8 +3,8 @@
 #include <string_view>
 #include <variant>
 
+#include "base/failure.h"
 #include "eval/evaluate.h"
-#include "input/failure.h"
 #include "input/freeformat.h"
 #include "input/readers.h"
 #include "schedule/gear_schedule.h"

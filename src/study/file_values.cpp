@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "base/output.h"
 #include "input/freeformat.h"
-#include "report/output.h"
 
 namespace hdfe::study {
 namespace {

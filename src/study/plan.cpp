@@ -5,7 +5,7 @@
 #include <limits>
 #include <set>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "study/csv.h"
 
 namespace hdfe::study {

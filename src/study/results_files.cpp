@@ -7,8 +7,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "report/reports.h"
 #include "run/output_files.h"
 #include "run/safe_output.h"

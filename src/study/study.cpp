@@ -11,8 +11,8 @@
 #include <system_error>
 #include <thread>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"

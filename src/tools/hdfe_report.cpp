@@ -16,7 +16,7 @@
 #include "analysis/html_report.h"
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
-#include "input/failure.h"
+#include "base/failure.h"
 #include "run/output_files.h"
 #include "run/platform.h"
 #include "run/safe_output.h"

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include "base/output.h"
 #include "check/scan.h"
-#include "report/output.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
 #include "run/output_files.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "check/check.h"
-#include "input/failure.h"
 #include "run/driver.h"
 #include "support/test_support.h"
 

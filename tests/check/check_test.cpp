@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "run/driver.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
@@ -509,6 +509,11 @@ const BrokenVehicle kLikelyMistakes[] = {
       "not in quotes, so its slash ends the read and the run reads no name at all; write it in "
       "quotes: '/data/t10/fullload.txt'"},
      1},
+    {"SlashAloneForAName",
+     replaceLine("engine.txt", 3, "/   motoring curve"),
+     {"engine.txt:3:1: error: a slash alone ends the read without a value, so the motoring "
+      "torque curve file name is left blank; write the name in quotes"},
+     1},
     {"QuotedNameWithSlash", replaceLine("engine.txt", 1, "'./fuelmap.txt'   fuel map"), {}, 0},
 };
 
@@ -534,8 +539,8 @@ const BrokenVehicle kRunAgreement[] = {
      1},
     {"SlashAlone",
      replaceLine("spec.txt", 3, "/"),
-     {"spec.txt:3:1: error: the engine file name '/' is not in quotes, so its slash ends the read "
-      "and the run reads no name at all; write it in quotes: '/'"},
+     {"spec.txt:3:1: error: a slash alone ends the read without a value, so the engine file "
+      "name is left blank; write the name in quotes"},
      1},
     {"SlashFirstName",
      replaceLine("spec.txt", 3, "/engine.txt"),

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
 #include "support/test_support.h"
 
 namespace hdfe {

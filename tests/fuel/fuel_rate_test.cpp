@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
 #include "sim/solver.h"
 #include "support/test_support.h"
 

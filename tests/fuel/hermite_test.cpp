@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "fuel/fuel.h"
-#include "input/failure.h"
 
 namespace hdfe {
 namespace {

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "support/test_support.h"
 
 namespace hdfe {

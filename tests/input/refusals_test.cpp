@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/input_files.h"
 #include "input/readers.h"
 #include "support/test_support.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
-#include "report/output.h"
 
 namespace hdfe {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "input/freeformat.h"
 
 namespace hdfe::testing {

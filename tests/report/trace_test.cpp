@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "input/failure.h"
-#include "report/output.h"
+#include "base/failure.h"
+#include "base/output.h"
 #include "report/reports.h"
 #include "run/messages.h"
 #include "support/test_support.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "report/texts.h"
+#include "base/texts.h"
 #include "run/driver.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "run/driver.h"
 #include "support/test_support.h"
 

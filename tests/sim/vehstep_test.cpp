@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "input/failure.h"
-#include "report/texts.h"
+#include "base/failure.h"
+#include "base/texts.h"
 #include "run/messages.h"
 #include "sim/small_vehicle.h"
 #include "sim/solver.h"

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "study/csv.h"
 
 namespace hdfe::study {

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <thread>
 
-#include "input/failure.h"
+#include "base/failure.h"
 #include "run/driver.h"
 #include "study/csv.h"
 #include "study/evaluate.h"

@@ -1,4 +1,4 @@
-#include "report/fields.h"
+#include "base/fields.h"
 
 #include <algorithm>
 #include <bit>

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/fields.h"
+#include "base/fields.h"
 
 namespace hdfe {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The fixed-format and free-format writes on the console and in files.
-// Every line ends with CR LF; the fields themselves are in report/fields.h.
+// Every line ends with CR LF; the fields themselves are in base/fields.h.
 
 #include <cstdint>
 #include <initializer_list>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "report/fields.h"
+#include "base/fields.h"
 
 namespace hdfe {
 

@@ -1,4 +1,4 @@
-#include "report/texts.h"
+#include "base/texts.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "input/failure.h"
+#include "base/failure.h"
 
 #include <utility>
 

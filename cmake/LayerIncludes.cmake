@@ -1,0 +1,110 @@
+# The include rule of the layers: a source or header of src/<folder> may
+# include "<other>/..." only where <other> is the folder itself or one the
+# folder declares it uses (src/<folder>/CMakeLists.txt). An include that runs
+# up a layer, or sideways to a folder not declared, is refused with the file,
+# the line and the include, so the build stops there.
+#
+# Used at configure time (cmake/HdfeLayers.cmake) and, through the script
+# mode at the end of this file, before each folder's library is compiled:
+#   cmake -DFOLDER=sim -DDIR=<src/sim> -DALLOWED=base;input -DKNOWN=<all folders>
+#         [-DSTAMP=<file>] -P cmake/LayerIncludes.cmake
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.20)
+endif()
+
+# The project folders named by the includes of `file`, as "line:folder:include"
+# entries of the includes that are not allowed.
+function(_hdfe_refused_includes file folder allowed known out)
+  # Fast path: most files only include what they may.
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  set(suspect FALSE)
+  foreach(include IN LISTS includes)
+    if(include MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      set(name ${CMAKE_MATCH_1})
+      set(quoted TRUE)
+    elseif(include MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+      set(name ${CMAKE_MATCH_1})
+      set(quoted FALSE)
+    else()
+      continue()
+    endif()
+    if(name MATCHES "(^|/)\\.\\.(/|$)")
+      set(suspect TRUE)  # a relative climb out of the folder
+    elseif(name MATCHES "^([^/]+)/")
+      set(top ${CMAKE_MATCH_1})
+      if(NOT top STREQUAL folder AND NOT top IN_LIST allowed
+         AND (quoted OR top IN_LIST known))
+        set(suspect TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(NOT suspect)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  # Slow path, for the message: the same test line by line, with line numbers.
+  # Characters that CMake's lists treat specially are neutralised first.
+  file(READ ${file} text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(found "")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">]")
+      continue()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    if(name MATCHES "(^|/)\\.\\.(/|$)")
+      list(APPEND found "${number}|${name}|climbs out of the folder with ..")
+    elseif(name MATCHES "^([^/]+)/")
+      set(top ${CMAKE_MATCH_1})
+      if(NOT top STREQUAL folder AND NOT top IN_LIST allowed
+         AND (line MATCHES "include[ \t]*\"" OR top IN_LIST known))
+        list(APPEND found "${number}|${name}|${top}/ is not a layer ${folder}/ uses")
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Checks every .h and .cpp of `dir` (the folder `folder`); stops with one line
+# per refused include.
+function(hdfe_check_layer_includes folder dir allowed known)
+  file(GLOB files ${dir}/*.h ${dir}/*.cpp)
+  list(SORT files)
+  set(report "")
+  foreach(file IN LISTS files)
+    _hdfe_refused_includes(${file} ${folder} "${allowed}" "${known}" found)
+    foreach(entry IN LISTS found)
+      string(REPLACE "|" ";" parts "${entry}")
+      list(GET parts 0 line)
+      list(GET parts 1 name)
+      list(GET parts 2 why)
+      get_filename_component(base ${file} NAME)
+      string(APPEND report "\n  src/${folder}/${base}:${line}: #include \"${name}\": ${why}")
+    endforeach()
+  endforeach()
+  if(report)
+    if(allowed)
+      string(REPLACE ";" " " uses "${allowed}")
+    else()
+      set(uses "nothing (the bottom layer)")
+    endif()
+    message(FATAL_ERROR
+            "An include runs against the layers:${report}\n"
+            "src/${folder} uses ${uses}. Include from a layer below, or move the code: "
+            "the layers and what each uses are declared in src/CMakeLists.txt and "
+            "src/<folder>/CMakeLists.txt.")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED FOLDER)
+  hdfe_check_layer_includes(${FOLDER} ${DIR} "${ALLOWED}" "${KNOWN}")
+  if(STAMP)
+    file(TOUCH ${STAMP})
+  endif()
+endif()

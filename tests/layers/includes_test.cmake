@@ -1,0 +1,51 @@
+# The include rule of the layers, tried on a probe file placed in a folder
+# with that folder's real declarations (LAYERS_FILE, written at configure
+# time): includes down a layer pass; up a layer, sideways, or climbing out
+# with .. are refused, naming the file and line.
+#   cmake -DLAYERS_FILE=<build>/layers.cmake -DSCRATCH=<dir> -P includes_test.cmake
+cmake_minimum_required(VERSION 3.20)
+include(${LAYERS_FILE})
+set(script ${CMAKE_CURRENT_LIST_DIR}/../../cmake/LayerIncludes.cmake)
+
+# folder | include line | refused?
+set(cases
+    "sim|#include \"report/reports.h\"|yes"
+    "fuel|#include \"sim/solver.h\"|no"
+    "fuel|#include \"run/driver.h\"|yes"
+    "base|#include \"input/records.h\"|yes"
+    "input|#include \"base/output.h\"|no"
+    "input|#include \"../report/reports.h\"|yes"
+    "sim|#include <eval/figures.h>|yes"
+    "sim|  #  include \"eval/figures.h\"|yes"
+    "sim|#include <vector>|no"
+    "report|#include \"eval/figures.h\"|no"
+    "eval|#include \"report/reports.h\"|yes"
+    "check|#include \"study/plan.h\"|yes"
+    "tools|#include \"study/plan.h\"|no")
+
+set(failures "")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 folder)
+  list(GET parts 1 include)
+  list(GET parts 2 refused)
+  set(dir ${SCRATCH}/${folder})
+  file(REMOVE_RECURSE ${dir})
+  file(WRITE ${dir}/probe.cpp "// a probe\n\n${include}\n\nint probe() { return 0; }\n")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DDIR=${dir} "-DALLOWED=${HDFE_LAYER_USES_${folder}}"
+            "-DKNOWN=${HDFE_LAYER_NAMES}" -P ${script}
+    RESULT_VARIABLE result ERROR_VARIABLE message OUTPUT_QUIET)
+  if(refused STREQUAL "yes")
+    if(result EQUAL 0)
+      string(APPEND failures "\n  ${folder}: ${include} was let through")
+    elseif(NOT message MATCHES "src/${folder}/probe.cpp:3: ")
+      string(APPEND failures "\n  ${folder}: ${include} refused without its file and line:\n${message}")
+    endif()
+  elseif(NOT result EQUAL 0)
+    string(APPEND failures "\n  ${folder}: ${include} was refused:\n${message}")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "The include rule is wrong:${failures}")
+endif()
