@@ -124,14 +124,14 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
   }
   // Counted before idle stop, where every fuel rate still comes from the map
   // or the idle rate.
-  c.counts.outsideMap = countOutsideMap(c.trace, c.cycle.Seconds, v, reach);
+  if (options.counts) c.counts.outsideMap = countOutsideMap(c.trace, c.cycle.Seconds, v, reach);
   if (c.id == CycleId::Urban) {
     const RunSettings& s = v.settings;
     IDLESTOP(c.trace, c.cycle, s.IdleStopWait, s.StartIdleStopTime, s.EngineStartTiming);
   }
   c.simulated = true;
   c.check = checkTrace(c.cycle, c.trace);
-  countBehind(c);
+  if (options.counts) countBehind(c);
   return true;
 }
 
@@ -180,7 +180,7 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
   e.urban.cycle = urbanCycle();
   e.highway.id = CycleId::Highway;
   e.highway.cycle = highwayCycle();
-  const MapReach reach = mapReachOf(v.fuelMap);
+  const MapReach reach = options.counts ? mapReachOf(v.fuelMap) : MapReach{};
   const RunSettings& s = v.settings;
 
   if (options.urban) {

@@ -40,6 +40,9 @@ struct EvaluateOptions {
   bool highway = true;  // simulate HIGHWAY
   CycleSchedule urbanSchedule;
   CycleSchedule highwaySchedule;
+  // Count the seconds behind the target, with the caution and outside the
+  // map (CycleCounts). hdfe's own run prints none of them and skips the work.
+  bool counts = true;
   // Texts standing in for files of those names (the schedule files); may be
   // null.
   const InputFiles* files = nullptr;

@@ -133,6 +133,7 @@ void evaluateVehicle(VehicleRun& run, Console& console, const InputFiles& files)
 
   EvaluateOptions options;
   options.files = &files;
+  options.counts = false;
   Evaluation e = evaluate(run, options);
   renderEvaluation(e, run, console);
   run.urban = e.urban.cycle;
