@@ -166,6 +166,21 @@ def run_input(files):
     return b"".join(files[name] + SEPARATOR for name in RUN_FILES)
 
 
+def python_arguments_seeds():
+    # First byte: 0 a key's value (second byte: the key's place in the key
+    # list), 1 a --vary axis, 2 a variants table.
+    values = [(4, b"4.875"), (5, b"0.39"), (0, b"'T5 truck, 6 speed'"), (7, b"1"),
+              (27, b"5.979 3.434 2.001 1.358 1 0.765"), (4, b"1e-3"), (4, b"+4.3"), (4, b"nan")]
+    seeds = [bytes([0, key]) + text for key, text in values]
+    seeds += [b"\x01" + axis for axis in (b"final_ratio=4.1:4.9:0.2", b"kf1=1,1.05,0.9:1.0:0.05",
+                                           b"main_ratios=6 3.4 2 1.3 1 0.7", b"category=T5,T6")]
+    seeds += [b"\x02" + table for table in (
+        b"name,final_ratio,tire_radius\r\nlow,4.1,0.36\r\nhigh,,0.39\r\n",
+        b'final_ratio,vehicle_name\n4.3,"a, ""quoted"" name"\n',
+        b"main_ratios\n6 3.4 2 1.3 1 0.7\n")]
+    return seeds
+
+
 def whole_run_seeds():
     seeds = []
     for name in EXAMPLES:
@@ -209,6 +224,21 @@ def check_seeds():
     return seeds
 
 
+def require_seeds():
+    return [b"highway_lack_of_torque_s<=0", b"gradeability_pct >= 25", b"urban_km_per_l>=base",
+            b"average_km_per_l<7.5e0", b"kf1==1", b"kf1!=-0.5", b"final_ratio=4",
+            b"average_km_per_l>7,2", b"a<=<3", b"<=3", b"x<=", b"top_speed_km_per_h>+1e308",
+            b"grade_at_80_pct>base ", b"name\t<\t2"]
+
+
+def sample_seeds():
+    return [b"fuel_map_scale=normal(1,0.02)", b"air_coefficient=uniform(0.027,0.030)",
+            b" kf1 = normal( 1 , 0.1 ) ", b"kf1=uniform(1.2,1.1)", b"kf1=normal(1,-1)",
+            b"kf1=gauss(1,2)", b"kf1=normal(1)", b"kf1=normal(1,2,3)", b"kind=normal(1,1)",
+            b"kf1=uniform(-1e308,1e308)", b"kf1=normal(1e-300,5e-324)", b"kf1=normal(1,0",
+            b"=normal(1,1)", b"kf1normal(1,1)"]
+
+
 HARNESSES = {
     "check_fuzz": check_seeds,
     "freeformat_fuzz": freeformat_seeds,
@@ -219,7 +249,10 @@ HARNESSES = {
     "fuel_map_file_fuzz": fuel_map_seeds,
     "shift_param_fuzz": shift_param_seeds,
     "schedule_file_fuzz": schedule_seeds,
+    "python_arguments_fuzz": python_arguments_seeds,
     "whole_run_fuzz": whole_run_seeds,
+    "require_fuzz": require_seeds,
+    "sample_fuzz": sample_seeds,
 }
 
 

@@ -37,15 +37,17 @@ pages=()
 for example in t5-truck tt2-tractor br4-city-bus; do
   cp -r "examples/$example" "$work/$example"
   (cd "$work/$example" &&
-    "$build/hdfe-report" spec.txt -o report.html --csv trace.csv >/dev/null)
+    "$build/hdfe-report" spec.txt -o report.html --csv trace.csv >/dev/null 2>report.log)
   pages+=("$work/$example/report.html")
 done
-# The comparison: the T5 truck against a variant with more air drag and no
-# idle stop.
+# The comparison: the T5 truck against a variant in a folder of its own, with
+# more air drag and no idle stop; each is read in its own folder.
+cp -r examples/t5-truck "$work/t5-variant"
+sed -e '10s/^0.0287/0.0345/' -e '11s/^1 /0 /' examples/t5-truck/spec.txt >"$work/t5-variant/spec.txt"
 (cd "$work/t5-truck" &&
-  sed -e '10s/^0.0287/0.0345/' -e '11s/^1 /0 /' spec.txt >variant.txt &&
-  "$build/hdfe-report" spec.txt --vs variant.txt -o comparison.html --csv trace.csv >/dev/null &&
-  "$build/hdfe-report" variant.txt --csv variant.csv -o variant.html >/dev/null)
+  "$build/hdfe-report" spec.txt --vs ../t5-variant/spec.txt -o comparison.html --csv trace.csv \
+    >/dev/null 2>&1 &&
+  "$build/hdfe-report" ../t5-variant/spec.txt --csv variant.csv -o variant.html >/dev/null 2>&1)
 pages+=("$work/t5-truck/comparison.html")
 
 # The CSV trace as a standard CSV reader sees it: a header and 1830 + 3120 rows.

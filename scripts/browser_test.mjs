@@ -14,6 +14,8 @@ function readTrace(file) {
   return rows.map((r) => Object.fromEntries(r.split(',').map((v, i) => [names[i], v])));
 }
 
+const trace = (dir, file) => readTrace(path.join(dir, file));
+
 // The expected number of points of each series, from one vehicle's trace.
 function expectations(trace, tag) {
   const e = {};
@@ -30,7 +32,7 @@ function expectations(trace, tag) {
     e[`${cycle}-speed/behind target${tag}`] = behind;
     if (cycle === 'HIGHWAY') e[`${cycle}-speed/gradient`] = n;
     e[`${cycle}-engine/engine speed${tag}`] = n;
-    e[`${cycle}-engine/gear${tag}`] = n;
+    e[`${cycle}-gear/gear${tag}`] = n;
     e[`${cycle}-fuel/fuel rate${tag}`] = n;
     e[`${cycle}-fuel/cumulative fuel${tag}`] = n;
     e[`fuel-map${tag === ' (B)' ? '-B' : ''}/${cycle} seconds`] = on;
@@ -71,8 +73,8 @@ for (const file of process.argv.slice(3)) {
     return { key: `${plot}/${el.dataset.series}`, declared: Number(el.dataset.points), drawn };
   }));
   const plots = await page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
-  const wantedPlots = ['URBAN-speed', 'HIGHWAY-speed', 'URBAN-engine', 'HIGHWAY-engine', 'URBAN-gear-share',
-    'HIGHWAY-gear-share', 'fuel-map', 'URBAN-fuel', 'HIGHWAY-fuel'];
+  const wantedPlots = ['URBAN-speed', 'HIGHWAY-speed', 'URBAN-engine', 'HIGHWAY-engine', 'URBAN-gear', 'HIGHWAY-gear',
+    'URBAN-gear-share', 'HIGHWAY-gear-share', 'fuel-map', 'URBAN-fuel', 'HIGHWAY-fuel'];
   for (const p of wantedPlots) if (!plots.includes(p)) fail(name, `plot ${p} missing`);
 
   const found = new Map(series.map((s) => [s.key, s]));
@@ -88,6 +90,36 @@ for (const file of process.argv.slice(3)) {
   for (const p of plots.filter((p) => p.endsWith('gear-share') || p.endsWith('gear-share-B'))) {
     const bars = series.find((s) => s.key.startsWith(p + '/'));
     if (!bars || bars.drawn < 2) fail(name, `${p} has no bars`);
+  }
+
+  // The gear has a panel of its own: ticked at every whole gear from 0 up
+  // to at least the highest gear driven, and nothing else on it.
+  const highestGear = Math.max(...[trace(dir, 'trace.csv'), comparison ? trace(dir, 'variant.csv') : []]
+    .flat().map((r) => Number(r.gear)));
+  for (const cycle of ['URBAN', 'HIGHWAY']) {
+    const ticks = await page.$$eval(`svg[data-plot="${cycle}-gear"] > text.tick[text-anchor="end"]`,
+      (els) => els.map((e) => e.textContent));
+    const whole = ticks.every((t, i) => t === String(i));
+    if (!whole || ticks.length < highestGear + 1) fail(name, `${cycle}-gear ticks ${ticks}, highest gear ${highestGear}`);
+    const onGear = await page.$$eval(`svg[data-plot="${cycle}-gear"] [data-series]`, (els) => els.map((e) => e.dataset.series));
+    if (onGear.some((s) => !s.startsWith('gear'))) fail(name, `${cycle}-gear shows ${onGear}`);
+    const onEngine = await page.$$eval(`svg[data-plot="${cycle}-engine"] [data-series]`, (els) => els.map((e) => e.dataset.series));
+    if (onEngine.some((s) => s.startsWith('gear'))) fail(name, `${cycle}-engine shows a gear`);
+  }
+  // The fuel map is coloured by specific consumption, with its scale.
+  for (const id of comparison ? ['fuel-map', 'fuel-map-B'] : ['fuel-map']) {
+    const cells = await page.$$eval(`svg[data-plot="${id}"] g.fuel-field rect`, (els) => els.length);
+    const range = await page.$eval(`svg[data-colorbar="${id}"]`, (e) => e.dataset.range.split(' ').map(Number)).catch(() => null);
+    const label = await page.$eval(`svg[data-colorbar="${id}"]`, (e) => e.textContent).catch(() => '');
+    if (cells < 100) fail(name, `${id}: ${cells} coloured cells`);
+    if (!range || !(range[0] > 100 && range[1] > range[0])) fail(name, `${id}: colour scale ${range}`);
+    if (!label.includes('g/kWh') || !label.includes('kg/l')) fail(name, `${id}: colour scale says ${label}`);
+  }
+  if (comparison) {
+    const rows = await page.$$eval('table.differences tr', (els) => els.length - 1);
+    if (rows < 1) fail(name, 'no difference table');
+    const first = await page.$eval('h2', (e) => e.textContent);
+    if (first !== 'What differs') fail(name, `the page opens with ${first}`);
   }
 
   // The hover read-out appears over a time plot.
@@ -130,9 +162,26 @@ for (const file of process.argv.slice(3)) {
   if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
   await page.screenshot({ path: path.join(process.argv[2], `${name}.png`), fullPage: true });
   await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`) });
-  // Pictures of single plots, as the README shows them.
-  for (const plot of ['HIGHWAY-speed', 'fuel-map']) {
-    await page.locator(`svg[data-plot="${plot}"]`).screenshot({ path: path.join(process.argv[2], `${name}-${plot}.png`) });
+  // Pictures of single plots, as the README shows them; the engine speed
+  // with the gear panel under it as one picture.
+  await page.locator('svg[data-plot="HIGHWAY-speed"]').screenshot({ path: path.join(process.argv[2], `${name}-HIGHWAY-speed.png`) });
+  // Boxes are measured in the viewport; the clips are on the whole page.
+  const box2 = async (selector) => {
+    const b = await page.locator(selector).first().boundingBox();
+    return { ...b, y: b.y + await page.evaluate(() => window.scrollY) };
+  };
+  const map = await box2('svg[data-plot="fuel-map"]');
+  const scale = await box2('svg[data-colorbar="fuel-map"]');
+  await page.screenshot({ path: path.join(process.argv[2], `${name}-fuel-map.png`), fullPage: true,
+    clip: { x: map.x, y: map.y, width: map.width, height: scale.y + scale.height - map.y } });
+  const top = await box2('svg[data-plot="URBAN-engine"]');
+  const bottom = await box2('svg[data-plot="URBAN-gear"]');
+  await page.screenshot({ path: path.join(process.argv[2], `${name}-URBAN-engine.png`), fullPage: true,
+    clip: { x: top.x, y: top.y - 30, width: top.width, height: bottom.y + bottom.height - top.y + 30 } });
+  if (comparison) {
+    const h = await box2('table.figures');
+    await page.screenshot({ path: path.join(process.argv[2], `${name}-differences.png`), fullPage: true,
+      clip: { x: 0, y: 0, width: 1280, height: h.y + h.height + 10 } });
   }
   console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
   await page.close();

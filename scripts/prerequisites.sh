@@ -13,6 +13,16 @@ command -v clang-format-14 >/dev/null 2>&1 || needed+=(clang-format-14)
 command -v iconv >/dev/null 2>&1 || needed+=(libc-bin)
 [ -f /usr/include/CLI/CLI.hpp ] || needed+=(libcli11-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || needed+=(nlohmann-json3-dev)
+# The Python package and its tests (--python): Debian's Python with pybind11,
+# pytest and the libraries the examples use; the package is built with pip
+# from the checkout, without a package index.
+if [ "${1:-}" = "--python" ]; then
+  for package in python3-dev python3-pip python3-venv pybind11-dev python3-pybind11 \
+                 python3-numpy python3-pandas python3-scipy python3-matplotlib \
+                 python3-distributed python3-pytest python3-setuptools; do
+    dpkg -s "$package" >/dev/null 2>&1 || needed+=("$package")
+  done
+fi
 if [ "${1:-}" = "--fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || needed+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \

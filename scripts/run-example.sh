@@ -7,8 +7,13 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 example=${1:-t5-truck}
 bash scripts/prerequisites.sh
+# The same configuration as scripts/test.sh, so the tests later build on
+# this build rather than redoing it; only hdfe is built here.
+echo "== Configuring the build in build/"
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target hdfe hdfe-schedule >/dev/null
+echo "== Building hdfe (a first build takes about a minute)"
+cmake --build build -j "$(nproc)" --target hdfe
+echo "== Evaluating examples/$example"
 mkdir -p out
 result="$root/out/$example"
 cd "examples/$example"

@@ -152,7 +152,9 @@ mv "$work/engine.txt" "$windows/engine.txt"
 (cd "$windows" && on_windows "$package/hdfe.exe" spec.txt result >/dev/null 2>&1) \
   || fail "replace: Windows run exit status"
 same_outputs "replace" "$linux" "$windows" result
-leftovers=$(cd "$windows" && ls -A | grep -c "^\.hdfe-" || true)
+# The lock file of the renames stays on Windows (empty and hidden); scratch
+# files must not.
+leftovers=$(cd "$windows" && ls -A | grep "^\.hdfe-" | grep -vc "^\.hdfe-lock$" || true)
 [ "$leftovers" -eq 0 ] || fail "replace: scratch files left behind"
 passed "failed run writes nothing; existing outputs are replaced"
 

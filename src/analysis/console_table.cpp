@@ -4,6 +4,7 @@
 
 #include "analysis/svg_plot.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 
 namespace hdfe {
 
@@ -36,7 +37,8 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
   const VehicleRun& run = a.vehicle.run;
   const DerivedFigures& d = a.vehicle.derived;
   const std::string dash = rightAligned("–", 10, 1);
-  std::string t = label + " — " + run.settings.VehicleName + " (" + run.settings.Category + ")\n";
+  std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(run.settings.VehicleName) + " (" +
+                  shiftJisToUtf8(run.settings.Category) + ")\n";
   t += "  km/l       │        FC │ transient │   with Kf │ km/h\n";
   t += "  ───────────┼───────────┼───────────┼───────────┼──────\n";
   const auto row = [&](std::string_view span, const std::string& fc, const std::string& tr,

@@ -8,6 +8,7 @@
 #include "analysis/sha256.h"
 #include "base/failure.h"
 #include "base/fields.h"
+#include "input/file_names.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
@@ -47,26 +48,29 @@ InputFile digestOf(std::string role, const std::string& name) {
   return {std::move(role), name, sha256Hex(bytes), bytes.size()};
 }
 
-std::vector<InputFile> inputDigests(const RunSettings& s) {
+std::vector<InputFile> inputDigests(const RunSettings& s, const InputFiles& files) {
+  const auto path = [&](const std::string& name) { return inputPath(name, files); };
   return {digestOf("specification", s.InputName),
-          digestOf("engine", s.EngineFile),
-          digestOf("transmission", s.TransmissionFile),
-          digestOf("shift parameters", s.ShiftParamFile),
-          digestOf("full-load curve", s.FullLoadCurveFile),
-          digestOf("motoring curve", s.MotoringCurveFile),
-          digestOf("fuel map", s.FuelMapFile),
-          digestOf("urban gear schedule", s.UrbanScheduleFile),
-          digestOf("highway gear schedule", s.HighwayScheduleFile)};
+          digestOf("engine", path(s.EngineFile)),
+          digestOf("transmission", path(s.TransmissionFile)),
+          digestOf("shift parameters", path(s.ShiftParamFile)),
+          digestOf("full-load curve", path(s.FullLoadCurveFile)),
+          digestOf("motoring curve", path(s.MotoringCurveFile)),
+          digestOf("fuel map", path(s.FuelMapFile)),
+          digestOf("urban gear schedule", path(s.UrbanScheduleFile)),
+          digestOf("highway gear schedule", path(s.HighwayScheduleFile))};
 }
 
 }  // namespace
 
-EvaluatedVehicle evaluateForAnalysis(const std::string& specName) {
+EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files) {
   EvaluatedVehicle result;
   VehicleRun& run = result.run;
   run.settings.InputName = specName;
-  loadVehicle(run);
-  Evaluation e = evaluate(run);
+  loadVehicle(run, files);
+  EvaluateOptions options;
+  options.files = &files;
+  Evaluation e = evaluate(run, options);
   if (e.stop) {
     if (e.stop->failure) throw *e.stop->failure;
     throw FatalStop(Channel::Err, {"hdfe-report: the run stops: " + describeStop(*e.stop)});
@@ -89,7 +93,7 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName) {
   run.urbanFigures = e.urbanFigures;
   run.midTownFigures = e.midTownFigures;
   run.highwayFigures = e.highwayFigures;
-  result.inputs = inputDigests(run.settings);
+  result.inputs = inputDigests(run.settings, files);
   return result;
 }
 

@@ -24,7 +24,7 @@ struct RunMessage {
 
 struct InputFile {
   std::string Role;  // "specification", "engine", ...
-  std::string Name;  // as the run used it, relative to the working directory
+  std::string Name;  // the path it was read from, relative to the working directory
   std::string Sha256;
   std::uintmax_t Bytes = 0;
 };
@@ -42,9 +42,9 @@ struct EvaluatedVehicle {
 };
 
 // Evaluates the vehicle of the specification file `specName` with the one
-// evaluation; a stop throws FatalStop (the reader's own, or one line that
-// describes the stop).
-EvaluatedVehicle evaluateForAnalysis(const std::string& specName);
+// evaluation, its files read in the folder of `files`; a stop throws
+// FatalStop (the reader's own, or one line that describes the stop).
+EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files = {});
 
 // The identity of the built-in URBAN speed table: the SHA-256 of its samples
 // written one a line with shortest round-trip text.

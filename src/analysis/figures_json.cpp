@@ -4,6 +4,7 @@
 
 #include "analysis/attribution.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "run/version.h"
 
 namespace hdfe {
@@ -67,8 +68,8 @@ ordered_json summaryOf(const VehicleRun& run) {
                      {"DW_kg", g.Gears[k].DW},
                      {"GearMinSpeed_rpm", e.GearMinSpeed[k]}});
   }
-  return {{"VehicleName", run.settings.VehicleName},
-          {"Category", run.settings.Category},
+  return {{"VehicleName", shiftJisToUtf8(run.settings.VehicleName)},
+          {"Category", shiftJisToUtf8(run.settings.Category)},
           {"TransmissionKind", g.Kind},
           {"HighwayRatio", v.HighwayRatio},
           {"GVW_kg", v.GVW},
@@ -123,8 +124,10 @@ ordered_json auditOf(const CycleView& c) {
 ordered_json messagesOf(const std::vector<RunMessage>& messages) {
   ordered_json list = ordered_json::array();
   for (const RunMessage& m : messages) {
-    list.push_back(
-        {{"cycle", m.Cycle}, {"second", m.Second}, {"text", m.Text}, {"repeats", m.Repeats}});
+    list.push_back({{"cycle", m.Cycle},
+                    {"second", m.Second},
+                    {"text", messageToUtf8(m.Text)},
+                    {"repeats", m.Repeats}});
   }
   return list;
 }
@@ -132,7 +135,10 @@ ordered_json messagesOf(const std::vector<RunMessage>& messages) {
 ordered_json inputsOf(const std::vector<InputFile>& inputs) {
   ordered_json list = ordered_json::array();
   for (const InputFile& f : inputs) {
-    list.push_back({{"role", f.Role}, {"name", f.Name}, {"sha256", f.Sha256}, {"bytes", f.Bytes}});
+    list.push_back({{"role", f.Role},
+                    {"name", messageToUtf8(f.Name)},
+                    {"sha256", f.Sha256},
+                    {"bytes", f.Bytes}});
   }
   return list;
 }
@@ -153,19 +159,29 @@ ordered_json documentOf(const VehicleAnalysis& a);
 
 }  // namespace
 
-std::string figuresJson(const VehicleAnalysis& a) { return documentOf(a).dump(2) + "\n"; }
+namespace {
+
+// Every text is UTF-8 by now; should one still slip through, the document
+// shows U+FFFD for its bad bytes instead of stopping the tool.
+std::string dumped(const ordered_json& doc) {
+  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string figuresJson(const VehicleAnalysis& a) { return dumped(documentOf(a)); }
 
 std::string figuresJson(const VehicleAnalysis& a, const VehicleAnalysis& b,
                         const std::string& otherName) {
   ordered_json doc = documentOf(a);
   const ordered_json other = documentOf(b);
   doc["comparison"] = {
-      {"other", otherName},
+      {"other", messageToUtf8(otherName)},
       {"figures", other.at("figures")},
       {"fuelDifference",
        {{"URBAN", attributionOf(attributeFuel(a.urbanAudit, b.urbanAudit))},
         {"HIGHWAY", attributionOf(attributeFuel(a.highwayAudit, b.highwayAudit))}}}};
-  return doc.dump(2) + "\n";
+  return dumped(doc);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "analysis/svg_plot.h"
 #include "sim/solver.h"
@@ -14,19 +15,20 @@ namespace {
 constexpr int kCellsAlongSpeed = 56;
 constexpr int kCellsAlongTorque = 40;
 
-// A perceptually even blue-green-yellow scale for fuel rate, lightened
-// towards white so the points drawn over it stay readable; opaque, so
-// neighbouring cells do not darken where they overlap.
+// The specific fuel consumption scale: pale yellow where the engine is most
+// efficient, through orange to dark red where it is least, lightened towards
+// white so the points drawn over it stay readable; opaque, so neighbouring
+// cells do not darken where they overlap.
 std::string colorAt(double fraction) {
   static constexpr std::array<std::array<double, 3>, 5> kStops = {
-      {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
+      {{255, 245, 184}, {254, 217, 118}, {253, 141, 60}, {227, 26, 28}, {128, 0, 38}}};
   const double f = std::clamp(fraction, 0.0, 1.0) * 4.0;
   const int i = std::min(3, static_cast<int>(f));
   const double w = f - i;
   std::string color = "rgb(";
   for (int c = 0; c < 3; ++c) {
     const double value = kStops[i][c] * (1 - w) + kStops[i + 1][c] * w;
-    color += std::to_string(static_cast<int>(std::lround(value * 0.55 + 255.0 * 0.45)));
+    color += std::to_string(static_cast<int>(std::lround(value * 0.7 + 255.0 * 0.3)));
     color += c < 2 ? "," : ")";
   }
   return color;
@@ -35,16 +37,39 @@ std::string colorAt(double fraction) {
 struct FuelField {
   std::vector<double> Speed;   // cell centres
   std::vector<double> Torque;  // cell centres
-  std::vector<double> Fuel;    // speed index fastest
+  std::vector<double> Sfc;     // g/kWh, speed index fastest; NaN where not defined
   double CellWidth = 0.0;
   double CellHeight = 0.0;
-  double MaxFuel = 0.0;
+  double MinSfc = 0.0;  // the scale's ends, g/kWh
+  double MaxSfc = 0.0;
 };
 
-// The fuel rate the simulation would compute at each cell centre: the
-// evaluation's own fuel-rate routine applied to a trace of grid points.
+// g/kWh from a fuel rate in l/h at a positive power: l/h × kg/l × 1000 g/kg
+// over kW, the power T ω with ω = 2π n / 60.
+double specificConsumption(double fuel, double density, double ne, double te) {
+  const double kw = te * ne * (2.0 * 3.141592653589793 / 60.0) / 1000.0;
+  return fuel * density * 1000.0 / kw;
+}
+
+// The scale runs from the best value, rounded down to 10 g/kWh, over 50 %
+// more: light loads, where the value grows without bound towards zero
+// torque, share its top colour.
+void setScale(FuelField& field) {
+  double best = std::numeric_limits<double>::infinity();
+  for (double v : field.Sfc) {
+    if (std::isfinite(v)) best = std::min(best, v);
+  }
+  if (!std::isfinite(best)) best = 200.0;
+  field.MinSfc = std::floor(best / 10.0) * 10.0;
+  field.MaxSfc = std::ceil(field.MinSfc * 1.5 / 10.0) * 10.0;
+}
+
+// The specific fuel consumption at each cell centre, from the fuel rate the
+// simulation would compute there: the evaluation's own fuel-rate routine
+// applied to a trace of grid points. Defined where the engine gives power
+// (torque above 0) and burns fuel, up to the full-load curve.
 FuelField fuelField(const VehicleRun& run, double speedMin, double speedMax, double torqueMin,
-                    double torqueMax) {
+                    double torqueMax, double density) {
   FuelField field;
   field.CellWidth = (speedMax - speedMin) / kCellsAlongSpeed;
   field.CellHeight = (torqueMax - torqueMin) / kCellsAlongTorque;
@@ -66,18 +91,19 @@ FuelField fuelField(const VehicleRun& run, double speedMin, double speedMax, dou
   grid.Name = "fuel map";
   grid.Seconds = count;
   CALCFC(points, grid, run.motoring, run.grid, run.engine);
-  field.Fuel.assign(points.FC.begin() + 1, points.FC.end());
+  field.Sfc.assign(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
   for (int j = 0; j < kCellsAlongTorque; ++j) {
     for (int i = 0; i < kCellsAlongSpeed; ++i) {
-      double& fuel = field.Fuel[static_cast<std::size_t>(i + j * kCellsAlongSpeed)];
+      const std::size_t k = static_cast<std::size_t>(i + j * kCellsAlongSpeed);
+      const double fuel = points.FC[static_cast<std::int32_t>(k) + 1];
       // A cell wholly above full load is not reachable; one the curve crosses
       // is coloured and clipped to the curve.
-      if (field.Torque[j] - field.CellHeight / 2 > TORQAT(run.fullLoad, field.Speed[i])) {
-        fuel = -1.0;
-      }
-      if (std::isfinite(fuel)) field.MaxFuel = std::max(field.MaxFuel, fuel);
+      if (field.Torque[j] - field.CellHeight / 2 > TORQAT(run.fullLoad, field.Speed[i])) continue;
+      if (!(fuel > 0.0) || !(field.Torque[j] > 0.0)) continue;
+      field.Sfc[k] = specificConsumption(fuel, density, field.Speed[i], field.Torque[j]);
     }
   }
+  setScale(field);
   return field;
 }
 
@@ -106,34 +132,48 @@ std::string fieldSvg(const FuelField& field, const PlotFrame& f, const std::stri
   const double h = std::abs(f.py(field.CellHeight) - f.py(0.0)) + 0.6;
   for (std::size_t j = 0; j < field.Torque.size(); ++j) {
     for (std::size_t i = 0; i < field.Speed.size(); ++i) {
-      const double fuel = field.Fuel[i + j * field.Speed.size()];
-      if (!(fuel > 0.0) || field.MaxFuel <= 0.0) continue;
+      const double sfc = field.Sfc[i + j * field.Speed.size()];
+      if (!std::isfinite(sfc)) continue;
       svg += "<rect x=\"" + fixed(f.px(field.Speed[i] - field.CellWidth / 2), 1) + "\" y=\"" +
              fixed(f.py(field.Torque[j] + field.CellHeight / 2), 1) + "\" width=\"" + fixed(w, 1) +
-             "\" height=\"" + fixed(h, 1) + "\" fill=\"" + colorAt(fuel / field.MaxFuel) + "\"/>";
+             "\" height=\"" + fixed(h, 1) + "\" fill=\"" +
+             colorAt((sfc - field.MinSfc) / (field.MaxSfc - field.MinSfc)) + "\"/>";
     }
   }
   return svg + "</g>";
 }
 
-std::string colorBar(double maxFuel, const std::string& id) {
-  std::string svg =
-      "<svg class=\"colorbar\" viewBox=\"0 0 420 40\" width=\"420\" height=\"40\" "
-      "xmlns=\"http://www.w3.org/2000/svg\"><defs><linearGradient id=\"scale-" +
-      id + "\">";
+// The colour scale under the map: best consumption on the left; the top end
+// stands for every value at or above it.
+std::string colorBar(const FuelField& field, double density, const std::string& id) {
+  constexpr double kLeft = 64.0;
+  constexpr double kWidth = 300.0;
+  std::string svg = "<svg class=\"colorbar\" data-colorbar=\"" + escapeXml(id) +
+                    "\" data-range=\"" + fixed(field.MinSfc, 0) + " " + fixed(field.MaxSfc, 0) +
+                    "\" viewBox=\"0 0 820 40\" width=\"820\" height=\"40\" "
+                    "xmlns=\"http://www.w3.org/2000/svg\"><defs><linearGradient id=\"scale-" +
+                    escapeXml(id) + "\">";
   for (int k = 0; k <= 8; ++k) {
     svg += "<stop offset=\"" + fixed(k / 8.0, 3) + "\" stop-color=\"" + colorAt(k / 8.0) + "\"/>";
   }
-  svg +=
-      "</linearGradient></defs><rect x=\"10\" y=\"4\" width=\"300\" height=\"12\" "
-      "fill=\"url(#scale-" +
-      id + ")\"/>";
-  for (double t : niceTicks(0.0, maxFuel, 5)) {
-    const double x = 10 + t / maxFuel * 300;
+  svg += "</linearGradient></defs><rect x=\"" + fixed(kLeft, 0) + "\" y=\"4\" width=\"" +
+         fixed(kWidth, 0) +
+         "\" height=\"12\" stroke=\"#999\" stroke-width=\"0.5\" fill=\"url(#scale-" +
+         escapeXml(id) + ")\"/>";
+  const double span = field.MaxSfc - field.MinSfc;
+  const auto label = [&](double value, const std::string& text) {
+    const double x = kLeft + (value - field.MinSfc) / span * kWidth;
     svg += "<text x=\"" + fixed(x, 1) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"11\">" +
-           fixed(t, 0) + "</text>";
+           text + "</text>";
+  };
+  for (double t : niceTicks(field.MinSfc, field.MaxSfc, 6)) {
+    if (t < field.MaxSfc - span * 0.12) label(t, fixed(t, 0));
   }
-  svg += "<text x=\"320\" y=\"14\" font-size=\"12\">fuel rate [l/h]</text>";
+  // The top colour stands for every value at or above the scale's end.
+  label(field.MaxSfc, "≥ " + fixed(field.MaxSfc, 0));
+  svg += "<text x=\"" + fixed(kLeft + kWidth + 22, 0) +
+         "\" y=\"14\" font-size=\"12\">specific fuel consumption [g/kWh], fuel density " +
+         fixed(density, 3) + " kg/l</text>";
   return svg + "</svg>";
 }
 
@@ -150,7 +190,7 @@ PlotSeries curveSeries(const std::string& name, const std::string& color, const 
 }  // namespace
 
 std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& label,
-                        const std::string& id) {
+                        const std::string& id, double fuelDensity) {
   const VehicleRun& run = analysis.vehicle.run;
   const FuelMap& map = run.fuelMap;
   double sMin = run.engine.Nidle;
@@ -199,7 +239,7 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
 
   double mapMin = map.Count > 0 ? map.Speed[1] : sMin;
   double mapMax = map.Count > 0 ? map.Speed[map.Count] : sMax;
-  const FuelField field = fuelField(run, mapMin, mapMax, p.YMin, p.YMax);
+  const FuelField field = fuelField(run, mapMin, mapMax, p.YMin, p.YMax, fuelDensity);
   p.Underlay = [&field, &run, &id](const PlotFrame& f) {
     return fieldSvg(field, f, operatingRegion(run.fullLoad, run.motoring, f), id);
   };
@@ -209,14 +249,14 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
     measured.X.push_back(map.Speed[k]);
     measured.Y.push_back(map.Torque[k]);
   }
-  PlotSeries outside{"outside the measured map", "#d62728", {}, {}, false, true, 5.0, "", 1.0};
+  PlotSeries outside{"outside the measured map", "#00a5cf", {}, {}, false, true, 5.0, "", 1.0};
   std::vector<PlotSeries> cycles;
   std::int32_t outsideCount = 0;
   const MapReach reach = mapReachOf(map);
   for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
     const bool urban = view.cycle.Name == "URBAN";
     PlotSeries points{std::string(view.cycle.Name) + " seconds",
-                      urban ? "#1f5fa8" : "#c2185b",
+                      urban ? "#1f5fa8" : "#6a1b9a",
                       {},
                       {},
                       false,
@@ -245,12 +285,16 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
   p.Series.push_back(std::move(measured));
 
   return "<h3>Fuel map" + (label.empty() ? std::string() : " of " + escapeXml(label)) + "</h3>" +
-         renderPlot(p) + colorBar(field.MaxFuel > 0 ? field.MaxFuel : 1.0, id) +
-         "<p class=\"note\">Colour: the fuel rate the simulation reads from the gridded map "
-         "(blank where the engine cuts fuel or above full load). Every second with the engine "
-         "running is one dot; " +
+         renderPlot(p) + colorBar(field, fuelDensity, id) +
+         "<p class=\"note\">Colour: the specific fuel consumption, from the fuel rate the "
+         "simulation reads from the gridded map: fuel rate (l/h) × fuel density " +
+         fixed(fuelDensity, 3) +
+         " kg/l (<code>--fuel-density</code>) ÷ engine power (torque × speed); lighter is more "
+         "efficient. Blank where the engine gives no power (torque 0 or below), cuts fuel, or "
+         "above full load. Every second with the engine running is one dot; " +
          std::to_string(outsideCount) +
-         " driving seconds lie outside the measured map (marked red) and are extrapolated." +
+         " driving seconds lie outside the measured map (marked blue-green) and are "
+         "extrapolated." +
          (belowScale > 0 ? " " + std::to_string(belowScale) +
                                " braking seconds lie below the scale (down to " +
                                fixed(lowestTorque, 0) + " N·m)."

@@ -7,10 +7,12 @@
 
 namespace hdfe {
 
-// The fuel-rate colour of the gridded map (evaluated as the simulation
-// evaluates it), the measured points, the full-load and motoring curves and
-// the operating points of both cycles, those outside the measured map marked.
+// The gridded map coloured by specific fuel consumption (g/kWh, from the
+// fuel rate the simulation evaluates there and the fuel density in kg/l) with
+// its colour scale, the measured points, the full-load and motoring curves
+// and the operating points of both cycles, those outside the measured map
+// marked.
 std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& label,
-                        const std::string& id);
+                        const std::string& id, double fuelDensity);
 
 }  // namespace hdfe

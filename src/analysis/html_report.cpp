@@ -8,6 +8,7 @@
 #include "analysis/fuel_map_view.h"
 #include "analysis/svg_plot.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "run/version.h"
 #include "sim/solver.h"
 
@@ -15,10 +16,19 @@ namespace hdfe {
 
 namespace {
 
+// A is blue and B orange on every plot, table and legend of a comparison; the
+// gear has hues of its own (green, purple) so that it is never read as an
+// engine speed.
 constexpr const char* kTargetColor = "#555555";
 constexpr const char* kVehicleColors[] = {"#1f5fa8", "#d9730d"};
 constexpr const char* kSecondColors[] = {"#7fa9d9", "#f0b27a"};
+constexpr const char* kGearColors[] = {"#2a9d4b", "#8e44ad"};
+constexpr const char* kVehicleTints[] = {"#e3edf8", "#fcebdc"};
+// Seconds behind the target: red on a vehicle's own page; on a comparison a
+// dark shade of each vehicle's colour, so that the two stay apart and red
+// does not mark both.
 constexpr const char* kDeficitColor = "#d62728";
+constexpr const char* kDeficitColors[] = {"#0b2f6b", "#8a3b00"};
 constexpr const char* kStandstillBand = "#e9e9e9";
 constexpr const char* kEngineOffBand = "#cdebc5";
 
@@ -41,6 +51,9 @@ svg .zoom polyline,svg .zoom path,svg .zoom line{vector-effect:non-scaling-strok
 svg .hover line{stroke:#000;stroke-width:.6;stroke-dasharray:3 2}
 svg .hover rect{fill:#fff;fill-opacity:.92;stroke:#888;stroke-width:.5}svg .hover text{font-size:11px}
 code{font-size:.88em}
+td.a,th.a{background:#e3edf8}td.b,th.b{background:#fcebdc}
+.tag{display:inline-block;min-width:1.3em;padding:0 .35em;border-radius:3px;color:#fff;font-weight:700;text-align:center}
+.tag.a{background:#1f5fa8}.tag.b{background:#d9730d}
 @media print{body{max-width:none;padding:0}h2{break-after:avoid}svg.plot,table{break-inside:avoid}.noprint{display:none}}
 )";
 
@@ -123,6 +136,19 @@ std::string cell(const std::string& text, bool left = false) {
 std::string head(const std::string& text, bool left = false) {
   return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
 }
+// A cell of vehicle A's or B's column, tinted in its colour.
+std::string cellOf(std::size_t vehicle, const std::string& text, bool left = false) {
+  return std::string("<td class=\"") + (vehicle == 0 ? "a" : "b") + (left ? " l" : "") + "\">" +
+         text + "</td>";
+}
+std::string headOf(std::size_t vehicle, const std::string& text, bool left = false) {
+  return std::string("<th class=\"") + (vehicle == 0 ? "a" : "b") + (left ? " l" : "") + "\">" +
+         text + "</th>";
+}
+std::string tag(std::size_t vehicle) {
+  return vehicle == 0 ? "<span class=\"tag a\">A</span>" : "<span class=\"tag b\">B</span>";
+}
+
 std::string trimmedField(const std::string& field) {
   const std::size_t first = field.find_first_not_of(' ');
   return first == std::string::npos ? field : field.substr(first);
@@ -182,6 +208,7 @@ std::string vehicleTag(std::size_t index, std::size_t count) {
 
 struct Page {
   std::vector<const ReportVehicle*> vehicles;
+  ReportOptions options;
   std::string html;
   void add(const std::string& text) { html += text; }
 };
@@ -231,8 +258,8 @@ std::string summaryTables(const ReportVehicle& v) {
   const auto row = [&](const std::string& name, const std::string& value) {
     t += "<tr>" + cell(name, true) + cell(value) + "</tr>";
   };
-  row("name", escapeXml(run.settings.VehicleName));
-  row("category", escapeXml(run.settings.Category));
+  row("name", escapeXml(shiftJisToUtf8(run.settings.VehicleName)));
+  row("category", escapeXml(shiftJisToUtf8(run.settings.Category)));
   row("transmission", g.Kind == 1 ? "torque converter AT" : "MT, AMT");
   row("GVW", fixed(s.GVW, 0) + " kg");
   row("curb weight", fixed(s.Wcurb, 0) + " kg");
@@ -313,7 +340,7 @@ std::string speedPlot(const Page& page, bool urban) {
     p.Series.push_back({"real" + vehicleTag(k, page.vehicles.size()), kVehicleColors[k], t,
                         valuesOf(view.trace.Vreal, n), false, false, 1.4, "", 1.0});
     PlotSeries behind{"behind target" + vehicleTag(k, page.vehicles.size()),
-                      kDeficitColor,
+                      page.vehicles.size() > 1 ? kDeficitColors[k] : kDeficitColor,
                       {},
                       {},
                       false,
@@ -359,32 +386,45 @@ std::string speedPlot(const Page& page, bool urban) {
          "<p class=\"note\">" + notes + "</p>";
 }
 
-std::string engineSpeedPlot(const Page& page, bool urban) {
+// The gear of every second in a panel of its own under the engine speed, on
+// the same time axis: every gear is ticked (0: no gear engaged).
+std::string gearPlot(const Page& page, bool urban) {
   const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p = cyclePlot(cycle, "engine", "engine speed [rpm]", "gear");
+  Plot p = cyclePlot(cycle, "gear", "gear");
   const std::vector<double> t = seconds(cycle);
-  double nMax = 1000.0;
   std::int32_t gMax = 1;
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
     std::vector<double> gears;
     for (std::int32_t i = 1; i <= n; ++i) gears.push_back(view.trace.Shift[i]);
-    nMax = std::max(nMax, maxOf(valuesOf(view.trace.Ne, n), 0.0));
     gMax = std::max(gMax, page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount);
-    p.Series.push_back({"gear" + vehicleTag(k, page.vehicles.size()), kSecondColors[k], t, gears,
-                        true, false, 1.1, "", 1.0, 0});
+    p.Series.push_back({"gear" + vehicleTag(k, page.vehicles.size()), kGearColors[k], t, gears,
+                        false, false, 1.4, k == 0 ? "" : "4 2", 1.0, 0});
   }
+  p.YMin = -0.5;
+  p.YMax = gMax + 0.5;
+  p.YTickStep = 1.0;
+  p.Height = 72.0 + 15.0 * (gMax + 1);
+  return renderPlot(p);
+}
+
+std::string engineSpeedPlot(const Page& page, bool urban) {
+  const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
+  const std::int32_t n = cycle.Seconds;
+  Plot p = cyclePlot(cycle, "engine", "engine speed [rpm]");
+  const std::vector<double> t = seconds(cycle);
+  double nMax = 1000.0;
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
+    nMax = std::max(nMax, maxOf(valuesOf(view.trace.Ne, n), 0.0));
     p.Series.push_back({"engine speed" + vehicleTag(k, page.vehicles.size()), kVehicleColors[k], t,
                         valuesOf(view.trace.Ne, n), false, false, 1.3, "", 1.0});
   }
   p.YMin = 0;
   p.YMax = tidyMax(nMax * 1.05);
-  p.Y2Min = 0;
-  p.Y2Max = gMax + 1;
-  return "<h3>" + std::string(cycle.Name) + ": engine speed and gear</h3>" + renderPlot(p);
+  return "<h3>" + std::string(cycle.Name) + ": engine speed and gear</h3>" + renderPlot(p) +
+         gearPlot(page, urban);
 }
 
 std::string gearShare(const Page& page, bool urban) {
@@ -449,16 +489,24 @@ std::string kwh(double v) { return fixed(v, 3); }
 std::string auditTable(const Page& page) {
   std::string t = "<table class=\"audit\"><tr>" + head("", true);
   std::vector<CycleView> views;
+  std::vector<std::size_t> owners;
+  const bool comparison = page.vehicles.size() > 1;
   for (bool urban : {true, false}) {
     for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
       views.push_back(viewOf(*page.vehicles[k], urban));
-      t += head(std::string(views.back().cycle.Name) + vehicleTag(k, page.vehicles.size()));
+      owners.push_back(k);
+      const std::string name =
+          std::string(views.back().cycle.Name) + vehicleTag(k, page.vehicles.size());
+      t += comparison ? headOf(k, name) : head(name);
     }
   }
   t += "</tr>";
   const auto row = [&](const std::string& name, auto get, bool strong = false) {
     t += "<tr>" + cell(strong ? "<b>" + name + "</b>" : name, true);
-    for (const CycleView& v : views) t += cell(strong ? "<b>" + get(v) + "</b>" : get(v));
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      const std::string text = strong ? "<b>" + get(views[i]) + "</b>" : get(views[i]);
+      t += comparison ? cellOf(owners[i], text) : cell(text);
+    }
     t += "</tr>";
   };
   row("air drag, kWh", [](const CycleView& v) { return kwh(v.audit.Air); });
@@ -585,8 +633,8 @@ std::string messagesSection(const ReportVehicle& v) {
         }
       }
       html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(when) +
-              cell("<code>" + escapeXml(m.Text) + "</code>", true) + cell(std::to_string(r.Lines)) +
-              "</tr>";
+              cell("<code>" + escapeXml(messageToUtf8(m.Text)) + "</code>", true) +
+              cell(std::to_string(r.Lines)) + "</tr>";
     }
     html += "</table>";
   }
@@ -598,9 +646,9 @@ std::string messagesSection(const ReportVehicle& v) {
     html += "<table class=\"findings\"><tr>" + head("file", true) + head("line") +
             head("severity", true) + head("finding", true) + "</tr>";
     for (const CheckFinding& f : v.findings) {
-      html += "<tr>" + cell(escapeXml(f.File), true) +
+      html += "<tr>" + cell(escapeXml(messageToUtf8(f.File)), true) +
               cell(f.Line > 0 ? std::to_string(f.Line) : "") + cell(escapeXml(f.Severity), true) +
-              cell(escapeXml(f.Text), true) + "</tr>";
+              cell(escapeXml(messageToUtf8(f.Text)), true) + "</tr>";
     }
     html += "</table>";
   }
@@ -612,8 +660,8 @@ std::string inputsTable(const ReportVehicle& v) {
                   head("bytes") + head("SHA-256", true) + "</tr>";
   for (const InputFile& f : v.analysis.vehicle.inputs) {
     t += "<tr>" + cell(escapeXml(f.Role), true) +
-         cell("<code>" + escapeXml(f.Name) + "</code>", true) + cell(std::to_string(f.Bytes)) +
-         cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
+         cell("<code>" + escapeXml(messageToUtf8(f.Name)) + "</code>", true) +
+         cell(std::to_string(f.Bytes)) + cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
   }
   t += "<tr>" + cell("URBAN table (built in)", true) +
        cell("<code>data/urban_je05.txt</code> (published JE05 trace)", true) + cell("") +
@@ -643,8 +691,11 @@ void cycleSections(Page& page) {
   page.add("<div class=\"cols\">" + gearShare(page, true) + gearShare(page, false) + "</div>");
   page.add("<h2>4. Engine operating points on the fuel map</h2>");
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
-    page.add(fuelMapPlot(page.vehicles[k]->analysis, page.vehicles[k]->Label,
-                         k == 0 ? "fuel-map" : "fuel-map-B"));
+    const std::string label = page.vehicles.size() > 1
+                                  ? std::string(k == 0 ? "A " : "B ") + page.vehicles[k]->Label
+                                  : page.vehicles[k]->Label;
+    page.add(fuelMapPlot(page.vehicles[k]->analysis, label, k == 0 ? "fuel-map" : "fuel-map-B",
+                         page.options.FuelDensity));
   }
   page.add("<h2>5. Fuel rate and cumulative fuel</h2>");
   page.add(fuelPlot(page, true));
@@ -657,7 +708,7 @@ void cycleSections(Page& page) {
 
 std::string title(const ReportVehicle& v) {
   const RunSettings& s = v.analysis.vehicle.run.settings;
-  return s.VehicleName.empty() ? v.Label : s.VehicleName;
+  return s.VehicleName.empty() ? messageToUtf8(v.Label) : shiftJisToUtf8(s.VehicleName);
 }
 
 // --- comparison -------------------------------------------------------------
@@ -669,15 +720,59 @@ std::string difference(double a, double b) {
          cell((d >= 0 ? "+" : "−") + fixed(std::abs(d / a * 100.0), 2) + " %");
 }
 
+// What differs, before any figure: the input values, then the files by content.
+std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
+                               const std::vector<InputDifference>& differences) {
+  std::string html;
+  if (differences.empty()) {
+    html += "<p class=\"ok\">Every input value is the same for A and B.</p>";
+  } else {
+    html += "<table class=\"differences\"><tr>" + head("input value (study key)", true) +
+            headOf(0, "A", true) + headOf(1, "B", true) + "</tr>";
+    for (const InputDifference& d : differences) {
+      html += "<tr>" + cell("<code>" + escapeXml(d.Key) + "</code>", true) +
+              cellOf(0, d.A.empty() ? "–" : escapeXml(d.A), true) +
+              cellOf(1, d.B.empty() ? "–" : escapeXml(d.B), true) + "</tr>";
+    }
+    html += "</table>";
+  }
+  const std::vector<InputFile>& fa = a.analysis.vehicle.inputs;
+  const std::vector<InputFile>& fb = b.analysis.vehicle.inputs;
+  std::string rows;
+  std::size_t same = 0;
+  for (std::size_t k = 0; k < fa.size() && k < fb.size(); ++k) {
+    if (fa[k].Sha256 == fb[k].Sha256) {
+      ++same;
+      continue;
+    }
+    rows += "<tr>" + cell(escapeXml(fa[k].Role) + " file", true) +
+            cellOf(0, "<code>" + escapeXml(fa[k].Name) + "</code>", true) +
+            cellOf(1, "<code>" + escapeXml(fb[k].Name) + "</code>", true) +
+            cellOf(0, "<code>" + fa[k].Sha256.substr(0, 12) + "…</code>", true) +
+            cellOf(1, "<code>" + fb[k].Sha256.substr(0, 12) + "…</code>", true) + "</tr>";
+  }
+  if (!rows.empty()) {
+    html += "<table class=\"file-differences\"><tr>" +
+            head("input file whose content differs", true) + headOf(0, "A", true) +
+            headOf(1, "B", true) + headOf(0, "SHA-256 A", true) + headOf(1, "SHA-256 B", true) +
+            "</tr>" + rows + "</table>";
+  }
+  html += "<p class=\"note\">" + std::to_string(same) + " of " + std::to_string(fa.size()) +
+          " input files have the same content (SHA-256) in A and B. Values are compared as the "
+          "files hold them, by the keys of <code>hdfe-study</code>; the files in full under "
+          "Inputs.</p>";
+  return html;
+}
+
 std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
   const VehicleRun& ra = a.analysis.vehicle.run;
   const VehicleRun& rb = b.analysis.vehicle.run;
   const DerivedFigures& da = a.analysis.vehicle.derived;
   const DerivedFigures& db = b.analysis.vehicle.derived;
-  std::string t = "<table class=\"figures\"><tr>" + head("km/l", true) + head("A") + head("B") +
-                  head("B − A") + head("B − A, %") + "</tr>";
+  std::string t = "<table class=\"figures\"><tr>" + head("km/l", true) + headOf(0, "A") +
+                  headOf(1, "B") + head("B − A") + head("B − A, %") + "</tr>";
   const auto row = [&](const std::string& name, double x, double y) {
-    t += "<tr>" + cell(name, true) + cell(printed(x, 8, 4)) + cell(printed(y, 8, 4)) +
+    t += "<tr>" + cell(name, true) + cellOf(0, printed(x, 8, 4)) + cellOf(1, printed(y, 8, 4)) +
          difference(x, y) + "</tr>";
   };
   row("URBAN", ra.urbanFigures.FuelEconomy, rb.urbanFigures.FuelEconomy);
@@ -689,11 +784,11 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
   row("HIGHWAY with Kf", da.HighwayKf, db.HighwayKf);
   row("<b>AVERAGE</b>", da.AverageFC, db.AverageFC);
   t += "<tr>" + cell("average speed URBAN, km/h", true) +
-       cell(printed(ra.urbanFigures.AveSpeed, 5, 1)) +
-       cell(printed(rb.urbanFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
+       cellOf(0, printed(ra.urbanFigures.AveSpeed, 5, 1)) +
+       cellOf(1, printed(rb.urbanFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
   t += "<tr>" + cell("average speed HIGHWAY, km/h", true) +
-       cell(printed(ra.highwayFigures.AveSpeed, 5, 1)) +
-       cell(printed(rb.highwayFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
+       cellOf(0, printed(ra.highwayFigures.AveSpeed, 5, 1)) +
+       cellOf(1, printed(rb.highwayFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
   return t + "</table>";
 }
 
@@ -740,14 +835,16 @@ std::string attributionTable(const ReportVehicle& a, const ReportVehicle& b) {
 
 }  // namespace
 
-std::string htmlReport(const ReportVehicle& vehicle) {
+std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options) {
   Page page;
+  page.options = options;
   page.vehicles = {&vehicle};
   const VehicleRun& run = vehicle.analysis.vehicle.run;
   page.add(pageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
-           escapeXml(run.settings.Category) + " · specification <code>" + escapeXml(vehicle.Label) +
-           "</code> · hdfe-report, " + kVersionText + "</p>");
+           escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
+           escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
+           "</p>");
   page.add("<h2>1. Figures</h2>");
   page.add(figuresTable(vehicle));
   page.add(summaryTables(vehicle));
@@ -760,21 +857,28 @@ std::string htmlReport(const ReportVehicle& vehicle) {
   return page.html;
 }
 
-std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b) {
+std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
+                           const std::vector<InputDifference>& differences,
+                           const ReportOptions& options) {
   Page page;
+  page.options = options;
   page.vehicles = {&a, &b};
   page.add(pageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
-  page.add("<h1>Comparison: A " + escapeXml(title(a)) + " · B " + escapeXml(title(b)) + "</h1>");
-  page.add("<p class=\"note\">A: <code>" + escapeXml(a.Label) + "</code> · B: <code>" +
-           escapeXml(b.Label) + "</code> · hdfe-report, " + kVersionText + "</p>");
+  page.add("<h1>Comparison: " + tag(0) + " " + escapeXml(title(a)) + " · " + tag(1) + " " +
+           escapeXml(title(b)) + "</h1>");
+  page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.Label)) +
+           "</code> · " + tag(1) + " <code>" + escapeXml(messageToUtf8(b.Label)) +
+           "</code> · hdfe-report, " + kVersionText + "</p>");
+  page.add("<h2>What differs</h2>");
+  page.add(differencesSection(a, b, differences));
   page.add("<h2>1. Figures side by side</h2>");
   page.add(comparisonFigures(a, b));
   page.add("<h3>Why the fuel differs</h3>");
   page.add(attributionTable(a, b));
-  page.add("<h3>Vehicle A</h3>");
+  page.add("<h3>" + tag(0) + " Vehicle A</h3>");
   page.add(figuresTable(a));
   page.add(summaryTables(a));
-  page.add("<h3>Vehicle B</h3>");
+  page.add("<h3>" + tag(1) + " Vehicle B</h3>");
   page.add(figuresTable(b));
   page.add(summaryTables(b));
   cycleSections(page);

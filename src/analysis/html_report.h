@@ -24,7 +24,28 @@ struct ReportVehicle {
   std::vector<CheckFinding> findings;
 };
 
-std::string htmlReport(const ReportVehicle& vehicle);
-std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b);
+// Diesel fuel, kg/l: the density of a typical fuel map's fuel at 15 °C.
+inline constexpr double kDefaultFuelDensity = 0.83;
+
+struct ReportOptions {
+  // kg/l, turns the map's fuel rates (l/h) into specific fuel consumption (g/kWh).
+  double FuelDensity = kDefaultFuelDensity;
+};
+
+// An input value that is not the same for A and B, by its study key.
+struct InputDifference {
+  std::string Key;  // e.g. "final_ratio"
+  std::string A;    // as the file holds it; empty where A has no such value
+  std::string B;
+};
+
+std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
+
+// The page opens with what differs: every input value in `differences`, then
+// every input file whose content is not the same (by SHA-256), then the
+// figures.
+std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
+                           const std::vector<InputDifference>& differences,
+                           const ReportOptions& options = {});
 
 }  // namespace hdfe

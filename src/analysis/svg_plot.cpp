@@ -27,6 +27,17 @@ std::string tickLabel(double value, double step) {
   return fixed(value, decimals);
 }
 
+// The ticks of the left axis.
+std::vector<double> yTicksOf(const Plot& plot) {
+  if (!(plot.YTickStep > 0.0)) return niceTicks(plot.YMin, plot.YMax, 6);
+  std::vector<double> ticks;
+  for (double y = std::ceil(plot.YMin / plot.YTickStep - 1e-9) * plot.YTickStep;
+       y <= plot.YMax + plot.YTickStep * 1e-9; y += plot.YTickStep) {
+    ticks.push_back(y);
+  }
+  return ticks;
+}
+
 // The grid goes under everything drawn in the frame.
 // The lines and labels of the x axis are in groups of their own, which the
 // page's script redraws when a time range is zoomed.
@@ -37,7 +48,7 @@ std::string gridLines(const Plot& plot, const PlotFrame& f) {
            px(f.Top) + "\" y2=\"" + px(f.Top + f.Height) + "\"/>";
   }
   svg += "</g>";
-  for (double y : niceTicks(plot.YMin, plot.YMax, 6)) {
+  for (double y : yTicksOf(plot)) {
     svg += "<line class=\"grid\" x1=\"" + px(f.Left) + "\" x2=\"" + px(f.Left + f.Width) +
            "\" y1=\"" + px(f.py(y)) + "\" y2=\"" + px(f.py(y)) + "\"/>";
   }
@@ -53,7 +64,7 @@ std::string axisLines(const Plot& plot, const PlotFrame& f) {
            px(f.Top + f.Height + 15) + "\">" + tickLabel(x, xStep) + "</text>";
   }
   svg += "</g>";
-  const std::vector<double> yTicks = niceTicks(plot.YMin, plot.YMax, 6);
+  const std::vector<double> yTicks = yTicksOf(plot);
   const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1.0;
   for (double y : yTicks) {
     svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(f.Left - 6) + "\" y=\"" +
@@ -129,8 +140,9 @@ std::string legend(const Plot& plot, const PlotFrame& f) {
     svg += "<text x=\"" + px(x + 20) + "\" y=\"" + px(y + 1) + "\">" + escapeXml(name) + "</text>";
     x += 30 + 7.0 * static_cast<double>(name.size());
   };
+  // A series with no point (no second behind the target) shows nothing to name.
   for (const PlotSeries& s : plot.Series) {
-    if (!s.Name.empty()) entry(s.Name, s.Color, s.Dots, s.Dash);
+    if (!s.Name.empty() && !s.X.empty()) entry(s.Name, s.Color, s.Dots, s.Dash);
   }
   for (const PlotLegendEntry& b : plot.BandLegend) entry(b.Name, b.Color, true, "");
   return svg + "</g>";

@@ -52,6 +52,9 @@ struct Plot {
   std::string YLabel;
   std::string Y2Label;  // empty: no right axis
   double XMin = 0.0, XMax = 1.0, YMin = 0.0, YMax = 1.0, Y2Min = 0.0, Y2Max = 1.0;
+  // Step of the left axis's ticks; 0: a tidy step for about six ticks. A
+  // whole-number quantity (the gear) is ticked at every value with step 1.
+  double YTickStep = 0.0;
   double Width = 1000.0;
   double Height = 300.0;
   std::vector<PlotSeries> Series;

@@ -2,9 +2,9 @@
 
 namespace hdfe {
 
-VehicleAnalysis analyseVehicle(const std::string& specName) {
+VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files) {
   VehicleAnalysis a;
-  a.vehicle = evaluateForAnalysis(specName);
+  a.vehicle = evaluateForAnalysis(specName, files);
   const VehicleRun& run = a.vehicle.run;
   a.urbanAudit = auditCycle(run.urban, run.urbanTrace, a.vehicle.urbanStartSpeed, run.vehicle,
                             run.gearbox, run.grid);

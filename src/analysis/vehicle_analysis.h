@@ -31,6 +31,7 @@ struct VehicleAnalysis {
 
 // Evaluates the vehicle of a specification file and analyses both cycles; a
 // stop throws FatalStop.
-VehicleAnalysis analyseVehicle(const std::string& specName);
+// Its files are read in the folder of `files`.
+VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files = {});
 
 }  // namespace hdfe

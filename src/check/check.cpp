@@ -5,6 +5,7 @@
 #include "check/categories.h"
 #include "check/inputs.h"
 #include "check/stale_schedules.h"
+#include "input/file_names.h"
 #include "run/driver.h"
 
 namespace hdfe::check {
@@ -28,9 +29,18 @@ void reportLoaderStop(const CheckedInputs& in, Findings& findings) {
 
 }  // namespace
 
-Findings checkVehicle(const std::string& specName, const InputFiles& files) {
+Findings checkVehicle(const std::string& specName, const InputFiles& files,
+                      std::vector<std::string>* named) {
   Findings findings;
   const CheckedInputs inputs = loadInputs(specName, files, findings);
+  if (named != nullptr) {
+    for (const std::string* name :
+         {&inputs.engineFile, &inputs.transmissionFile, &inputs.shiftParamFile,
+          &inputs.fullLoadFile, &inputs.motoringFile, &inputs.fuelMapFile, &inputs.urbanFile,
+          &inputs.highwayFile}) {
+      if (!name->empty()) named->push_back(*name);
+    }
+  }
   const std::int64_t coverage = checkVehicleData(inputs, findings);
   // The run is only meaningful on a vehicle that loads without an error.
   if (countOf(findings, Severity::Error) > 0) return findings;
@@ -48,6 +58,12 @@ Findings checkVehicle(const std::string& specName, const InputFiles& files) {
         " (" + std::to_string(outside) + " URBAN and HIGHWAY seconds run outside the measured map)";
   }
   return findings;
+}
+
+void placeFindings(Findings& findings, const std::string& specName, const InputFiles& files) {
+  for (Finding& f : findings) {
+    if (f.file != specName) f.file = inputPath(f.file, files);
+  }
 }
 
 int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -90,7 +106,13 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
         << "Run with --help for more information.\n";
     return 2;
   }
-  const Findings findings = checkVehicle(specName);
+  // The vehicle's files are read in its specification file's folder.
+  const InputFiles files = filesBeside(specName);
+  std::vector<std::string> named;
+  Findings findings = checkVehicle(specName, files, &named);
+  placeFindings(findings, specName, files);
+  const std::string note = folderNote(specName, namesReadElsewhere(named, files), files);
+  if (!note.empty()) err << "hdfe-check: note: " << note << '\n';
   if (json) {
     writeJson(out, findings);
   } else {

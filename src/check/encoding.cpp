@@ -1,40 +1,9 @@
 #include "check/encoding.h"
 
+#include "base/shift_jis.h"
+
 namespace hdfe::check {
-namespace {
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-}  // namespace
-
-std::size_t utf8SequenceLength(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;   // bounds of the second byte, which exclude
-  unsigned char high = 0xBF;  // overlong forms, surrogates and values past U+10FFFF
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  const auto second = static_cast<unsigned char>(text[1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!isContinuation(static_cast<unsigned char>(text[k]))) return 0;
-  }
-  return length;
-}
+std::size_t utf8SequenceLength(std::string_view text) { return hdfe::utf8SequenceLength(text); }
 
 bool looksLikeUtf8(std::string_view text) {
   bool multiByte = false;

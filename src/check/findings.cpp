@@ -1,7 +1,11 @@
 #include "check/findings.h"
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
+
+#include "base/shift_jis.h"
+#include "check/scan.h"
 
 namespace hdfe::check {
 namespace {
@@ -22,7 +26,7 @@ std::int32_t countOf(const Findings& findings, Severity severity) {
 }
 
 std::string formatFinding(const Finding& finding) {
-  std::string text = finding.file;
+  std::string text = messageToUtf8(finding.file);
   if (finding.line > 0) {
     text.append(":").append(std::to_string(finding.line));
     if (finding.column > 0) text.append(":").append(std::to_string(finding.column));
@@ -35,24 +39,55 @@ std::string summaryLine(const Findings& findings) {
          counted(countOf(findings, Severity::Warning), "warning", "warnings");
 }
 
+std::vector<ShownFinding> shownFindings(const Findings& findings) {
+  std::map<std::string, std::size_t> seen;     // findings of each code so far
+  std::map<std::string, std::size_t> counter;  // where the count of a code stands
+  std::vector<ShownFinding> shown;
+  for (const Finding& finding : findings) {
+    const std::size_t count = ++seen[finding.code];
+    if (count <= kShownPerKind) {
+      shown.push_back({finding, 0});
+    } else if (count == kShownPerKind + 1) {
+      counter[finding.code] = shown.size();
+      shown.push_back({finding, 1});
+    } else {
+      ++shown[counter[finding.code]].omitted;
+    }
+  }
+  for (const auto& [code, index] : counter) {
+    ShownFinding& more = shown[index];
+    more.finding.line = 0;
+    more.finding.column = 0;
+    more.finding.cycle.clear();
+    more.finding.counts.clear();
+    more.finding.message = "and " + std::to_string(more.omitted) + " more " + code +
+                           " findings like those above, not shown";
+  }
+  return shown;
+}
+
 void writeText(std::ostream& out, const Findings& findings) {
-  for (const Finding& finding : findings) out << formatFinding(finding) << '\n';
+  for (const ShownFinding& shown : shownFindings(findings)) {
+    out << withoutControlBytes(formatFinding(shown.finding)) << '\n';
+  }
   out << summaryLine(findings) << '\n';
 }
 
 void writeJson(std::ostream& out, const Findings& findings) {
   nlohmann::json array = nlohmann::json::array();
-  for (const Finding& f : findings) {
-    nlohmann::json item = {{"file", f.file},     {"line", f.line},
-                           {"column", f.column}, {"severity", severityName(f.severity)},
-                           {"code", f.code},     {"message", f.message}};
+  for (const ShownFinding& shown : shownFindings(findings)) {
+    const Finding& f = shown.finding;
+    nlohmann::json object = {
+        {"file", messageToUtf8(f.file)},        {"line", f.line}, {"column", f.column},
+        {"severity", severityName(f.severity)}, {"code", f.code}, {"message", f.message}};
+    if (shown.omitted > 0) object["omitted"] = shown.omitted;
     if (!f.cycle.empty()) {
-      item["cycle"] = f.cycle;
+      object["cycle"] = f.cycle;
       nlohmann::json counts = nlohmann::json::object();
       for (const auto& [name, count] : f.counts) counts[name] = count;
-      item["counts"] = std::move(counts);
+      object["counts"] = std::move(counts);
     }
-    array.push_back(std::move(item));
+    array.push_back(std::move(object));
   }
   // Input bytes that are not UTF-8 (a Shift_JIS vehicle name quoted in a
   // message) are replaced rather than stopping the output.

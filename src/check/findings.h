@@ -3,6 +3,7 @@
 // with the file and, where there is one, the line and column of the value,
 // and the ways the findings are printed (compiler-style lines or JSON).
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -38,11 +39,27 @@ std::string formatFinding(const Finding& finding);
 // "2 errors, 1 warning".
 std::string summaryLine(const Findings& findings);
 
-// The findings one per line, then the summary line.
+// Findings of one kind (one code) shown at most; a file of 200,000 bad lines
+// gives a screenful, not 200,000 lines.
+inline constexpr std::size_t kShownPerKind = 20;
+
+// The findings as they are shown: of each kind the first kShownPerKind, and
+// where there were more, in the place of the first one left out, one finding
+// of that kind that counts the rest (`omitted`).
+struct ShownFinding {
+  Finding finding;
+  std::size_t omitted = 0;  // > 0: this finding stands for that many left out
+};
+std::vector<ShownFinding> shownFindings(const Findings& findings);
+
+// The findings as shown, one per line (control bytes escaped), then the
+// summary line, which counts every finding.
 void writeText(std::ostream& out, const Findings& findings);
 
 // A JSON array of objects with file, line, column, severity, code, message,
-// and cycle and counts where the finding counts seconds of a cycle.
+// the findings as shown, and cycle and counts where the finding counts seconds
+// of a cycle; an object that counts findings left out carries `omitted`, their
+// number.
 void writeJson(std::ostream& out, const Findings& findings);
 
 // 0 without errors (warnings allowed), 1 with at least one error.

@@ -560,10 +560,14 @@ void checkResultsText(const std::string& file, Location where, const std::string
   }
 }
 
-std::string unopenedReason(const std::string& name) {
+std::string unopenedReason(const std::string& name, const std::string& path) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status)) {
+    if (path != name) {
+      return "there is no such file " + inQuotes(path) +
+             " (names are taken in the specification file's folder)";
+    }
     return "there is no such file (names are relative to the folder hdfe runs in)";
   }
   if (std::filesystem::is_directory(status)) return "it is a folder";
@@ -573,7 +577,7 @@ std::string unopenedReason(const std::string& name) {
 
 void reportUnopened(const ScannedFile& file, const std::string& what, const std::string& referrer,
                     Location where, Findings& findings) {
-  const std::string reason = unopenedReason(file.name);
+  const std::string reason = unopenedReason(file.name, file.path);
   // A name cut at an unquoted slash is already reported where it is written.
   if (explainUnopenedBySlash(findings, referrer, where.line, where.column,
                              inQuotes(file.name) + ": " + reason)) {

@@ -88,7 +88,9 @@ std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, cons
   }
   ScannedFile file;
   try {
-    file = scanFile(name, in.held, kind);
+    // Only the specification file is named on the command line.
+    file =
+        scanFile(name, in.held, kind, referrer.empty() ? NamedIn::CommandLine : NamedIn::InputFile);
   } catch (const FatalStop& stop) {
     // Beyond the bounds of its kind: refused before it is read whole.
     findings.push_back(

@@ -5,7 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "base/shift_jis.h"
 #include "check/encoding.h"
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 
@@ -67,9 +69,11 @@ std::vector<ScannedLine> scanText(std::string_view content) {
   return lines;
 }
 
-ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind) {
-  ScannedFile file{name, false, {}, {}};
-  const std::unique_ptr<std::istream> in = openInput(name, files, kind);
+ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind,
+                     NamedIn namedIn) {
+  ScannedFile file{
+      name, false, namedIn == NamedIn::CommandLine ? name : inputPath(name, files), {}, {}};
+  const std::unique_ptr<std::istream> in = openInput(name, files, kind, namedIn);
   if (!in) return file;
   std::ostringstream content;
   if (in->rdbuf()->sgetc() != std::char_traits<char>::eof()) content << in->rdbuf();
@@ -156,22 +160,28 @@ std::string writtenText(const ScannedLine& line, const Token& token) {
                           static_cast<std::size_t>(token.width));
 }
 
-std::string printable(std::string_view text) {
+namespace {
+
+void appendEscaped(std::string& result, unsigned char byte) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  result += escaped;
+}
+
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+}  // namespace
+
+std::string printable(std::string_view text) { return messageToUtf8(text); }
+
+std::string withoutControlBytes(std::string_view text) {
   std::string result;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = utf8SequenceLength(text.substr(pos));
-    if (byte >= 0x20 && byte < 0x7F) {
-      result += text[pos++];
-    } else if (byte >= 0x80 && length > 0) {
-      result.append(text.substr(pos, length));
-      pos += length;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControl(byte)) {
+      appendEscaped(result, byte);
     } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      result += escaped;
-      ++pos;
+      result += c;
     }
   }
   return result;

@@ -35,6 +35,7 @@ struct ScannedLine {
 struct ScannedFile {
   std::string name;
   bool opened = false;
+  std::string path;     // where it was looked for (input/file_names.h)
   std::string content;  // the bytes as the readers see them
   std::vector<ScannedLine> lines;
 };
@@ -46,7 +47,8 @@ std::vector<ScannedLine> scanText(std::string_view content);
 // Reads and scans a file (the text held in `files` under its name, if any);
 // `opened` is false when it cannot be read. A file beyond the bounds of its
 // kind throws the readers' own FatalStop.
-ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind);
+ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind,
+                     NamedIn namedIn = NamedIn::InputFile);
 
 // Whether a value reads as a real or as an integer, by the readers' own rules.
 bool readsAsReal(const Token& token, double* value = nullptr);
@@ -78,10 +80,18 @@ LineRead readOneItem(std::string_view line, ValueKind kind);
 // The value as written on its line, marks included.
 std::string writtenText(const ScannedLine& line, const Token& token);
 
-// Text from an input file shown in a message: printable ASCII as it is,
-// valid UTF-8 as it is, any other byte as \xNN, so the checker's own output
-// stays UTF-8 whatever the file holds.
+// Text from an input file shown in a message: decoded from Shift_JIS, as
+// the run reads it, unless it is UTF-8 throughout (then as it is, and the
+// check warns where that matters); control characters and bytes that are
+// no character as \xNN, so the checker's own output stays UTF-8 whatever the
+// file holds.
 std::string printable(std::string_view text);
+
+// Control bytes (NUL, BEL, ESC, carriage return, line feed, DEL, ...) as
+// \xNN, as printable shows them, every other byte as it is: any tool's
+// message stays one line and cannot drive the terminal, while the texts that
+// are Shift_JIS stay whole for whoever decodes them.
+std::string withoutControlBytes(std::string_view text);
 
 // The same between apostrophes: a value as written. A long value is cut
 // after its first kQuotedLength bytes, with its length said, so a message

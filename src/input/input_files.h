@@ -4,7 +4,8 @@
 // each variant is read exactly as its files would be. Texts held for every
 // variant alike (the files a study reads once when it starts) are shared
 // through `common`, which must outlive this and not change while in use.
-// Any name held by neither is read from the file system.
+// Any name held by neither is read from the file system, taken in `folder`
+// when a layer gives one (input/file_names.h).
 
 #include <functional>
 #include <map>
@@ -16,6 +17,9 @@ struct InputFiles {
   // File name as the run uses it (trailing blanks dropped) -> the file's bytes.
   std::map<std::string, std::string, std::less<>> texts;
   const InputFiles* common = nullptr;
+  // The folder, with its final separator, that names written inside the
+  // input files are taken in; empty: the working directory (hdfe's rule).
+  std::string folder;
 };
 
 }  // namespace hdfe

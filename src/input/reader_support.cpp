@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "input/readers.h"
 
 namespace hdfe {
@@ -156,14 +157,15 @@ InputBounds boundsOf(InputKind kind) {
 }
 
 std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files,
-                                        InputKind kind) {
+                                        InputKind kind, NamedIn namedIn) {
   for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
     if (const auto held = layer->texts.find(name); held != layer->texts.end()) {
       return std::make_unique<std::istringstream>(withoutByteOrderMark(held->second));
     }
   }
   std::string content;
-  if (!readRegularFile(name, kind, content)) return nullptr;
+  const std::string path = namedIn == NamedIn::CommandLine ? name : inputPath(name, files);
+  if (!readRegularFile(path, kind, content)) return nullptr;
   return std::make_unique<std::istringstream>(withoutByteOrderMark(std::move(content)));
 }
 

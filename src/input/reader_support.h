@@ -51,9 +51,12 @@ inline constexpr std::size_t kMaxLineLength = 65'536;
 // is not part of the content. A file beyond the bounds of its kind, or with a
 // line longer than kMaxLineLength, is refused (FatalStop naming the file, the
 // line and the bound) as soon as the read reaches the bound. Texts held in
-// `files` were bounded when they were read, or are made by the program.
+// `files` were bounded when they were read, or are made by the program. A
+// name written inside an input file is looked for in the folder of `files`;
+// the specification file's name, given on the command line, as it is.
+enum class NamedIn { InputFile, CommandLine };
 std::unique_ptr<std::istream> openInput(const std::string& name, const InputFiles& files,
-                                        InputKind kind);
+                                        InputKind kind, NamedIn namedIn = NamedIn::InputFile);
 
 // Reads of one value each, counting the lines taken, so that a refusal can
 // say where the value stood. A read error ends the run with the reader's

@@ -100,7 +100,8 @@ void READSPEC(std::istream& in, const std::string& name, RunSettings& settings,
 void READSPEC(const std::string& inputName, RunSettings& settings, VehicleSpec& vehicle,
               GearboxSpec& gearbox, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(inputName);
-  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
+  const std::unique_ptr<std::istream> in =
+      openInput(name, files, InputKind::Values, NamedIn::CommandLine);
   if (!in)
     inputFailure(formatFree({" Cannot open spec-file : ", name}), InputLocation{name, 0, 0, {}});
   READSPEC(*in, name, settings, vehicle, gearbox);

@@ -3,21 +3,28 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <algorithm>
 #include <mutex>
-#include <vector>
 #else
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #endif
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 namespace hdfe {
 
@@ -133,6 +140,51 @@ std::mutex scratchLock;
 std::vector<std::string> scratchNames;
 bool processEnding = false;
 
+// Held while a set of outputs is renamed into place: the console control
+// handler waits for it, so Ctrl-C or closing the console ends the process
+// only once the whole set is in place.
+std::mutex renamingLock;
+
+class HeldSignals {
+ private:
+  std::lock_guard<std::mutex> renaming_{renamingLock};
+};
+
+// The lock file of one folder, locked for this process until destroyed. It
+// stays in the folder, hidden: on Windows a file cannot be removed safely
+// while others may wait for its lock.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED whole{};
+    UnlockFileEx(file_, 0, 1, 0, &whole);
+    CloseHandle(file_);
+  }
+  // Waits for the lock; false with errno set when it cannot be had.
+  bool take(const std::string& name) {
+    file_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) {
+      errno = errnoOf(GetLastError());
+      return false;
+    }
+    OVERLAPPED whole{};
+    if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) return true;
+    errno = errnoOf(GetLastError());
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    return false;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
 void unregisterScratch(const std::string& name) {
   const std::lock_guard<std::mutex> guard(scratchLock);
   std::erase(scratchNames, name);
@@ -143,6 +195,7 @@ void unregisterScratch(const std::string& name) {
 // milliseconds) and gives up after four seconds; closing the console window
 // leaves five before the system ends the process.
 BOOL WINAPI removeScratchesAndEnd(DWORD) {
+  const std::lock_guard<std::mutex> renaming(renamingLock);
   for (int attempt = 0; attempt < 200; ++attempt) {
     {
       const std::lock_guard<std::mutex> guard(scratchLock);
@@ -295,8 +348,98 @@ void unregisterScratch(const std::string& name) {
   }
 }
 
+// A set of outputs is renamed with every signal blocked in the renaming
+// thread. A signal another thread takes meanwhile (hdfe-study writes from its
+// evaluation threads) is deferred to the renaming thread, which sends it
+// again once the set is whole; and once a handler has begun to end the
+// process, no set starts renaming. Both sides publish before they look
+// (sequentially consistent atomics), so one always sees the other.
+std::atomic<int> setsRenaming{0};
+std::atomic<int> deferredSignal{0};
+std::atomic<bool> handlerEnding{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    setsRenaming.fetch_add(1);
+    // A handler is removing the scratch files: the process ends any moment.
+    while (handlerEnding.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HeldSignals() {
+    setsRenaming.fetch_sub(1);
+    // Sent to the process: another thread, or this one once unblocked,
+    // takes it with the set now whole.
+    if (const int signal = deferredSignal.exchange(0); signal != 0) ::kill(::getpid(), signal);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// The lock file of one folder, locked for this open file until destroyed
+// (so threads of one process exclude each other as processes do), and
+// removed then, so a folder keeps no trace of it. A waiter that gets the
+// lock of a file already removed (or replaced by a newer one) tries again.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (fd_ < 0) return;
+    ::unlink(name_.c_str());  // removed while locked: nobody waits on it in vain
+    ::close(fd_);             // closing releases the lock
+  }
+  // Waits for the lock; false with errno set when it cannot be had.
+  bool take(const std::string& name) {
+    name_ = name;
+    for (;;) {
+      fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      // A lock file left by another user may be read-only for this one.
+      if (fd_ < 0) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) return false;
+      int locked = -1;
+      do {
+        locked = ::flock(fd_, LOCK_EX);
+      } while (locked != 0 && errno == EINTR);
+      struct stat held {};
+      struct stat named {};
+      if (locked == 0 && ::fstat(fd_, &held) == 0 && ::stat(name.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        return true;
+      }
+      const int error = errno;
+      ::close(fd_);
+      fd_ = -1;
+      if (locked != 0) {
+        errno = error;
+        return false;
+      }
+    }
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
 extern "C" void removeScratchAndEnd(int signal) {
   const int savedErrno = errno;
+  deferredSignal.store(signal);
+  handlerEnding.store(true);
+  if (setsRenaming.load() > 0) {
+    handlerEnding.store(false);
+    errno = savedErrno;
+    return;
+  }
+  deferredSignal.store(0);
   for (int slot = 0; slot < kScratchSlots; ++slot) {
     if (scratchInUse[slot]) ::unlink(scratchNames[slot]);
   }
@@ -408,5 +551,61 @@ void installOutputSignalHandling() {
 }
 
 #endif
+
+namespace {
+
+void (*betweenRenamesHook)() = nullptr;
+
+}  // namespace
+
+void setBetweenRenamesHook(void (*hook)()) { betweenRenamesHook = hook; }
+
+SetReplacement replaceSetByScratches(const std::vector<std::string>& scratches,
+                                     const std::vector<std::string>& targets) {
+  assert(scratches.size() == targets.size());
+  // Each folder once, in an order every run shares, so two runs that lock
+  // the same two folders never wait for each other crosswise.
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> folders;
+  for (const std::string& target : targets) {
+    const std::string folder = folderOf(target);
+    const std::optional<FileIdentity> identity = fileIdentity(folder + ".");
+    if (!identity) continue;  // the rename fails and says why
+    folders.emplace_back(identity->device, identity->inode, folder);
+  }
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end(),
+                            [](const auto& a, const auto& b) {
+                              return std::get<0>(a) == std::get<0>(b) &&
+                                     std::get<1>(a) == std::get<1>(b);
+                            }),
+                folders.end());
+  SetReplacement outcome;
+  std::vector<std::unique_ptr<FolderLock>> locks;
+  for (const auto& folder : folders) {
+    const std::string name = std::get<2>(folder) + kLockFileName;
+    locks.push_back(std::make_unique<FolderLock>());
+    if (!locks.back()->take(name)) {
+      outcome.error = errno;
+      outcome.lockFile = name;
+      return outcome;
+    }
+  }
+  // Signals are held only once the locks are: a run waiting for another
+  // can still be stopped. The locks go first (their files with them), then
+  // a signal held off meanwhile takes effect.
+  std::optional<HeldSignals> held;
+  held.emplace();
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    if (k > 0 && betweenRenamesHook != nullptr) betweenRenamesHook();
+    if (!replaceByScratch(scratches[k], targets[k])) {
+      outcome.error = errno;
+      break;
+    }
+    ++outcome.replaced;
+  }
+  locks.clear();
+  held.reset();
+  return outcome;
+}
 
 }  // namespace hdfe

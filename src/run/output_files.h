@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hdfe {
 
@@ -62,6 +63,32 @@ bool replaceByScratch(const std::string& scratch, const std::string& target);
 
 // Removes a scratch file and its registration.
 void removeScratchFile(const std::string& scratch);
+
+// The name of the lock file that runs writing into the same folder take in
+// turn while they replace a set of outputs: made when missing; removed
+// after use on POSIX systems, left there (hidden) on Windows.
+inline constexpr char kLockFileName[] = ".hdfe-lock";
+
+// How replaceSetByScratches ended.
+struct SetReplacement {
+  std::size_t replaced = 0;  // the targets replaced, in order
+  int error = 0;             // why the next one was not, when not all were
+  std::string lockFile;      // the lock file that could not be taken, if that was why
+};
+
+// Replaces each target by its scratch file, in order, as one set: with the
+// lock file of every folder concerned held (so concurrent runs into the same
+// outputs replace whole sets one after another) and the signals that end
+// the process held off until the last rename (one that arrives meanwhile,
+// in any thread, takes effect after it). A failed rename stops the set; the
+// scratch files not renamed stay registered. Nothing holds off SIGKILL: the
+// last target is the one a kill between renames leaves old.
+SetReplacement replaceSetByScratches(const std::vector<std::string>& scratches,
+                                     const std::vector<std::string>& targets);
+
+// For tests only (no tool sets it): called between two renames of a set,
+// where a signal or another run can be made to arrive.
+void setBetweenRenamesHook(void (*hook)());
 
 // Once per process, before any scratch file: SIGINT, SIGTERM and SIGHUP
 // remove the registered scratch files and then end the process as they would

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "run/output_files.h"
 
 namespace hdfe {
@@ -65,14 +66,15 @@ std::optional<std::string> writeScratch(const OutputFile& output, const std::str
 
 }  // namespace
 
-std::vector<NamedInput> vehicleInputs(const RunSettings& s) {
+std::vector<NamedInput> vehicleInputs(const RunSettings& s, const InputFiles& files) {
+  const auto path = [&](const std::string& name) { return inputPath(name, files); };
   return {{"specification file", s.InputName},
-          {"transmission file", s.TransmissionFile},
-          {"engine file", s.EngineFile},
-          {"shift parameter file", s.ShiftParamFile},
-          {"full-load curve file", s.FullLoadCurveFile},
-          {"motoring curve file", s.MotoringCurveFile},
-          {"fuel map file", s.FuelMapFile}};
+          {"transmission file", path(s.TransmissionFile)},
+          {"engine file", path(s.EngineFile)},
+          {"shift parameter file", path(s.ShiftParamFile)},
+          {"full-load curve file", path(s.FullLoadCurveFile)},
+          {"motoring curve file", path(s.MotoringCurveFile)},
+          {"fuel map file", path(s.FuelMapFile)}};
 }
 
 void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<NamedInput>& inputs,
@@ -114,11 +116,16 @@ void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string
     if (!scratch) refuse(kind, output.name, reasonOf(error));
     pending.names.push_back(*scratch);
   }
-  for (std::size_t k = 0; k < outputs.size(); ++k) {
-    const bool replaced = replaceByScratch(pending.names[k], targets[k]);
-    const int error = errno;
+  const SetReplacement outcome = replaceSetByScratches(pending.names, targets);
+  if (!outcome.lockFile.empty()) {
+    refuse(kind, outputs.front().name,
+           "cannot lock " + outcome.lockFile + ": " + reasonOf(outcome.error));
+  }
+  for (std::size_t k = 0; k <= outcome.replaced && k < outputs.size(); ++k) {
     pending.names[k].clear();  // renamed, or removed by the failed replacement
-    if (!replaced) refuse(kind, outputs[k].name, reasonOf(error));
+  }
+  if (outcome.replaced < outputs.size()) {
+    refuse(kind, outputs[outcome.replaced].name, reasonOf(outcome.error));
   }
 }
 

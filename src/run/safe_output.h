@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "input/input_files.h"
 #include "input/records.h"
 
 namespace hdfe {
@@ -24,7 +25,8 @@ struct OutputFile {
 
 // The files READSPEC, READTRANS, READENGINE, SETVEHICLE, READTORQUE and
 // READFMAP read: known once the vehicle is loaded.
-std::vector<NamedInput> vehicleInputs(const RunSettings& settings);
+// The names inside the files are taken in the folder of `files`.
+std::vector<NamedInput> vehicleInputs(const RunSettings& settings, const InputFiles& files = {});
 
 // Refuses (FatalStop) an output name that is the same file as an input or as
 // another output however it is spelled, an existing output that is not a

@@ -3,11 +3,14 @@
 
 #include "sim/cycles.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+
+#include "base/exact_math.h"
 
 namespace hdfe {
 namespace {
@@ -297,7 +300,61 @@ constexpr HighwayTable makeHighwayVtarget() {
 constexpr HighwayTable kHighwayGrade = makeHighwayGrade();
 constexpr HighwayTable kHighwayVtarget = makeHighwayVtarget();
 
+// The sine of the road angle of every slope (grade / 100) the built-in cycles
+// hold, computed while compiling, by magnitude: URBAN is level, and the way
+// back of HIGHWAY has the slopes of the way out with the sign changed. The
+// solver needs the sine in every second, and the correctly rounded
+// computation is slow beside a math library's.
+struct SlopeSine {
+  double slope = 0.0;
+  double sine = 0.0;
+};
+
+constexpr std::size_t distinctSlopeCount() {
+  std::array<double, std::size(kHighwayOutboundRuns)> slopes{};
+  std::size_t count = 0;
+  for (const GradeRun& run : kHighwayOutboundRuns) {
+    const double slope = (run.percent < 0.0 ? -run.percent : run.percent) / 100.0;
+    if (slope != 0.0 &&
+        std::find(slopes.begin(), slopes.begin() + count, slope) == slopes.begin() + count) {
+      slopes[count++] = slope;
+    }
+  }
+  return count;
+}
+
+using SlopeSineTable = std::array<SlopeSine, distinctSlopeCount()>;
+
+constexpr SlopeSineTable makeSlopeSines() {
+  SlopeSineTable table{};
+  std::size_t count = 0;
+  for (const GradeRun& run : kHighwayOutboundRuns) {
+    const double slope = (run.percent < 0.0 ? -run.percent : run.percent) / 100.0;
+    const auto end = table.begin() + count;
+    if (slope != 0.0 && std::find_if(table.begin(), end,
+                                     [&](const SlopeSine& e) { return e.slope == slope; }) == end) {
+      table[count++] = {slope, exact::sinOfAtan(slope)};
+    }
+  }
+  std::sort(table.begin(), table.end(),
+            [](const SlopeSine& a, const SlopeSine& b) { return a.slope < b.slope; });
+  return table;
+}
+
+constexpr SlopeSineTable kSlopeSines = makeSlopeSines();
+
 }  // namespace
+
+double slopeSine(double slope) {
+  const double magnitude = slope < 0.0 ? -slope : slope;
+  const auto found =
+      std::lower_bound(kSlopeSines.begin(), kSlopeSines.end(), magnitude,
+                       [](const SlopeSine& entry, double value) { return entry.slope < value; });
+  const double sine = found != kSlopeSines.end() && found->slope == magnitude
+                          ? found->sine
+                          : exact::sinOfAtan(magnitude);
+  return slope < 0.0 ? -sine : sine;
+}
 
 DriveCycle urbanCycle() {
   return {"URBAN", kUrbanSeconds, std::span<const double>(kUrbanVtarget),

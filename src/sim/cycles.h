@@ -20,6 +20,11 @@ struct DriveCycle {
 DriveCycle urbanCycle();    // JE05, 1830 seconds, level road
 DriveCycle highwayCycle();  // 80 km/h over the gradient profile, 3120 seconds
 
+// The sine of the road angle of a slope (rise over run), sin(atan(slope)),
+// each function correctly rounded, the same on every platform: the slopes of
+// the built-in cycles from a table made while compiling, any other computed.
+double slopeSine(double slope);
+
 // The per-second results of one cycle: seven arrays of Seconds + 1 entries,
 // entry 0 unused, seconds 1..n.
 struct ModeTrace {

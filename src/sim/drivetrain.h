@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "input/records.h"
+#include "sim/cycles.h"
 
 namespace hdfe {
 
@@ -22,13 +23,15 @@ struct Drivetrain {
   double s;      // sine of the road angle
 };
 
-// The sine of the road angle of a grade in percent (rise per 100 m of run).
-// On a level road it is the zero itself, sign included, as sin(atan(0)) is:
-// most seconds of the URBAN cycle are level, and the two library calls are
-// a good part of the cost of a second.
+// The sine of the road angle of a grade in percent (rise per 100 m of run),
+// not from the platform's math library, whose last bit differs between
+// platforms (and between processors of one platform), but as the system's
+// own correctly rounded sin(atan(slope)). On a level road it is the zero
+// itself, sign included, as sin(atan(0)) is: most seconds of the URBAN cycle
+// are level.
 inline double roadSine(double grade) {
   const double slope = grade / 100.0;
-  return slope == 0.0 ? slope : std::sin(std::atan(slope));
+  return slope == 0.0 ? slope : slopeSine(slope);
 }
 
 // grade in percent (rise per 100 m of run).
@@ -74,6 +77,35 @@ inline double engineTorque(const Drivetrain& d, double F) {
 // The speed goes through the tire circumference, the torque through the radius.
 inline double engineSpeed(const Drivetrain& d, double V) {
   return V * 60 * d.ig / (d.vehicle.TireCircumference * 3.6);
+}
+
+// The inverses a drivetrain's limits need (steady driving, the engine
+// driving the wheels).
+
+// The force at the wheels from an engine torque: engineTorque for F >= 0,
+// turned round.
+inline double wheelForce(const Drivetrain& d, double Te) {
+  return Te * (d.eta * d.ig) / d.vehicle.TireRadius;
+}
+
+// The vehicle speed at an engine speed: engineSpeed, turned round.
+inline double vehicleSpeed(const Drivetrain& d, double Ne) {
+  return Ne * (d.vehicle.TireCircumference * 3.6) / (60 * d.ig);
+}
+
+// The sine of the steepest road angle a spare force at the wheels climbs:
+// the climb term of roadLoad, turned round.
+inline double climbableSine(const Drivetrain& d, double spareForce) {
+  return spareForce / (9.8 * d.vehicle.Wtest);
+}
+
+// The grade in percent (rise per 100 m of run) of a road angle given by its
+// sine: 100 tan = 100 s / sqrt(1 - s^2). Square roots are exact on every
+// platform; a sine of 1 or more is a wall (infinity).
+inline double gradeOfSine(double s) {
+  if (s >= 1.0) return HUGE_VAL;
+  if (s <= -1.0) return -HUGE_VAL;
+  return 100.0 * s / std::sqrt(1.0 - s * s);
 }
 
 }  // namespace hdfe

@@ -68,6 +68,7 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
   try {
     run.settings.InputName = specName;
     loadVehicle(run, files);
+    result.limits = drivetrainLimits(run.vehicle, run.engine, run.gearbox, run.fullLoad);
     const RunSettings& settings = run.settings;
     EvaluateOptions options;
     options.files = &files;

@@ -12,6 +12,7 @@
 #include "eval/evaluate.h"
 #include "eval/figures.h"
 #include "run/evaluation.h"
+#include "sim/limits.h"
 #include "study/file_values.h"
 
 namespace hdfe::study {
@@ -32,6 +33,8 @@ struct VariantResult {
   // completed.
   CycleCounts urbanCounts;
   CycleCounts highwayCounts;
+  // Once the vehicle loaded, also when a cycle stops.
+  DrivetrainLimits limits;
 };
 
 // The gears of the base vehicle's two schedule files, read once for their

@@ -3,13 +3,17 @@
 #include <cassert>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string_view>
 
 #include "base/failure.h"
+#include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
+#include "input/readers.h"
+#include "study/curve_files.h"
 
 namespace hdfe::study {
 namespace {
@@ -31,6 +35,8 @@ std::int32_t valueCount(KeyFile file) {
       return kEngineValues;
     case KeyFile::Transmission:
       return kTransmissionValues;
+    case KeyFile::Curves:
+      return kCurveValues;
   }
   return 0;
 }
@@ -106,9 +112,14 @@ void renderValue(std::string& out, const Value& value) {
   }
 }
 
-// The file's bytes as its reader sees them; false when it cannot be read.
-bool readText(const std::string& name, std::string& text, InputKind kind = InputKind::Values) {
-  const std::unique_ptr<std::istream> in = openInput(name, InputFiles{}, kind);
+// The file's bytes as its reader sees them, a name written inside a file taken
+// in the folder of `where`; false when it cannot be read.
+bool readText(const std::string& name, const InputFiles& where, std::string& text,
+              InputKind kind = InputKind::Values, NamedIn namedIn = NamedIn::InputFile) {
+  InputFiles disk;
+  disk.folder = folderOf(where);
+  disk.common = &where;  // a text held there stands for its file
+  const std::unique_ptr<std::istream> in = openInput(name, disk, kind, namedIn);
   if (in == nullptr) return false;
   text.assign(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
   return !in->bad();
@@ -121,17 +132,18 @@ FileValues readValuesOf(KeyFile file, const std::string& text, bool& ok) {
   return values;
 }
 
-FileValues readFromDisk(KeyFile file, const std::string& name, bool& ok) {
+FileValues readFromDisk(KeyFile file, const std::string& name, const InputFiles& where, bool& ok) {
   std::string text;
-  ok = readText(name, text);
+  ok = readText(name, where, text);
   return ok ? readValuesOf(file, text, ok) : FileValues{};
 }
 
 // Reads one of the base's files into `held` and its values; throws when it
 // cannot be read.
-FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
+FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held,
+                      NamedIn namedIn = NamedIn::InputFile) {
   std::string text;
-  bool ok = readText(name, text);
+  bool ok = readText(name, held, text, InputKind::Values, namedIn);
   FileValues values = ok ? readValuesOf(file, text, ok) : FileValues{};
   if (!ok) throw FatalStop(Channel::Err, {"cannot read the values of " + name});
   held.texts.insert_or_assign(name, std::move(text));
@@ -143,7 +155,7 @@ FileValues holdValues(KeyFile file, const std::string& name, InputFiles& held) {
 void holdNamed(const FileValues& values, std::string_view key, InputKind kind, InputFiles& held) {
   const auto& name = std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
   std::string text;
-  if (readText(name, text, kind)) held.texts.insert_or_assign(name, std::move(text));
+  if (readText(name, held, text, kind)) held.texts.insert_or_assign(name, std::move(text));
 }
 
 // Applies the changes that belong to `file`; false when there are none.
@@ -164,24 +176,113 @@ bool changesFile(KeyFile file, const Assignment& changes) {
   return false;
 }
 
+const std::string& textAt(const FileValues& values, std::string_view key) {
+  return std::get<std::string>(values[static_cast<std::size_t>(findKey(key)->slot)]);
+}
+
+const std::string& engineFileName(const FileValues& spec) { return textAt(spec, "engine_file"); }
+
+const std::string& transmissionFileName(const FileValues& spec) {
+  return textAt(spec, "transmission_file");
+}
+
+// The values of the engine or transmission file the variant's specification
+// names, with the variant's changes; false when that file cannot be read.
+bool namedFileValues(KeyFile file, const std::string& baseName, const FileValues& baseValues,
+                     const std::string& name, const Assignment& changes, const InputFiles& where,
+                     FileValues& values) {
+  bool ok = true;
+  values = name == baseName ? baseValues : readFromDisk(file, name, where, ok);
+  if (ok) applyChanges(file, changes, values);
+  return ok;
+}
+
 // The engine or transmission file named by the variant's specification, with
 // the variant's changes, when it has any.
 void addNamedFile(KeyFile file, const std::string& baseName, const FileValues& baseValues,
                   const std::string& name, const Assignment& changes, InputFiles& texts) {
   if (!changesFile(file, changes)) return;
-  bool ok = true;
-  FileValues values = name == baseName ? baseValues : readFromDisk(file, name, ok);
-  if (!ok) return;  // its reader reports the file
-  applyChanges(file, changes, values);
+  FileValues values;
+  if (!namedFileValues(file, baseName, baseValues, name, changes, texts, values)) {
+    return;  // its reader reports the file
+  }
   texts.texts[name] = renderFile(file, values);
 }
 
-const std::string& engineFileName(const FileValues& spec) {
-  return std::get<std::string>(spec[static_cast<std::size_t>(findKey("engine_file")->slot)]);
+const Value* changeOf(const Assignment& changes, std::string_view key) {
+  for (const auto& [changed, value] : changes) {
+    if (changed->name == key) return &value;
+  }
+  return nullptr;
 }
 
-const std::string& transmissionFileName(const FileValues& spec) {
-  return std::get<std::string>(spec[static_cast<std::size_t>(findKey("transmission_file")->slot)]);
+// A scale factor of the variant, 1 when it keeps the file as it is.
+double scaleOf(const Assignment& changes, std::string_view key) {
+  const Value* value = changeOf(changes, key);
+  return value == nullptr ? 1.0 : std::get<double>(*value);
+}
+
+[[noreturn]] void twoScales(std::string_view first, std::string_view second,
+                            const std::string& name) {
+  throw FatalStop(Channel::Err, {std::string(first) + " and " + std::string(second) +
+                                 " would change the one file " + name + " in two ways"});
+}
+
+// The fuel map and torque curve files of the variant's engine, rendered again
+// where a curve key changes them. A file that does not read is left to its
+// reader.
+void addCurveFiles(const FileValues& engine, const Assignment& changes, const InputFiles& held,
+                   InputFiles& texts) {
+  if (!changesFile(KeyFile::Curves, changes)) return;
+  const std::string fuelMap = trimTrailingBlanks(textAt(engine, "fuel_map_file"));
+  const std::string fullLoad = trimTrailingBlanks(textAt(engine, "full_load_file"));
+  const std::string motoring = trimTrailingBlanks(textAt(engine, "motoring_file"));
+  const double fullScale = scaleOf(changes, "full_load_scale");
+  const double motoringScale = scaleOf(changes, "motoring_scale");
+  const bool mapChanged =
+      changeOf(changes, "fuel_map_scale") != nullptr || changeOf(changes, "idle_fuel") != nullptr;
+  if (fullLoad == motoring && !(fullScale == motoringScale)) {
+    twoScales("full_load_scale", "motoring_scale", fullLoad);
+  }
+  if (mapChanged && (fuelMap == fullLoad || fuelMap == motoring)) {
+    twoScales("the fuel map's changes", "the torque curves", fuelMap);
+  }
+  InputFiles sources;
+  sources.common = &held;
+  try {
+    if (mapChanged) {
+      FuelMap map;
+      READFMAP(fuelMap, map, sources);
+      if (const Value* idle = changeOf(changes, "idle_fuel"))
+        map.IdleFuel = std::get<double>(*idle);
+      scaleFuelRates(map, scaleOf(changes, "fuel_map_scale"));
+      texts.texts[fuelMap] = renderFuelMap(map);
+    }
+    const std::pair<const std::string*, double> curves[] = {{&fullLoad, fullScale},
+                                                            {&motoring, motoringScale}};
+    for (const auto& [name, scale] : curves) {
+      if (scale == 1.0 || texts.texts.contains(*name)) continue;
+      TorqueCurve curve;
+      READTORQUE(*name, curve, sources);
+      scaleTorques(curve, scale);
+      texts.texts[*name] = renderTorqueCurve(curve);
+    }
+  } catch (const FatalStop&) {
+    // Its reader reports the file when the variant is loaded.
+  }
+}
+
+// The idle fuel rate of a fuel map file; NaN when it does not read.
+double idleFuelOf(const std::string& name, const InputFiles& held) {
+  InputFiles sources;
+  sources.common = &held;
+  FuelMap map;
+  try {
+    READFMAP(trimTrailingBlanks(name), map, sources);
+  } catch (const FatalStop&) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return map.IdleFuel;
 }
 
 }  // namespace
@@ -203,10 +304,13 @@ std::string renderFile(KeyFile file, const FileValues& values) {
   return text;
 }
 
-BaseFiles readBaseFiles(const std::string& specName) {
+BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source) {
   BaseFiles base;
   base.specName = specName;
-  base.spec = holdValues(KeyFile::Specification, specName, base.held);
+  // Names inside the vehicle's files are taken in its specification file's
+  // folder, or as `source` gives them.
+  base.held = source != nullptr ? *source : filesBeside(specName);
+  base.spec = holdValues(KeyFile::Specification, specName, base.held, NamedIn::CommandLine);
   base.engineName = engineFileName(base.spec);
   base.transmissionName = transmissionFileName(base.spec);
   base.engine = holdValues(KeyFile::Engine, base.engineName, base.held);
@@ -217,6 +321,7 @@ BaseFiles readBaseFiles(const std::string& specName) {
   holdNamed(base.engine, "fuel_map_file", InputKind::FuelMap, base.held);
   holdNamed(base.engine, "full_load_file", InputKind::TorqueCurve, base.held);
   holdNamed(base.engine, "motoring_file", InputKind::TorqueCurve, base.held);
+  base.curves = {1.0, 1.0, 1.0, idleFuelOf(textAt(base.engine, "fuel_map_file"), base.held)};
   return base;
 }
 
@@ -230,7 +335,62 @@ InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
   addNamedFile(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes, texts);
   addNamedFile(KeyFile::Transmission, base.transmissionName, base.transmission,
                transmissionFileName(spec), changes, texts);
+  FileValues engine;
+  if (changesFile(KeyFile::Curves, changes) &&
+      namedFileValues(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes,
+                      texts, engine)) {
+    addCurveFiles(engine, changes, base.held, texts);
+  }
   return texts;
+}
+
+std::vector<std::optional<Value>> valuesUsed(const BaseFiles& base,
+                                             const std::vector<const StudyKey*>& keys,
+                                             const Assignment& changes) {
+  FileValues spec = base.spec;
+  applyChanges(KeyFile::Specification, changes, spec);
+  std::optional<FileValues> engine;
+  std::optional<FileValues> transmission;
+  std::vector<std::optional<Value>> used;
+  for (const StudyKey* key : keys) {
+    const auto slot = static_cast<std::size_t>(key->slot);
+    if (const Value* changed = changeOf(changes, key->name)) {
+      used.emplace_back(*changed);
+    } else if (key->file == KeyFile::Specification) {
+      used.emplace_back(spec[slot]);
+    } else if (key->file == KeyFile::Transmission) {
+      if (!transmission) {
+        transmission.emplace();
+        if (!namedFileValues(KeyFile::Transmission, base.transmissionName, base.transmission,
+                             transmissionFileName(spec), changes, base.held, *transmission)) {
+          transmission->clear();
+        }
+      }
+      used.emplace_back(transmission->empty() ? std::nullopt
+                                              : std::optional((*transmission)[slot]));
+    } else {
+      if (!engine) {
+        engine.emplace();
+        if (!namedFileValues(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec),
+                             changes, base.held, *engine)) {
+          engine->clear();
+        }
+      }
+      if (key->file == KeyFile::Engine) {
+        used.emplace_back(engine->empty() ? std::nullopt : std::optional((*engine)[slot]));
+      } else if (key->name != "idle_fuel") {
+        used.emplace_back(base.curves[slot]);
+      } else if (engine->empty()) {
+        used.emplace_back();
+      } else {
+        const std::string& map = textAt(*engine, "fuel_map_file");
+        used.emplace_back(map == textAt(base.engine, "fuel_map_file")
+                              ? base.curves[slot]
+                              : Value(idleFuelOf(map, base.held)));
+      }
+    }
+  }
+  return used;
 }
 
 }  // namespace hdfe::study

@@ -5,6 +5,7 @@
 
 #include <istream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,19 +41,33 @@ struct BaseFiles {
   FileValues engine;
   std::string transmissionName;
   FileValues transmission;
+  // The curve keys' base values: every scale 1, the fuel map's idle fuel.
+  FileValues curves;
   InputFiles held;
 };
 
 // Reads the three files of a vehicle that loads (checked before); throws
-// FatalStop naming the file when one cannot be read.
-BaseFiles readBaseFiles(const std::string& specName);
+// FatalStop naming the file when one cannot be read. The files are read as
+// `source` gives them: its texts, else from disk in its folder, which `held`
+// keeps for the variants.
+BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source = nullptr);
 
 // The files a variant changes: the specification when a specification value
 // changes, the engine or transmission file it names when one of their values
-// changes. A file a variant does not change is the base's held text, or read
-// from disk when the variant names a file the base does not read. An engine
-// or transmission file that cannot be read is left to its reader. The result
+// changes, and the fuel map and torque curve files its engine file names when
+// a curve key changes them (scaled, or another idle fuel rate). A file a
+// variant does not change is the base's held text, or read from disk when the
+// variant names a file the base does not read. A file that cannot be read is
+// left to its reader. A scale of two different values on one file (the
+// full-load and the motoring curve in one file) throws FatalStop. The result
 // refers to `base.held`.
 InputFiles variantFiles(const BaseFiles& base, const Assignment& changes);
+
+// The value of each key as the variant uses it: its change, or else the value
+// its files hold (the base's, or those of another engine or transmission file
+// the variant names). A value that cannot be read is left empty.
+std::vector<std::optional<Value>> valuesUsed(const BaseFiles& base,
+                                             const std::vector<const StudyKey*>& keys,
+                                             const Assignment& changes);
 
 }  // namespace hdfe::study

@@ -13,7 +13,10 @@
 
 namespace hdfe::study {
 
-enum class KeyFile { Specification, Engine, Transmission };
+// Curves: the scale factors of the engine's measured data and the fuel map's
+// idle fuel rate. They change the fuel map and torque curve files the
+// variant's engine file names; those files are rendered again in memory.
+enum class KeyFile { Specification, Engine, Transmission, Curves };
 enum class KeyKind { Text, Real, Integer, RealList };
 
 struct StudyKey {
@@ -26,7 +29,7 @@ struct StudyKey {
   std::string_view meaning;  // with the derived values that follow it
 };
 
-// Every key, in file order: specification, engine, transmission.
+// Every key, in file order: specification, engine, transmission, curves.
 std::span<const StudyKey> studyKeys();
 const StudyKey* findKey(std::string_view name);
 
@@ -34,6 +37,10 @@ const StudyKey* findKey(std::string_view name);
 inline constexpr std::int32_t kSpecificationValues = 20;
 inline constexpr std::int32_t kEngineValues = 6;
 inline constexpr std::int32_t kTransmissionValues = 4;
+inline constexpr std::int32_t kCurveValues = 4;
+
+// Whether a key holds one number (a real or a whole number).
+bool isNumeric(const StudyKey& key);
 
 // One value as a file holds it: a text, a real, an integer or a list of reals.
 using Value = std::variant<std::string, double, std::int32_t, std::vector<double>>;

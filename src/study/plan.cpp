@@ -99,10 +99,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool isNumeric(const StudyKey& key) {
-  return key.kind == KeyKind::Real || key.kind == KeyKind::Integer;
-}
-
 std::string padded(std::size_t number, std::size_t width) {
   std::string text = std::to_string(number);
   if (text.size() < width) text.insert(0, width - text.size(), '0');
@@ -160,6 +156,25 @@ void readRow(const CsvRecord& record, const std::string& fileName,
     row.emplace_back(std::move(value));
   }
   table.rows.push_back(std::move(row));
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// Two small whole numbers for a key that holds a real, such as
+// final_ratio=4,1, are far more likely one value written with a decimal
+// comma than two values: the study warns, naming the ways to say either.
+std::string decimalCommaWarning(const StudyKey& key, const std::vector<std::string_view>& elements,
+                                const std::string& what) {
+  if (key.kind != KeyKind::Real || elements.size() != 2) return {};
+  const std::string first(trimmed(elements[0]));
+  const std::string second(trimmed(elements[1]));
+  if (!allDigits(first) || !allDigits(second) || first.size() > 2) return {};
+  const std::string name(key.name);
+  return what + quoted(first + "," + second) + " looks like a decimal comma and makes two " +
+         "variants, " + first + " and " + second + "; write " + name + "=" + first + "." + second +
+         " for one value, or " + name + "=" + first + ".0," + second + ".0 for two";
 }
 
 }  // namespace
@@ -238,7 +253,9 @@ VaryAxis parseVary(std::string_view option, std::size_t heldBefore) {
   if (axis.key == nullptr) {
     refuse(what + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
   }
-  for (const std::string_view element : split(option.substr(equals + 1), ',')) {
+  const std::vector<std::string_view> elements = split(option.substr(equals + 1), ',');
+  axis.warning = decimalCommaWarning(*axis.key, elements, what);
+  for (const std::string_view element : elements) {
     const std::size_t held = heldBefore + axis.values.size();
     if (held >= kMaxVaryValues) tooMany();
     std::vector<std::string> texts;
@@ -299,7 +316,35 @@ StudyPlan::StudyPlan(std::vector<VaryAxis> axes, std::optional<VariantTable> tab
   size_ = gridSize_ * rows;
 }
 
+StudyPlan::StudyPlan(std::vector<const StudyKey*> columns, std::vector<Variant> variants)
+    : given_(std::move(variants)), columns_(std::move(columns)) {
+  size_ = given_.size();
+}
+
+StudyPlan::StudyPlan(SamplePlan samples) : samples_(std::move(samples)) {
+  std::set<const StudyKey*> seen;
+  for (const SampleAxis& axis : samples_->axes) {
+    if (!seen.insert(axis.key).second) refuse(std::string(axis.key->name) + " is sampled twice");
+    columns_.push_back(axis.key);
+  }
+  size_ = samples_->count;
+}
+
 Variant StudyPlan::variant(std::size_t index) const {
+  if (!given_.empty()) return given_[index];
+  if (samples_) {
+    // Each variant from its own generator: the same values whatever the
+    // order or the thread in which variants are made.
+    Variant variant;
+    variant.name = std::string(1, 's').append(padded(index + 1, std::to_string(size_).size()));
+    VariantRandom random(samples_->seed, index);
+    for (const SampleAxis& axis : samples_->axes) {
+      const Value value = draw(axis, random);
+      variant.values.emplace_back(value);
+      variant.changes.emplace_back(axis.key, value);
+    }
+    return variant;
+  }
   Variant variant;
   const std::size_t row = index / gridSize_;
   std::size_t cell = index % gridSize_;

@@ -7,6 +7,7 @@
 // variant.
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
@@ -15,12 +16,16 @@
 
 #include "study/file_values.h"
 #include "study/keys.h"
+#include "study/sampling.h"
 
 namespace hdfe::study {
 
 struct VaryAxis {
   const StudyKey* key = nullptr;
   std::vector<Value> values;
+  // Set when the values look like a mistake the user should see: two whole
+  // numbers for a real key (final_ratio=4,1) look like a decimal comma.
+  std::string warning;
 };
 
 // The --vary options of a study hold at most these many values in all, the
@@ -55,9 +60,19 @@ struct Variant {
   Assignment changes;
 };
 
+// Random variants: `count` of them, each key of `axes` drawn for each.
+struct SamplePlan {
+  std::vector<SampleAxis> axes;
+  std::size_t count = 0;
+  std::uint64_t seed = 1;
+};
+
 class StudyPlan {
  public:
   StudyPlan(std::vector<VaryAxis> axes, std::optional<VariantTable> table);
+  // Variants given one by one over the keys `columns` (a sensitivity study).
+  StudyPlan(std::vector<const StudyKey*> columns, std::vector<Variant> variants);
+  explicit StudyPlan(SamplePlan samples);
 
   std::size_t size() const { return size_; }
   // The varied keys as columns: the file's keys, then the --vary keys.
@@ -67,6 +82,8 @@ class StudyPlan {
  private:
   std::vector<VaryAxis> axes_;
   std::optional<VariantTable> table_;
+  std::vector<Variant> given_;
+  std::optional<SamplePlan> samples_;
   std::vector<const StudyKey*> columns_;
   std::size_t gridSize_ = 1;
   std::size_t size_ = 0;

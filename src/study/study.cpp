@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
@@ -32,27 +33,22 @@ struct FinishedRow {
   std::string text;  // the CSV record
   std::optional<RankedVariant> ranked;
   bool stopped = false;
+  std::optional<std::size_t> failed;  // the first failed requirement
+  std::vector<double> numbers;
+  std::string message;             // why it stopped
   bool resultsNotWritten = false;  // evaluated, but its files could not be written
 };
 
-FinishedRow finishRow(const Variant& variant, const VariantResult& result) {
-  std::ostringstream text;
-  writeCsvRecord(text, csvRow(variant, result));
-  FinishedRow row{text.str(), std::nullopt, !result.complete};
-  if (result.complete) {
-    RankedVariant ranked{0,
-                         variant.name,
-                         {},
-                         result.derived.AverageFC,
-                         result.urban.FuelEconomy,
-                         result.highway.FuelEconomy};
-    for (const auto& value : variant.values) {
-      ranked.values.push_back(value ? displayValue(*value) : std::string());
-    }
-    row.ranked = std::move(ranked);
-  }
-  return row;
-}
+// What the rows of a study share: the base, its numbers, the requirements
+// bound to the table's columns.
+struct RowContext {
+  const BaseFiles& base;
+  const KnownSchedules& known;
+  const StudyPlan& plan;
+  const StudyOptions& options;
+  const std::vector<Requirement>& requirements;
+  const std::vector<double>& baseNumbers;
+};
 
 // The name of the first figure of a complete variant that is not a finite
 // number (a fuel map whose rates sum to nothing gives an infinite km/l),
@@ -78,14 +74,17 @@ std::string nonFiniteFigure(const VariantResult& result) {
   return {};
 }
 
-FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, const Variant& variant,
-                        const StudyOptions& options) {
+// A variant evaluated, its results files written when asked for;
+// `resultsNotWritten` tells a variant whose files could not be written.
+VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
+                              const Variant& variant, const StudyOptions& options,
+                              bool& resultsNotWritten) {
   VehicleRun run;
   VariantResult result;
   bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, &known);
+                             options.schedules, known);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;
@@ -104,8 +103,44 @@ FinishedRow evaluateRow(const BaseFiles& base, const KnownSchedules& known, cons
     result.complete = false;
     result.message = stopMessage(failure.what());
   }
-  FinishedRow row = finishRow(variant, result);
-  row.resultsNotWritten = writing && !result.complete;
+  resultsNotWritten = writing && !result.complete;
+  return result;
+}
+
+FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
+  bool resultsNotWritten = false;
+  const VariantResult result =
+      evaluateChanges(context.base, &context.known, variant, context.options, resultsNotWritten);
+  // Every row shows the values it used, also those it keeps from the base.
+  Variant shown = variant;
+  shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
+  FinishedRow row;
+  row.stopped = !result.complete;
+  row.resultsNotWritten = resultsNotWritten;
+  row.message = result.message;
+  row.numbers = rowNumbers(context.plan.columns(), shown.values, result);
+  std::string failed;
+  if (!context.requirements.empty() && result.complete) {
+    row.failed = firstFailed(context.requirements, row.numbers, context.baseNumbers);
+    if (row.failed) failed = context.requirements[*row.failed].text;
+  } else if (!context.requirements.empty()) {
+    failed = "stopped";
+  }
+  std::ostringstream text;
+  writeCsvRecord(text, csvRow(shown, result, context.options, failed));
+  row.text = text.str();
+  if (result.complete && !row.failed) {
+    RankedVariant ranked{0,
+                         variant.name,
+                         {},
+                         result.derived.AverageFC,
+                         result.urban.FuelEconomy,
+                         result.highway.FuelEconomy};
+    for (const auto& value : shown.values) {
+      ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
+    }
+    row.ranked = std::move(ranked);
+  }
   return row;
 }
 
@@ -133,8 +168,17 @@ class StudyRun {
                                                           : KnownSchedules{}),
         plan_(plan),
         options_(options),
+        requirements_(options.requirements),
         stop_(stop),
-        csv_(csv) {}
+        csv_(csv) {
+    summary_.columns = numericColumns(plan.columns());
+    bindRequirements(requirements_, summary_.columns);
+    summary_.failedFirst.assign(requirements_.size(), 0);
+    if (options.evaluateBase || needsBase(requirements_)) {
+      summary_.base = evaluateBase(base, plan, options.schedules);
+      baseNumbers_ = summary_.base->numbers;
+    }
+  }
 
   StudySummary run(const ProgressReport& progress) {
     const Clock::time_point start = Clock::now();
@@ -145,7 +189,7 @@ class StudyRun {
     std::vector<std::jthread> workers;
     std::unique_lock lock(mutex_);
     startWorkers(workers, jobs);
-    writeCsvRecord(csv_, csvHeader(plan_));
+    writeCsvRecord(csv_, csvHeader(plan_, options_));
     noteTableFailure();
     while (!allDone_.wait_for(lock, kProgressInterval, [&] { return running_ == 0; })) {
       if (!progress) continue;
@@ -202,7 +246,8 @@ class StudyRun {
       if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
       lock.unlock();
-      FinishedRow row = evaluateRow(base_, known_, plan_.variant(index), options_);
+      const RowContext context{base_, known_, plan_, options_, requirements_, baseNumbers_};
+      FinishedRow row = evaluateRow(context, plan_.variant(index));
       lock.lock();
       finished_.emplace(index, std::move(row));
       if (index == summary_.written) writeWaitingRows();
@@ -219,6 +264,12 @@ class StudyRun {
       noteTableFailure();
       if (row->second.stopped) ++summary_.stopped;
       if (row->second.resultsNotWritten) ++summary_.resultsNotWritten;
+      if (row->second.failed) ++summary_.failedFirst[*row->second.failed];
+      if (!row->second.stopped && !row->second.failed) ++summary_.feasible;
+      if (options_.keepNumbers) {
+        summary_.numbers.push_back(std::move(row->second.numbers));
+        summary_.messages.push_back(row->second.stopped ? row->second.message : std::string());
+      }
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
         rank(summary_.best, std::move(*row->second.ranked));
@@ -240,6 +291,8 @@ class StudyRun {
   const KnownSchedules known_;
   const StudyPlan& plan_;
   const StudyOptions& options_;
+  std::vector<Requirement> requirements_;
+  std::vector<double> baseNumbers_;
   const std::atomic<bool>& stop_;
   std::ostream& csv_;
   std::mutex mutex_;
@@ -252,8 +305,6 @@ class StudyRun {
   bool tableFailed_ = false;
 };
 
-std::string figure(double value) { return formatShortest(value); }
-
 }  // namespace
 
 StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
@@ -263,59 +314,66 @@ StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyO
   return study.run(progress);
 }
 
-std::vector<std::string> csvHeader(const StudyPlan& plan) {
+std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& options) {
   std::vector<std::string> header{"name"};
   for (const StudyKey* key : plan.columns()) header.emplace_back(key->name);
-  for (const char* column : {"urban_km_per_l",
-                             "urban_average_speed_km_per_h",
-                             "urban_transient_km_per_l",
-                             "urban_kf_km_per_l",
-                             "midtown_km_per_l",
-                             "midtown_average_speed_km_per_h",
-                             "midtown_transient_km_per_l",
-                             "midtown_kf_km_per_l",
-                             "highway_km_per_l",
-                             "highway_average_speed_km_per_h",
-                             "highway_kf_km_per_l",
-                             "average_km_per_l",
-                             "urban_lack_of_torque_s",
-                             "highway_lack_of_torque_s",
-                             "urban_behind_target_s",
-                             "highway_behind_target_s",
-                             "urban_outside_map_s",
-                             "highway_outside_map_s",
-                             "status",
-                             "message"}) {
-    header.emplace_back(column);
+  for (const ResultColumn& column : resultColumns()) header.emplace_back(column.name);
+  header.emplace_back("status");
+  header.emplace_back("message");
+  if (!options.requirements.empty()) {
+    header.emplace_back("feasible");
+    header.emplace_back("failed_requirement");
   }
   return header;
 }
 
-std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result) {
+std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result,
+                                const StudyOptions& options, const std::string& failed) {
   std::vector<std::string> row{variant.name};
-  for (const auto& value : variant.values) row.push_back(value ? displayValue(*value) : "");
-  if (result.complete) {
-    const DerivedFigures& d = result.derived;
-    for (const double value :
-         {result.urban.FuelEconomy, result.urban.AveSpeed, d.UrbanTransient, d.UrbanKf,
-          result.midTown.FuelEconomy, result.midTown.AveSpeed, d.MidTownTransient, d.MidTownKf,
-          result.highway.FuelEconomy, result.highway.AveSpeed, d.HighwayKf, d.AverageFC}) {
-      row.push_back(figure(value));
-    }
-    const CycleCounts& u = result.urbanCounts;
-    const CycleCounts& h = result.highwayCounts;
-    for (const std::int32_t count : {u.lackOfTorque, h.lackOfTorque, u.behindTarget, h.behindTarget,
-                                     u.outsideMap, h.outsideMap}) {
-      row.push_back(std::to_string(count));
-    }
-    row.emplace_back("complete");
-    row.emplace_back();
-  } else {
-    row.insert(row.end(), 18, "");
-    row.emplace_back("stopped");
-    row.push_back(result.message);
+  for (const auto& value : variant.values) {
+    row.push_back(value ? messageToUtf8(displayValue(*value)) : "");
+  }
+  for (const ResultColumn& column : resultColumns()) {
+    row.push_back(columnText(column, column.value(result)));
+  }
+  row.emplace_back(result.complete ? "complete" : "stopped");
+  row.push_back(result.complete ? std::string() : messageToUtf8(result.message));
+  if (!options.requirements.empty()) {
+    row.emplace_back(failed.empty() ? "yes" : "no");
+    row.push_back(failed);
   }
   return row;
+}
+
+std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {
+  std::vector<ColumnSpread> spreads;
+  for (std::size_t c = 0; c < summary.columns.names.size(); ++c) {
+    std::vector<double> values;
+    for (std::size_t r = 0; r < summary.numbers.size(); ++r) {
+      const double value = summary.numbers[r][c];
+      if (summary.messages[r].empty() && value == value) values.push_back(value);
+    }
+    std::sort(values.begin(), values.end());
+    spreads.push_back({summary.columns.names[c], values.size(), percentile(values, 5.0),
+                       percentile(values, 50.0), percentile(values, 95.0)});
+  }
+  return spreads;
+}
+
+BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {
+  StudyOptions options;
+  options.schedules = schedules;
+  const KnownSchedules known =
+      schedules == ScheduleSource::Files ? readKnownSchedules(base) : KnownSchedules{};
+  BaseResult result;
+  bool notWritten = false;
+  result.result = evaluateChanges(base, &known, Variant{}, options, notWritten);
+  const std::vector<std::optional<Value>> used = valuesUsed(base, plan.columns(), {});
+  result.numbers = rowNumbers(plan.columns(), used, result.result);
+  for (const auto& value : used) {
+    result.values.push_back(value ? messageToUtf8(displayValue(*value)) : "");
+  }
+  return result;
 }
 
 }  // namespace hdfe::study

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "study/columns.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/plan.h"
+#include "study/requirements.h"
 
 namespace hdfe::study {
 
@@ -22,9 +24,25 @@ struct StudyOptions {
   ScheduleSource schedules = ScheduleSource::Files;
   std::optional<std::filesystem::path> resultsFolder;
   unsigned jobs = 1;
+  // Each row gets `feasible` and `failed_requirement`; only feasible rows
+  // are ranked.
+  std::vector<Requirement> requirements;
+  // Evaluate the base vehicle first (requirements against it need it).
+  bool evaluateBase = false;
+  // Keep every row's numbers in the summary (for sensitivity and sample
+  // summaries; a plain study keeps none, whatever its size).
+  bool keepNumbers = false;
 };
 
-// A complete variant among the best by AVERAGE.
+// The base vehicle as the study evaluated it, with the same schedule source.
+struct BaseResult {
+  VariantResult result;
+  std::vector<std::string> values;  // of the study's keys, as the table shows them
+  std::vector<double> numbers;      // in the order of StudySummary::columns
+};
+
+// A feasible (with requirements) or complete variant among the best by
+// AVERAGE.
 struct RankedVariant {
   std::size_t index = 0;
   std::string name;
@@ -48,7 +66,29 @@ struct StudySummary {
   std::optional<std::string> threadFailure;
   double seconds = 0.0;
   std::vector<RankedVariant> best;  // highest AVERAGE first, study order among equals
+  NumericColumns columns;           // the numbers of a row, by name
+  std::optional<BaseResult> base;
+  // With requirements: the feasible rows, and per requirement the rows that
+  // failed it first (a stopped row fails none of them: it counts in `stopped`).
+  std::size_t feasible = 0;
+  std::vector<std::size_t> failedFirst;
+  // With keepNumbers: every written row's numbers, in study order, and why
+  // each row that stopped did (empty for a complete row).
+  std::vector<std::vector<double>> numbers;
+  std::vector<std::string> messages;
 };
+
+// How one numeric column spread over the complete rows of a study
+// (keepNumbers): the 5th, 50th and 95th percentiles, linear between ranks.
+struct ColumnSpread {
+  std::string name;
+  std::size_t count = 0;  // rows with a value
+  double p5 = 0.0;
+  double p50 = 0.0;
+  double p95 = 0.0;
+};
+
+std::vector<ColumnSpread> columnSpreads(const StudySummary& summary);
 
 inline constexpr std::size_t kBestShown = 5;
 
@@ -63,7 +103,13 @@ StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyO
                       std::ostream& csv, const std::atomic<bool>& stop,
                       const ProgressReport& progress);
 
-std::vector<std::string> csvHeader(const StudyPlan& plan);
-std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result);
+std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& options);
+// `variant.values` are the values the variant used; `failed` is the first
+// failed requirement's text, empty for a feasible row.
+std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result,
+                                const StudyOptions& options, const std::string& failed);
+
+// Evaluates the base vehicle as the study evaluates a variant without changes.
+BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules);
 
 }  // namespace hdfe::study

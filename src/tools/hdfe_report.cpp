@@ -14,14 +14,19 @@
 #include "analysis/console_table.h"
 #include "analysis/figures_json.h"
 #include "analysis/html_report.h"
+#include "analysis/svg_plot.h"
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
 #include "base/failure.h"
+#include "base/shift_jis.h"
+#include "check/check.h"
+#include "input/file_names.h"
 #include "run/output_files.h"
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "run/version.h"
+#include "study/vehicle_values.h"
 
 namespace {
 
@@ -31,6 +36,7 @@ struct Options {
   std::string json;
   std::string csv;
   std::string other;
+  double fuelDensity = hdfe::kDefaultFuelDensity;
 };
 
 std::string defaultReportName(const Options& o) {
@@ -46,37 +52,75 @@ void addInputs(const hdfe::VehicleAnalysis& a, std::vector<hdfe::NamedInput>& in
   for (const hdfe::InputFile& f : a.vehicle.inputs) inputs.push_back({f.Role + " file", f.Name});
 }
 
-// Names inside a specification file are taken relative to the working
-// directory. A specification read from another folder that holds files of
-// the same names most likely meant those: its vehicle is then made of other
-// files than its author's, which the user must hear about.
-void warnOfForeignFiles(const hdfe::VehicleAnalysis& a, const std::string& spec) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(spec).parent_path();
-  std::error_code error;
-  if (folder.empty() || fs::equivalent(folder, fs::current_path(), error)) return;
-  for (const hdfe::InputFile& f : a.vehicle.inputs) {
-    if (f.Name == spec || fs::path(f.Name).is_absolute()) continue;
-    const fs::path beside = folder / f.Name;
-    if (fs::exists(beside, error) && !fs::equivalent(beside, f.Name, error)) {
-      std::cerr << "hdfe-report: warning: " << spec << " names " << f.Name << "; read " << f.Name
-                << " of the working directory, not " << beside.string()
-                << " (names are taken relative to the working directory)\n";
-    }
+// One vehicle of the report: its specification file, the folder its files are
+// read in, what the input check found and the evaluation.
+struct Vehicle {
+  std::string spec;
+  hdfe::InputFiles files;
+  hdfe::check::Findings findings;
+  std::optional<hdfe::VehicleAnalysis> analysis;
+};
+
+// The input check, run first: its errors stop the report with every finding
+// on the console; its warnings are shown there and go into the page.
+void checkInputs(Vehicle& v) {
+  std::vector<std::string> named;
+  v.findings = hdfe::check::checkVehicle(v.spec, v.files, &named);
+  hdfe::check::placeFindings(v.findings, v.spec, v.files);
+  const std::string note =
+      hdfe::folderNote(v.spec, hdfe::namesReadElsewhere(named, v.files), v.files);
+  if (!note.empty()) std::cerr << "hdfe-report: note: " << note << "\n";
+  for (const hdfe::check::Finding& f : v.findings) {
+    std::cerr << hdfe::check::formatFinding(f) << "\n";
+  }
+  const std::int32_t errors = hdfe::check::countOf(v.findings, hdfe::check::Severity::Error);
+  if (errors > 0) {
+    throw hdfe::FatalStop(hdfe::Channel::Err, {"hdfe-report: stopped: the input check found " +
+                                               hdfe::check::summaryLine(v.findings) + " in " +
+                                               v.spec + " (see above); no file written"});
   }
 }
 
-int run(const Options& o) {
-  const hdfe::VehicleAnalysis a = hdfe::analyseVehicle(o.spec);
-  std::optional<hdfe::VehicleAnalysis> b;
-  if (!o.other.empty()) b = hdfe::analyseVehicle(o.other);
+std::vector<hdfe::CheckFinding> pageFindings(const hdfe::check::Findings& findings) {
+  std::vector<hdfe::CheckFinding> shown;
+  for (const hdfe::check::Finding& f : findings) {
+    shown.push_back({f.file, f.line,
+                     f.severity == hdfe::check::Severity::Error ? "error" : "warning", f.message});
+  }
+  return shown;
+}
+
+// The input values of A and B that are not the same, as their files hold them.
+std::vector<hdfe::InputDifference> inputDifferences(const Vehicle& a, const Vehicle& b) {
+  std::vector<hdfe::InputDifference> rows;
+  for (const hdfe::study::ValueDifference& d : hdfe::study::differingValues(
+           hdfe::study::keyedValues(a.spec, a.files), hdfe::study::keyedValues(b.spec, b.files))) {
+    rows.push_back({d.key, d.a, d.b});
+  }
+  return rows;
+}
+
+int run(const Options& o, std::vector<Vehicle>& vehicles) {
+  vehicles.push_back({o.spec, hdfe::filesBeside(o.spec), {}, {}});
+  if (!o.other.empty()) vehicles.push_back({o.other, hdfe::filesBeside(o.other), {}, {}});
+  for (Vehicle& v : vehicles) {
+    checkInputs(v);
+    v.analysis = hdfe::analyseVehicle(v.spec, v.files);
+  }
+  const hdfe::VehicleAnalysis& a = *vehicles[0].analysis;
+  const hdfe::VehicleAnalysis* b = vehicles.size() > 1 ? &*vehicles[1].analysis : nullptr;
 
   // The contents are made before any file is touched; then all of them are
   // written together or none is.
-  const hdfe::ReportVehicle va{a, o.spec, {}};
+  hdfe::ReportOptions options;
+  options.FuelDensity = o.fuelDensity;
+  const hdfe::ReportVehicle va{a, o.spec, pageFindings(vehicles[0].findings)};
   const std::string html = o.html.empty() ? defaultReportName(o) : o.html;
   const std::string page =
-      b ? hdfe::htmlComparison(va, hdfe::ReportVehicle{*b, o.other, {}}) : hdfe::htmlReport(va);
+      b ? hdfe::htmlComparison(va,
+                               hdfe::ReportVehicle{*b, o.other, pageFindings(vehicles[1].findings)},
+                               inputDifferences(vehicles[0], vehicles[1]), options)
+        : hdfe::htmlReport(va, options);
   std::vector<hdfe::OutputFile> files;
   files.push_back({html, [&](std::ostream& out) { out << page; }});
   if (!o.json.empty()) {
@@ -92,43 +136,30 @@ int run(const Options& o) {
   hdfe::checkOutputs(files, inputs, "report output");
   hdfe::writeAllOrNothing(files, "report output");
 
-  warnOfForeignFiles(a, o.spec);
-  if (b) warnOfForeignFiles(*b, o.other);
   std::cout << hdfe::figuresConsoleTable(a, b ? "A " + o.spec : o.spec);
   if (b) std::cout << hdfe::figuresConsoleTable(*b, "B " + o.other);
   for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.name << "\n";
   return 0;
 }
 
-// Names inside a specification file are taken relative to the working
-// directory. When a file the run could not find is there beside the
-// specification file, the user most likely ran the tool from elsewhere.
-std::string folderHint(const Options& o, const std::string& missing) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (missing.empty() || fs::path(missing).is_absolute() || fs::exists(missing, error)) return {};
-  for (const std::string& spec : {o.spec, o.other}) {
-    const fs::path folder = fs::path(spec).parent_path();
-    if (spec.empty() || folder.empty() || !fs::exists(folder / missing, error)) continue;
-    return "hdfe-report: " + missing + " is in " + folder.string() +
-           ": names in a specification file are taken relative to the working directory, as "
-           "hdfe takes them; run hdfe-report in " +
-           folder.string();
-  }
-  return {};
-}
-
 // A stop ends with one line saying that nothing was written, and where in
-// which input file the cause is when the reader knows it.
+// which input file the cause is when the reader knows it: a name written
+// inside an input file is given as the path it was read from.
 int runReporting(const Options& o) {
+  std::vector<Vehicle> vehicles;
   try {
-    return run(o);
+    return run(o, vehicles);
   } catch (hdfe::FatalStop& stop) {
-    const std::string hint = folderHint(o, stop.where.file);
-    if (!hint.empty()) stop.lines.push_back(hint);
+    // The readers' messages quote the input files' names: shown decoded.
+    for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
+    if (!stop.lines.empty() && stop.lines.back().starts_with("hdfe-report: stopped")) throw;
     std::string last = "hdfe-report: stopped";
     if (!stop.where.file.empty()) {
-      last += " at " + stop.where.file;
+      std::string file = stop.where.file;
+      if (!vehicles.empty() && file != vehicles.back().spec) {
+        file = hdfe::inputPath(file, vehicles.back().files);
+      }
+      last += " at " + hdfe::messageToUtf8(file);
       if (stop.where.line > 0) last += " line " + std::to_string(stop.where.line);
     }
     stop.lines.push_back(last + "; no file written");
@@ -145,9 +176,11 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Evaluates a vehicle exactly as hdfe does and shows why it gets its figures: an HTML\n"
       "report with plots, the figures as JSON, both traces as CSV, or a comparison of two\n"
-      "vehicles. Writes no results file. File names inside the specification file are taken\n"
-      "relative to the working directory, as hdfe takes them. JSON and CSV describe the\n"
-      "first vehicle; with --vs the JSON adds the comparison.",
+      "vehicles. Writes no results file. Runs the input check first: an error stops the\n"
+      "report, warnings are shown in it. File names inside a vehicle's files are taken in\n"
+      "its specification file's folder, as hdfe takes them when run there, so vehicles in\n"
+      "different folders compare as they are. JSON and CSV describe the first vehicle;\n"
+      "with --vs the JSON adds the comparison.",
       "hdfe-report"};
   Options o;
   app.add_option("SPECIFICATION_FILE", o.spec, "the vehicle's specification file")->required();
@@ -158,12 +191,25 @@ int main(int argc, char** argv) {
                  "also write the figures, energy audit and input digests as JSON");
   app.add_option("--csv", o.csv, "also write both traces as one CSV table");
   app.add_option("--vs", o.other, "compare with the vehicle of this specification file");
+  app.add_option("--fuel-density", o.fuelDensity,
+                 "fuel density in kg/l for the specific fuel consumption (g/kWh) of the fuel "
+                 "map plot (default " +
+                     hdfe::fixed(hdfe::kDefaultFuelDensity, 2) + ", diesel)")
+      ->check(CLI::Range(0.5, 1.2));
   app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return streams.finish(app.exit(e) == 0 ? 0 : 1, "hdfe-report");
   }
-  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return runReporting(o); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
+    try {
+      return runReporting(o);
+    } catch (hdfe::FatalStop& stop) {
+      // Names read from the input files may hold control bytes.
+      for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
+      throw;
+    }
+  });
   return streams.finish(status, "hdfe-report");
 }

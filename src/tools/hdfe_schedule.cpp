@@ -6,8 +6,11 @@
 #include <iostream>
 #include <string>
 
+#include "base/failure.h"
 #include "base/output.h"
+#include "base/shift_jis.h"
 #include "check/scan.h"
+#include "input/file_names.h"
 #include "run/driver.h"
 #include "run/output_files.h"
 #include "run/platform.h"
@@ -47,7 +50,12 @@ std::string writtenLine(const std::string& name, const hdfe::DriveCycle& cycle,
 int writeSchedules(const Names& names) {
   hdfe::VehicleRun vehicle;
   vehicle.settings.InputName = names.spec;
-  hdfe::loadVehicle(vehicle);
+  // The vehicle's files are read in its specification file's folder.
+  const hdfe::InputFiles files = hdfe::filesBeside(names.spec);
+  hdfe::loadVehicle(vehicle, files);
+  const std::string note = hdfe::folderNote(
+      names.spec, hdfe::namesReadElsewhere(hdfe::namesInside(vehicle.settings), files), files);
+  if (!note.empty()) std::cout << "hdfe-schedule: note: " << note << "\n";
   const hdfe::DriveCycle urban = hdfe::urbanCycle();
   const hdfe::DriveCycle highway = hdfe::highwayCycle();
   const auto urbanShift = hdfe::makeGearSchedule(urban, vehicle);
@@ -56,7 +64,7 @@ int writeSchedules(const Names& names) {
       {names.urban, [&](std::ostream& file) { hdfe::writeGearSchedule(file, urban, urbanShift); }},
       {names.highway,
        [&](std::ostream& file) { hdfe::writeGearSchedule(file, highway, highwayShift); }}};
-  hdfe::checkOutputs(outputs, hdfe::vehicleInputs(vehicle.settings), "schedule file");
+  hdfe::checkOutputs(outputs, hdfe::vehicleInputs(vehicle.settings, files), "schedule file");
   hdfe::writeAllOrNothing(outputs, "schedule file");
   std::cout << "hdfe-schedule: " << writtenLine(names.urban, urban, urbanShift) << '\n'
             << "hdfe-schedule: " << writtenLine(names.highway, highway, highwayShift) << '\n';
@@ -83,6 +91,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-schedule");
   }
-  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] { return writeSchedules(names); });
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
+    try {
+      return writeSchedules(names);
+    } catch (hdfe::FatalStop& stop) {
+      // The readers' messages quote the input files' names: shown decoded.
+      for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
+      throw;
+    }
+  });
   return streams.finish(status, "hdfe-schedule");
 }

@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,11 +15,15 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/failure.h"
+#include "base/fields.h"
+#include "base/shift_jis.h"
+#include "input/file_names.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -29,6 +35,7 @@
 #include "study/keys.h"
 #include "study/plan.h"
 #include "study/results_files.h"
+#include "study/sensitivity.h"
 #include "study/study.h"
 
 namespace {
@@ -47,35 +54,83 @@ struct Arguments {
   std::string results;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   bool keys = false;
+  std::vector<std::string> require;
+  std::optional<double> sensitivity;
+  std::vector<std::string> sensitivityKeys;
+  std::vector<std::string> sample;
+  std::size_t samples = 100;
+  std::uint64_t seed = 1;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
   throw hdfe::FatalStop(hdfe::Channel::Err, {message});
 }
 
-void printKeys(std::ostream& out) {
-  out << "Keys (* changes the drivetrain: gear schedules are made for each variant by default)\n";
-  const char* files[] = {"specification", "engine", "transmission"};
-  for (const StudyKey& key : studyKeys()) {
-    out << "  " << (key.drivetrain ? '*' : ' ') << ' ' << std::left << std::setw(22) << key.name
-        << std::setw(15) << files[static_cast<int>(key.file)] << "value " << std::setw(3)
-        << key.slot + 1 << key.meaning << '\n';
+// A stream that takes the study's rows when the table written is another
+// (a sensitivity study writes its changes instead).
+class DiscardBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// A study varies values in one way: a grid or variants file, a sensitivity
+// around the base, or random samples.
+void checkStudyKind(const Arguments& args) {
+  const bool grid = !args.vary.empty() || !args.variantsFile.empty();
+  if (args.sensitivity && (grid || !args.sample.empty())) {
+    refuse(
+        "--sensitivity moves each key alone around the base; it takes no --vary, --variants "
+        "or --sample");
+  }
+  if (!args.sample.empty() && grid) {
+    refuse("--sample draws every value of its variants; it takes no --vary or --variants");
+  }
+  if (args.sensitivity && !args.require.empty()) {
+    refuse("--require judges the variants of a grid or a sample; a sensitivity study ranks none");
+  }
+  if (!args.sensitivityKeys.empty() && !args.sensitivity) {
+    refuse("--sensitivity-keys needs --sensitivity PCT");
+  }
+  if (args.sensitivity && !(*args.sensitivity > 0.0 && *args.sensitivity < 100.0)) {
+    refuse("--sensitivity takes a percentage above 0 and below 100");
   }
 }
 
-StudyPlan makePlan(const Arguments& args) {
+void printKeys(std::ostream& out) {
+  out << "Keys (* changes the drivetrain: gear schedules are made for each variant by default)\n";
+  const char* files[] = {"specification", "engine", "transmission", "engine data"};
+  for (const StudyKey& key : studyKeys()) {
+    // The curve keys change the fuel map and torque curve files as a whole.
+    const std::string place =
+        key.file == KeyFile::Curves ? std::string() : "value " + std::to_string(key.slot + 1);
+    out << "  " << (key.drivetrain ? '*' : ' ') << ' ' << std::left << std::setw(22) << key.name
+        << std::setw(15) << files[static_cast<int>(key.file)] << std::setw(10) << place
+        << key.meaning << '\n';
+  }
+}
+
+StudyPlan makePlan(const Arguments& args, std::ostream& console) {
+  if (!args.sample.empty()) {
+    SamplePlan samples;
+    for (const std::string& option : args.sample) samples.axes.push_back(parseSample(option));
+    samples.count = args.samples;
+    samples.seed = args.seed;
+    return StudyPlan(std::move(samples));
+  }
   std::vector<VaryAxis> axes;
   std::size_t values = 0;
   for (const std::string& option : args.vary) {
     axes.push_back(parseVary(option, values));
     values += axes.back().values.size();
+    if (!axes.back().warning.empty()) console << "Warning: " << axes.back().warning << '\n';
   }
   std::optional<VariantTable> table;
   if (!args.variantsFile.empty()) {
     // Opened as the input files are: a FIFO or a device is refused without
     // waiting on it, and a file beyond any sensible table before it is read.
-    const std::unique_ptr<std::istream> in =
-        hdfe::openInput(args.variantsFile, {}, hdfe::InputKind::Variants);
+    const std::unique_ptr<std::istream> in = hdfe::openInput(
+        args.variantsFile, {}, hdfe::InputKind::Variants, hdfe::NamedIn::CommandLine);
     if (!in) refuse("cannot open the variants file " + args.variantsFile);
     table = readVariantTable(*in, args.variantsFile);
   }
@@ -110,7 +165,7 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   hdfe::VehicleRun base;
   base.settings.InputName = spec;
   try {
-    hdfe::loadVehicle(base);
+    hdfe::loadVehicle(base, hdfe::filesBeside(spec));
     return base.settings;
   } catch (const hdfe::FatalStop& stop) {
     std::string text;
@@ -119,11 +174,14 @@ hdfe::RunSettings loadBase(const std::string& spec) {
   }
 }
 
-// The files the study reads for its base vehicle.
+// The files the study reads for its base vehicle, as paths from the working
+// directory.
 std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::RunSettings& base) {
-  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base);
-  inputs.push_back({"URBAN gear schedule file", base.UrbanScheduleFile});
-  inputs.push_back({"HIGHWAY gear schedule file", base.HighwayScheduleFile});
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base, files);
+  inputs.push_back({"URBAN gear schedule file", hdfe::inputPath(base.UrbanScheduleFile, files)});
+  inputs.push_back(
+      {"HIGHWAY gear schedule file", hdfe::inputPath(base.HighwayScheduleFile, files)});
   inputs.push_back({"variants file", args.variantsFile});
   return inputs;
 }
@@ -192,23 +250,78 @@ std::string fixed4(double value) {
   return text.str();
 }
 
-void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& summary,
-                  unsigned jobs) {
-  if (!summary.best.empty()) {
-    out << "Best variants by AVERAGE (km/l):\n";
-    out << std::left << std::setw(6) << "rank" << std::setw(16) << "name" << std::setw(10)
-        << "AVERAGE" << std::setw(10) << "URBAN" << std::setw(10) << "HIGHWAY";
-    for (const StudyKey* key : plan.columns()) out << "  " << key->name;
-    out << '\n';
-    for (std::size_t k = 0; k < summary.best.size(); ++k) {
-      const RankedVariant& best = summary.best[k];
-      out << std::left << std::setw(6) << k + 1 << std::setw(16) << best.name << std::setw(10)
-          << fixed4(best.average) << std::setw(10) << fixed4(best.urban) << std::setw(10)
-          << fixed4(best.highway);
-      for (const std::string& value : best.values) out << "  " << value;
-      out << '\n';
-    }
+// Rows of cells, each column as wide as its widest cell (counted in
+// characters, not bytes), two blanks between columns.
+void printAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+  const auto width = [](const std::string& text) {
+    std::size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters;
+  };
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width(row[c]));
   }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      line += row[c];
+      if (c + 1 < row.size()) line.append(widths[c] - width(row[c]) + 2, ' ');
+    }
+    out << line << '\n';
+  }
+}
+
+void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& summary,
+               bool withRequirements) {
+  if (summary.best.empty()) {
+    if (withRequirements && summary.written > 0) out << "No variant meets every requirement.\n";
+    return;
+  }
+  out << (withRequirements ? "Best feasible variants by AVERAGE (km/l):\n"
+                           : "Best variants by AVERAGE (km/l):\n");
+  std::vector<std::vector<std::string>> rows{{"rank", "name", "AVERAGE", "URBAN", "HIGHWAY"}};
+  for (const StudyKey* key : plan.columns()) rows.front().emplace_back(key->name);
+  if (summary.base && summary.base->result.complete) {
+    const VariantResult& base = summary.base->result;
+    rows.push_back({"base", "(base)", fixed4(base.derived.AverageFC),
+                    fixed4(base.urban.FuelEconomy), fixed4(base.highway.FuelEconomy)});
+    rows.back().insert(rows.back().end(), summary.base->values.begin(), summary.base->values.end());
+  }
+  for (std::size_t k = 0; k < summary.best.size(); ++k) {
+    const RankedVariant& best = summary.best[k];
+    std::vector<std::string> row{std::to_string(k + 1), hdfe::messageToUtf8(best.name),
+                                 fixed4(best.average), fixed4(best.urban), fixed4(best.highway)};
+    row.insert(row.end(), best.values.begin(), best.values.end());
+    rows.push_back(std::move(row));
+  }
+  printAligned(out, rows);
+}
+
+void printRequirements(std::ostream& out, const StudyOptions& options,
+                       const StudySummary& summary) {
+  if (options.requirements.empty()) return;
+  if (summary.base && !summary.base->result.complete) {
+    out << "Warning: the base vehicle stopped (" << summary.base->result.message
+        << "); every requirement against base fails.\n";
+  }
+  out << summary.feasible << " of " << summary.written << " variants meet every requirement";
+  if (summary.stopped > 0) out << "; " << summary.stopped << " stopped";
+  out << ".\n";
+  for (std::size_t k = 0; k < options.requirements.size(); ++k) {
+    out << "  " << options.requirements[k].text << ": failed first by " << summary.failedFirst[k]
+        << '\n';
+  }
+}
+
+void printSummary(std::ostream& out, const StudyPlan& plan, const StudyOptions& options,
+                  const StudySummary& summary, bool sampledOrMoved) {
+  unsigned jobs = options.jobs;
+  printRequirements(out, options, summary);
+  // Rankings are for grids and variants files: a sensitivity or a sample
+  // has no best variant to build.
+  if (!sampledOrMoved) printBest(out, plan, summary, !options.requirements.empty());
   const double rate =
       summary.seconds > 0.0 ? static_cast<double>(summary.written) / summary.seconds : 0.0;
   if (summary.threadFailure) {
@@ -227,21 +340,117 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudySummary& 
   if (summary.interrupted) out << "Interrupted: the rows of the variants done are written.\n";
 }
 
+// Changes in % of the base figure, "stopped" where the variant has none.
+std::string changeText(const SensitivitySide& side, const BaseResult& base, std::size_t column) {
+  if (!side.message.empty()) return "stopped";
+  const double reference = base.numbers[column];
+  const double change = (side.numbers[column] - reference) / reference * 100.0;
+  if (!(change == change)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.3f", change);
+  return text;
+}
+
+double largestAverageChange(const SensitivityEntry& entry, const BaseResult& base,
+                            std::size_t column) {
+  double largest = 0.0;
+  for (const SensitivitySide* side : {&entry.low, &entry.high}) {
+    const double change = std::fabs(side->numbers[column] - base.numbers[column]);
+    if (change == change) largest = std::max(largest, change);
+  }
+  return largest;
+}
+
+void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
+                      const StudySummary& summary, double percent) {
+  if (!summary.base || !summary.base->result.complete) {
+    out << "The base vehicle stopped ("
+        << (summary.base ? summary.base->result.message : std::string("not evaluated"))
+        << "): no change can be given.\n";
+    return;
+  }
+  const BaseResult& base = *summary.base;
+  const std::size_t average = *summary.columns.find("average_km_per_l");
+  const std::size_t urban = *summary.columns.find("urban_km_per_l");
+  const std::size_t highway = *summary.columns.find("highway_km_per_l");
+  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+    return largestAverageChange(a, base, average) > largestAverageChange(b, base, average);
+  });
+  const std::string step = hdfe::formatShortest(percent);
+  out << "Sensitivity: each key alone at -" << step << " % and +" << step
+      << " % of its base value; change of each figure in % of the base's (AVERAGE "
+      << fixed4(base.result.derived.AverageFC) << ", URBAN "
+      << fixed4(base.result.urban.FuelEconomy) << ", HIGHWAY "
+      << fixed4(base.result.highway.FuelEconomy) << " km/l), largest first:\n";
+  std::vector<std::vector<std::string>> rows{{"key", "base", "-" + step + " %", "+" + step + " %",
+                                              "AVERAGE-", "AVERAGE+", "URBAN-", "URBAN+",
+                                              "HIGHWAY-", "HIGHWAY+"}};
+  for (const SensitivityEntry& entry : entries) {
+    rows.push_back({std::string(entry.key->name), hdfe::formatShortest(entry.base),
+                    hdfe::formatShortest(entry.low.value), hdfe::formatShortest(entry.high.value),
+                    changeText(entry.low, base, average), changeText(entry.high, base, average),
+                    changeText(entry.low, base, urban), changeText(entry.high, base, urban),
+                    changeText(entry.low, base, highway), changeText(entry.high, base, highway)});
+  }
+  printAligned(out, rows);
+}
+
+void printSpreads(std::ostream& out, const StudySummary& summary) {
+  const std::size_t complete = summary.written - summary.stopped;
+  out << "Spread over the " << complete << " complete variants (percentiles):\n";
+  std::vector<std::vector<std::string>> rows{{"column", "n", "5 %", "50 %", "95 %"}};
+  const auto shown = [](double value) {
+    if (!(value == value)) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return std::string(text);
+  };
+  for (const ColumnSpread& spread : columnSpreads(summary)) {
+    rows.push_back({spread.name, std::to_string(spread.count), shown(spread.p5), shown(spread.p50),
+                    shown(spread.p95)});
+  }
+  printAligned(out, rows);
+}
+
 int runStudyTool(const Arguments& args) {
   if (args.keys) {
     printKeys(std::cout);
     return 0;
   }
   if (args.spec.empty()) refuse("a base specification file is needed (hdfe-study --help)");
-  const StudyPlan plan = makePlan(args);
+  checkStudyKind(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
+  std::optional<StudyPlan> plan;
+  std::vector<const StudyKey*> sensitivityKeys;
+  if (args.sensitivity) {
+    sensitivityKeys = hdfe::study::sensitivityKeys(args.sensitivityKeys);
+  } else {
+    plan.emplace(makePlan(args, console));
+  }
+  std::vector<Requirement> requirements;
+  for (const std::string& expression : args.require) {
+    requirements.push_back(parseRequirement(expression));
+  }
+  if (plan) bindRequirements(requirements, numericColumns(plan->columns()));
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  const std::string note = hdfe::folderNote(
+      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files);
+  if (!note.empty()) console << "Note: " << note << ".\n";
   const BaseFiles base = readBaseFiles(args.spec);
+  if (args.sensitivity) {
+    std::vector<std::string> notes;
+    plan.emplace(sensitivityPlan(base, sensitivityKeys, *args.sensitivity, notes));
+    for (const std::string& note : notes) console << "Note: " << note << ".\n";
+  }
   StudyOptions options;
-  options.schedules = chooseSchedules(args, plan, console);
+  options.schedules = chooseSchedules(args, *plan, console);
   options.jobs = args.jobs;
+  options.requirements = requirements;
+  options.evaluateBase = args.sensitivity.has_value();
+  options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
   if (!args.results.empty()) {
     std::error_code error;
     fs::create_directories(args.results, error);
@@ -250,31 +459,49 @@ int runStudyTool(const Arguments& args) {
              (error ? ": " + error.message() : std::string()));
     }
     options.resultsFolder = args.results;
-    checkResultsFolder(plan, args.results, args.output, studyInputs(args, baseSettings));
+    checkResultsFolder(*plan, args.results, args.output, studyInputs(args, baseSettings));
   }
 
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
   hdfe::installOutputSignalHandling();
   hdfe::requestStopOnInterrupt(interruptRequested);
+  console << "Evaluating " << plan->size() << (plan->size() == 1 ? " variant" : " variants")
+          << (options.evaluateBase || needsBase(requirements) ? " and the base vehicle" : "")
+          << " on " << options.jobs << (options.jobs == 1 ? " thread" : " threads") << ".\n"
+          << std::flush;
   const hdfe::study::ProgressReport progress =
       hdfe::standardErrorIsTerminal() ? hdfe::study::ProgressReport(showProgress) : nullptr;
+  DiscardBuffer discard;
+  std::ostream discarded(&discard);
+  const auto writeTable = [&](std::ostream& table, StudySummary& summary) {
+    summary = runStudy(base, *plan, options, args.sensitivity ? discarded : table,
+                       interruptRequested, progress);
+    if (progress) std::cerr << "\r\033[K" << std::flush;
+    if (args.sensitivity && summary.base) {
+      writeSensitivityTable(table, sensitivityEntries(*plan, summary), summary, *args.sensitivity);
+      table.flush();
+      if (!table) summary.tableFailure = "the table could not be written";
+    }
+  };
   StudySummary summary;
   if (args.output.empty()) {
-    summary = runStudy(base, plan, options, std::cout, interruptRequested, progress);
-    if (progress) std::cerr << "\r\033[K" << std::flush;
+    writeTable(std::cout, summary);
     if (summary.tableFailure) {
       refuse("cannot write the study table to standard output: " + *summary.tableFailure);
     }
   } else {
     TableFile table(args.output);
-    summary = runStudy(base, plan, options, table.stream(), interruptRequested, progress);
-    if (progress) std::cerr << "\r\033[K" << std::flush;
+    writeTable(table.stream(), summary);
     if (summary.tableFailure) {
       refuse("cannot write the study table " + args.output + ": " + *summary.tableFailure);
     }
     table.replaceTarget();
   }
-  printSummary(console, plan, summary, options.jobs);
+  if (args.sensitivity) {
+    printSensitivity(console, sensitivityEntries(*plan, summary), summary, *args.sensitivity);
+  }
+  if (!args.sample.empty()) printSpreads(console, summary);
+  printSummary(console, *plan, options, summary, args.sensitivity || !args.sample.empty());
   if (summary.resultsNotWritten > 0) {
     refuse("the results files of " + std::to_string(summary.resultsNotWritten) +
            (summary.resultsNotWritten == 1 ? " variant" : " variants") +
@@ -314,6 +541,34 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_option("--jobs", args.jobs, "evaluation threads (default: the hardware threads)")
       ->check(CLI::Range(1u, 1024u));
+  app.add_option("--require", args.require,
+                 "COLUMN<=VALUE (or >=, <, >, ==, !=), VALUE a number or base: a numeric column "
+                 "of the table against a number or the base vehicle's value; repeatable. Each "
+                 "row gets feasible and the first failed requirement; only feasible rows are "
+                 "ranked")
+      ->type_name("EXPR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--sensitivity", args.sensitivity,
+                 "move each key that holds a real (or those of --sensitivity-keys) alone by -PCT "
+                 "and +PCT % of its base value; the table (-o) gives the change of every figure")
+      ->type_name("PCT");
+  app.add_option("--sensitivity-keys", args.sensitivityKeys,
+                 "the keys --sensitivity moves, comma-separated (default: every key that holds a "
+                 "real)")
+      ->type_name("KEY,KEY")
+      ->delimiter(',');
+  app.add_option("--sample", args.sample,
+                 "KEY=normal(MEAN,SD) or KEY=uniform(LO,HI): draw the key's value for each of "
+                 "--samples random variants; repeatable")
+      ->type_name("KEY=DIST")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--samples", args.samples, "the number of random variants of --sample (100)")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
+  app.add_option("--seed", args.seed,
+                 "the seed of --sample (1): one seed gives the same variants on every machine and "
+                 "for every --jobs");
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();
@@ -329,7 +584,9 @@ int main(int argc, char** argv) {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
       // One UTF-8 line per message, whoever raised it.
-      for (std::string& line : stop.lines) line = "hdfe-study: " + stopMessage(line);
+      for (std::string& line : stop.lines) {
+        line = "hdfe-study: " + hdfe::messageToUtf8(stopMessage(line));
+      }
       throw;
     }
   });

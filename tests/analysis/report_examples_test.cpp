@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "analysis/figures_json.h"
+#include "analysis/html_report.h"
+#include "analysis/svg_plot.h"
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
 #include "run/driver.h"
@@ -146,6 +148,67 @@ TEST_P(ExampleReport, EnergyBalanceCloses) {
   }
   EXPECT_NEAR(analysis.urbanAudit.Distance / analysis.urbanAudit.Fuel,
               plain.urbanFigures.FuelEconomy / (plain.gearbox.Kind == 1 ? 0.91 : 1.0), 1e-9);
+}
+
+// The text of the SVG element that starts with `start`, up to its end.
+std::string svgOf(const std::string& html, const std::string& start) {
+  const std::size_t at = html.find(start);
+  if (at == std::string::npos) return {};
+  return html.substr(at, html.find("</svg>", at) - at);
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The gear has a panel of its own, ticked at every gear, under an engine
+// speed plot that shows no gear; the fuel map is coloured by specific fuel
+// consumption with a scale that follows the fuel density.
+TEST_P(ExampleReport, GearPanelAndSpecificConsumptionMap) {
+  const std::string html = htmlReport(ReportVehicle{analysis, "spec.txt", {}});
+  const std::int32_t gears = analysis.vehicle.run.gearbox.GearCount;
+  for (const std::string cycle : {"URBAN", "HIGHWAY"}) {
+    const std::string engine =
+        svgOf(html, "<svg class=\"plot\" data-plot=\"" + cycle + "-engine\"");
+    const std::string gear = svgOf(html, "<svg class=\"plot\" data-plot=\"" + cycle + "-gear\"");
+    ASSERT_FALSE(engine.empty() || gear.empty()) << cycle;
+    EXPECT_EQ(engine.find("data-series=\"gear"), std::string::npos) << cycle;
+    EXPECT_EQ(engine.find("data-y2="), std::string::npos) << cycle;  // no second axis
+    EXPECT_EQ(count(gear, "data-series="), 1u) << cycle;
+    EXPECT_NE(gear.find("data-series=\"gear\" data-points=\"" +
+                        std::to_string(cycle == "URBAN" ? 1830 : 3120) + "\""),
+              std::string::npos);
+    // One left tick per gear, 0 to the highest, and one grid line each.
+    EXPECT_EQ(count(gear, "<text class=\"tick\" text-anchor=\"end\""),
+              static_cast<std::size_t>(gears) + 1)
+        << cycle;
+    for (std::int32_t g = 0; g <= gears; ++g) {
+      EXPECT_NE(gear.find(">" + std::to_string(g) + "</text>"), std::string::npos) << g;
+    }
+    // Gear and engine speed are drawn in different colours.
+    EXPECT_EQ(engine.find("#2a9d4b"), std::string::npos);
+    EXPECT_NE(gear.find("stroke=\"#2a9d4b\""), std::string::npos);
+  }
+  const auto scale = [&](double density) {
+    ReportOptions options;
+    options.FuelDensity = density;
+    const std::string page = htmlReport(ReportVehicle{analysis, "spec.txt", {}}, options);
+    const std::string bar = svgOf(page, "<svg class=\"colorbar\" data-colorbar=\"fuel-map\"");
+    EXPECT_NE(
+        bar.find("specific fuel consumption [g/kWh], fuel density " + fixed(density, 3) + " kg/l"),
+        std::string::npos);
+    EXPECT_GT(count(svgOf(page, "data-plot=\"fuel-map\""), "<rect x="), 500u);
+    const std::size_t at = bar.find("data-range=\"") + 12;
+    return std::stod(bar.substr(at, bar.find('"', at) - at));
+  };
+  // Diesel engines of this size are at their best around 190-230 g/kWh.
+  const double best = scale(kDefaultFuelDensity);
+  EXPECT_GE(best, 170.0);
+  EXPECT_LE(best, 260.0);
+  const double lighter = scale(kDefaultFuelDensity / 2);
+  EXPECT_NEAR(lighter, best / 2, 10.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleReport,

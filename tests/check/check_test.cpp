@@ -683,6 +683,35 @@ TEST(CheckOutputs, JsonCarriesEveryFieldOfEachFinding) {
                             {"message", "'abc' is not a number (idle speed Nidle, rpm)"}}));
 }
 
+// 200,000 bad fuel map lines once gave 200,001 lines of output (15.5 MB,
+// 39 MB as JSON): each kind of finding now shows its first ones and a count
+// of the rest, in both forms, while the summary counts them all.
+TEST(CheckOutputs, AreCappedPerKindOfFinding) {
+  hdfe::testing::ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  std::string bad;
+  for (int k = 0; k < 5000; ++k) bad += "1 x 1\r\n";
+  writeFile(scratch.path() / "fuelmap.txt", readFile(scratch.path() / "fuelmap.txt") + bad);
+  replaceLine("engine.txt", 4, "abc   Nidle (rpm)")(scratch.path());
+
+  const CheckOutput text = runCheckIn(scratch.path(), {"spec.txt"});
+  EXPECT_EQ(text.status, 1);
+  const std::vector<std::string> lines = linesOf(text.out);
+  ASSERT_EQ(lines.size(), kShownPerKind + 2);  // the capped kind with its count, the summary
+  EXPECT_EQ(lines[0], "engine.txt:4:1: error: 'abc' is not a number (idle speed Nidle, rpm)");
+  EXPECT_EQ(lines[lines.size() - 2],
+            "fuelmap.txt: error: and 4981 more unreadable-value findings like those above, not "
+            "shown");
+  EXPECT_EQ(lines.back(), "5001 errors, 0 warnings");
+
+  const CheckOutput json = runCheckIn(scratch.path(), {"spec.txt", "--json"});
+  const nlohmann::json findings = nlohmann::json::parse(json.out);
+  ASSERT_EQ(findings.size(), kShownPerKind + 1);
+  EXPECT_EQ(findings.back()["omitted"], 4981);
+  EXPECT_EQ(findings.back()["code"], "unreadable-value");
+  EXPECT_FALSE(findings.front().contains("omitted"));
+}
+
 TEST(CheckOutputs, JsonStaysValidForBytesThatAreNotUtf8) {
   hdfe::testing::ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());

@@ -39,20 +39,18 @@ INSTANTIATE_TEST_SUITE_P(Check, Encoding,
                              Text{"KatakanaInUtf8",
                                   "\xE3\x83\x88\xE3\x83\xA9\xE3\x83\x83\xE3\x82\xAF", true, true,
                                   "\xE3\x83\x88\xE3\x83\xA9\xE3\x83\x83\xE3\x82\xAF"},
-                             // "トラック" in Shift_JIS: not UTF-8, shown byte by byte.
+                             // "トラック" in Shift_JIS: not UTF-8, shown decoded.
                              Text{"KatakanaInShiftJis",
                                   "\x83g\x83\x89\x83"
                                   "b\x83N",
-                                  false, true,
-                                  "\\x83g\\x83\\x89\\x83"
-                                  "b\\x83N"},
-                             Text{"HalfWidthKatakana", "\xB1\xB2", false, true, "\\xB1\\xB2"},
+                                  false, true, "トラック"},
+                             Text{"HalfWidthKatakana", "\xB1\xB2", false, true, "ｱｲ"},
                              Text{"LeadByteAtTheEnd", "T5\x83", false, false, "T5\\x83"},
                              Text{"InvalidByte", "T5\xFF", false, false, "T5\\xFF"},
-                             // Overlong and surrogate forms are not UTF-8 (these two bytes are
-                             // half-width katakana in Shift_JIS).
-                             Text{"OverlongSlash", "\xC0\xAF", false, true, "\\xC0\\xAF"},
-                             Text{"Surrogate", "\xED\xA0\x80", false, false, "\\xED\\xA0\\x80"},
+                             // Overlong and surrogate forms are not UTF-8: shown as Shift_JIS
+                             // (two half-width katakana; a kanji, then a byte that is none).
+                             Text{"OverlongSlash", "\xC0\xAF", false, true, "ﾀｯ"},
+                             Text{"Surrogate", "\xED\xA0\x80", false, false, "恝\\x80"},
                              Text{"ControlCharacter", "a\tb", false, true, "a\\x09b"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,7 +11,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/failure.h"
+#include "input/readers.h"
 #include "run/driver.h"
+#include "study/curve_files.h"
 #include "study/evaluate.h"
 #include "study/plan.h"
 #include "support/test_support.h"
@@ -63,6 +66,35 @@ TEST(FileValues, ReadsAFileAsItsReaderDoes) {
   EXPECT_FALSE(readFileValues(KeyFile::Transmission, shortFile, ignored));
 }
 
+// A curve or map as its reader leaves it, rendered and read again, is the
+// same doubles in the same order: unsorted points, equal speeds, values with
+// no short decimal form.
+TEST(CurveFiles, RenderedCurvesAndMapsReadBackBitForBit) {
+  std::istringstream curveText("h1\nh2\n1200 0.1\n800 0.30000000000000004\n800 -7\n1e-7 3\n");
+  TorqueCurve curve;
+  READTORQUE(curveText, "curve", curve);
+  scaleTorques(curve, 1.0 / 3.0);
+  std::istringstream curveAgain(renderTorqueCurve(curve));
+  TorqueCurve again;
+  READTORQUE(curveAgain, "again", again);
+  EXPECT_EQ(again.Speed, curve.Speed);
+  EXPECT_EQ(again.Torque, curve.Torque);
+
+  std::istringstream mapText(
+      "a\nb\n600 0 0.5\n1200 300 9.1\n800 100 2.2\n1200 100 4.4\n800 50 1.1\n800 50 1.3\n");
+  FuelMap map;
+  READFMAP(mapText, "map", map);
+  scaleFuelRates(map, 1.1);
+  EXPECT_EQ(map.IdleFuel, 0.5 * 1.1);
+  std::istringstream mapAgain(renderFuelMap(map));
+  FuelMap read;
+  READFMAP(mapAgain, "again", read);
+  EXPECT_EQ(read.IdleFuel, map.IdleFuel);
+  EXPECT_EQ(read.Speed, map.Speed);
+  EXPECT_EQ(read.Torque, map.Torque);
+  EXPECT_EQ(read.Fuel, map.Fuel);
+}
+
 Assignment changesOf(std::initializer_list<const char*> options) {
   Assignment changes;
   for (const char* option : options) {
@@ -94,6 +126,20 @@ TEST(VariantFiles, OnlyChangedFilesAndTheEngineTheVariantNames) {
   EXPECT_NE(files.texts.at("spec.txt").find("\nengine2.txt\n"), std::string::npos);
   EXPECT_EQ(files.texts.at("spec.txt").substr(0, 42),
             "'T5 light-medium truck, 6-speed manual'\nT5");
+}
+
+TEST(VariantFiles, TwoScalesOnOneFileAreRefused) {
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::writeFile(scratch.path() / "engine2.txt",
+                     "fuelmap.txt\nfullload.txt\nfullload.txt\n650\n2800\n3000\n");
+  testing::WorkingDirectory inside(scratch.path());
+  const BaseFiles base = readBaseFiles("spec.txt");
+  EXPECT_THROW(variantFiles(base, changesOf({"engine_file=engine2.txt", "full_load_scale=0.9"})),
+               FatalStop);
+  const InputFiles same = variantFiles(
+      base, changesOf({"engine_file=engine2.txt", "full_load_scale=0.9", "motoring_scale=0.9"}));
+  EXPECT_TRUE(same.texts.contains("fullload.txt"));
 }
 
 TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <sstream>
 
 #include "base/failure.h"
 #include "study/csv.h"
+#include "study/requirements.h"
+#include "study/sampling.h"
 
 namespace hdfe::study {
 namespace {
@@ -90,6 +96,205 @@ TEST(Vary, RefusesWithTheReason) {
     EXPECT_NE(refusal([&] { parseVary(c.option); }).find(c.message), std::string::npos)
         << c.option << " gave " << refusal([&] { parseVary(c.option); });
   }
+}
+
+TEST(Vary, WarnsOfWhatLooksLikeADecimalComma) {
+  const VaryAxis comma = parseVary("final_ratio=4,1");
+  EXPECT_EQ(shown(comma.values), (std::vector<std::string>{"4", "1"}));
+  EXPECT_EQ(comma.warning,
+            "--vary final_ratio=4,1: '4,1' looks like a decimal comma and makes two variants, 4 "
+            "and 1; write final_ratio=4.1 for one value, or final_ratio=4.0,1.0 for two");
+  EXPECT_NE(parseVary("tire_radius= 0,39 ").warning.find("'0,39' looks like"), std::string::npos);
+  // Not for three values, whole-number keys, values with a point or large
+  // numbers no one writes with a decimal comma.
+  for (const char* plain :
+       {"final_ratio=4,5,6", "final_ratio=4.0,1.0", "idle_stop_wait=3,5", "nidle=600,700"}) {
+    EXPECT_EQ(parseVary(plain).warning, "") << plain;
+  }
+}
+
+TEST(Require, ReadsComparisonsAgainstNumbersAndTheBase) {
+  const Requirement below = parseRequirement(" highway_lack_of_torque_s <= 0 ");
+  EXPECT_EQ(below.text, "highway_lack_of_torque_s<=0");
+  EXPECT_EQ(below.column, "highway_lack_of_torque_s");
+  EXPECT_EQ(below.comparison, Comparison::LessOrEqual);
+  EXPECT_FALSE(below.againstBase);
+  const Requirement base = parseRequirement("urban_km_per_l>base");
+  EXPECT_EQ(base.comparison, Comparison::Greater);
+  EXPECT_TRUE(base.againstBase);
+  EXPECT_EQ(parseRequirement("gradeability_pct>=2.5e1").value, 25.0);
+  EXPECT_EQ(parseRequirement("kf1=1").comparison, Comparison::Equal);
+  EXPECT_EQ(parseRequirement("kf1!=-1").value, -1.0);
+}
+
+TEST(Require, RefusesWithTheReason) {
+  struct Case {
+    const char* expression;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"average_km_per_l", "--require average_km_per_l: expected COLUMN<=VALUE"},
+      {"<=3", "no column before the comparison"},
+      {"average km<=3", "'average km' is not a column name"},
+      {"average-km<=3", "'average-km' is not a column name"},
+      {"average_km_per_l=>3", "'=>' is not a comparison"},
+      {"average_km_per_l!3", "'!' is not a comparison"},
+      {"average_km_per_l<=", "no value after the comparison"},
+      {"average_km_per_l<=7,5", "'7,5' is neither a number nor base (write decimals with a point)"},
+      {"average_km_per_l<=Base", "'Base' is neither a number nor base"},
+      {"average_km_per_l<=inf", "'inf' is neither a number nor base"},
+      {"average_km_per_l<=<3", "'<=<' is not a comparison"},
+      {"average_km_per_l<=3 4", "'3 4' is neither a number nor base"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = refusal([&] { parseRequirement(c.expression); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.expression << " gave " << message;
+  }
+  std::vector<Requirement> unknown{parseRequirement("final_ratio<5")};
+  const std::string message =
+      refusal([&] { bindRequirements(unknown, numericColumns({findKey("kf1")})); });
+  EXPECT_NE(
+      message.find("unknown column 'final_ratio'; the numeric columns are kf1, urban_km_per_l"),
+      std::string::npos)
+      << message;
+}
+
+TEST(Require, FirstFailedInOrderAndMissingValuesFail) {
+  std::vector<Requirement> requirements{parseRequirement("kf1<=1.1"),
+                                        parseRequirement("average_km_per_l>=base")};
+  const NumericColumns columns = numericColumns({findKey("kf1")});
+  bindRequirements(requirements, columns);
+  const std::size_t average = *columns.find("average_km_per_l");
+  std::vector<double> row(columns.names.size(), 0.0);
+  std::vector<double> base(columns.names.size(), 0.0);
+  row[0] = 1.1;
+  row[average] = 7.0;
+  base[average] = 7.0;
+  EXPECT_EQ(firstFailed(requirements, row, base), std::nullopt);
+  base[average] = 7.5;
+  EXPECT_EQ(firstFailed(requirements, row, base), 1u);
+  row[0] = 1.2;
+  EXPECT_EQ(firstFailed(requirements, row, base), 0u);
+  row[0] = 1.0;
+  base[average] = NAN;  // a base that stopped
+  EXPECT_EQ(firstFailed(requirements, row, base), 1u);
+  row[0] = NAN;
+  EXPECT_EQ(firstFailed(requirements, row, base), 0u);
+}
+
+TEST(Sample, ReadsNormalAndUniformDistributions) {
+  const SampleAxis normal = parseSample("fuel_map_scale=normal(1, 0.02)");
+  EXPECT_EQ(normal.key, findKey("fuel_map_scale"));
+  EXPECT_EQ(normal.distribution, Distribution::Normal);
+  EXPECT_EQ(normal.a, 1.0);
+  EXPECT_EQ(normal.b, 0.02);
+  const SampleAxis uniform = parseSample(" air_coefficient = uniform(0.027,3e-2) ");
+  EXPECT_EQ(uniform.distribution, Distribution::Uniform);
+  EXPECT_EQ(uniform.a, 0.027);
+  EXPECT_EQ(uniform.b, 0.03);
+}
+
+TEST(Sample, RefusesWithTheReason) {
+  struct Case {
+    const char* option;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"kf1", "--sample kf1: expected KEY=normal(MEAN,SD) or KEY=uniform(LO,HI)"},
+      {"kf3=normal(1,0.1)", "unknown key 'kf3'"},
+      {"idle_stop_wait=normal(3,1)", "idle_stop_wait does not hold a real number"},
+      {"main_ratios=normal(3,1)", "main_ratios does not hold a real number"},
+      {"kf1=normal(1,0.1", "expected normal(MEAN,SD) or uniform(LO,HI) after the ="},
+      {"kf1=1.1", "expected normal(MEAN,SD) or uniform(LO,HI) after the ="},
+      {"kf1=gauss(1,0.1)", "'gauss' is not a distribution (normal or uniform)"},
+      {"kf1=normal(1)", "normal takes two numbers separated by a comma"},
+      {"kf1=normal(1,0,1)", "normal takes two numbers separated by a comma"},
+      {"kf1=normal(1;0.1)", "normal takes two numbers separated by a comma"},
+      {"kf1=normal(x,0.1)", "'x' is not a number"},
+      {"kf1=uniform(1,)", "'' is not a number"},
+      {"kf1=normal(1,nan)", "'nan' is not a number"},
+      {"kf1=normal(1,-0.1)", "the standard deviation is negative"},
+      {"kf1=uniform(1.2,1.1)", "the upper bound lies below the lower bound"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = refusal([&] { parseSample(c.option); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.option << " gave " << message;
+  }
+}
+
+// The generator's algorithm is fixed: these values are the same on every
+// platform and must never change, or a seed would give other variants.
+TEST(Sample, TheGeneratorGivesTheSameNumbersEverywhere) {
+  VariantRandom random(1, 0);
+  EXPECT_EQ(random.bits(), 4720248854425330031ULL);
+  EXPECT_EQ(random.uniform(), 0.088323857011483375);
+  EXPECT_EQ(random.normal(), -1.7289946697829648);
+  EXPECT_EQ(VariantRandom(42, 7).normal(), 0.34284655486993787);
+  // Each variant has its own stream.
+  EXPECT_NE(VariantRandom(1, 1).bits(), VariantRandom(1, 0).bits());
+  EXPECT_NE(VariantRandom(2, 0).bits(), VariantRandom(1, 0).bits());
+}
+
+TEST(Sample, DrawsFollowTheirDistribution) {
+  const SampleAxis normal = parseSample("kf1=normal(1,0.1)");
+  const SampleAxis uniform = parseSample("kf1=uniform(2,3)");
+  constexpr int kDraws = 20000;
+  double sum = 0.0;
+  double squares = 0.0;
+  for (int k = 0; k < kDraws; ++k) {
+    VariantRandom random(5, static_cast<std::uint64_t>(k));
+    const double value = draw(normal, random);
+    sum += value;
+    squares += (value - 1.0) * (value - 1.0);
+    const double flat = draw(uniform, random);
+    ASSERT_TRUE(flat >= 2.0 && flat < 3.0) << flat;
+  }
+  EXPECT_NEAR(sum / kDraws, 1.0, 0.003);  // 4 standard errors
+  EXPECT_NEAR(std::sqrt(squares / kDraws), 0.1, 0.002);
+}
+
+// The logarithm of our own against the library's, over every binade and
+// the awkward places (near 1, the ends of the reduced range).
+TEST(Sample, FixedLogarithmAgreesWithTheLibrary) {
+  std::mt19937_64 bits(11);
+  std::vector<double> values{1.0,         0.5,         2.0,    std::sqrt(0.5), std::sqrt(2.0),
+                             1.0 + 1e-15, 1.0 - 1e-16, 1e-300, 1e300,          0.1,
+                             10.0};
+  for (int k = 0; k < 100000; ++k) {
+    const double mantissa = std::uniform_real_distribution<double>(0.5, 1.0)(bits);
+    values.push_back(std::ldexp(mantissa, static_cast<int>(bits() % 200) - 100));
+  }
+  for (const double x : values) {
+    const double expected = std::log(x);
+    const double error = std::fabs(fixedLog(x) - expected);
+    ASSERT_LE(error, 4e-16 * std::max(1.0, std::fabs(expected))) << x;
+  }
+  EXPECT_EQ(fixedLog(1.0), 0.0);
+}
+
+TEST(Sample, PercentilesLinearBetweenRanks) {
+  const std::vector<double> sorted{1.0, 2.0, 3.0, 4.0, 5.0};
+  EXPECT_EQ(percentile(sorted, 50.0), 3.0);
+  EXPECT_EQ(percentile(sorted, 5.0), 1.2);
+  EXPECT_EQ(percentile(sorted, 95.0), 4.8);
+  EXPECT_EQ(percentile(sorted, 100.0), 5.0);
+  EXPECT_EQ(percentile({7.0}, 5.0), 7.0);
+  EXPECT_TRUE(std::isnan(percentile({}, 50.0)));
+}
+
+TEST(Plan, SamplesAreMadeFromTheirPositionAlone) {
+  SamplePlan samples{{parseSample("kf1=normal(1,0.1)"), parseSample("kf2=uniform(1,2)")}, 12, 9};
+  const StudyPlan plan(samples);
+  ASSERT_EQ(plan.size(), 12u);
+  EXPECT_EQ(plan.variant(0).name, "s01");
+  // Made in any order, a variant is the same.
+  const Variant late = plan.variant(11);
+  const Variant first = plan.variant(0);
+  EXPECT_EQ(plan.variant(11).changes, late.changes);
+  EXPECT_EQ(plan.variant(0).changes, first.changes);
+  EXPECT_NE(first.changes, late.changes);
+  samples.axes.push_back(parseSample("kf1=uniform(1,2)"));
+  EXPECT_EQ(refusal([&] { StudyPlan twice(samples); }), "kf1 is sampled twice");
 }
 
 TEST(Plan, FirstKeyChangesSlowestAndNamesArePadded) {

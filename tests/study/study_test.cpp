@@ -267,6 +267,185 @@ TEST(Study, TorqueConverterBusWithChangedGearbox) {
   }
 }
 
+// Multiplies one number of every line from `firstLine` on (counted from 1;
+// `column` from 0, blank-separated) by `factor` and writes the product with
+// 17 significant digits, which reads back as the same double: a data file
+// scaled by hand.
+void scaleColumn(const fs::path& file, int firstLine, std::size_t column, double factor) {
+  std::istringstream in(readFile(file));
+  std::string text;
+  std::string line;
+  for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    if (lineNumber >= firstLine && words.size() > column) {
+      char scaled[40];
+      std::snprintf(scaled, sizeof scaled, "%.17g", number(words[column]) * factor);
+      words[column] = scaled;
+      line.clear();
+      for (const std::string& word : words) line += word + " ";
+    }
+    text += line + "\n";
+  }
+  writeFile(file, text);
+}
+
+TEST(Study, ScalingKeysAreHandScaledFilesToTheLastBit) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  writeFile(study / "scales.csv",
+            "name,fuel_map_scale,full_load_scale,motoring_scale,idle_fuel\n"
+            "map,1.07,,,\nfull,,0.93,,\nmotoring,,,1.3,\nidle,,,,0.61\nidlemap,1.07,,,0.61\n");
+  const ToolRun scaled = runStudy(
+      study, {"spec.txt", "--schedules", "files", "--variants", "scales.csv", "-o", "study.csv"});
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  const std::vector<Row> rows = readTable(study / "study.csv");
+  ASSERT_EQ(rows.size(), 5u);
+  for (const Row& row : rows) {
+    const std::string& name = row.at("name");
+    const fs::path folder = equivalentFolder(scratch.path(), "t5-truck", name, {}, false);
+    if (name == "full") scaleColumn(folder / "fullload.txt", 3, 1, 0.93);
+    if (name == "motoring") scaleColumn(folder / "motoring.txt", 3, 1, 1.3);
+    if (name == "idle" || name == "idlemap") editLines(folder / "fuelmap.txt", {{3, "650 0 0.61"}});
+    if (name == "map" || name == "idlemap") scaleColumn(folder / "fuelmap.txt", 3, 2, 1.07);
+    // Every row shows the values it used: 1 for a scale it keeps, the map's
+    // own idle fuel rate.
+    EXPECT_EQ(row.at("fuel_map_scale"), name.ends_with("map") ? "1.07" : "1") << name;
+    EXPECT_EQ(row.at("idle_fuel"), name.starts_with("idle") ? "0.61" : "0.568") << name;
+    expectRowIsReference(row, evaluateFolder(folder));
+    EXPECT_EQ(row.at("status"), "complete") << name;
+  }
+}
+
+TEST(Study, RequirementsFilterAndRankFeasibleRowsOnly) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const ToolRun run = runStudy(
+      study, {"spec.txt", "--schedules", "files", "--vary", "air_coefficient=0.025,0.0287,0.033",
+              "--vary", "kf2=0.9,1.1", "--require", "urban_km_per_l >= base", "--require",
+              "highway_kf_km_per_l<=8", "-o", "study.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Reference base = evaluateFolder(study);
+  const std::vector<Row> rows = readTable(study / "study.csv");
+  ASSERT_EQ(rows.size(), 6u);
+  std::vector<std::pair<double, std::string>> feasible;
+  for (const Row& row : rows) {
+    std::string failed;
+    if (!(number(row.at("urban_km_per_l")) >= base.urban.FuelEconomy)) {
+      failed = "urban_km_per_l>=base";
+    } else if (!(number(row.at("highway_kf_km_per_l")) <= 8)) {
+      failed = "highway_kf_km_per_l<=8";
+    }
+    EXPECT_EQ(row.at("failed_requirement"), failed) << row.at("name");
+    EXPECT_EQ(row.at("feasible"), failed.empty() ? "yes" : "no") << row.at("name");
+    if (failed.empty()) feasible.emplace_back(number(row.at("average_km_per_l")), row.at("name"));
+  }
+  // The base's own air coefficient meets ">= base" exactly; the high one
+  // fails it, the higher Kf2 fails the HIGHWAY cap.
+  ASSERT_EQ(feasible.size(), 2u);
+  std::sort(feasible.rbegin(), feasible.rend());
+  const std::string out = run.out;
+  const std::size_t table = out.find("Best feasible variants by AVERAGE");
+  ASSERT_NE(table, std::string::npos) << out;
+  EXPECT_NE(out.find("\n1     " + feasible[0].second + "  ", table), std::string::npos) << out;
+  EXPECT_NE(out.find("\n2     " + feasible[1].second + "  ", table), std::string::npos) << out;
+  EXPECT_EQ(out.find("\n3 ", table), std::string::npos) << out;
+  EXPECT_NE(out.find("2 of 6 variants meet every requirement."), std::string::npos) << out;
+  EXPECT_NE(out.find("urban_km_per_l>=base: failed first by 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("Evaluating 6 variants and the base vehicle on"), std::string::npos) << out;
+}
+
+TEST(Study, SampledStudiesRepeatForOneSeedWhateverTheThreads) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const std::vector<std::string> sample{"spec.txt",
+                                        "--sample",
+                                        "fuel_map_scale=normal(1,0.02)",
+                                        "--sample",
+                                        "final_ratio=uniform(4.5,5.2)",
+                                        "--samples",
+                                        "12"};
+  const auto runWith = [&](const std::string& output, const std::vector<std::string>& more) {
+    std::vector<std::string> args = sample;
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"-o", output});
+    return runStudy(study, args);
+  };
+  const ToolRun one = runWith("one.csv", {"--seed", "3", "--jobs", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(runWith("two.csv", {"--seed", "3", "--jobs", "2"}).status, 0);
+  ASSERT_EQ(runWith("again.csv", {"--seed", "3", "--jobs", "2"}).status, 0);
+  ASSERT_EQ(runWith("other.csv", {"--seed", "4", "--jobs", "2"}).status, 0);
+  const std::string table = readFile(study / "one.csv");
+  EXPECT_TRUE(table == readFile(study / "two.csv"));
+  EXPECT_TRUE(table == readFile(study / "again.csv"));
+  EXPECT_FALSE(table == readFile(study / "other.csv"));
+
+  // Each row is the evaluation of its drawn values, and the console gives
+  // the percentiles of every column over the complete rows.
+  const std::vector<Row> rows = readTable(study / "one.csv");
+  ASSERT_EQ(rows.size(), 12u);
+  std::vector<double> averages;
+  for (const Row& row : rows) {
+    if (row.at("status") == "complete") averages.push_back(number(row.at("average_km_per_l")));
+  }
+  const Row& row = rows[5];
+  const fs::path folder = equivalentFolder(scratch.path(), "t5-truck", row.at("name"),
+                                           {{"spec.txt", {{5, row.at("final_ratio")}}}}, true);
+  scaleColumn(folder / "fuelmap.txt", 3, 2, number(row.at("fuel_map_scale")));
+  expectRowIsReference(row, evaluateFolder(folder));
+  std::sort(averages.begin(), averages.end());
+  char median[32];
+  std::snprintf(median, sizeof median, "%.6g",
+                (averages[(averages.size() - 1) / 2] + averages[averages.size() / 2]) / 2);
+  const std::size_t line = one.out.find("\naverage_km_per_l ");
+  ASSERT_NE(line, std::string::npos) << one.out;
+  EXPECT_NE(one.out.substr(line, one.out.find('\n', line + 1) - line).find(median),
+            std::string::npos)
+      << one.out;
+}
+
+TEST(Study, SensitivityChangesAreThoseOfTheVariantsAlone) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const ToolRun run = runStudy(study, {"spec.txt", "--sensitivity", "10", "--sensitivity-keys",
+                                       "air_coefficient,kf1", "-o", "sensitivity.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ToolRun plain = runStudy(study, {"spec.txt", "--vary", "kf1=0.9,1.1", "-o", "kf1.csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const ToolRun air =
+      runStudy(study, {"spec.txt", "--vary", "air_coefficient=0.02583,0.03157", "-o", "air.csv"});
+  ASSERT_EQ(air.status, 0) << air.err;
+  const Reference base = evaluateFolder(study);
+  std::map<std::string, Row> grid;
+  for (const char* file : {"kf1.csv", "air.csv"}) {
+    for (const Row& row : readTable(study / file)) {
+      grid[row.count("kf1") ? row.at("kf1") : row.at("air_coefficient")] = row;
+    }
+  }
+  std::size_t checked = 0;
+  for (const Row& change : readTable(study / "sensitivity.csv")) {
+    const Row& variant = grid.at(change.at("value"));
+    const std::string& column = change.at("column");
+    EXPECT_EQ(change.at("varied"), variant.at(column)) << change.at("key") << " " << column;
+    if (column == "average_km_per_l") {
+      expectSameBits(change.at("base"), base.derived.AverageFC, "base");
+      expectSameBits(change.at("change"),
+                     number(variant.at("average_km_per_l")) - base.derived.AverageFC, "change");
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 4u);
+  // The console lists the key that moves AVERAGE most first (Kf1: 10 %).
+  EXPECT_LT(run.out.find("\nkf1 "), run.out.find("\nair_coefficient ")) << run.out;
+  EXPECT_NE(run.out.find("0.02583"), std::string::npos) << run.out;
+}
+
 // A zero gear at a moving target stops the run; an empty console ends the wait.
 std::string zeroSchedule() {
   std::string text = "time gear\n";
@@ -360,6 +539,15 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
        "--schedules auto makes the gear schedules, yet urban_schedule is varied"},
       {{"spec.txt", "--jobs", "0"}, "--jobs"},
       {{"spec.txt", "--schedules", "sometimes"}, "--schedules"},
+      {{"spec.txt", "--vary", "kf1=1,2", "--require", "kf2<1"}, "unknown column 'kf2'"},
+      {{"spec.txt", "--require", "average_km_per_l=>7"}, "'=>' is not a comparison"},
+      {{"spec.txt", "--sample", "kf1=normal(1,-1)"}, "the standard deviation is negative"},
+      {{"spec.txt", "--sample", "kf1=normal(1,0.1)", "--vary", "kf2=1,2"}, "takes no --vary"},
+      {{"spec.txt", "--sample", "kf1=normal(1,0.1)", "--samples", "0"}, "--samples"},
+      {{"spec.txt", "--sensitivity", "0"}, "a percentage above 0 and below 100"},
+      {{"spec.txt", "--sensitivity", "5", "--sensitivity-keys", "kind"},
+       "kind does not hold a real number"},
+      {{"spec.txt", "--sensitivity-keys", "kf1"}, "--sensitivity-keys needs --sensitivity PCT"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

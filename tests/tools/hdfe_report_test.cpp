@@ -119,39 +119,198 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
   }
 }
 
-// Run from the folder above the vehicle's: the names inside the specification
-// file are not found, and the message says where they are and where to run.
-TEST(HdfeReport, StopFromTheWrongFolderSaysWhereToRun) {
-  ScratchDir scratch;
-  fs::create_directory(scratch.path() / "tt2");
-  hdfe::testing::copyExample("tt2-tractor", scratch.path() / "tt2");
-  const ToolRun run = runReport(scratch.path(), "tt2/spec.txt -o report.html");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("transmission.txt is in tt2: names in a specification file are taken "
-                         "relative to the working directory"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("run hdfe-report in tt2"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("stopped at transmission.txt; no file written"), std::string::npos)
-      << run.err;
-  EXPECT_FALSE(fs::exists(scratch.path() / "report.html"));
-}
-
-// A specification from another folder whose file names also exist in the
-// working directory is evaluated with the working directory's files: the run
-// completes, as hdfe's would, and warns of each such file.
-TEST(HdfeReport, SpecificationFromAnotherFolderWarnsOfTheFilesItReads) {
+// The report runs the input check first: a warning is printed as hdfe-check
+// prints it and listed in the page's "Input checks"; an error stops the
+// report with the check's findings and writes nothing.
+TEST(HdfeReport, ShowsTheInputChecksFindingsAndStopsOnAnError) {
   ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());
-  fs::create_directory(scratch.path() / "other");
-  hdfe::testing::copyExample("t5-truck", scratch.path() / "other");
-  const ToolRun run = runReport(scratch.path(), "spec.txt --vs other/spec.txt -o c.html");
+  std::string spec = readFile(scratch.path() / "spec.txt");
+  spec.replace(spec.find("T5 light-medium truck"), 21,
+               "T5 light-medium tr\xC3\xBC"
+               "ck");
+  scratch.write("spec.txt", spec);
+  ToolRun run = runReport(scratch.path(), "spec.txt -o report.html");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("warning: other/spec.txt names engine.txt; read engine.txt of the "
-                         "working directory, not other/engine.txt"),
+  const std::string warning = "spec.txt:1:1: warning: ";
+  EXPECT_EQ(run.err.find(warning), 0u) << run.err;
+  const std::string message = run.err.substr(warning.size(), run.err.find('\n') - warning.size());
+  const std::string html = readFile(scratch.path() / "report.html");
+  const std::size_t section = html.find("<h3>Input checks</h3>");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_NE(html.find("<table class=\"findings\">", section), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"l\">warning</td>", section), std::string::npos);
+  EXPECT_NE(html.find(message.substr(0, 30), section), std::string::npos) << message;
+
+  spec.replace(spec.find("\nT5 "), 4, "\nT55");
+  scratch.write("spec.txt", spec);
+  run = runReport(scratch.path(), "spec.txt -o report.html");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("spec.txt:2:1: error: the category code 'T55' is not in the category "
+                         "table"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(run.err.find("warning: spec.txt"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("hdfe-report: stopped: the input check found 1 error, 1 warning in "
+                         "spec.txt (see above); no file written"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(readFile(scratch.path() / "report.html"), html);
+}
+
+std::string runTool(const fs::path& folder, const std::string& tool, const std::string& args,
+                    int* status) {
+  const std::string command = "cd '" + folder.string() + "' && '" HDFE_BINARY_DIR "/" + tool +
+                              "' " + args + " >out.txt 2>&1";
+  const int raw = std::system(command.c_str());
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::string out = readFile(folder / "out.txt");
+  fs::remove(folder / "out.txt");
+  return out;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The AVERAGE of the vehicle in `folder` read with the fuel map of `other`.
+double averageWithFuelMapOf(const fs::path& folder, const fs::path& other) {
+  const std::string own = readFile(folder / "fuelmap.txt");
+  fs::copy_file(other / "fuelmap.txt", folder / "fuelmap.txt",
+                fs::copy_options::overwrite_existing);
+  int status = 0;
+  runTool(folder, "hdfe-report", "spec.txt -o r.html --json f.json", &status);
+  hdfe::testing::writeFile(folder / "fuelmap.txt", own);
+  const nlohmann::json doc = nlohmann::json::parse(readFile(folder / "f.json"));
+  return doc.at("figures").at("AVERAGE").at("FuelEconomy").at("value").get<double>();
+}
+
+// Two vehicles in two folders with files of the same names: a T10-like
+// variant (another final ratio, another fuel map) in t10/ and the T5 truck in
+// t5/. Compared from inside t10, each vehicle is read in its own folder and
+// gets exactly the figures hdfe gives when run there; one note says that hdfe
+// run in t10 would read t5's names in t10.
+TEST(HdfeReport, ComparesVehiclesOfTwoFoldersEachReadInItsOwnFolder) {
+  ScratchDir scratch;
+  const fs::path t5 = scratch.path() / "t5";
+  const fs::path t10 = scratch.path() / "t10";
+  fs::create_directories(t5);
+  fs::create_directories(t10);
+  hdfe::testing::copyExample("t5-truck", t5);
+  hdfe::testing::copyExample("t5-truck", t10);
+  std::string spec = readFile(t10 / "spec.txt");
+  spec.replace(spec.find("4.875 "), 6, "4.100 ");
+  hdfe::testing::writeFile(t10 / "spec.txt", spec);
+  std::string map = readFile(t10 / "fuelmap.txt");
+  map.replace(map.find("650\t0\t0.568"), 11, "650\t0\t0.900");  // more fuel at idle
+  hdfe::testing::writeFile(t10 / "fuelmap.txt", map);
+  // Each vehicle's own figures, from hdfe run in its folder.
+  double average[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const fs::path folder = k == 0 ? t10 : t5;
+    int status = 0;
+    runTool(folder, "hdfe-report", "spec.txt -o r.html --json f.json", &status);
+    ASSERT_EQ(status, 0);
+    const nlohmann::json doc = nlohmann::json::parse(readFile(folder / "f.json"));
+    average[k] = doc.at("figures").at("AVERAGE").at("FuelEconomy").at("value").get<double>();
+    const testing::RunOutput hdfe = testing::runHdfeIn(folder, {"spec.txt", "result"});
+    ASSERT_EQ(hdfe.status, 0) << hdfe.err;
+    const std::string printed = doc.at("figures").at("AVERAGE").at("FuelEconomy").at("text");
+    EXPECT_NE(readFile(folder / "result").find(printed), std::string::npos) << printed;
+  }
+  EXPECT_NE(average[0], average[1]);
+  // Read with t10's fuel map, the T5 truck would get another figure.
+  EXPECT_NE(averageWithFuelMapOf(t5, t10), average[1]);
+
+  const ToolRun run = runReport(t10, "spec.txt --vs ../t5/spec.txt -o c.html --json c.json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json doc = nlohmann::json::parse(readFile(t10 / "c.json"));
+  EXPECT_EQ(doc.at("figures").at("AVERAGE").at("FuelEconomy").at("value").get<double>(),
+            average[0]);
+  EXPECT_EQ(
+      doc.at("comparison").at("figures").at("AVERAGE").at("FuelEconomy").at("value").get<double>(),
+      average[1]);
+  EXPECT_EQ(occurrences(run.err, "note:"), 1u) << run.err;
+  EXPECT_NE(run.err.find("hdfe-report: note: the files named in ../t5/spec.txt are read in its "
+                         "folder ../t5/, as hdfe reads them when run there; hdfe run in this "
+                         "folder would look for engine.txt, transmission.txt, shift_param.txt "
+                         "and 5 more here instead"),
+            std::string::npos)
+      << run.err;
+  // The page opens with what differs: the final ratio, then the two files
+  // whose content differs; no figure comes before them.
+  const std::string html = readFile(t10 / "c.html");
+  const std::size_t values = html.find("<table class=\"differences\">");
+  const std::size_t files = html.find("<table class=\"file-differences\">");
+  ASSERT_NE(values, std::string::npos);
+  ASSERT_NE(files, std::string::npos);
+  EXPECT_LT(values, html.find("<table class=\"figures\">"));
+  EXPECT_LT(files, html.find("<table class=\"figures\">"));
+  const std::string valueRows = html.substr(values, html.find("</table>", values) - values);
+  EXPECT_EQ(occurrences(valueRows, "<tr>"), 2u) << valueRows;  // the header and one value
+  EXPECT_NE(valueRows.find("<td class=\"l\"><code>final_ratio</code></td><td class=\"a l\">4.1"
+                           "</td><td class=\"b l\">4.875</td>"),
+            std::string::npos)
+      << valueRows;
+  const std::string fileRows = html.substr(files, html.find("</table>", files) - files);
+  EXPECT_EQ(occurrences(fileRows, "<tr>"), 3u) << fileRows;
+  EXPECT_NE(fileRows.find("<td class=\"l\">specification file</td><td class=\"a l\"><code>spec.txt"
+                          "</code></td><td class=\"b l\"><code>../t5/spec.txt</code></td>"),
+            std::string::npos)
+      << fileRows;
+  EXPECT_NE(fileRows.find("<td class=\"l\">fuel map file</td><td class=\"a l\"><code>fuelmap.txt"
+                          "</code></td><td class=\"b l\"><code>../t5/fuelmap.txt</code></td>"),
+            std::string::npos)
+      << fileRows;
+  EXPECT_NE(html.find("7 of 9 input files have the same content"), std::string::npos);
+}
+
+// The other tools read a vehicle in its folder too, and say so once; a file
+// missing there is named by the path it was looked for at.
+TEST(HdfeTools, ReadTheVehicleInItsSpecificationFilesFolder) {
+  ScratchDir scratch;
+  fs::create_directories(scratch.path() / "tt2");
+  hdfe::testing::copyExample("tt2-tractor", scratch.path() / "tt2");
+  const std::string note = "the files named in tt2/spec.txt are read in its folder tt2/";
+  int status = 0;
+  std::string out = runTool(scratch.path(), "hdfe-schedule", "tt2/spec.txt u.txt h.txt", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(occurrences(out, note), 1u) << out;
+  EXPECT_EQ(readFile(scratch.path() / "u.txt"),
+            readFile(scratch.path() / "tt2" / "urban_shift.txt"));
+
+  out = runTool(scratch.path(), "hdfe-study", "tt2/spec.txt --vary kf2=1,1.1 --jobs 1 -o s.csv",
+                &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(occurrences(out, note), 1u) << out;
+  EXPECT_NE(readFile(scratch.path() / "s.csv").find(",complete"), std::string::npos);
+
+  out = runTool(scratch.path(), "hdfe-check", "tt2/spec.txt", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(occurrences(out, note), 1u) << out;
+  // Findings name the files as paths from the working directory.
+  EXPECT_NE(out.find("tt2/highway_shift.txt:"), std::string::npos) << out;
+
+  fs::remove(scratch.path() / "tt2" / "transmission.txt");
+  out = runTool(scratch.path(), "hdfe-check", "tt2/spec.txt", &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("tt2/spec.txt:4:1: error: cannot open the transmission file "
+                     "'transmission.txt': there is no such file 'tt2/transmission.txt' (names "
+                     "are taken in the specification file's folder)"),
+            std::string::npos)
+      << out;
+  const ToolRun run = runReport(scratch.path(), "tt2/spec.txt -o report.html");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("tt2/spec.txt:4:1: error: cannot open the transmission file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("hdfe-report: stopped: the input check found 1 error, "),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(scratch.path() / "report.html"));
 }
 
 }  // namespace

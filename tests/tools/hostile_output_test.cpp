@@ -4,13 +4,19 @@
 // threads that cannot be started. Each case runs the real executables.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "run/output_files.h"
+#include "run/safe_output.h"
 #include "study/csv.h"
 #include "support/test_support.h"
 
@@ -152,10 +158,12 @@ TEST(StudyResults, CollidingNamesAreRefusedAndWriteFailuresFail) {
       EXPECT_TRUE(fs::is_empty(scratch.path() / "R"));
       EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), before);
     } else {
+      // No figures (the drivetrain limits, known once the vehicle loads, stay).
       const std::string table = readFile(scratch.path() / "t.csv");
-      EXPECT_NE(table.find("\r\nv1,1,,,,,,,,,,,,,,,,,,,stopped,Cannot write output file [ R/v1 ]: "
-                           "File too large"),
-                std::string::npos)
+      const std::size_t row = table.find("\r\nv1,1,,,,,,,,,,,,,,,");
+      ASSERT_NE(row, std::string::npos) << table;
+      const std::string line = table.substr(row + 2, table.find("\r\n", row + 2) - row - 2);
+      EXPECT_TRUE(line.ends_with(",stopped,Cannot write output file [ R/v1 ]: File too large"))
           << table;
     }
   }
@@ -193,7 +201,8 @@ TEST(CsvCells, FormulaLikeTextsAreWrittenAsText) {
 }
 
 // The probe's case: variant names and vehicle names that are formulas reach
-// the study table as texts, the figures and negative values as numbers.
+// the study table as texts, the figures and negative values as numbers (a
+// row that keeps the base's vehicle name shows it).
 TEST(CsvCells, TheStudyTableHoldsNoFormula) {
   ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());
@@ -205,7 +214,8 @@ TEST(CsvCells, TheStudyTableHoldsNoFormula) {
                 .status,
             0);
   const std::string table = readFile(scratch.path() / "t.csv");
-  for (const char* row : {"\r\n'=1+2,1,'=A1,7.42", "\r\n'+cmd,-0.5,'@x,,", "\r\n'-2+3,1.1,,7.42",
+  for (const char* row : {"\r\n'=1+2,1,'=A1,7.42", "\r\n'+cmd,-0.5,'@x,,",
+                          "\r\n'-2+3,1.1,\"T5 light-medium truck, 6-speed manual\",7.42",
                           "\r\n'@SUM(A1),0.1,-3,7.42"}) {
     EXPECT_NE(table.find(row), std::string::npos) << row << " in\n" << table;
   }
@@ -240,6 +250,186 @@ TEST(ThreadStart, AFailureSaysSoAndSuggestsJobs) {
       << console;
   EXPECT_NE(console.find("2 of 2 variants evaluated: 2 complete"), std::string::npos);
 #endif
+}
+
+// Texts of the input files are Shift_JIS: every UTF-8 output shows them
+// decoded, a byte that is no character escaped, and none stops a tool.
+TEST(ShiftJisTexts, AreDecodedInEveryUtf8Output) {
+  const std::string truck = "\x83g\x83\x89\x83\x62\x83N\x8E\x8E\x8C\xB1\x8E\xD4";  // トラック試験車
+  const std::string engine = "\x83G\x83\x93\x83W\x83\x93.txt";  // エンジン.txt
+  struct Case {
+    std::string firstLines;  // the specification file's first three lines
+    std::string command;
+    std::string file;  // where to look: an output file, or "" for standard error
+    std::string shown;
+  };
+  const std::string named = "'" + truck + "'\r\nT5\r\nengine.txt\r\n";
+  const std::string badName = "'T5\x83'\r\nT5\r\nengine.txt\r\n";
+  const std::string missingEngine = "'" + truck + "'\r\nT5\r\n" + engine + "\r\n";
+  const std::vector<Case> cases = {
+      // The probe's case: --json stopped on "invalid UTF-8 byte at index 0: 0x83".
+      {named, "hdfe-report spec.txt -o r.html --json r.json", "r.json",
+       "\"VehicleName\": \"トラック試験車\""},
+      {named, "hdfe-report spec.txt -o r.html --json r.json", "r.html", "<h1>トラック試験車</h1>"},
+      {named, "hdfe-report spec.txt -o r.html", "out.txt", "spec.txt — トラック試験車 (T5)"},
+      {badName, "hdfe-report spec.txt -o r.html --json r.json", "r.json",
+       "\"VehicleName\": \"T5\\\\x83\""},
+      // hdfe-report runs the input check first: its finding names the file.
+      {missingEngine, "hdfe-report spec.txt -o r.html", "", "the engine file 'エンジン.txt'"},
+      {missingEngine, "hdfe-schedule spec.txt u.txt h.txt", "", "[ エンジン.txt ]"},
+      {missingEngine, "hdfe-study spec.txt --vary kf1=1", "",
+       "hdfe-study: the base vehicle spec.txt does not load: Cannot open engine file [ "
+       "エンジン.txt ]"},
+      {missingEngine, "hdfe-check spec.txt", "out.txt", "エンジン.txt"},
+      {missingEngine, "hdfe-check spec.txt --json", "out.txt", "エンジン.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.shown);
+    ScratchDir scratch;
+    hdfe::testing::copyExample("t5-truck", scratch.path());
+    const fs::path spec = scratch.path() / "spec.txt";
+    std::string text = readFile(spec);
+    std::size_t third = 0;
+    for (int line = 0; line < 3; ++line) third = text.find('\n', third) + 1;
+    hdfe::testing::writeFile(spec, c.firstLines + text.substr(third));
+    const ToolRun run = runShell(scratch.path(), "", c.command, "out.txt");
+    const std::string shown = c.file.empty() ? run.err : readFile(scratch.path() / c.file);
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown.substr(0, 2000);
+  }
+}
+
+// Output sets: a signal or a concurrent run while a set is renamed into
+// place never leaves one file of the set new and another old. A child
+// process writes the set {first, second} with a hook that pauses between the
+// two renames (a test-only hook: no tool sets it).
+
+int hookPipe = -1;  // where the hook tells the parent that it has paused
+
+void pauseBetweenRenames() {
+  const char paused = 'p';
+  if (::write(hookPipe, &paused, 1) != 1) ::_exit(126);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// Forks a child that writes `content` into both files of `folder`, pausing
+// between the renames when `pause`; with `idleThread` it has a second
+// thread, which (not replacing anything) takes a signal sent to the process.
+pid_t writeSetInChild(const fs::path& folder, const std::string& content, bool pause,
+                      bool idleThread, int& pausedPipe) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    hookPipe = ends[1];
+    installOutputSignalHandling();
+    if (pause) setBetweenRenamesHook(pauseBetweenRenames);
+    if (idleThread) {
+      std::thread([] { std::this_thread::sleep_for(std::chrono::seconds(30)); }).detach();
+    }
+    const auto write = [content](std::ostream& out) { out << content; };
+    try {
+      writeAllOrNothing(
+          {{(folder / "first").string(), write}, {(folder / "second").string(), write}},
+          "output file");
+    } catch (...) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  pausedPipe = ends[0];
+  return child;
+}
+
+bool waitForPause(int pausedPipe) {
+  char paused = 0;
+  const bool ok = ::read(pausedPipe, &paused, 1) == 1;
+  ::close(pausedPipe);
+  return ok;
+}
+
+bool holdsScratchOrLock(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".hdfe-")) return true;
+  }
+  return false;
+}
+
+TEST(OutputSets, ASignalBetweenTheRenamesTakesEffectAfterTheLast) {
+  for (const bool idleThread : {false, true}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::to_string(signal) + (idleThread ? " with a second thread" : ""));
+      ScratchDir scratch;
+      hdfe::testing::writeFile(scratch.path() / "first", "old");
+      hdfe::testing::writeFile(scratch.path() / "second", "old");
+      int paused = -1;
+      const pid_t child = writeSetInChild(scratch.path(), "new", true, idleThread, paused);
+      ASSERT_GT(child, 0);
+      ASSERT_TRUE(waitForPause(paused));
+      ::kill(child, signal);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(readFile(scratch.path() / "first"), "new");
+      EXPECT_EQ(readFile(scratch.path() / "second"), "new");
+      EXPECT_FALSE(holdsScratchOrLock(scratch.path()));
+    }
+  }
+}
+
+// A second run that reaches its renames while the first pauses between its
+// own waits for the lock and then replaces the whole set: both files are
+// the second run's. Without the lock it would rename both during the pause
+// and the first run's second file would follow it.
+TEST(OutputSets, ConcurrentRunsReplaceWholeSetsInTurn) {
+  ScratchDir scratch;
+  int paused = -1;
+  int unused = -1;
+  const pid_t first = writeSetInChild(scratch.path(), "A", true, false, paused);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(waitForPause(paused));
+  const pid_t second = writeSetInChild(scratch.path(), "B", false, false, unused);
+  ASSERT_GT(second, 0);
+  ::close(unused);
+  for (const pid_t child : {first, second}) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(readFile(scratch.path() / "first"), "B");
+  EXPECT_EQ(readFile(scratch.path() / "second"), "B");
+  EXPECT_FALSE(holdsScratchOrLock(scratch.path()));
+}
+
+// The probe's case: pairs of hdfe-schedule runs for two vehicles into the
+// same two schedule files; every pair leaves both schedules of one vehicle.
+TEST(OutputSets, ConcurrentScheduleRunsNeverMixTwoVehicles) {
+  ScratchDir scratch;
+  const fs::path examples = fs::path(HDFE_SOURCE_DIR) / "examples";
+  const fs::path urban = scratch.path() / "urban.txt";
+  const fs::path highway = scratch.path() / "highway.txt";
+  const std::string command = "(cd " + shellQuoted((examples / "VEHICLE").string()) + " && " +
+                              HDFE_BINARY_DIR + "/hdfe-schedule spec.txt " +
+                              shellQuoted(urban.string()) + " " + shellQuoted(highway.string()) +
+                              ")";
+  const auto forVehicle = [&](const std::string& vehicle) {
+    std::string text = command;
+    text.replace(text.find("VEHICLE"), 7, vehicle);
+    return text;
+  };
+  const std::string pair = forVehicle("t5-truck") + " & " + forVehicle("tt2-tractor") + " & wait";
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(std::system(("bash -c " + shellQuoted(pair)).c_str()), 0);
+    const std::string urbanText = readFile(urban);
+    const bool t5 = urbanText == readFile(examples / "t5-truck/urban_shift.txt");
+    const std::string vehicle = t5 ? "t5-truck" : "tt2-tractor";
+    EXPECT_EQ(urbanText, readFile(examples / vehicle / "urban_shift.txt"));
+    EXPECT_EQ(readFile(highway), readFile(examples / vehicle / "highway_shift.txt"));
+  }
+  EXPECT_FALSE(holdsScratchOrLock(scratch.path()));
 }
 
 }  // namespace

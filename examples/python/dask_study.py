@@ -1,0 +1,60 @@
+"""A 1,000-variant study of the T5 truck split over the workers of a Dask
+cluster, gathered into one table: the same table as hdfe.study on one
+machine, value for value.
+
+    python3 dask_study.py                      # a LocalCluster on this machine
+    python3 dask_study.py tcp://host:8786      # the scheduler of a real cluster
+
+On a real cluster every worker needs the package hdfe (installed as on this
+machine); the vehicle travels to them with all its files, so the workers
+need none of the vehicle's files.
+"""
+
+import sys
+from pathlib import Path
+
+import pandas
+from dask.distributed import Client, LocalCluster
+
+import hdfe
+
+CHUNK = 50  # variants per task: each task is a small hdfe.study of its own
+
+
+def evaluate_chunk(vehicle, chunk):
+    """One task: the chunk's variants under their own names, on one thread
+    (the cluster gives the parallelism)."""
+    return hdfe.study(vehicle, variants=chunk, jobs=1)
+
+
+def main(address=None):
+    spec = Path(__file__).resolve().parent.parent / "t5-truck" / "spec.txt"
+    truck = hdfe.Vehicle.load(spec)
+    vary = {"final_ratio": "4.0:5.95:0.05", "kf1": "1.0:1.24:0.01"}  # 40 x 25 variants
+    plan = hdfe.variants(vary=vary)
+    chunks = [plan.iloc[k:k + CHUNK] for k in range(0, len(plan), CHUNK)]
+
+    cluster = None
+    if address is None:
+        cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                               dashboard_address=None)
+        address = cluster
+    with Client(address) as client:
+        shared = client.scatter(truck, broadcast=True)
+        futures = client.map(evaluate_chunk, [shared] * len(chunks), chunks)
+        table = pandas.concat(client.gather(futures), ignore_index=True)
+    if cluster is not None:
+        cluster.close()
+
+    print(f"{len(table)} variants on the cluster, {sum(table.status == 'stopped')} stopped")
+    best = table.loc[table.average_km_per_l.idxmax()]
+    print(f"best AVERAGE {best.average_km_per_l:.4f} km/l: final ratio {best.final_ratio}, "
+          f"Kf1 {best.kf1}")
+    local = hdfe.study(truck, vary=vary)
+    pandas.testing.assert_frame_equal(table, local, check_exact=True)
+    print("the cluster's table equals hdfe.study's")
+    return table
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else None)

@@ -1,0 +1,30 @@
+#pragma once
+// hdfe.Evaluation: one vehicle evaluated, its figures, traces, events and
+// stop as Python data.
+
+#include <memory>
+#include <string>
+
+#include "python/bindings.h"
+#include "run/evaluation.h"
+#include "study/evaluate.h"
+
+namespace hdfe::python {
+
+struct EvaluationResult {
+  std::shared_ptr<const VehicleRun> run;
+  study::VariantResult result;
+};
+
+// The schedules a vehicle is evaluated with: "files" (the specification's
+// schedule files), "auto" (both made by the gear-schedule rule) or None,
+// which makes them when a changed key changes the drivetrain and no schedule
+// file is changed, as hdfe-study does.
+// `changed` are the keys changed from the files as read.
+study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& changed,
+                                     const py::object& schedules);
+study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules);
+
+EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules);
+
+}  // namespace hdfe::python

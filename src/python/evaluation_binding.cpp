@@ -1,0 +1,155 @@
+// The evaluation of a vehicle from Python: the evaluation's own routines,
+// run without the interpreter lock, and their results as Python data.
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "analysis/trace_csv.h"
+#include "python/evaluation.h"
+#include "run/driver.h"
+#include "study/keys.h"
+
+namespace hdfe::python {
+namespace {
+
+// The figures of a complete evaluation under the names of the study table's
+// columns.
+py::dict figures(const study::VariantResult& r) {
+  py::dict figures;
+  if (!r.complete) return figures;
+  const DerivedFigures& d = r.derived;
+  const std::pair<const char*, double> values[] = {
+      {"urban_km_per_l", r.urban.FuelEconomy},
+      {"urban_average_speed_km_per_h", r.urban.AveSpeed},
+      {"urban_transient_km_per_l", d.UrbanTransient},
+      {"urban_kf_km_per_l", d.UrbanKf},
+      {"midtown_km_per_l", r.midTown.FuelEconomy},
+      {"midtown_average_speed_km_per_h", r.midTown.AveSpeed},
+      {"midtown_transient_km_per_l", d.MidTownTransient},
+      {"midtown_kf_km_per_l", d.MidTownKf},
+      {"highway_km_per_l", r.highway.FuelEconomy},
+      {"highway_average_speed_km_per_h", r.highway.AveSpeed},
+      {"highway_kf_km_per_l", d.HighwayKf},
+      {"average_km_per_l", d.AverageFC}};
+  for (const auto& [name, value] : values) figures[name] = value;
+  figures["urban_lack_of_torque_s"] = r.urbanCounts.lackOfTorque;
+  figures["highway_lack_of_torque_s"] = r.highwayCounts.lackOfTorque;
+  figures["urban_behind_target_s"] = r.urbanCounts.behindTarget;
+  figures["highway_behind_target_s"] = r.highwayCounts.behindTarget;
+  figures["urban_outside_map_s"] = r.urbanCounts.outsideMap;
+  figures["highway_outside_map_s"] = r.highwayCounts.outsideMap;
+  return figures;
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// The trace table of one cycle as (name, numpy array) pairs, the columns of
+// hdfe-report --csv after `cycle`.
+py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleName) {
+  const std::string name = upper(cycleName);
+  const VehicleRun& run = *evaluation.run;
+  const bool urban = name == "URBAN";
+  if (!urban && name != "HIGHWAY") {
+    throw py::value_error("'" + cycleName + "' is not a cycle: \"URBAN\" or \"HIGHWAY\"");
+  }
+  const DriveCycle& cycle = urban ? run.urban : run.highway;
+  const ModeTrace& trace = urban ? run.urbanTrace : run.highwayTrace;
+  const std::int32_t seconds = evaluation.result.complete ? cycle.Seconds : 0;
+  py::list columns;
+  for (TraceColumn& column : traceColumns(cycle, trace, seconds)) {
+    if (column.integer) {
+      py::array_t<std::int64_t> values(static_cast<py::ssize_t>(column.values.size()));
+      auto out = values.mutable_unchecked<1>();
+      for (py::ssize_t k = 0; k < out.shape(0); ++k) {
+        out(k) = static_cast<std::int64_t>(column.values[static_cast<std::size_t>(k)]);
+      }
+      columns.append(py::make_tuple(std::string(column.name), values));
+    } else {
+      columns.append(
+          py::make_tuple(std::string(column.name),
+                         py::array_t<double>(static_cast<py::ssize_t>(column.values.size()),
+                                             column.values.data())));
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
+study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& changed,
+                                     const py::object& schedules) {
+  bool drivetrain = false;
+  bool scheduleFile = false;
+  for (const study::StudyKey* key : changed) {
+    drivetrain = drivetrain || key->drivetrain;
+    scheduleFile = scheduleFile || key->name == "urban_schedule" || key->name == "highway_schedule";
+  }
+  if (schedules.is_none()) {
+    return drivetrain && !scheduleFile ? study::ScheduleSource::Made : study::ScheduleSource::Files;
+  }
+  const std::string chosen = py::str(schedules).cast<std::string>();
+  if (chosen == "files") return study::ScheduleSource::Files;
+  if (chosen == "auto") {
+    if (scheduleFile) {
+      throw py::value_error(
+          "schedules=\"auto\" makes the gear schedules, yet a schedule file is changed");
+    }
+    return study::ScheduleSource::Made;
+  }
+  throw py::value_error("schedules is \"auto\", \"files\" or None, not " +
+                        py::repr(schedules).cast<std::string>());
+}
+
+study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules) {
+  std::vector<const study::StudyKey*> changed;
+  for (const auto& change : vehicle.changes) changed.push_back(change.first);
+  return scheduleSource(changed, schedules);
+}
+
+EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules) {
+  const study::ScheduleSource source = scheduleSource(vehicle, schedules);
+  auto run = std::make_shared<VehicleRun>();
+  EvaluationResult evaluation;
+  std::optional<FatalStop> refused;
+  {
+    py::gil_scoped_release unlocked;
+    const InputFiles files = vehicle.files();
+    try {
+      // A vehicle that does not load is an input problem, not a result.
+      LoadedVehicle checked;
+      checked.settings.InputName = vehicle.base->specName;
+      loadVehicle(checked, files);
+      evaluation.result = study::evaluateVariant(*run, vehicle.base->specName, files, source);
+    } catch (const FatalStop& stop) {
+      refused = stop;
+    }
+  }
+  if (refused) {
+    raiseInputError(*refused, vehicle.folder(),
+                    vehicle.changes.empty() ? std::string() : "the varied vehicle");
+  }
+  evaluation.run = std::move(run);
+  return evaluation;
+}
+
+void bindEvaluation(py::module_& m) {
+  py::class_<EvaluationResult>(m, "Evaluation")
+      .def_property_readonly("complete",
+                             [](const EvaluationResult& e) { return e.result.complete; })
+      .def_property_readonly("message", [](const EvaluationResult& e) { return e.result.message; })
+      .def_property_readonly(
+          "vehicle_name",
+          [](const EvaluationResult& e) { return py::bytes(e.run->settings.VehicleName); })
+      .def("figures", [](const EvaluationResult& e) { return figures(e.result); })
+      .def("trace", &traceOf, py::arg("cycle"));
+}
+
+}  // namespace hdfe::python

@@ -1,0 +1,320 @@
+// hdfe.Vehicle: a vehicle loaded once, changed by study keys, evaluated,
+// written out as a folder of files, and pickled whole (every file it reads
+// travels with it, so a worker on another machine needs none of them).
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "input/file_names.h"
+#include "input/freeformat.h"
+#include "input/reader_support.h"
+#include "python/bindings.h"
+#include "python/evaluation.h"
+#include "run/driver.h"
+#include "run/safe_output.h"
+#include "schedule/gear_schedule.h"
+#include "study/keys.h"
+
+namespace hdfe::python {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A key's value of the vehicle: the file that holds it, read as the
+// vehicle's files give it.
+study::Value valueOf(const Vehicle& vehicle, const study::StudyKey& key) {
+  for (const auto& [changed, value] : vehicle.changes) {
+    if (changed == &key) return value;
+  }
+  const study::BaseFiles& base = *vehicle.base;
+  if (key.file == study::KeyFile::Specification) {
+    return base.spec[static_cast<std::size_t>(key.slot)];
+  }
+  // The scale factors are no file's values: the base holds them (1, and the
+  // map's own idle fuel).
+  if (key.file == study::KeyFile::Curves) return base.curves[static_cast<std::size_t>(key.slot)];
+  const InputFiles files = vehicle.files();
+  const study::Value& named = valueOf(
+      vehicle, keyNamed(key.file == study::KeyFile::Engine ? "engine_file" : "transmission_file"));
+  const std::string name = trimTrailingBlanks(std::get<std::string>(named));
+  const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
+  study::FileValues values;
+  if (in == nullptr || !study::readFileValues(key.file, *in, values)) {
+    throw py::value_error("the " + std::string(key.name) + " of this vehicle cannot be read: " +
+                          resolvedPath(name, vehicle.folder()) + " does not read");
+  }
+  return values[static_cast<std::size_t>(key.slot)];
+}
+
+py::object pythonValue(const study::Value& value) {
+  return std::visit([](const auto& v) -> py::object { return py::cast(v); }, value);
+}
+
+Vehicle loadVehicleFiles(const std::string& specPath) {
+  // The specification by its absolute path, the names inside its files in
+  // its folder, as the tools other than hdfe read them.
+  const std::string specName = fs::absolute(specPath).lexically_normal().string();
+  const InputFiles source = filesBeside(specName);
+  Vehicle vehicle;
+  std::optional<FatalStop> refused;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      // Loaded first for the readers' own refusals, with their places.
+      LoadedVehicle checked;
+      checked.settings.InputName = specName;
+      loadVehicle(checked, source);
+      vehicle.base = std::make_shared<const study::BaseFiles>(study::readBaseFiles(specName));
+    } catch (const FatalStop& stop) {
+      refused = stop;
+    }
+  }
+  if (refused) raiseInputError(*refused, source.folder);
+  return vehicle;
+}
+
+Vehicle varied(const Vehicle& vehicle, const py::dict& changes) {
+  Vehicle result = vehicle;
+  for (const auto& [name, value] : changes) {
+    const study::StudyKey& key = keyNamed(py::cast<std::string>(name));
+    const std::string text = valueText(key, value);
+    study::Value parsed;
+    if (const std::string problem = study::parseValue(key, text, parsed); !problem.empty()) {
+      throw py::value_error(std::string(key.name) + ": " + problem);
+    }
+    const auto same = [&](const auto& change) { return change.first == &key; };
+    std::erase_if(result.changes, same);
+    std::erase_if(result.changeTexts, [&](const auto& change) { return change.first == key.name; });
+    result.changes.emplace_back(&key, std::move(parsed));
+    result.changeTexts.emplace_back(std::string(key.name), text);
+  }
+  return result;
+}
+
+// The keys that name the other files, in the file that holds each name.
+constexpr std::string_view kNameKeys[] = {
+    "engine_file",          "transmission_file", "urban_schedule", "highway_schedule",
+    "shift_parameter_file", "fuel_map_file",     "full_load_file", "motoring_file"};
+
+// The kind of file a name key names, for the bounds of its read.
+InputKind kindNamedBy(std::string_view keyName) {
+  if (keyName == "urban_schedule" || keyName == "highway_schedule") return InputKind::GearSchedule;
+  if (keyName == "fuel_map_file") return InputKind::FuelMap;
+  if (keyName == "full_load_file" || keyName == "motoring_file") return InputKind::TorqueCurve;
+  return InputKind::Values;
+}
+
+struct FolderName {
+  std::string plain;  // the name in the written folder
+  InputKind kind;
+};
+
+// A file name of the written folder for each file the vehicle names: its
+// own name without folders, made unique where two files share one.
+std::map<std::string, FolderName> folderNames(const Vehicle& vehicle, const std::string& specName) {
+  std::map<std::string, FolderName> names;
+  std::set<std::string> taken{specName};
+  for (const std::string_view keyName : kNameKeys) {
+    const std::string name =
+        trimTrailingBlanks(std::get<std::string>(valueOf(vehicle, keyNamed(std::string(keyName)))));
+    if (names.contains(name)) continue;
+    const fs::path path(name);
+    std::string plain = path.filename().string();
+    for (int k = 2; taken.contains(plain); ++k) {
+      plain = path.stem().string() + "_" + std::to_string(k) + path.extension().string();
+    }
+    taken.insert(plain);
+    names.emplace(name, FolderName{plain, kindNamedBy(keyName)});
+  }
+  return names;
+}
+
+std::string textOf(const std::string& name, const InputFiles& files, const std::string& folder,
+                   InputKind kind = InputKind::Values) {
+  const std::unique_ptr<std::istream> in = openInput(name, files, kind);
+  if (in == nullptr) {
+    throw FatalStop(Channel::Err, {"cannot read " + resolvedPath(name, folder)},
+                    InputLocation{name, 0, 0, {}});
+  }
+  std::ostringstream text;
+  text << in->rdbuf();
+  return text.str();
+}
+
+std::string scheduleText(const DriveCycle& cycle, const LoadedVehicle& loaded) {
+  std::ostringstream text;
+  writeGearSchedule(text, cycle, makeGearSchedule(cycle, loaded));
+  return text.str();
+}
+
+std::mutex& writingInTurn() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Writes every file the vehicle reads into `folder`, under plain names, the
+// changed files as the readers read them and, when the schedules are made,
+// both made schedules: hdfe run in that folder evaluates this very vehicle.
+void writeFolder(const Vehicle& vehicle, const std::string& target, const py::object& schedules) {
+  const study::ScheduleSource source = scheduleSource(vehicle, schedules);
+  const std::string specName = fs::path(vehicle.base->specName).filename().string();
+  const std::map<std::string, FolderName> names = folderNames(vehicle, specName);
+  py::dict renamed;
+  for (const std::string_view keyName : kNameKeys) {
+    const std::string name =
+        trimTrailingBlanks(std::get<std::string>(valueOf(vehicle, keyNamed(std::string(keyName)))));
+    if (names.at(name).plain != name) renamed[py::str(std::string(keyName))] = names.at(name).plain;
+  }
+  const Vehicle written = varied(vehicle, renamed);
+  std::optional<FatalStop> refused;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      const InputFiles original = vehicle.files();
+      const InputFiles relocated = written.files();
+      LoadedVehicle loaded;
+      loaded.settings.InputName = vehicle.base->specName;
+      loadVehicle(loaded, relocated);
+      std::map<std::string, std::string> texts;
+      texts[specName] = textOf(vehicle.base->specName, relocated, vehicle.folder());
+      for (const auto& [name, written] : names) {
+        texts[written.plain] = textOf(name, original, vehicle.folder(), written.kind);
+      }
+      // The engine file names the curves and the map: its renamed text.
+      const std::string engine =
+          trimTrailingBlanks(std::get<std::string>(valueOf(written, keyNamed("engine_file"))));
+      texts[engine] = textOf(engine, relocated, vehicle.folder());
+      if (source == study::ScheduleSource::Made) {
+        const auto scheduleName = [&](const char* key) {
+          return names
+              .at(trimTrailingBlanks(std::get<std::string>(valueOf(vehicle, keyNamed(key)))))
+              .plain;
+        };
+        texts[scheduleName("urban_schedule")] = scheduleText(urbanCycle(), loaded);
+        texts[scheduleName("highway_schedule")] = scheduleText(highwayCycle(), loaded);
+      }
+      std::vector<OutputFile> outputs;
+      for (const auto& [plain, text] : texts) {
+        outputs.push_back(
+            {(fs::path(target) / plain).string(), [&text](std::ostream& out) { out << text; }});
+      }
+      // Never over a file the vehicle is read from.
+      std::vector<NamedInput> inputs{
+          {"specification file", resolvedPath(specName, vehicle.folder())}};
+      for (const auto& entry : names) {
+        inputs.push_back({"input file", resolvedPath(entry.first, vehicle.folder())});
+      }
+      const std::lock_guard turn(writingInTurn());
+      std::error_code error;
+      fs::create_directories(target, error);
+      if (!fs::is_directory(target)) {
+        throw FatalStop(Channel::Err, {"cannot make the folder " + target +
+                                       (error ? ": " + error.message() : std::string())});
+      }
+      checkOutputs(outputs, inputs, "vehicle file");
+      writeAllOrNothing(outputs, "vehicle file");
+    } catch (const FatalStop& stop) {
+      refused = stop;
+    }
+  }
+  if (refused) raiseInputError(*refused, vehicle.folder());
+}
+
+py::tuple pickled(const Vehicle& vehicle) {
+  py::dict texts;
+  for (const auto& [name, text] : vehicle.base->held.texts) texts[py::str(name)] = py::bytes(text);
+  return py::make_tuple(vehicle.base->specName, vehicle.folder(), texts, vehicle.changeTexts);
+}
+
+Vehicle unpickled(const py::tuple& state) {
+  if (state.size() != 4) throw std::runtime_error("not the state of an hdfe.Vehicle");
+  InputFiles source;
+  source.folder = state[1].cast<std::string>();
+  for (const auto& [name, text] : state[2].cast<py::dict>()) {
+    source.texts.emplace(name.cast<std::string>(), text.cast<std::string>());
+  }
+  Vehicle vehicle;
+  vehicle.base = std::make_shared<const study::BaseFiles>(
+      study::readBaseFiles(state[0].cast<std::string>(), &source));
+  py::dict changes;
+  for (const auto& change : state[3].cast<std::vector<std::pair<std::string, std::string>>>()) {
+    changes[py::str(change.first)] = change.second;
+  }
+  return varied(vehicle, changes);
+}
+
+std::string integerText(const py::handle& value) {
+  return py::str(py::int_(py::reinterpret_borrow<py::object>(value))).cast<std::string>();
+}
+
+}  // namespace
+
+const study::StudyKey& keyNamed(const std::string& name) {
+  if (const study::StudyKey* key = study::findKey(name)) return *key;
+  throw py::value_error("'" + name + "' is not a study key (hdfe.keys() lists them)");
+}
+
+std::string valueText(const study::StudyKey& key, const py::handle& value) {
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  const std::string name(key.name);
+  if (py::isinstance<py::bool_>(value)) {
+    throw py::type_error(name + ": a number or a text, not True or False");
+  }
+  switch (key.kind) {
+    case study::KeyKind::Text:
+      throw py::type_error(name + ": a text (str), not " +
+                           py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+    case study::KeyKind::Integer:
+      if (PyIndex_Check(value.ptr())) return integerText(value);
+      throw py::type_error(name + ": a whole number (int), not " +
+                           py::str(py::repr(value)).cast<std::string>());
+    case study::KeyKind::Real:
+      if (PyIndex_Check(value.ptr())) return integerText(value);
+      if (PyFloat_Check(value.ptr()) || py::hasattr(value, "__float__")) {
+        // The shortest text that reads back as the same double.
+        return py::repr(py::float_(py::reinterpret_borrow<py::object>(value))).cast<std::string>();
+      }
+      throw py::type_error(name + ": a number, not " +
+                           py::str(py::repr(value)).cast<std::string>());
+    case study::KeyKind::RealList: {
+      if (!py::isinstance<py::sequence>(value) && !py::hasattr(value, "__iter__")) {
+        throw py::type_error(name + ": a list of numbers or a blank-separated text");
+      }
+      static const study::StudyKey element{
+          "", study::KeyFile::Transmission, 0, study::KeyKind::Real, false, ""};
+      std::string text;
+      for (const py::handle item : py::iter(value)) {
+        if (!text.empty()) text += ' ';
+        text += valueText(element, item);
+      }
+      return text;
+    }
+  }
+  return {};
+}
+
+void bindVehicle(py::module_& m) {
+  py::class_<Vehicle>(m, "Vehicle")
+      .def_static("load", &loadVehicleFiles, py::arg("spec_file"))
+      .def("vary", &varied, py::arg("changes"))
+      .def("value",
+           [](const Vehicle& vehicle, const std::string& key) {
+             return pythonValue(valueOf(vehicle, keyNamed(key)));
+           })
+      .def("changes", [](const Vehicle& vehicle) { return vehicle.changeTexts; })
+      .def_property_readonly("spec_file",
+                             [](const Vehicle& vehicle) {
+                               return resolvedPath(vehicle.base->specName, vehicle.folder());
+                             })
+      .def("evaluate", &evaluateVehicle, py::arg("schedules") = py::none())
+      .def("write", &writeFolder, py::arg("folder"), py::arg("schedules") = py::none())
+      .def(py::pickle(&pickled, &unpickled));
+}
+
+}  // namespace hdfe::python

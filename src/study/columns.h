@@ -1,0 +1,50 @@
+#pragma once
+// The numeric result columns of a study table, in table order: the figures
+// of the three spans and the AVERAGE, the seconds of each cycle the vehicle
+// lacked torque, fell behind the target and ran outside the measured map, and
+// the drivetrain limits. Requirements, sensitivity and
+// sample summaries name these columns; the table writes them.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study/evaluate.h"
+#include "study/keys.h"
+
+namespace hdfe::study {
+
+struct ResultColumn {
+  std::string_view name;
+  // NaN where the variant has none (a figure of a stopped variant).
+  double (*value)(const VariantResult& result);
+  bool seconds;  // a count of seconds, written as a whole number
+  std::string_view meaning;
+};
+
+std::span<const ResultColumn> resultColumns();
+const ResultColumn* findResultColumn(std::string_view name);
+
+// A column's value as the table writes it: empty for NaN, the shortest text
+// that reads back as the same double otherwise.
+std::string columnText(const ResultColumn& column, double value);
+
+// Every numeric column of a study's table by name: the numeric varied keys,
+// then the result columns. A row's numbers are in this order.
+struct NumericColumns {
+  std::vector<std::string> names;
+  std::size_t keyCount = 0;  // the first names are keys
+  std::optional<std::size_t> find(std::string_view name) const;
+};
+
+NumericColumns numericColumns(const std::vector<const StudyKey*>& keys);
+
+// A row's numbers in the order of `numericColumns`: a key's value used, then
+// each result column (NaN where there is none).
+std::vector<double> rowNumbers(const std::vector<const StudyKey*>& keys,
+                               const std::vector<std::optional<Value>>& used,
+                               const VariantResult& result);
+
+}  // namespace hdfe::study

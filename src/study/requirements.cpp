@@ -1,0 +1,133 @@
+#include "study/requirements.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include "base/failure.h"
+
+namespace hdfe::study {
+namespace {
+
+[[noreturn]] void refuse(std::string_view expression, const std::string& why) {
+  throw FatalStop(Channel::Err, {"--require " + std::string(expression) + ": " + why});
+}
+
+// Longer operators first, so that <= is not read as <.
+constexpr std::array<std::pair<std::string_view, Comparison>, 7> kOperators{{
+    {"<=", Comparison::LessOrEqual},
+    {">=", Comparison::GreaterOrEqual},
+    {"==", Comparison::Equal},
+    {"!=", Comparison::NotEqual},
+    {"<", Comparison::Less},
+    {">", Comparison::Greater},
+    {"=", Comparison::Equal},
+}};
+
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool parseNumber(std::string_view text, double& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool holds(Comparison comparison, double left, double right) {
+  switch (comparison) {
+    case Comparison::Less:
+      return left < right;
+    case Comparison::LessOrEqual:
+      return left <= right;
+    case Comparison::Greater:
+      return left > right;
+    case Comparison::GreaterOrEqual:
+      return left >= right;
+    case Comparison::Equal:
+      return left == right;
+    case Comparison::NotEqual:
+      return left != right && left == left && right == right;
+  }
+  return false;
+}
+
+}  // namespace
+
+Requirement parseRequirement(std::string_view expression) {
+  const std::string_view typed = trimmed(expression);
+  const std::size_t at = typed.find_first_of("<>=!");
+  if (at == std::string_view::npos) {
+    refuse(expression, "expected COLUMN<=VALUE (or >=, <, >, ==, !=)");
+  }
+  Requirement requirement;
+  requirement.column = std::string(trimmed(typed.substr(0, at)));
+  if (requirement.column.empty()) refuse(expression, "no column before the comparison");
+  for (const char c : requirement.column) {
+    if (!isNameCharacter(c))
+      refuse(expression, "'" + requirement.column + "' is not a column name");
+  }
+  const std::size_t valueAt = std::min(typed.find_first_not_of("<>=!", at), typed.size());
+  const std::string_view symbol = typed.substr(at, valueAt - at);
+  const auto known = std::find_if(kOperators.begin(), kOperators.end(),
+                                  [&](const auto& entry) { return entry.first == symbol; });
+  if (known == kOperators.end()) {
+    refuse(expression, "'" + std::string(symbol) + "' is not a comparison");
+  }
+  requirement.comparison = known->second;
+  const std::string_view value = trimmed(typed.substr(valueAt));
+  if (value.empty()) refuse(expression, "no value after the comparison");
+  if (value == "base") {
+    requirement.againstBase = true;
+  } else if (!parseNumber(value, requirement.value)) {
+    const bool comma = value.find(',') != std::string_view::npos;
+    refuse(expression, "'" + std::string(value) + "' is neither a number nor base" +
+                           (comma ? " (write decimals with a point)" : ""));
+  }
+  requirement.text = requirement.column;
+  requirement.text.append(symbol).append(value);
+  return requirement;
+}
+
+void bindRequirements(std::vector<Requirement>& requirements, const NumericColumns& columns) {
+  for (Requirement& requirement : requirements) {
+    const std::optional<std::size_t> index = columns.find(requirement.column);
+    if (!index) {
+      std::string known;
+      for (const std::string& name : columns.names) known += (known.empty() ? "" : ", ") + name;
+      throw FatalStop(Channel::Err, {"--require " + requirement.text + ": unknown column '" +
+                                     requirement.column + "'; the numeric columns are " + known});
+    }
+    requirement.index = *index;
+  }
+}
+
+bool needsBase(const std::vector<Requirement>& requirements) {
+  for (const Requirement& requirement : requirements) {
+    if (requirement.againstBase) return true;
+  }
+  return false;
+}
+
+std::optional<std::size_t> firstFailed(const std::vector<Requirement>& requirements,
+                                       const std::vector<double>& numbers,
+                                       const std::vector<double>& base) {
+  for (std::size_t k = 0; k < requirements.size(); ++k) {
+    const Requirement& r = requirements[k];
+    const double right = r.againstBase ? (r.index < base.size() ? base[r.index] : NAN) : r.value;
+    if (!holds(r.comparison, numbers[r.index], right)) return k;
+  }
+  return std::nullopt;
+}
+
+}  // namespace hdfe::study

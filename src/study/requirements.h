@@ -1,0 +1,46 @@
+#pragma once
+// Requirements a variant must meet to count: a numeric column of the study
+// table compared with a number or with the base vehicle's own value
+// ("highway_lack_of_torque_s<=0", "gradeability_pct>=25",
+// "urban_km_per_l>=base"). A variant is feasible when it is complete and
+// meets every requirement; the first it fails is named.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study/columns.h"
+
+namespace hdfe::study {
+
+enum class Comparison { Less, LessOrEqual, Greater, GreaterOrEqual, Equal, NotEqual };
+
+struct Requirement {
+  std::string text;  // as typed, without blanks: the name in the table
+  std::string column;
+  Comparison comparison = Comparison::LessOrEqual;
+  bool againstBase = false;  // compared with the base vehicle's value
+  double value = 0.0;        // otherwise with this number
+  std::size_t index = 0;     // the column among the table's numbers, once bound
+};
+
+// Reads COLUMN OP VALUE, OP one of <= >= < > == != (= for ==), VALUE a
+// number or `base`. A malformed expression throws FatalStop naming it.
+Requirement parseRequirement(std::string_view expression);
+
+// Ties each requirement to its column; an unknown column throws FatalStop
+// with the columns there are.
+void bindRequirements(std::vector<Requirement>& requirements, const NumericColumns& columns);
+
+bool needsBase(const std::vector<Requirement>& requirements);
+
+// The first requirement the row's numbers fail, none when it meets them all.
+// A NaN on either side fails (a figure the variant does not have, a base that
+// stopped).
+std::optional<std::size_t> firstFailed(const std::vector<Requirement>& requirements,
+                                       const std::vector<double>& numbers,
+                                       const std::vector<double>& base);
+
+}  // namespace hdfe::study

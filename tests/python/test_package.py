@@ -1,0 +1,255 @@
+"""The package hdfe against the executables: the same figures, traces and
+study tables, value for value; input problems as InputError with their
+place; vehicles written, pickled and evaluated from several threads."""
+
+import csv
+import io
+import json
+import pickle
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy
+import pandas
+import pytest
+
+import hdfe
+from conftest import EXAMPLES, ROOT, tool
+
+
+def report_json(folder, tmp_path):
+    out = tmp_path / "figures.json"
+    done = tool("hdfe-report", "spec.txt", "-o", tmp_path / "r.html", "--json", out, cwd=folder)
+    assert done.returncode == 0, done.stderr
+    return json.loads(out.read_text(encoding="utf-8"))["figures"]
+
+
+@pytest.mark.parametrize("example", EXAMPLES)
+def test_figures_are_those_of_hdfe_and_its_report(example, tmp_path):
+    folder = ROOT / "examples" / example
+    figures = hdfe.evaluate(folder / "spec.txt").figures
+    report = report_json(folder, tmp_path)
+    expected = {
+        "urban_km_per_l": report["URBAN"]["FuelEconomy"],
+        "urban_average_speed_km_per_h": report["URBAN"]["AveSpeed"],
+        "urban_transient_km_per_l": report["URBAN"]["Transient"],
+        "urban_kf_km_per_l": report["URBAN"]["Kf"],
+        "midtown_km_per_l": report["MID-TOWN"]["FuelEconomy"],
+        "midtown_average_speed_km_per_h": report["MID-TOWN"]["AveSpeed"],
+        "midtown_transient_km_per_l": report["MID-TOWN"]["Transient"],
+        "midtown_kf_km_per_l": report["MID-TOWN"]["Kf"],
+        "highway_km_per_l": report["HIGHWAY"]["FuelEconomy"],
+        "highway_average_speed_km_per_h": report["HIGHWAY"]["AveSpeed"],
+        "highway_kf_km_per_l": report["HIGHWAY"]["Kf"],
+        "average_km_per_l": report["AVERAGE"]["FuelEconomy"],
+    }
+    # hdfe's own results file prints each of these doubles rounded.
+    run = tool("hdfe", "spec.txt", tmp_path / "results", cwd=folder)
+    assert run.returncode == 0, run.stdout
+    results = (tmp_path / "results").read_bytes().decode("cp932")
+    for name, figure in expected.items():
+        assert figures[name] == figure["value"], name
+        assert figure["text"] in results, name
+
+
+def test_trace_is_the_report_csv(tmp_path):
+    folder = ROOT / "examples" / "br4-city-bus"
+    out = tmp_path / "trace.csv"
+    done = tool("hdfe-report", "spec.txt", "-o", tmp_path / "r.html", "--csv", out, cwd=folder)
+    assert done.returncode == 0, done.stderr
+    table = pandas.read_csv(out, float_precision="round_trip")
+    evaluation = hdfe.evaluate(folder / "spec.txt")
+    for cycle in ("URBAN", "HIGHWAY"):
+        expected = table[table.cycle == cycle].drop(columns="cycle").reset_index(drop=True)
+        trace = evaluation.trace(cycle.lower())
+        assert list(trace.columns) == list(expected.columns)
+        pandas.testing.assert_frame_equal(trace, expected, check_exact=True, check_dtype=False)
+    with pytest.raises(ValueError, match="not a cycle"):
+        evaluation.trace("MID-TOWN")
+
+
+def cli_study(folder, tmp_path, *args):
+    out = tmp_path / "study.csv"
+    done = tool("hdfe-study", "spec.txt", *args, "-o", out, "--jobs", 2, cwd=folder)
+    assert done.returncode == 0, done.stderr
+    return pandas.read_csv(out, float_precision="round_trip", keep_default_na=False,
+                           dtype=str)
+
+
+def as_cli_texts(frame):
+    """The study DataFrame as the CLI table's texts: numbers as the shortest
+    text of their double, as the CSV holds them."""
+    def text(value):
+        if value is None or value is pandas.NA or (isinstance(value, float) and numpy.isnan(value)):
+            return ""
+        if isinstance(value, float):
+            return repr(value).removesuffix(".0") if value.is_integer() else repr(value)
+        return str(value)
+    return frame.apply(lambda column: column.map(text)).astype(str)
+
+
+def test_study_equals_the_cli_table(tmp_path):
+    folder = ROOT / "examples" / "t5-truck"
+    vary = {"final_ratio": "4.1:6.5:0.8", "kf1": [1.0, 1.05]}
+    cli = cli_study(folder, tmp_path, "--vary", "final_ratio=4.1:6.5:0.8", "--vary", "kf1=1.0,1.05",
+                    "--schedules", "files")
+    table = hdfe.study(folder / "spec.txt", vary=vary, schedules="files", jobs=2)
+    assert table.dtypes["average_km_per_l"] == float
+    assert list(table.status) == list(cli.status)
+    assert "stopped" in set(table.status) and "complete" in set(table.status)
+    pandas.testing.assert_frame_equal(as_cli_texts(table), cli)
+
+
+def test_study_of_a_variants_table_with_made_schedules(tmp_path):
+    folder = ROOT / "examples" / "tt2-tractor"
+    rows = pandas.DataFrame({"name": ["low", "base", "tall"],
+                             "final_ratio": [3.1, None, 2.4],
+                             "main_ratios": [None, None, [12.1, 6.0, 3.5, 2.1, 1.3, 0.8]]})
+    variants = tmp_path / "variants.csv"
+    variants.write_text("name,final_ratio,main_ratios\r\nlow,3.1,\r\nbase,,\r\n"
+                        "tall,2.4,12.1 6 3.5 2.1 1.3 0.8\r\n")
+    cli = cli_study(folder, tmp_path, "--variants", variants)
+    table = hdfe.study(folder / "spec.txt", variants=rows)
+    pandas.testing.assert_frame_equal(as_cli_texts(table), cli)
+    # The same from the file, and the plan as the study sees it.
+    pandas.testing.assert_frame_equal(hdfe.study(folder / "spec.txt", variants=variants), table)
+    plan = hdfe.variants(variants=rows)
+    assert list(plan.name) == ["low", "base", "tall"]
+    assert plan.final_ratio[1] is None
+
+
+def test_varied_vehicle_equals_its_study_row(tmp_path):
+    folder = ROOT / "examples" / "t5-truck"
+    cli = cli_study(folder, tmp_path, "--vary", "final_ratio=4.3", "--vary", "tire_radius=0.39",
+                    "--vary", "main_ratios=6.2 3.5 2.0 1.36 1.0 0.76")
+    vehicle = hdfe.Vehicle.load(folder / "spec.txt").vary(
+        final_ratio=4.3, tire_radius=0.39, main_ratios=(6.2, 3.5, 2.0, 1.36, 1.0, 0.76))
+    figures = vehicle.evaluate().figures
+    assert vehicle["final_ratio"] == 4.3 and vehicle["nidle"] == 650.0
+    for name, value in figures.items():
+        assert repr(float(value)).removesuffix(".0") == cli[name][0], name
+    # Pickled whole, files included: the same doubles elsewhere.
+    assert pickle.loads(pickle.dumps(vehicle)).evaluate().figures == figures
+
+
+def test_a_written_vehicle_folder_runs_in_hdfe(tmp_path):
+    folder = ROOT / "examples" / "t5-truck"
+    vehicle = hdfe.Vehicle.load(folder / "spec.txt").vary(final_ratio=5.2, nidle=640,
+                                                           fuel_map_file="../t5-truck/fuelmap.txt")
+    target = tmp_path / "written"
+    vehicle.write(target)
+    assert sorted(p.name for p in target.iterdir()) == sorted(
+        p.name for p in folder.iterdir() if p.suffix == ".txt")
+    run = tool("hdfe", "spec.txt", tmp_path / "results", cwd=target)
+    assert run.returncode == 0, run.stdout
+    written = hdfe.evaluate(target / "spec.txt")
+    assert written.figures == vehicle.evaluate().figures
+    # Never over a file the vehicle is read from.
+    before = (folder / "spec.txt").read_bytes()
+    with pytest.raises(hdfe.InputError, match="it is the input file"):
+        hdfe.Vehicle.load(folder / "spec.txt").vary(kf1=1.1).write(folder)
+    assert (folder / "spec.txt").read_bytes() == before
+
+
+@pytest.mark.parametrize("line, change, file, at_line, column", [
+    (5, "abc  final gear ratio", "spec.txt", 5, 1),
+    (3, "missing_engine.txt", "missing_engine.txt", 0, 0),
+])
+def test_input_errors_carry_file_line_and_column(example_copy, line, change, file, at_line,
+                                                  column):
+    folder = example_copy()
+    spec = folder / "spec.txt"
+    lines = spec.read_text().splitlines()
+    lines[line - 1] = change
+    spec.write_text("\n".join(lines) + "\n")
+    with pytest.raises(hdfe.InputError) as raised:
+        hdfe.evaluate(spec)
+    error = raised.value
+    assert (error.file, error.line, error.column) == (str(folder / file), at_line, column)
+    assert error.message and str(error).startswith(str(folder / file))
+    findings = hdfe.check(spec)
+    assert any(f.severity == "error" and file in f.file + f.message for f in findings)
+
+
+def test_findings_are_data(example_copy):
+    folder = example_copy()
+    (folder / "spec.txt").write_text((folder / "spec.txt").read_text().replace("4.875", "4,875"))
+    findings = hdfe.check(folder / "spec.txt")
+    comma = [f for f in findings if f.file == str(folder / "spec.txt") and f.line == 5]
+    assert comma and comma[0].severity == "warning" and comma[0].column > 0
+    assert pandas.DataFrame(findings).columns.tolist() == [
+        "file", "line", "column", "severity", "code", "message"]
+
+
+@pytest.mark.parametrize("call, error, text", [
+    (lambda v: v.vary(final_ratios=4.3), ValueError, "not a study key"),
+    (lambda v: v.vary(final_ratio="4,3"), ValueError, "not a number"),
+    (lambda v: v.vary(final_ratio=float("nan")), ValueError, "not a number"),
+    (lambda v: v.vary(low_gear_count=1.5), TypeError, "whole number"),
+    (lambda v: v.vary(category=5), TypeError, "a text"),
+    (lambda v: v.vary(kind=True), TypeError, "True or False"),
+    (lambda v: v.evaluate(schedules="made"), ValueError, "schedules"),
+    (lambda v: hdfe.study(v, vary={"final_ratio": "4:3:0.1"}), ValueError, "final_ratio"),
+    (lambda v: hdfe.study(v, variants=pandas.DataFrame({"tyre": [1]})), ValueError, "tyre"),
+    (lambda v: hdfe.study(v, jobs=0), ValueError, "jobs"),
+])
+def test_refused_arguments(call, error, text):
+    vehicle = hdfe.Vehicle.load(ROOT / "examples" / "t5-truck" / "spec.txt")
+    with pytest.raises(error, match=text):
+        call(vehicle)
+
+
+def test_a_stop_is_a_result():
+    vehicle = hdfe.Vehicle.load(ROOT / "examples" / "t5-truck" / "spec.txt")
+    stopped = vehicle.vary(final_ratio=8.0).evaluate(schedules="files")
+    assert not stopped.complete and stopped.figures == {}
+    assert "URBAN" in stopped.stop and "overrun" in stopped.stop
+    assert len(stopped.trace("URBAN")) == 0
+
+
+def test_threads_give_the_results_of_one_and_release_the_lock():
+    vehicle = hdfe.Vehicle.load(ROOT / "examples" / "tt2-tractor" / "spec.txt")
+    ratios = [2.4 + 0.05 * k for k in range(16)]
+    one = [vehicle.vary(final_ratio=r).evaluate().figures for r in ratios]
+    ticks = []
+    stop = threading.Event()
+
+    def tick():
+        while not stop.is_set():
+            ticks.append(1)
+            stop.wait(0.001)
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    with ThreadPoolExecutor(4) as pool:
+        four = list(pool.map(lambda r: vehicle.vary(final_ratio=r).evaluate().figures, ratios))
+    stop.set()
+    ticker.join()
+    assert four == one
+    assert len(ticks) > 10  # the ticker ran while the threads evaluated
+
+
+@pytest.mark.timing
+def test_four_threads_run_at_least_1_7_times_as_fast_as_one():
+    import os
+    import time
+    if len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs 2 cores")
+    vehicle = hdfe.Vehicle.load(ROOT / "examples" / "t5-truck" / "spec.txt")
+    variants = [vehicle.vary(kf1=1.0 + k / 1000) for k in range(200)]
+
+    def rate(threads):
+        start = time.perf_counter()
+        with ThreadPoolExecutor(threads) as pool:
+            list(pool.map(lambda v: v.evaluate(), variants))
+        return len(variants) / (time.perf_counter() - start)
+
+    # The best of three tries, so that a moment's load elsewhere does not
+    # decide it.
+    ratios = []
+    for _ in range(3):
+        ratios.append(rate(4) / rate(1))
+        if ratios[-1] >= 1.7:
+            break
+    print(f"4 threads / 1 thread: {max(ratios):.2f}")
+    assert max(ratios) >= 1.7
