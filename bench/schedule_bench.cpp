@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "eval/vehicle.h"
 #include "input/file_names.h"
-#include "run/driver.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
 namespace {
 
-hdfe::Evaluation loadExample(const std::string& example) {
+hdfe::LoadedVehicle loadExample(const std::string& example) {
   const std::filesystem::path folder =
       std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" / example;
-  hdfe::Evaluation vehicle;
+  hdfe::LoadedVehicle vehicle;
   vehicle.settings.InputName = (folder / "spec.txt").string();
   hdfe::loadVehicle(vehicle, hdfe::filesBeside(vehicle.settings.InputName));
   return vehicle;
@@ -38,7 +38,7 @@ using MakeSchedule = std::vector<std::int32_t> (*)(const hdfe::DriveCycle&,
 // Both schedules of the tractor, as one variant of a study with made
 // schedules needs them.
 void BM_TractorSchedules(benchmark::State& state, MakeSchedule make) {
-  const hdfe::Evaluation tractor = loadExample("tt2-tractor");
+  const hdfe::LoadedVehicle tractor = loadExample("tt2-tractor");
   const hdfe::DriveCycle urban = hdfe::urbanCycle();
   const hdfe::DriveCycle highway = hdfe::highwayCycle();
   for (auto _ : state) {

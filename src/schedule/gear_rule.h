@@ -4,10 +4,11 @@
 // chosen gear is taken.
 
 #include <cstdint>
-#include <sstream>
 
-#include "base/output.h"
-#include "run/evaluation.h"
+#include "base/failure.h"
+#include "eval/definitions.h"
+#include "eval/evaluate.h"
+#include "eval/vehicle.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 #include "sim/torqat.h"
@@ -42,7 +43,7 @@ struct Trial {
 
 // Tmax is the full-load torque at the engine speed the solver gives.
 inline Trial trialOf(const StepResult& step, double Tmax) {
-  if (step.Te / Tmax * 100.0 > 100.0) return {};
+  if (aboveFullLoad(step.Te / Tmax * 100)) return {};
   return {true, step.Vreal};
 }
 
@@ -51,15 +52,20 @@ inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
   return trialOf(outcome.step, TORQAT(v.fullLoad, outcome.step.Ne));
 }
 
-// The speed reached in a second whose solve stopped in the chosen gear: the
-// stop ends the schedule with the evaluation's own message, so the second is
-// solved again by VEHSTEP, which raises it.
-inline double reachedAfterStop(const DriveCycle& cycle, std::int32_t t, double Vprev,
-                               std::int32_t g, const LoadedVehicle& v) {
-  std::istringstream noInput;
-  std::ostringstream discarded;
-  Console quiet{noInput, discarded, discarded};
-  return VEHSTEP(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, quiet).Vreal;
+// A stop in the chosen gear ends the schedule, described as the evaluation
+// describes its stops.
+[[noreturn]] inline void stopSchedule(const DriveCycle& cycle, std::int32_t t, double Vprev,
+                                      std::int32_t g, const StepOutcome& outcome) {
+  RunStop stop;
+  stop.kind = stopKindOf(outcome.stop);
+  stop.cycle = cycle.Name == "HIGHWAY" ? CycleId::Highway : CycleId::Urban;
+  stop.second = t;
+  stop.gear = g;
+  stop.Vtarget = cycle.Vtarget[static_cast<std::size_t>(t)];
+  stop.Vprev = Vprev;
+  stop.Vreal = outcome.step.Vreal;
+  stop.Ne = outcome.step.Ne;
+  throw FatalStop(Channel::Err, {"no gear schedule: " + describeStop(stop)});
 }
 
 }  // namespace hdfe::gear_rule

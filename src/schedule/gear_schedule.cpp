@@ -93,8 +93,7 @@ class Second {
   const StepOutcome& outcome(std::int32_t g) {
     const auto k = static_cast<std::size_t>(g);
     if (known_[k] == Known::Nothing) {
-      outcomes_[k] =
-          solveStepIn(drivetrain(g), t_, cycle_, g, v_.engine, v_.gearbox, v_.fullLoad, nullptr);
+      outcomes_[k] = solveStepIn(drivetrain(g), t_, cycle_, g, v_.engine, v_.gearbox, v_.fullLoad);
       known_[k] = Known::Outcome;
     }
     return outcomes_[k];
@@ -179,14 +178,14 @@ class Chooser {
   double reachedSpeed(std::int32_t t, double Vprev, std::int32_t g) {
     if (g == 0 || cycle_.Vtarget[t] <= 0.0) {
       const StepOutcome outcome =
-          solveStep(t, cycle_, Vprev, g, v_.vehicle, v_.engine, v_.gearbox, v_.fullLoad, nullptr);
+          solveStep(t, cycle_, Vprev, g, v_.vehicle, v_.engine, v_.gearbox, v_.fullLoad);
       if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-      return gear_rule::reachedAfterStop(cycle_, t, Vprev, g, v_);
+      gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome);
     }
     if (!now_.is(t, Vprev)) now_.enter(t, Vprev);
     const StepOutcome& outcome = now_.outcome(g);
     if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-    return gear_rule::reachedAfterStop(cycle_, t, Vprev, g, v_);
+    gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome);
   }
 
  private:

@@ -27,16 +27,16 @@ Demand demandAt(const LoadedVehicle& v, std::int32_t g, double Vt, double Vprev,
 Trial tryGear(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
               const LoadedVehicle& v) {
   return gear_rule::trialOf(
-      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, nullptr), v);
+      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad), v);
 }
 
 // The speed really reached in second t in the chosen gear.
 double reachedSpeed(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
                     const LoadedVehicle& v) {
   const StepOutcome outcome =
-      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, nullptr);
+      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad);
   if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-  return gear_rule::reachedAfterStop(cycle, t, Vprev, g, v);
+  gear_rule::stopSchedule(cycle, t, Vprev, g, outcome);
 }
 
 class Chooser {
