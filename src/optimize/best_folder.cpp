@@ -108,7 +108,7 @@ bool sameFigures(const study::VariantResult& a, const study::VariantResult& b) {
 BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment& changes,
                           const study::VariantResult& expected, const std::string& folder) {
   const InputFiles files = study::variantFiles(base, changes);
-  Evaluation vehicle;
+  VehicleRun vehicle;
   vehicle.settings.InputName = base.specName;
   loadVehicle(vehicle, files);
   const RunSettings& s = vehicle.settings;
@@ -163,7 +163,7 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
   // The folder as hdfe run in it reads it: these texts, by these names.
   InputFiles inFolder = filesBeside((fs::path(folder) / best.specName).string());
   for (const FolderFile& file : best.files) inFolder.texts[file.name] = file.text;
-  Evaluation run;
+  VehicleRun run;
   best.result = study::evaluateVariant(run, best.specName, inFolder, study::ScheduleSource::Files);
   if (!sameFigures(best.result, expected)) {
     refuse("the best design's folder does not evaluate to the figures found for it (" +
@@ -188,7 +188,7 @@ void writeBestFolder(const BestFolder& best, const std::string& folder,
                        [&file](std::ostream& out) { out << file.text; }});
   }
   // The base vehicle's own files are never written over.
-  Evaluation vehicle;
+  VehicleRun vehicle;
   vehicle.settings.InputName = base.specName;
   const InputFiles files = filesBeside(base.specName);
   loadVehicle(vehicle, files);

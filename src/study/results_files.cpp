@@ -86,7 +86,7 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   }
 }
 
-std::string resultsText(const Evaluation& run) {
+std::string resultsText(const VehicleRun& run) {
   std::ostringstream results;
   WRITERESULT(results, run.settings, run.vehicle, run.gearbox, run.urbanFigures, run.midTownFigures,
               run.highwayFigures);
@@ -105,7 +105,7 @@ std::string infoText() {
   return info.str();
 }
 
-void writeVariantResults(const Evaluation& run, const std::filesystem::path& folder,
+void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
                          const std::string& name) {
   // Both contents are made before the turn to write, on the variant's thread.
   const std::string resultsText = study::resultsText(run);

@@ -70,7 +70,7 @@ std::string fixed4(double value) {
 }
 
 void checkBaseLoads(const std::string& spec) {
-  hdfe::Evaluation base;
+  hdfe::VehicleRun base;
   base.settings.InputName = spec;
   try {
     hdfe::loadVehicle(base, hdfe::filesBeside(spec));

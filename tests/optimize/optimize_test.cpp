@@ -85,7 +85,7 @@ TEST(Optimize, FinalRatioWithHighwayHeldReachesTheGridBestInAFractionOfItsEvalua
   const study::VariantResult grid = study::evaluateChanges(
       base, {{study::findKey("final_ratio"), kGridBestRatio}}, study::ScheduleSource::Made);
   ASSERT_EQ(grid.derived.AverageFC, kGridBestAverage);
-  ASSERT_EQ(grid.highwayLackOfTorque, 0);
+  ASSERT_EQ(grid.highwayCounts.lackOfTorque, 0);
 
   const Search s = runT5({"final_ratio=3.5:6.5"}, {kHighwayHeld}, 300, 2);
   ASSERT_TRUE(s.result.best);
