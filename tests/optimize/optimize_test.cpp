@@ -253,6 +253,10 @@ TEST(Optimize, BestFolderIsAVehicleThatHdfeEvaluatesToTheSameResults) {
   const std::size_t from = at + lead.size();
   const std::string reported = run.out.substr(from, run.out.find(' ', from) - from);
   EXPECT_NE(history.find("," + reported + ","), std::string::npos) << reported;
+  const std::string report = readFile(scratch.path() / "report.html");
+  for (const char* plot : {"progress", "free-final_ratio", "free-tire_radius"}) {
+    EXPECT_NE(report.find("data-plot=\"" + std::string(plot) + "\""), std::string::npos) << plot;
+  }
 }
 
 TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
