@@ -78,13 +78,13 @@ std::string nonFiniteFigure(const VariantResult& result) {
 // `resultsNotWritten` tells a variant whose files could not be written.
 VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
                               const Variant& variant, const StudyOptions& options,
-                              bool& resultsNotWritten) {
+                              bool& resultsNotWritten, MotionCache* motions = nullptr) {
   VehicleRun run;
   VariantResult result;
   bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, known);
+                             options.schedules, known, motions);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;
@@ -107,10 +107,10 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   return result;
 }
 
-FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
+FinishedRow evaluateRow(const RowContext& context, const Variant& variant, MotionCache& motions) {
   bool resultsNotWritten = false;
-  const VariantResult result =
-      evaluateChanges(context.base, &context.known, variant, context.options, resultsNotWritten);
+  const VariantResult result = evaluateChanges(context.base, &context.known, variant,
+                                               context.options, resultsNotWritten, &motions);
   // Every row shows the values it used, also those it keeps from the base.
   Variant shown = variant;
   shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
@@ -237,6 +237,9 @@ class StudyRun {
   // requested.
   void work(unsigned jobs) {
     const std::size_t ahead = kRowsAheadPerThread * jobs;
+    // Each thread keeps the motion of its last variant; the rows are the
+    // same whichever thread evaluates which variant.
+    MotionCache motions;
     std::unique_lock lock(mutex_);
     for (;;) {
       slotFree_.wait_for(lock, kProgressInterval, [&] {
@@ -247,7 +250,7 @@ class StudyRun {
       const std::size_t index = next_++;
       lock.unlock();
       const RowContext context{base_, known_, plan_, options_, requirements_, baseNumbers_};
-      FinishedRow row = evaluateRow(context, plan_.variant(index));
+      FinishedRow row = evaluateRow(context, plan_.variant(index), motions);
       lock.lock();
       finished_.emplace(index, std::move(row));
       if (index == summary_.written) writeWaitingRows();
