@@ -124,7 +124,7 @@ TEST(Optimize, OneSeedGivesOneSearchWhateverTheThreads) {
 
 TEST(Optimize, ParetoFrontHoldsOnlyFeasibleDesignsNoOtherBeats) {
   const Search s = runT5({"final_ratio=3.5:6.5", "tire_radius=0.33:0.42"}, {kHighwayHeld}, 120, 2,
-                         1, {"urban_km_per_l", "highway_km_per_l"});
+                         1, {"URBAN", "highway_km_per_l"});
   const SearchResult& r = s.result;
   ASSERT_GE(r.front.size(), 2u);
   const auto beats = [&](const Trial& a, const Trial& b) {
@@ -278,6 +278,8 @@ TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
       {{"--free", "final_gear=3:4"}, "unknown key 'final_gear'"},
       {{"--free", "final_ratio=3.5:x"}, "'x' is not a number"},
       {{"--free", "final_ratio=3.5:6.5", "--objective", "speed"}, "unknown figure 'speed'"},
+      {{"--free", "final_ratio=3.5:6.5", "--objective", "urban_lack_of_torque_s"},
+       "urban_lack_of_torque_s counts seconds"},
       {{"--free", "final_ratio=3.5:6.5", "--require", "average_km_per_l>=9"},
        "the base vehicle already fails the requirement average_km_per_l>=9 (its "
        "average_km_per_l is 7.359768331082192)"},
