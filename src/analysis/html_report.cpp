@@ -674,14 +674,20 @@ std::string inputsTable(const ReportVehicle& v) {
   return t + "</table>";
 }
 
-std::string pageStart(const std::string& title) {
+}  // namespace
+
+std::string reportPageStart(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<title>" +
          escapeXml(title) + "</title><style>" + kStyle + "</style></head><body>\n";
 }
 
-std::string pageEnd() { return "<script>" + std::string(kScript) + "</script></body></html>\n"; }
+std::string reportPageEnd() {
+  return "<script>" + std::string(kScript) + "</script></body></html>\n";
+}
+
+namespace {
 
 void cycleSections(Page& page) {
   page.add("<h2>2. Speed over time</h2>");
@@ -842,7 +848,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.options = options;
   page.vehicles = {&vehicle};
   const VehicleRun& run = vehicle.analysis.vehicle.run;
-  page.add(pageStart(title(vehicle) + " — fuel economy report"));
+  page.add(reportPageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
            escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
            escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
@@ -855,7 +861,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.add(messagesSection(vehicle));
   page.add("<h2>Inputs</h2>");
   page.add(inputsTable(vehicle));
-  page.add(pageEnd());
+  page.add(reportPageEnd());
   return page.html;
 }
 
@@ -865,7 +871,7 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   Page page;
   page.options = options;
   page.vehicles = {&a, &b};
-  page.add(pageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
+  page.add(reportPageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
   page.add("<h1>Comparison: " + tag(0) + " " + escapeXml(title(a)) + " · " + tag(1) + " " +
            escapeXml(title(b)) + "</h1>");
   page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.Label)) +
@@ -892,8 +898,16 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   page.add(inputsTable(a));
   page.add("<h3>B</h3>");
   page.add(inputsTable(b));
-  page.add(pageEnd());
+  page.add(reportPageEnd());
   return page.html;
+}
+
+std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b) {
+  return comparisonFigures(a, b);
+}
+
+std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b) {
+  return attributionTable(a, b);
 }
 
 }  // namespace hdfe
