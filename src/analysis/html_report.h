@@ -39,6 +39,11 @@ struct InputDifference {
   std::string B;
 };
 
+// The frame every page of the tools shares: the head with its style, and the
+// end with the script of the plots' read-outs. The page is self-contained.
+std::string reportPageStart(const std::string& title);
+std::string reportPageEnd();
+
 std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
 
 // The page opens with what differs: every input value in `differences`, then
