@@ -24,17 +24,17 @@ std::string field(double value, int width, int decimals, std::size_t column) {
 }
 
 std::string deficitLine(const CycleView& view) {
-  const TargetDeficit& d = view.deficit;
+  const CycleCounts& d = view.counts;
   std::string line = "  " + std::string(view.cycle.Name) + ": ";
-  if (d.Seconds == 0) return line + "never behind the target";
-  return line + std::to_string(d.Seconds) + " s behind the target, worst " + fixed(d.Worst, 2) +
-         " km/h at second " + std::to_string(d.WorstSecond);
+  if (d.behindTarget == 0) return line + "never behind the target";
+  return line + std::to_string(d.behindTarget) + " s behind the target, worst " +
+         fixed(d.worstDeficit, 2) + " km/h at second " + std::to_string(d.worstDeficitSecond);
 }
 
 }  // namespace
 
 std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& label) {
-  const Evaluation& run = a.vehicle.run;
+  const VehicleRun& run = a.vehicle.run;
   const DerivedFigures& d = a.vehicle.derived;
   const std::string dash = rightAligned("–", 10, 1);
   std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(run.settings.VehicleName) + " (" +

@@ -5,6 +5,7 @@
 #include "analysis/attribution.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
+#include "run/version.h"
 
 namespace hdfe {
 
@@ -19,7 +20,7 @@ ordered_json figure(double value, int width, int decimals) {
 }
 
 ordered_json figuresOf(const VehicleAnalysis& a) {
-  const Evaluation& run = a.vehicle.run;
+  const VehicleRun& run = a.vehicle.run;
   const DerivedFigures& d = a.vehicle.derived;
   const RunSettings& s = run.settings;
   return {
@@ -54,7 +55,7 @@ ordered_json torqueConverterOf(const GearboxSpec& gearbox) {
           {"HIGHWAY", applied ? 0.96 : 1.0}};
 }
 
-ordered_json summaryOf(const Evaluation& run) {
+ordered_json summaryOf(const VehicleRun& run) {
   const VehicleSpec& v = run.vehicle;
   const EngineSpec& e = run.engine;
   const GearboxSpec& g = run.gearbox;
@@ -113,9 +114,11 @@ ordered_json auditOf(const CycleView& c) {
           {"Distance_km", a.Distance},
           {"kWh_per_l", a.KWhPerLitre},
           {"Driving_kWh_per_l", a.DrivingKWhPerLitre},
-          {"SecondsBehindTarget", c.deficit.Seconds},
-          {"WorstDeficit_kmh", c.deficit.Worst},
-          {"WorstDeficitSecond", c.deficit.WorstSecond}};
+          {"SecondsBehindTarget", c.counts.behindTarget},
+          {"WorstDeficit_kmh", c.counts.worstDeficit},
+          {"WorstDeficitSecond", c.counts.worstDeficitSecond},
+          {"LackOfTorqueSeconds", c.counts.lackOfTorque},
+          {"SecondsOutsideMap", c.counts.outsideMap}};
 }
 
 ordered_json messagesOf(const std::vector<RunMessage>& messages) {
@@ -184,7 +187,7 @@ std::string figuresJson(const VehicleAnalysis& a, const VehicleAnalysis& b,
 namespace {
 
 ordered_json documentOf(const VehicleAnalysis& a) {
-  const Evaluation& run = a.vehicle.run;
+  const VehicleRun& run = a.vehicle.run;
   const ordered_json doc = {
       {"tool", "hdfe-report"},
       {"version", kVersionText},

@@ -9,6 +9,7 @@
 #include "analysis/svg_plot.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
+#include "run/version.h"
 #include "sim/solver.h"
 
 namespace hdfe {
@@ -218,7 +219,7 @@ struct Page {
 // --- 1. figures and vehicle summary ---------------------------------------
 
 std::string figuresTable(const ReportVehicle& v) {
-  const Evaluation& run = v.analysis.vehicle.run;
+  const VehicleRun& run = v.analysis.vehicle.run;
   const DerivedFigures& d = v.analysis.vehicle.derived;
   std::string t = "<table class=\"figures\"><tr>" + head("span", true) + head("FC km/l") +
                   head("after transient correction (÷ 1.03)") + head("with Kf") + head("Kf") +
@@ -252,7 +253,7 @@ std::string figuresTable(const ReportVehicle& v) {
 }
 
 std::string summaryTables(const ReportVehicle& v) {
-  const Evaluation& run = v.analysis.vehicle.run;
+  const VehicleRun& run = v.analysis.vehicle.run;
   const VehicleSpec& s = run.vehicle;
   const EngineSpec& e = run.engine;
   const GearboxSpec& g = run.gearbox;
@@ -298,10 +299,10 @@ CycleView viewOf(const ReportVehicle& v, bool urban) {
   return urban ? v.analysis.urban() : v.analysis.highway();
 }
 
-std::string deficitNote(const TargetDeficit& d) {
-  if (d.Seconds == 0) return "never behind the target";
-  return std::to_string(d.Seconds) + " s behind the target, worst " + fixed(d.Worst, 2) +
-         " km/h at second " + std::to_string(d.WorstSecond);
+std::string deficitNote(const CycleCounts& d) {
+  if (d.behindTarget == 0) return "never behind the target";
+  return std::to_string(d.behindTarget) + " s behind the target, worst " +
+         fixed(d.worstDeficit, 2) + " km/h at second " + std::to_string(d.worstDeficitSecond);
 }
 
 // A plot over the seconds of a cycle: its id is the cycle's name and `topic`.
@@ -351,14 +352,14 @@ std::string speedPlot(const Page& page, bool urban) {
                       "",
                       1.0};
     for (std::int32_t i = 1; i <= n; ++i) {
-      if (cycle.Vtarget[i] - view.trace.Vreal[i] > 0.0) {
+      if (behindTarget(view.trace.Vreal[i], cycle.Vtarget[i])) {
         behind.X.push_back(i);
         behind.Y.push_back(view.trace.Vreal[i]);
       }
     }
     p.Series.push_back(behind);
     notes +=
-        "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: " + deficitNote(view.deficit) + ". ";
+        "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: " + deficitNote(view.counts) + ". ";
   }
   if (urban) {
     p.Bands =
@@ -773,8 +774,8 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
 }
 
 std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
-  const Evaluation& ra = a.analysis.vehicle.run;
-  const Evaluation& rb = b.analysis.vehicle.run;
+  const VehicleRun& ra = a.analysis.vehicle.run;
+  const VehicleRun& rb = b.analysis.vehicle.run;
   const DerivedFigures& da = a.analysis.vehicle.derived;
   const DerivedFigures& db = b.analysis.vehicle.derived;
   std::string t = "<table class=\"figures\"><tr>" + head("km/l", true) + headOf(0, "A") +
@@ -847,7 +848,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   Page page;
   page.options = options;
   page.vehicles = {&vehicle};
-  const Evaluation& run = vehicle.analysis.vehicle.run;
+  const VehicleRun& run = vehicle.analysis.vehicle.run;
   page.add(reportPageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
            escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +

@@ -36,8 +36,12 @@ py::dict figures(const study::VariantResult& r) {
       {"highway_kf_km_per_l", d.HighwayKf},
       {"average_km_per_l", d.AverageFC}};
   for (const auto& [name, value] : values) figures[name] = value;
-  figures["urban_lack_of_torque_s"] = r.urbanLackOfTorque;
-  figures["highway_lack_of_torque_s"] = r.highwayLackOfTorque;
+  figures["urban_lack_of_torque_s"] = r.urbanCounts.lackOfTorque;
+  figures["highway_lack_of_torque_s"] = r.highwayCounts.lackOfTorque;
+  figures["urban_behind_target_s"] = r.urbanCounts.behindTarget;
+  figures["highway_behind_target_s"] = r.highwayCounts.behindTarget;
+  figures["urban_outside_map_s"] = r.urbanCounts.outsideMap;
+  figures["highway_outside_map_s"] = r.highwayCounts.outsideMap;
   return figures;
 }
 
@@ -51,7 +55,7 @@ std::string upper(std::string text) {
 // hdfe-report --csv after `cycle`.
 py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleName) {
   const std::string name = upper(cycleName);
-  const Evaluation& run = *evaluation.run;
+  const VehicleRun& run = *evaluation.run;
   const bool urban = name == "URBAN";
   if (!urban && name != "HIGHWAY") {
     throw py::value_error("'" + cycleName + "' is not a cycle: \"URBAN\" or \"HIGHWAY\"");
@@ -112,7 +116,7 @@ study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& s
 
 EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules) {
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
-  auto run = std::make_shared<Evaluation>();
+  auto run = std::make_shared<VehicleRun>();
   EvaluationResult evaluation;
   std::optional<FatalStop> refused;
   {

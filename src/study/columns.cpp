@@ -29,14 +29,18 @@ double highwayFE(const VariantResult& r) { return r.highway.FuelEconomy; }
 double highwaySpeed(const VariantResult& r) { return r.highway.AveSpeed; }
 double highwayKf(const VariantResult& r) { return r.derived.HighwayKf; }
 double average(const VariantResult& r) { return r.derived.AverageFC; }
-double urbanLack(const VariantResult& r) { return r.urbanLackOfTorque; }
-double highwayLack(const VariantResult& r) { return r.highwayLackOfTorque; }
+double urbanLack(const VariantResult& r) { return r.urbanCounts.lackOfTorque; }
+double highwayLack(const VariantResult& r) { return r.highwayCounts.lackOfTorque; }
+double urbanBehind(const VariantResult& r) { return r.urbanCounts.behindTarget; }
+double highwayBehind(const VariantResult& r) { return r.highwayCounts.behindTarget; }
+double urbanOutside(const VariantResult& r) { return r.urbanCounts.outsideMap; }
+double highwayOutside(const VariantResult& r) { return r.highwayCounts.outsideMap; }
 double gradeability(const VariantResult& r) { return r.limits.gradeability; }
 double gradeAt80(const VariantResult& r) { return r.limits.gradeAt80; }
 double topSpeed(const VariantResult& r) { return r.limits.topSpeed; }
 double engineSpeedAt80(const VariantResult& r) { return r.limits.engineSpeedAt80; }
 
-constexpr std::array<ResultColumn, 18> kColumns{{
+constexpr std::array<ResultColumn, 22> kColumns{{
     {"urban_km_per_l", figure<urbanFE>, false, "URBAN fuel economy"},
     {"urban_average_speed_km_per_h", figure<urbanSpeed>, false, "URBAN average speed"},
     {"urban_transient_km_per_l", figure<urbanTransient>, false, "URBAN after the 3 % correction"},
@@ -52,6 +56,11 @@ constexpr std::array<ResultColumn, 18> kColumns{{
     {"average_km_per_l", figure<average>, false, "AVERAGE"},
     {"urban_lack_of_torque_s", figure<urbanLack>, true, "URBAN seconds lacking torque"},
     {"highway_lack_of_torque_s", figure<highwayLack>, true, "HIGHWAY seconds lacking torque"},
+    {"urban_behind_target_s", figure<urbanBehind>, true, "URBAN seconds behind the target"},
+    {"highway_behind_target_s", figure<highwayBehind>, true, "HIGHWAY seconds behind the target"},
+    {"urban_outside_map_s", figure<urbanOutside>, true, "URBAN seconds outside the measured map"},
+    {"highway_outside_map_s", figure<highwayOutside>, true,
+     "HIGHWAY seconds outside the measured map"},
     {"gradeability_pct", gradeability, false, "steepest grade at gross vehicle weight"},
     {"grade_at_80_pct", gradeAt80, false, "steepest grade held at 80 km/h"},
     {"top_speed_km_per_h", topSpeed, false, "top speed on a level road"},

@@ -1,7 +1,8 @@
 #pragma once
 // The numeric result columns of a study table, in table order: the figures
 // of the three spans and the AVERAGE, the seconds of each cycle the vehicle
-// lacked torque, and the drivetrain limits. Requirements, sensitivity and
+// lacked torque, fell behind the target and ran outside the measured map, and
+// the drivetrain limits. Requirements, sensitivity and
 // sample summaries name these columns; the table writes them.
 
 #include <optional>

@@ -86,7 +86,7 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   }
 }
 
-void writeVariantResults(const Evaluation& run, const std::filesystem::path& folder,
+void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
                          const std::string& name) {
   // Both contents are made before the turn to write, on the variant's thread.
   std::ostringstream info;

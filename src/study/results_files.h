@@ -13,7 +13,7 @@ namespace hdfe::study {
 
 // Writes folder/name and folder/name_info.txt, each whole or not at all.
 // Throws FatalStop when a file cannot be written.
-void writeVariantResults(const Evaluation& run, const std::filesystem::path& folder,
+void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
                          const std::string& name);
 
 // Before a study with --results runs: refuses (FatalStop) a results folder

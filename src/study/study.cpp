@@ -79,7 +79,7 @@ std::string nonFiniteFigure(const VariantResult& result) {
 VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
                               const Variant& variant, const StudyOptions& options,
                               bool& resultsNotWritten) {
-  Evaluation run;
+  VehicleRun run;
   VariantResult result;
   bool writing = false;
   try {
