@@ -360,6 +360,16 @@ std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {
   return spreads;
 }
 
+VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
+                              ScheduleSource schedules) {
+  StudyOptions options;
+  options.schedules = schedules;
+  Variant variant;
+  variant.changes = changes;
+  bool notWritten = false;
+  return evaluateChanges(base, nullptr, variant, options, notWritten);
+}
+
 BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {
   StudyOptions options;
   options.schedules = schedules;
