@@ -80,6 +80,7 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
   result.highwayStartSpeed = e.highway.startSpeed;
   result.urbanCounts = e.urban.counts;
   result.highwayCounts = e.highway.counts;
+  result.figures = figureSetOf(e);
   collectMessages(e.urban, result.messages);
   collectMessages(e.highway, result.messages);
   for (const std::string& warning :
