@@ -14,6 +14,7 @@
 #include "analysis/variant_charts.h"
 #include "base/fields.h"
 #include "base/shift_jis.h"
+#include "eval/figure_table.h"
 #include "run/version.h"
 #include "study/columns.h"
 #include "study/requirements.h"
@@ -25,10 +26,20 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The figures an engineer decides by, AVERAGE first; each is a column of the
-// study table and is labelled by that column's meaning.
-constexpr const char* kFigures[] = {"average_km_per_l", "urban_km_per_l", "midtown_km_per_l",
-                                    "highway_km_per_l"};
+// The figures an engineer decides by, AVERAGE first, by their columns of the
+// study table.
+struct Headline {
+  std::string average = columnOf(Span::Average, Quantity::WithKf);
+  std::string urban = columnOf(Span::Urban, Quantity::FuelEconomy);
+  std::string midTown = columnOf(Span::MidTown, Quantity::FuelEconomy);
+  std::string highway = columnOf(Span::Highway, Quantity::FuelEconomy);
+  std::vector<std::string> all() const { return {average, urban, midTown, highway}; }
+  std::vector<std::string> cycles() const { return {average, urban, highway}; }
+
+  static std::string columnOf(Span span, Quantity quantity) {
+    return std::string(findFigure(span, quantity)->name);
+  }
+};
 
 // A scatter plot draws at most this many dots a series: beyond it every
 // k-th row is drawn (the fronts, envelopes and rankings still use them all).
@@ -73,11 +84,19 @@ std::string meaningOf(const std::string& column) {
   return found != nullptr ? std::string(found->meaning) : column;
 }
 
+// The column's meaning and unit, as an axis is labelled.
+std::string axisLabel(const std::string& column) {
+  const ResultColumn* found = findResultColumn(column);
+  if (found == nullptr || found->unit.empty()) return meaningOf(column);
+  return meaningOf(column) + " [" + std::string(found->unit) + "]";
+}
+
 // What the page knows of every written row: its numbers, whether it is
 // complete and whether it meets every requirement.
 struct Page {
   const StudyReport& report;
   const StudySummary& summary;
+  const Headline figures;
   std::vector<char> complete;
   std::vector<char> feasible;
   std::vector<double> baseNumbers;  // NaN where the base has none
@@ -302,7 +321,7 @@ void bestSection(Page& page) {
              "</p>");
     return;
   }
-  const std::size_t midTown = page.column("midtown_km_per_l");
+  const std::size_t midTown = page.column(page.figures.midTown);
   std::string t = "<table class=\"best\"><tr>" + head("rank", true) + head("name", true);
   for (const StudyKey* key : page.report.plan.columns()) t += head(code(std::string(key->name)));
   t += head("AVERAGE") + head("URBAN") + head("MID-TOWN") + head("HIGHWAY") +
@@ -373,15 +392,15 @@ void keySection(Page& page) {
   for (std::size_t k = 0; k < columns.keyCount; ++k) {
     if (!varies(page, k)) continue;
     plots += "<h3>" + code(columns.names[k]) + "</h3><div class=\"grid2\">";
-    for (const char* figure : kFigures) {
+    for (const std::string& figure : page.figures.all()) {
       const std::size_t y = page.column(figure);
       Plot p = variantScatter(page, k, y);
       p.Id = "key-" + columns.names[k] + "-" + figure;
       p.XLabel = columns.names[k];
-      p.YLabel = meaningOf(figure) + " [km/l]";
+      p.YLabel = axisLabel(figure);
       PlotSeries top = envelope(page, k, y);
       if (!top.X.empty()) p.Series.insert(p.Series.begin(), std::move(top));
-      if (std::string(figure) == "average_km_per_l" && std::isfinite(page.noiseBand) &&
+      if (figure == page.figures.average && std::isfinite(page.noiseBand) &&
           !page.summary.best.empty()) {
         // The band of AVERAGE within the schedule noise of the best.
         const double high = page.summary.best.front().average;
@@ -414,8 +433,8 @@ void keySection(Page& page) {
 // --- URBAN against HIGHWAY -----------------------------------------------------------
 
 void paretoSection(Page& page) {
-  const std::size_t urban = page.column("urban_km_per_l");
-  const std::size_t highway = page.column("highway_km_per_l");
+  const std::size_t urban = page.column(page.figures.urban);
+  const std::size_t highway = page.column(page.figures.highway);
   std::vector<double> xs(page.rows(), kNaN);
   std::vector<double> ys(page.rows(), kNaN);
   for (std::size_t row = 0; row < page.rows(); ++row) {
@@ -428,8 +447,8 @@ void paretoSection(Page& page) {
       page.report.plan.sampled() ? std::vector<std::size_t>{} : paretoFront(xs, ys);
   Plot p = variantScatter(page, urban, highway);
   p.Id = "urban-highway";
-  p.XLabel = meaningOf("urban_km_per_l") + " [km/l]";
-  p.YLabel = meaningOf("highway_km_per_l") + " [km/l]";
+  p.XLabel = axisLabel(page.figures.urban);
+  p.YLabel = axisLabel(page.figures.highway);
   p.Width = 1000.0;
   p.Height = 420.0;
   PlotSeries frontLine = line("Pareto front", kFrontColor, 1.6);
@@ -458,7 +477,7 @@ void paretoSection(Page& page) {
   std::string t = "<table class=\"front\"><tr>" + head("name", true);
   for (std::size_t k = 0; k < columns.keyCount; ++k) t += head(code(columns.names[k]));
   t += head("URBAN") + head("HIGHWAY") + head("AVERAGE") + "</tr>";
-  const std::size_t average = page.column("average_km_per_l");
+  const std::size_t average = page.column(page.figures.average);
   for (std::size_t i = 0; i < front.size() && i < kShown; ++i) {
     const std::size_t row = front[front.size() <= kShown ? i : i * front.size() / kShown];
     t += "<tr>" + cell(shown(page.report.plan.variant(row).name), true);
@@ -509,13 +528,13 @@ void sensitivitySection(Page& page) {
   page.add("<p class=\"note\">Each key alone at −" + step + " % and +" + step +
            " % of its base value, every other value the base's; the change of each figure in % "
            "of the base's, largest first.</p>");
-  for (const char* figure : {"average_km_per_l", "urban_km_per_l", "highway_km_per_l"}) {
+  for (const std::string& figure : page.figures.cycles()) {
     const std::size_t c = page.column(figure);
     const double base = s.base->numbers[c];
     TornadoChart chart;
-    chart.Id = std::string("tornado-") + figure;
-    chart.XLabel =
-        "change of " + meaningOf(figure) + " [% of the base's " + fixed(base, 4) + " km/l]";
+    chart.Id = "tornado-" + figure;
+    chart.XLabel = "change of " + meaningOf(figure) + " [% of the base's " + fixed(base, 4) + " " +
+                   std::string(findResultColumn(figure)->unit) + "]";
     chart.LowName = "key −" + step + " %";
     chart.HighName = "key +" + step + " %";
     for (const SensitivityEntry& e : byLargestChange(entries, s.base->numbers, c)) {
@@ -531,12 +550,12 @@ void sensitivitySection(Page& page) {
     t += head(std::string(figure) + " −") + head(std::string(figure) + " +");
   }
   t += "</tr>";
-  const std::size_t average = page.column("average_km_per_l");
+  const std::size_t average = page.column(page.figures.average);
   for (const SensitivityEntry& e : byLargestChange(entries, s.base->numbers, average)) {
     t += "<tr>" + cell(code(std::string(e.key->name)), true) +
          cell(escapeXml(formatShortest(e.base))) + cell(escapeXml(formatShortest(e.low.value))) +
          cell(escapeXml(formatShortest(e.high.value)));
-    for (const char* figure : {"average_km_per_l", "urban_km_per_l", "highway_km_per_l"}) {
+    for (const std::string& figure : page.figures.cycles()) {
       const std::size_t c = page.column(figure);
       const double base = s.base->numbers[c];
       for (const SensitivitySide* side : {&e.low, &e.high}) {
@@ -566,7 +585,7 @@ void samplesSection(Page& page) {
   }
   page.add("<p>" + text + ".</p><div class=\"grid2\">");
   const std::vector<ColumnSpread> spreads = columnSpreads(s);
-  for (const char* figure : kFigures) {
+  for (const std::string& figure : page.figures.all()) {
     const std::size_t c = page.column(figure);
     std::vector<double> values;
     for (std::size_t row = 0; row < page.rows(); ++row) {
@@ -577,9 +596,9 @@ void samplesSection(Page& page) {
     const Histogram h = histogramOf(values, bins);
     if (h.counts.empty()) continue;
     Plot p;
-    p.Id = std::string("histogram-") + figure;
+    p.Id = "histogram-" + figure;
     p.Hover = false;
-    p.XLabel = meaningOf(figure) + " [km/l]";
+    p.XLabel = axisLabel(figure);
     p.YLabel = "variants";
     p.Width = 620.0;
     p.Height = 320.0;
@@ -737,10 +756,10 @@ std::string studyReportPage(const StudyReport& report) {
   Page page(report);
   const bool sensitivity = report.sensitivityPercent.has_value();
   const bool sampled = report.plan.sampled();
-  std::vector<std::string> figures(std::begin(kFigures), std::end(kFigures));
-  const std::vector<NeighbourNoise> noise = neighbourNoise(report.plan, report.summary, figures);
+  const std::vector<NeighbourNoise> noise =
+      neighbourNoise(report.plan, report.summary, page.figures.all());
   for (const NeighbourNoise& n : noise) {
-    if (n.column != "average_km_per_l") continue;
+    if (n.column != page.figures.average) continue;
     page.noiseBand = std::isfinite(page.noiseBand) ? std::max(page.noiseBand, n.p95) : n.p95;
   }
   page.add(reportPageStart("Study: " + report.vehicleName + " — hdfe-study"));
