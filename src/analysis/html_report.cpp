@@ -905,4 +905,12 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   return page.html;
 }
 
+std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b) {
+  return comparisonFigures(a, b);
+}
+
+std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b) {
+  return attributionTable(a, b);
+}
+
 }  // namespace hdfe

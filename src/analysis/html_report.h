@@ -46,6 +46,13 @@ std::string reportPageEnd();
 
 std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
 
+// Pieces of the comparison for pages that set two designs against each
+// other (an optimisation's best against its base): the figures of A and B
+// side by side with their differences, and why the fuel differs, split into
+// road load, driveline, engine efficiency and idling for each cycle.
+std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b);
+std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b);
+
 // The page opens with what differs: every input value in `differences`, then
 // every input file whose content is not the same (by SHA-256), then the
 // figures.
