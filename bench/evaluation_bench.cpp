@@ -38,7 +38,7 @@ void BM_EvaluateFromMemory(benchmark::State& state, const std::string& example) 
     std::ostringstream out;
     std::ostringstream err;
     hdfe::Console console{in, out, err};
-    hdfe::Evaluation run;
+    hdfe::VehicleRun run;
     run.settings.InputName = "spec.txt";
     hdfe::evaluateVehicle(run, console, files);
     benchmark::DoNotOptimize(run.urbanFigures.FuelEconomy);

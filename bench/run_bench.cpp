@@ -15,7 +15,7 @@ std::filesystem::path exampleFolder() {
   return std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" / "t5-truck";
 }
 
-void evaluateExample(hdfe::Evaluation& run) {
+void evaluateExample(hdfe::VehicleRun& run) {
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
@@ -27,7 +27,7 @@ void evaluateExample(hdfe::Evaluation& run) {
 void BM_EvaluateT5Truck(benchmark::State& state) {
   std::filesystem::current_path(exampleFolder());
   for (auto _ : state) {
-    hdfe::Evaluation run;
+    hdfe::VehicleRun run;
     evaluateExample(run);
     benchmark::DoNotOptimize(run.urbanFigures.FuelEconomy);
   }
@@ -36,7 +36,7 @@ BENCHMARK(BM_EvaluateT5Truck)->Unit(benchmark::kMillisecond);
 
 void BM_WriteResultsWithTrace(benchmark::State& state) {
   std::filesystem::current_path(exampleFolder());
-  hdfe::Evaluation run;
+  hdfe::VehicleRun run;
   evaluateExample(run);
   for (auto _ : state) {
     std::ostringstream file;

@@ -17,6 +17,7 @@
 
 #include "input/readers.h"
 #include "run/driver.h"
+#include "run/messages.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 
@@ -57,10 +58,10 @@ hdfe::TorqueCurve curveWithoutTorque() {
   return curve;
 }
 
-hdfe::Evaluation loadT5WithoutTorque() {
+hdfe::VehicleRun loadT5WithoutTorque() {
   std::filesystem::current_path(std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" /
                                 "t5-truck");
-  hdfe::Evaluation run;
+  hdfe::VehicleRun run;
   run.settings.InputName = "spec.txt";
   hdfe::loadVehicle(run);
   run.fullLoad = curveWithoutTorque();
@@ -73,7 +74,7 @@ hdfe::Evaluation loadT5WithoutTorque() {
 }
 
 void BM_OneSecondAtTheIterationLimit(benchmark::State& state) {
-  const hdfe::Evaluation run = loadT5WithoutTorque();
+  const hdfe::VehicleRun run = loadT5WithoutTorque();
   DroppedConsole dropped;
   hdfe::Console& console = dropped.console;
   std::int32_t second = 1;  // the first second moving off from rest
@@ -89,7 +90,7 @@ void BM_OneSecondAtTheIterationLimit(benchmark::State& state) {
 BENCHMARK(BM_OneSecondAtTheIterationLimit)->Unit(benchmark::kMillisecond);
 
 void BM_BothCyclesAtTheIterationLimit(benchmark::State& state) {
-  const hdfe::Evaluation run = loadT5WithoutTorque();
+  const hdfe::VehicleRun run = loadT5WithoutTorque();
   DroppedConsole dropped;
   hdfe::Console& console = dropped.console;
   // The gear schedules are read once: only the simulation is timed.
@@ -103,8 +104,11 @@ void BM_BothCyclesAtTheIterationLimit(benchmark::State& state) {
   hdfe::READSHIFT(run.settings.HighwayScheduleFile, run.highway.Seconds, cycles[1].trace.Shift);
   for (auto _ : state) {
     for (CycleRun& c : cycles) {
+      // The solver's events, then hdfe's lines for them, as a run prints them.
+      std::vector<hdfe::SolverEvent> events;
       hdfe::simulateCycle(c.cycle, c.trace, run.vehicle, run.engine, run.gearbox, run.fullLoad,
-                          console);
+                          events);
+      hdfe::writeSolverEvents(console.out, events);
       benchmark::DoNotOptimize(c.trace.Vreal.data());
     }
   }

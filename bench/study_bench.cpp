@@ -54,7 +54,7 @@ void BM_EvaluateOneVehicle(benchmark::State& state) {
   enterExample();
   const bool makeSchedules = state.range(0) == 1;
   for (auto _ : state) {
-    hdfe::Evaluation run;
+    hdfe::VehicleRun run;
     std::istringstream in;
     std::ostringstream out;
     hdfe::Console console{in, out, out};
@@ -64,7 +64,7 @@ void BM_EvaluateOneVehicle(benchmark::State& state) {
       hdfe::loadVehicle(run);
       benchmark::DoNotOptimize(hdfe::makeGearSchedule(hdfe::urbanCycle(), run));
       benchmark::DoNotOptimize(hdfe::makeGearSchedule(hdfe::highwayCycle(), run));
-      run = hdfe::Evaluation{};
+      run = hdfe::VehicleRun{};
       run.settings.InputName = "spec.txt";
     }
     hdfe::evaluateVehicle(run, console);

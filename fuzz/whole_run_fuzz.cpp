@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (namesOutsideTheVehicle(input)) return 0;
   const hdfe::InputFiles files = vehicleFiles(input);
 
-  hdfe::Evaluation run;
+  hdfe::VehicleRun run;
   run.settings.InputName = "spec.txt";
   run.settings.OutputName = "result";
   // One integer for the read after the missing-gear message.

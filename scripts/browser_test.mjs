@@ -22,7 +22,10 @@ function expectations(trace, tag) {
   for (const cycle of ['URBAN', 'HIGHWAY']) {
     const rows = trace.filter((r) => r.cycle === cycle);
     const n = rows.length;
-    const behind = rows.filter((r) => Number(r.target_speed_kmh) - Number(r.real_speed_kmh) > 0).length;
+    // Behind the target: short of it by more than the speed tolerance, 0.01 km/h
+    // held in single precision.
+    const behind = rows.filter(
+      (r) => Number(r.target_speed_kmh) - Number(r.real_speed_kmh) > 0.009999999776482582).length;
     const on = rows.filter((r) => r.engine_on === '1').length;
     e[`${cycle}-speed/target`] = n;
     e[`${cycle}-speed/real${tag}`] = n;

@@ -9,6 +9,8 @@ command -v make >/dev/null 2>&1 || needed+=(make)
 [ -f /usr/include/benchmark/benchmark.h ] || needed+=(libbenchmark-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || needed+=(libcli11-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || needed+=(nlohmann-json3-dev)
+# hdfe-optimize's optimiser (without it the tool is not built).
+[ -f /usr/include/pagmo/pagmo.hpp ] || needed+=(libpagmo-dev)
 command -v clang-format-14 >/dev/null 2>&1 || needed+=(clang-format-14)
 command -v iconv >/dev/null 2>&1 || needed+=(libc-bin)
 [ -f /usr/include/CLI/CLI.hpp ] || needed+=(libcli11-dev)

@@ -89,19 +89,4 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
   return a;
 }
 
-TargetDeficit deficitOf(const DriveCycle& cycle, const ModeTrace& trace) {
-  TargetDeficit d;
-  for (std::int32_t t = 1; t <= cycle.Seconds; ++t) {
-    const double deficit = cycle.Vtarget[t] - trace.Vreal[t];
-    if (deficit > 0.0) {
-      ++d.Seconds;
-      if (deficit > d.Worst) {
-        d.Worst = deficit;
-        d.WorstSecond = t;
-      }
-    }
-  }
-  return d;
-}
-
 }  // namespace hdfe

@@ -68,12 +68,4 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
                        const VehicleSpec& vehicle, const GearboxSpec& gearbox,
                        const FuelGrid& grid);
 
-// The cycle's seconds behind the target and the worst deficit.
-struct TargetDeficit {
-  std::int32_t Seconds = 0;
-  double Worst = 0.0;  // km/h
-  std::int32_t WorstSecond = 0;
-};
-TargetDeficit deficitOf(const DriveCycle& cycle, const ModeTrace& trace);
-
 }  // namespace hdfe

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "eval/evaluate.h"
+#include "eval/figure_table.h"
 #include "eval/figures.h"
-#include "run/driver.h"
+#include "run/evaluation.h"
 
 namespace hdfe {
 
@@ -29,25 +31,25 @@ struct InputFile {
 };
 
 struct EvaluatedVehicle {
-  Evaluation run;
+  VehicleRun run;
   DerivedFigures derived;
   std::vector<RunMessage> messages;
   std::vector<InputFile> inputs;
   // The speed each cycle's first second starts from (the preparatory step).
   double urbanStartSpeed = 0.0;    // km/h
   double highwayStartSpeed = 0.0;  // km/h
+  CycleCounts urbanCounts;
+  CycleCounts highwayCounts;
+  FigureSet figures;  // every figure of eval/figure_table.h
 };
 
-// Evaluates the vehicle of the specification file `specName` with the
-// evaluation's own routines, its files read in the folder of `files`; a stop
-// throws FatalStop as in hdfe.
+// Evaluates the vehicle of the specification file `specName` with the one
+// evaluation, its files read in the folder of `files`; a stop throws
+// FatalStop (the reader's own, or one line that describes the stop).
 EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files = {});
 
 // The identity of the built-in URBAN speed table: the SHA-256 of its samples
 // written one a line with shortest round-trip text.
 std::string urbanTableDigest();
-
-// The threshold of the speed check: 0.01 km/h held in single precision.
-inline constexpr double kSpeedCheckThreshold = 0.009999999776482582;
 
 }  // namespace hdfe

@@ -34,23 +34,6 @@ std::string colorAt(double fraction) {
   return color;
 }
 
-struct MapLine {
-  double Speed;
-  double MaxTorque;
-};
-
-std::vector<MapLine> mapLines(const FuelMap& map) {
-  std::vector<MapLine> lines;
-  for (std::int32_t k = 1; k <= map.Count; ++k) {
-    if (lines.empty() || lines.back().Speed != map.Speed[k]) {
-      lines.push_back({map.Speed[k], map.Torque[k]});
-    } else {
-      lines.back().MaxTorque = std::max(lines.back().MaxTorque, map.Torque[k]);
-    }
-  }
-  return lines;
-}
-
 struct FuelField {
   std::vector<double> Speed;   // cell centres
   std::vector<double> Torque;  // cell centres
@@ -85,7 +68,7 @@ void setScale(FuelField& field) {
 // simulation would compute there: the evaluation's own fuel-rate routine
 // applied to a trace of grid points. Defined where the engine gives power
 // (torque above 0) and burns fuel, up to the full-load curve.
-FuelField fuelField(const Evaluation& run, double speedMin, double speedMax, double torqueMin,
+FuelField fuelField(const VehicleRun& run, double speedMin, double speedMax, double torqueMin,
                     double torqueMax, double density) {
   FuelField field;
   field.CellWidth = (speedMax - speedMin) / kCellsAlongSpeed;
@@ -206,24 +189,9 @@ PlotSeries curveSeries(const std::string& name, const std::string& color, const 
 
 }  // namespace
 
-bool outsideMeasuredMap(const FuelMap& map, double ne, double te) {
-  const std::vector<MapLine> lines = mapLines(map);
-  if (lines.empty()) return true;
-  if (ne < lines.front().Speed || ne > lines.back().Speed) return true;
-  for (std::size_t k = 1; k < lines.size(); ++k) {
-    if (ne <= lines[k].Speed) {
-      const MapLine& a = lines[k - 1];
-      const MapLine& b = lines[k];
-      const double w = (ne - a.Speed) / (b.Speed - a.Speed);
-      return te > a.MaxTorque + w * (b.MaxTorque - a.MaxTorque);
-    }
-  }
-  return te > lines.back().MaxTorque;
-}
-
 std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& label,
                         const std::string& id, double fuelDensity) {
-  const Evaluation& run = analysis.vehicle.run;
+  const VehicleRun& run = analysis.vehicle.run;
   const FuelMap& map = run.fuelMap;
   double sMin = run.engine.Nidle;
   double sMax = run.engine.Nex;
@@ -284,6 +252,7 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
   PlotSeries outside{"outside the measured map", "#00a5cf", {}, {}, false, true, 5.0, "", 1.0};
   std::vector<PlotSeries> cycles;
   std::int32_t outsideCount = 0;
+  const MapReach reach = mapReachOf(map);
   for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
     const bool urban = view.cycle.Name == "URBAN";
     PlotSeries points{std::string(view.cycle.Name) + " seconds",
@@ -301,7 +270,7 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
       if (!(ne > 0.0)) continue;  // engine off
       points.X.push_back(ne);
       points.Y.push_back(te);
-      if (te > 0.0 && outsideMeasuredMap(map, ne, te)) {
+      if (outsideMeasuredMap(reach, view.trace.Shift[t], ne, te, run.motoring, run.engine)) {
         outside.X.push_back(ne);
         outside.Y.push_back(te);
         ++outsideCount;

@@ -7,11 +7,6 @@
 
 namespace hdfe {
 
-// Whether an operating point lies outside the measured map: below its lowest
-// or above its highest speed line, or above the highest measured torque,
-// taken linearly between the neighbouring speed lines.
-bool outsideMeasuredMap(const FuelMap& map, double ne, double te);
-
 // The gridded map coloured by specific fuel consumption (g/kWh, from the
 // fuel rate the simulation evaluates there and the fuel density in kg/l) with
 // its colour scale, the measured points, the full-load and motoring curves

@@ -9,6 +9,8 @@
 #include "analysis/svg_plot.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
+#include "eval/figure_table.h"
+#include "run/version.h"
 #include "sim/solver.h"
 
 namespace hdfe {
@@ -215,26 +217,30 @@ struct Page {
 // --- 1. figures and vehicle summary ---------------------------------------
 
 std::string figuresTable(const ReportVehicle& v) {
-  const Evaluation& run = v.analysis.vehicle.run;
-  const DerivedFigures& d = v.analysis.vehicle.derived;
+  const VehicleRun& run = v.analysis.vehicle.run;
   std::string t = "<table class=\"figures\"><tr>" + head("span", true) + head("FC km/l") +
                   head("after transient correction (÷ 1.03)") + head("with Kf") + head("Kf") +
                   head("average speed km/h") + "</tr>";
-  const auto row = [&](const std::string& span, const std::string& fc, const std::string& tr,
-                       const std::string& kf, const std::string& k, const std::string& ave) {
-    t += "<tr>" + cell("<b>" + span + "</b>", true) + cell(fc) + cell(tr) + cell(kf) + cell(k) +
-         cell(ave) + "</tr>";
+  // The figures of each span from the figure table, the factor beside them.
+  const FigureSet& figures = v.analysis.vehicle.figures;
+  const auto value = [&](Span span, Quantity quantity, const std::string& none) {
+    const FigureColumn* column = findFigure(span, quantity);
+    if (column == nullptr) return none;
+    return printed(figureValue(*column, figures), column->width, column->decimals);
   };
-  row("URBAN", printed(run.urbanFigures.FuelEconomy, 8, 4), printed(d.UrbanTransient, 8, 4),
-      printed(d.UrbanKf, 8, 4), printed(run.settings.Kf1, 8, 6),
-      printed(run.urbanFigures.AveSpeed, 5, 1));
-  row("MID-TOWN", printed(run.midTownFigures.FuelEconomy, 8, 4), printed(d.MidTownTransient, 8, 4),
-      printed(d.MidTownKf, 8, 4), printed(run.settings.Kf1, 8, 6),
-      printed(run.midTownFigures.AveSpeed, 5, 1));
-  row("HIGHWAY", printed(run.highwayFigures.FuelEconomy, 8, 4), "–", printed(d.HighwayKf, 8, 4),
-      printed(run.settings.Kf2, 8, 6), printed(run.highwayFigures.AveSpeed, 5, 1));
-  row("AVERAGE", "", "", "<b>" + printed(d.AverageFC, 8, 4) + "</b>",
-      "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2), "");
+  const auto row = [&](Span span, const std::string& factor) {
+    const bool average = span == Span::Average;
+    const std::string withKf = value(span, Quantity::WithKf, "");
+    t += "<tr>" + cell("<b>" + std::string(spanName(span)) + "</b>", true) +
+         cell(value(span, Quantity::FuelEconomy, "")) +
+         cell(value(span, Quantity::Transient, average ? "" : "–")) +
+         cell(average ? "<b>" + withKf + "</b>" : withKf) + cell(factor) +
+         cell(value(span, Quantity::AverageSpeed, "")) + "</tr>";
+  };
+  row(Span::Urban, printed(run.settings.Kf1, 8, 6));
+  row(Span::MidTown, printed(run.settings.Kf1, 8, 6));
+  row(Span::Highway, printed(run.settings.Kf2, 8, 6));
+  row(Span::Average, "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2));
   t += "</table>";
   t += "<p class=\"note\">Figures as the results file prints them. ";
   t += run.gearbox.Kind == 1
@@ -249,7 +255,7 @@ std::string figuresTable(const ReportVehicle& v) {
 }
 
 std::string summaryTables(const ReportVehicle& v) {
-  const Evaluation& run = v.analysis.vehicle.run;
+  const VehicleRun& run = v.analysis.vehicle.run;
   const VehicleSpec& s = run.vehicle;
   const EngineSpec& e = run.engine;
   const GearboxSpec& g = run.gearbox;
@@ -295,10 +301,10 @@ CycleView viewOf(const ReportVehicle& v, bool urban) {
   return urban ? v.analysis.urban() : v.analysis.highway();
 }
 
-std::string deficitNote(const TargetDeficit& d) {
-  if (d.Seconds == 0) return "never behind the target";
-  return std::to_string(d.Seconds) + " s behind the target, worst " + fixed(d.Worst, 2) +
-         " km/h at second " + std::to_string(d.WorstSecond);
+std::string deficitNote(const CycleCounts& d) {
+  if (d.behindTarget == 0) return "never behind the target";
+  return std::to_string(d.behindTarget) + " s behind the target, worst " +
+         fixed(d.worstDeficit, 2) + " km/h at second " + std::to_string(d.worstDeficitSecond);
 }
 
 // A plot over the seconds of a cycle: its id is the cycle's name and `topic`.
@@ -348,14 +354,14 @@ std::string speedPlot(const Page& page, bool urban) {
                       "",
                       1.0};
     for (std::int32_t i = 1; i <= n; ++i) {
-      if (cycle.Vtarget[i] - view.trace.Vreal[i] > 0.0) {
+      if (behindTarget(view.trace.Vreal[i], cycle.Vtarget[i])) {
         behind.X.push_back(i);
         behind.Y.push_back(view.trace.Vreal[i]);
       }
     }
     p.Series.push_back(behind);
     notes +=
-        "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: " + deficitNote(view.deficit) + ". ";
+        "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: " + deficitNote(view.counts) + ". ";
   }
   if (urban) {
     p.Bands =
@@ -763,32 +769,29 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
   return html;
 }
 
+// Every figure of the figure table for A and B: the fuel economy figures
+// with their difference, then the average speeds.
 std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
-  const Evaluation& ra = a.analysis.vehicle.run;
-  const Evaluation& rb = b.analysis.vehicle.run;
-  const DerivedFigures& da = a.analysis.vehicle.derived;
-  const DerivedFigures& db = b.analysis.vehicle.derived;
+  const FigureSet& fa = a.analysis.vehicle.figures;
+  const FigureSet& fb = b.analysis.vehicle.figures;
   std::string t = "<table class=\"figures\"><tr>" + head("km/l", true) + headOf(0, "A") +
                   headOf(1, "B") + head("B − A") + head("B − A, %") + "</tr>";
-  const auto row = [&](const std::string& name, double x, double y) {
-    t += "<tr>" + cell(name, true) + cellOf(0, printed(x, 8, 4)) + cellOf(1, printed(y, 8, 4)) +
-         difference(x, y) + "</tr>";
-  };
-  row("URBAN", ra.urbanFigures.FuelEconomy, rb.urbanFigures.FuelEconomy);
-  row("URBAN after transient correction", da.UrbanTransient, db.UrbanTransient);
-  row("URBAN with Kf", da.UrbanKf, db.UrbanKf);
-  row("MID-TOWN", ra.midTownFigures.FuelEconomy, rb.midTownFigures.FuelEconomy);
-  row("MID-TOWN with Kf", da.MidTownKf, db.MidTownKf);
-  row("HIGHWAY", ra.highwayFigures.FuelEconomy, rb.highwayFigures.FuelEconomy);
-  row("HIGHWAY with Kf", da.HighwayKf, db.HighwayKf);
-  row("<b>AVERAGE</b>", da.AverageFC, db.AverageFC);
-  t += "<tr>" + cell("average speed URBAN, km/h", true) +
-       cellOf(0, printed(ra.urbanFigures.AveSpeed, 5, 1)) +
-       cellOf(1, printed(rb.urbanFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
-  t += "<tr>" + cell("average speed HIGHWAY, km/h", true) +
-       cellOf(0, printed(ra.highwayFigures.AveSpeed, 5, 1)) +
-       cellOf(1, printed(rb.highwayFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
-  return t + "</table>";
+  std::string speeds;
+  for (const FigureColumn& column : figureColumns()) {
+    const double x = figureValue(column, fa);
+    const double y = figureValue(column, fb);
+    const std::string values = cellOf(0, printed(x, column.width, column.decimals)) +
+                               cellOf(1, printed(y, column.width, column.decimals));
+    if (column.quantity == Quantity::AverageSpeed) {
+      speeds += "<tr>" + cell(std::string(column.meaning) + ", km/h", true) + values + cell("") +
+                cell("") + "</tr>";
+    } else if (column.unit == "km/l") {
+      const std::string name(column.meaning);
+      t += "<tr>" + cell(column.span == Span::Average ? "<b>" + name + "</b>" : name, true) +
+           values + difference(x, y) + "</tr>";
+    }
+  }
+  return t + speeds + "</table>";
 }
 
 std::string attributionTable(const ReportVehicle& a, const ReportVehicle& b) {
@@ -838,7 +841,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   Page page;
   page.options = options;
   page.vehicles = {&vehicle};
-  const Evaluation& run = vehicle.analysis.vehicle.run;
+  const VehicleRun& run = vehicle.analysis.vehicle.run;
   page.add(pageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
            escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +

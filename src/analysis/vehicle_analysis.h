@@ -13,21 +13,19 @@ struct CycleView {
   const DriveCycle& cycle;
   const ModeTrace& trace;
   const EnergyAudit& audit;
-  const TargetDeficit& deficit;
+  const CycleCounts& counts;
 };
 
 struct VehicleAnalysis {
   EvaluatedVehicle vehicle;
   EnergyAudit urbanAudit;
   EnergyAudit highwayAudit;
-  TargetDeficit urbanDeficit;
-  TargetDeficit highwayDeficit;
 
   CycleView urban() const {
-    return {vehicle.run.urban, vehicle.run.urbanTrace, urbanAudit, urbanDeficit};
+    return {vehicle.run.urban, vehicle.run.urbanTrace, urbanAudit, vehicle.urbanCounts};
   }
   CycleView highway() const {
-    return {vehicle.run.highway, vehicle.run.highwayTrace, highwayAudit, highwayDeficit};
+    return {vehicle.run.highway, vehicle.run.highwayTrace, highwayAudit, vehicle.highwayCounts};
   }
 };
 

@@ -50,8 +50,9 @@ Findings checkVehicle(const std::string& specName, const InputFiles& files,
         inputs.highwayLoaded)) {
     return findings;
   }
-  const std::int32_t outside = checkRun(inputs, findings);
-  reportStaleSchedules(inputs, findings);
+  const RunFindings run = checkRun(inputs, findings);
+  reportStaleSchedules(inputs, run.asWritten, findings);
+  const std::int32_t outside = run.outside;
   if (coverage >= 0 && outside > 0) {
     findings[static_cast<std::size_t>(coverage)].message +=
         " (" + std::to_string(outside) + " URBAN and HIGHWAY seconds run outside the measured map)";

@@ -58,6 +58,8 @@ std::vector<ShownFinding> shownFindings(const Findings& findings) {
     ShownFinding& more = shown[index];
     more.finding.line = 0;
     more.finding.column = 0;
+    more.finding.cycle.clear();
+    more.finding.counts.clear();
     more.finding.message = "and " + std::to_string(more.omitted) + " more " + code +
                            " findings like those above, not shown";
   }
@@ -79,6 +81,12 @@ void writeJson(std::ostream& out, const Findings& findings) {
         {"file", messageToUtf8(f.file)},        {"line", f.line}, {"column", f.column},
         {"severity", severityName(f.severity)}, {"code", f.code}, {"message", f.message}};
     if (shown.omitted > 0) object["omitted"] = shown.omitted;
+    if (!f.cycle.empty()) {
+      object["cycle"] = f.cycle;
+      nlohmann::json counts = nlohmann::json::object();
+      for (const auto& [name, count] : f.counts) counts[name] = count;
+      object["counts"] = std::move(counts);
+    }
     array.push_back(std::move(object));
   }
   // Input bytes that are not UTF-8 (a Shift_JIS vehicle name quoted in a

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hdfe::check {
@@ -20,6 +21,11 @@ struct Finding {
   Severity severity = Severity::Error;
   std::string code;     // short stable identifier, e.g. "unreadable-value"
   std::string message;  // one line of UTF-8 English
+  // A finding that counts seconds of a cycle: the cycle ("URBAN" or
+  // "HIGHWAY") and the counts by name ("behind_target_s", "lack_of_torque_s",
+  // "outside_map_s"), for programs that read the JSON.
+  std::string cycle = {};
+  std::vector<std::pair<std::string, std::int32_t>> counts = {};
 };
 
 using Findings = std::vector<Finding>;
@@ -51,8 +57,9 @@ std::vector<ShownFinding> shownFindings(const Findings& findings);
 void writeText(std::ostream& out, const Findings& findings);
 
 // A JSON array of objects with file, line, column, severity, code, message,
-// the findings as shown; an object that counts findings left out carries
-// `omitted`, their number.
+// the findings as shown, and cycle and counts where the finding counts seconds
+// of a cycle; an object that counts findings left out carries `omitted`, their
+// number.
 void writeJson(std::ostream& out, const Findings& findings);
 
 // 0 without errors (warnings allowed), 1 with at least one error.

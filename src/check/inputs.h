@@ -4,11 +4,13 @@
 // loaded. Later checks use a record only when its reader accepted it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
 #include "check/input_files.h"
+#include "eval/evaluate.h"
 #include "input/input_files.h"
 #include "run/evaluation.h"
 
@@ -50,10 +52,44 @@ CheckedInputs loadInputs(const std::string& specName, const InputFiles& files, F
 // Returns the index of the fuel map coverage warning in `findings`, or -1.
 std::int64_t checkVehicleData(const CheckedInputs& inputs, Findings& findings);
 
-// Both cycles simulated with the evaluation's routines (no console input,
+// Both cycles of a vehicle evaluated with the given gears (entries 1..n of
+// each cycle, as the schedule reader fills them), each on its own: a stop in
+// URBAN does not hide what HIGHWAY does.
+struct CheckedRun {
+  Evaluation both;
+  std::optional<Evaluation> highwayOnly;  // when the run stopped in URBAN
+
+  const CycleEvaluation& cycle(CycleId id) const;
+  // The solver's stop in the cycle, if it stopped there.
+  const RunStop* solverStop(CycleId id) const;
+  // Whether the run stops in the cycle: in the solver or at its trace check.
+  bool stops(CycleId id) const;
+};
+
+CheckedRun evaluateChecked(const LoadedVehicle& v, const std::vector<std::int32_t>& urbanShift,
+                           const std::vector<std::int32_t>& highwayShift);
+
+// What one cycle makes of a schedule: whether the run stops in it and how
+// many seconds fall behind the target.
+struct CycleOutcome {
+  bool stops = false;
+  std::int32_t behindTarget = 0;
+};
+
+struct ScheduleOutcome {
+  CycleOutcome urban;
+  CycleOutcome highway;
+};
+
+ScheduleOutcome outcomeOf(const CheckedRun& run);
+
+// Both cycles evaluated with the schedule files' gears (no console input,
 // nothing written): each cycle's first stop as an error, the seconds behind
 // the target and the seconds outside the measured fuel map as warnings.
-// Returns the seconds of both cycles outside the measured map.
-std::int32_t checkRun(const CheckedInputs& inputs, Findings& findings);
+struct RunFindings {
+  std::int32_t outside = 0;  // seconds of both cycles outside the measured map
+  ScheduleOutcome asWritten;
+};
+RunFindings checkRun(const CheckedInputs& inputs, Findings& findings);
 
 }  // namespace hdfe::check

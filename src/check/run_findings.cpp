@@ -1,30 +1,21 @@
-// Both cycles simulated with the evaluation's own routines, on a console whose
-// input is empty and whose output is kept: what would stop the run, which
-// seconds fall behind the target and which run outside the measured fuel map.
+// Both cycles evaluated with the evaluation's own entry point, with the gears
+// as the schedule reader read them: what would stop the run, which seconds
+// fall behind the target, lack torque or run outside the measured fuel map.
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include "base/failure.h"
+#include "base/fields.h"
 #include "base/output.h"
 #include "base/texts.h"
 #include "check/inputs.h"
-#include "fuel/fuel.h"
+#include "check/scan.h"
+#include "eval/evaluate.h"
 #include "sim/drivetrain.h"
-#include "sim/solver.h"
-#include "sim/torqat.h"
 
 namespace hdfe::check {
 namespace {
-
-// The trace check's threshold of a real speed above the target, 0.01 km/h
-// carried at single precision; the same margin counts a second as behind.
-constexpr double kSpeedMargin = 0.009999999776482582;
-
-// A measured speed line counts as reaching a torque up to this share beyond
-// its highest point.
-constexpr double kMapMargin = 0.02;
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -32,25 +23,14 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-struct CycleRun {
-  const DriveCycle& cycle;
+struct CycleFiles {
   const std::string& scheduleFile;
   const ScheduleValues& schedule;
-  const std::vector<std::int32_t>& shift;
 };
 
-Location lineOfSecond(const CycleRun& c, std::int32_t i) {
+Location lineOfSecond(const CycleFiles& c, std::int32_t i) {
   if (i < 1 || static_cast<std::size_t>(i) >= c.schedule.where.size()) return {};
   return c.schedule.where[static_cast<std::size_t>(i)];
-}
-
-// The last whole number of a text: the second a solver stop names.
-std::int32_t lastNumber(const std::string& text) {
-  std::size_t end = text.find_last_of("0123456789");
-  if (end == std::string::npos) return 0;
-  std::size_t start = end;
-  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
-  return static_cast<std::int32_t>(std::stol(text.substr(start, end - start + 1)));
 }
 
 // Engine speed of gear g at speed V, as the solver computes it.
@@ -58,195 +38,184 @@ double engineSpeedAt(const LoadedVehicle& v, std::int32_t g, double V) {
   return engineSpeed(drivetrainOf(v.vehicle, v.gearbox, g, V, 0.0), V);
 }
 
-std::string stopReason(const LoadedVehicle& v, const std::string& stopLine,
-                       const std::string& console, std::int32_t g, double target) {
+std::string stopReason(const LoadedVehicle& v, const RunStop& stop) {
+  const std::int32_t g = stop.gear;
+  const double target = stop.Vtarget;
   const std::string gearAtTarget =
       "gear " + std::to_string(g) + " at the target " + formatShortest(target) + " km/h";
   const bool knownGear = g >= 1 && g <= v.gearbox.GearCount;
   const std::string engineSpeed =
       knownGear ? fixed(engineSpeedAt(v, g, target), 0) + " rpm" : std::string();
-  if (console.find(texts::kShiftZeroWithSpeed.cp932) != std::string::npos && g == 0) {
-    return "no gear (0) while the target is " + formatShortest(target) + " km/h";
-  }
   const std::string Nex = formatShortest(v.engine.Nex) + " rpm";
-  if (stopLine.find("engine overrun") != std::string::npos && knownGear) {
-    if (engineSpeedAt(v, g, target) >= v.engine.Nex) {
-      return "engine overrun: " + gearAtTarget + " turns the engine at " + engineSpeed +
-             ", at or above Nex " + Nex;
-    }
-    // The torque was lacking and the speed search ended on a floor speed at
-    // or above the overrun limit.
-    return "engine overrun: " + gearAtTarget + " lacks torque at " + engineSpeed +
-           ", and the speed search ends at or above Nex " + Nex + " (the floor speed Nes is " +
-           fixed(v.engine.Nes, 0) + " rpm, the gear's minimum speed " +
-           fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm)";
+  switch (stop.kind) {
+    case StopKind::MissingGear:
+      return "no gear (0) while the target is " + formatShortest(target) + " km/h";
+    case StopKind::UnknownGear:
+      return "gear " + std::to_string(g) + " is not in the gear table";
+    case StopKind::EngineOverrun:
+      if (engineSpeedAt(v, g, target) >= v.engine.Nex) {
+        return "engine overrun: " + gearAtTarget + " turns the engine at " + engineSpeed +
+               ", at or above Nex " + Nex;
+      }
+      // The torque was lacking and the speed search ended on a floor speed at
+      // or above the overrun limit.
+      return "engine overrun: " + gearAtTarget + " lacks torque at " + engineSpeed +
+             ", and the speed search ends at or above Nex " + Nex + " (the floor speed Nes is " +
+             fixed(v.engine.Nes, 0) + " rpm, the gear's minimum speed " +
+             fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm)";
+    case StopKind::SpeedUnderLimit:
+      return "engine speed under the gear's minimum: " + gearAtTarget + " (" + engineSpeed +
+             ") lacks the torque above the minimum speed " +
+             fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm";
+    case StopKind::SpeedBelowZero:
+      return gearAtTarget + " (" + engineSpeed + "): the speed search goes below 0 km/h";
+    case StopKind::TorqueAboveFullLoad:
+    case StopKind::ScheduleRefused:
+    case StopKind::FuelRateFailed:
+      break;
   }
-  if (stopLine.find("speed under limit") != std::string::npos && knownGear) {
-    return "engine speed under the gear's minimum: " + gearAtTarget + " (" + engineSpeed +
-           ") lacks the torque above the minimum speed " +
-           fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm";
-  }
-  if (!knownGear) return "gear " + std::to_string(g) + " is not in the gear table";
-  return gearAtTarget + " (" + engineSpeed + "): " + stopLine;
+  return describeStop(stop);
 }
 
-// One cycle's first stop, reported at the schedule line of its second.
-void reportStop(const CycleRun& c, const LoadedVehicle& v, const FatalStop& stop,
-                const std::string& console, Findings& findings) {
-  const std::string stopLine = stopMessage(stop);
-  std::string lastConsoleLine = console;
-  if (const std::size_t cut = console.rfind('\n', console.size() > 2 ? console.size() - 3 : 0);
-      cut != std::string::npos) {
-    lastConsoleLine = console.substr(cut + 1);
-  }
-  // The solver's stops name their second; the missing-gear stop names it on
-  // the console before it waits for the operator. Any other stop (the fuel
-  // rate's interpolation, for one) names none.
-  std::int32_t i = 0;
-  if (stopLine.find("time=") != std::string::npos) {
-    i = lastNumber(stopLine);
-  } else if (lastConsoleLine.find(texts::kShiftZeroWithSpeed.cp932) != std::string::npos) {
-    i = lastNumber(lastConsoleLine);
-  }
-  const bool inCycle = i >= 1 && i <= c.cycle.Seconds;
-  const std::string cycleName(c.cycle.Name);
-  if (!inCycle) {
+// A cycle's stop in the solver, reported at the schedule line of its second.
+void reportStop(const CycleFiles& c, const LoadedVehicle& v, const RunStop& stop,
+                Findings& findings) {
+  const std::string cycleName(hdfe::cycleName(stop.cycle));
+  if (stop.failure || stop.second < 1) {
     findings.push_back({c.scheduleFile, 0, 0, Severity::Error, "run-stops",
-                        "the " + cycleName + " run stops: " + printable(stopLine)});
+                        "the " + cycleName + " run stops: " + printable(describeStop(stop))});
     return;
   }
-  const std::int32_t g = c.shift[static_cast<std::size_t>(i)];
-  const double target = c.cycle.Vtarget[static_cast<std::size_t>(i)];
-  const Location at = lineOfSecond(c, i);
+  const Location at = lineOfSecond(c, stop.second);
   findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
-                      cycleName + " second " + std::to_string(i) + ": " +
-                          stopReason(v, stopLine, console, g, target) +
+                      cycleName + " second " + std::to_string(stop.second) + ": " +
+                          stopReason(v, stop) +
                           "; the run stops here. If the schedule was made for another vehicle "
                           "or final ratio, regenerate it with hdfe-schedule"});
 }
 
-// The highest measured torque of the map at an engine speed, linear between
-// the speed lines; below the lowest or above the highest line, none.
-struct MapReach {
-  std::vector<double> speed, top;
-  bool covers(double ne, double te) const {
-    if (speed.empty() || ne < speed.front() || ne > speed.back()) return false;
-    const auto upper = std::lower_bound(speed.begin(), speed.end(), ne);
-    const std::size_t k = static_cast<std::size_t>(upper - speed.begin());
-    double reach = top[k];
-    if (speed[k] != ne) {
-      const double w = (ne - speed[k - 1]) / (speed[k] - speed[k - 1]);
-      reach = top[k - 1] + w * (top[k] - top[k - 1]);
-    }
-    return te <= reach + kMapMargin * std::abs(reach);
-  }
-};
-
-MapReach mapReach(const FuelMap& map) {
-  MapReach reach;
-  for (std::int32_t k = 1; k <= map.Count; ++k) {
-    if (reach.speed.empty() || map.Speed[k] != reach.speed.back()) {
-      reach.speed.push_back(map.Speed[k]);
-      reach.top.push_back(map.Torque[k]);
-    } else {
-      reach.top.back() = std::max(reach.top.back(), map.Torque[k]);
-    }
-  }
-  return reach;
+std::string secondsText(std::int32_t count) {
+  return std::to_string(count) + (count == 1 ? " second" : " seconds");
 }
 
-// Seconds whose fuel rate comes from the map grid at a point the map does not
-// reach (the same cases as the fuel rate: a gear engaged, not idling, above
-// the motoring curve).
-std::int32_t secondsOutsideMap(const ModeTrace& trace, const DriveCycle& cycle,
-                               const LoadedVehicle& v, const MapReach& reach) {
-  std::int32_t count = 0;
-  for (std::int32_t i = 1; i <= cycle.Seconds; ++i) {
-    const double ne = trace.Ne[i];
-    const double te = trace.Te[i];
-    if (trace.Shift[i] == 0 || (ne == v.engine.Nidle && te <= 0.0)) continue;
-    if (te <= TORQAT(v.motoring, ne)) continue;
-    if (!reach.covers(ne, te)) ++count;
+// The seconds behind the target and those with hdfe's lack-of-torque caution
+// (the speed search ran, whether or not the second ends behind): one warning.
+void reportBehindTarget(const CycleFiles& c, const CycleEvaluation& e, Findings& findings) {
+  const CycleCounts& n = e.counts;
+  if (n.behindTarget == 0 && n.lackOfTorque == 0) return;
+  const std::string name(e.cycle.Name);
+  const std::vector<std::pair<std::string, std::int32_t>> counts = {
+      {"behind_target_s", n.behindTarget}, {"lack_of_torque_s", n.lackOfTorque}};
+  if (n.behindTarget == 0) {
+    findings.push_back({c.scheduleFile, 0, 0, Severity::Warning, "behind-target",
+                        name + ": " + secondsText(n.lackOfTorque) +
+                            " with the lack-of-torque caution, none behind the target speed",
+                        name, counts});
+    return;
   }
-  return count;
-}
-
-void reportBehindTarget(const CycleRun& c, const ModeTrace& trace, Findings& findings) {
-  std::int32_t count = 0, worstSecond = 0;
-  double worst = 0.0;
-  for (std::int32_t i = 1; i <= c.cycle.Seconds; ++i) {
-    const double deficit = c.cycle.Vtarget[static_cast<std::size_t>(i)] - trace.Vreal[i];
-    if (!(deficit > kSpeedMargin)) continue;
-    ++count;
-    if (deficit > worst) {
-      worst = deficit;
-      worstSecond = i;
-    }
-  }
-  if (count == 0) return;
-  const Location at = lineOfSecond(c, worstSecond);
+  const Location at = lineOfSecond(c, n.worstDeficitSecond);
   findings.push_back({c.scheduleFile, at.line, at.column, Severity::Warning, "behind-target",
-                      std::string(c.cycle.Name) + ": " + std::to_string(count) +
-                          (count == 1 ? " second" : " seconds") +
+                      name + ": " + secondsText(n.behindTarget) +
                           " behind the target speed (the engine lacks torque); the worst is " +
-                          fixed(worst, 2) + " km/h behind at second " +
-                          std::to_string(worstSecond)});
+                          fixed(n.worstDeficit, 2) + " km/h behind at second " +
+                          std::to_string(n.worstDeficitSecond),
+                      name, counts});
 }
 
 // A torque above the full-load curve stops the run at the trace check.
-void reportTorqueCheck(const CycleRun& c, const ModeTrace& trace, Findings& findings) {
-  for (std::int32_t i = 1; i <= c.cycle.Seconds; ++i) {
-    if (!(trace.T_norm[i] > 100.0)) continue;
-    const Location at = lineOfSecond(c, i);
-    findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
-                        std::string(c.cycle.Name) + " second " + std::to_string(i) +
-                            ": the engine torque is " + fixed(trace.T_norm[i], 2) +
-                            "% of the full-load torque; the run stops at the trace check"});
-    return;
-  }
+void reportTorqueCheck(const CycleFiles& c, const CycleEvaluation& e, Findings& findings) {
+  const std::int32_t i = e.check.torqueAboveFullLoad;
+  if (i == 0) return;
+  const Location at = lineOfSecond(c, i);
+  findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
+                      std::string(e.cycle.Name) + " second " + std::to_string(i) +
+                          ": the engine torque is " +
+                          fixed(e.trace.T_norm[static_cast<std::size_t>(i)], 2) +
+                          "% of the full-load torque; the run stops at the trace check"});
 }
 
-// Returns the seconds outside the measured map, or -1 when the cycle stopped.
-std::int32_t runCycle(const CycleRun& c, const LoadedVehicle& v, const MapReach& reach,
-                      Findings& findings) {
-  ModeTrace trace = makeModeTrace(c.cycle.Seconds);
-  trace.Shift = c.shift;
-  std::istringstream noInput;
-  std::ostringstream out, err;
-  Console console{noInput, out, err};
-  try {
-    simulateCycle(c.cycle, trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, console);
-    CALCFC(trace, c.cycle, v.motoring, v.grid, v.engine);
-  } catch (const FatalStop& stop) {
-    reportStop(c, v, stop, out.str(), findings);
-    return -1;
-  }
-  const std::int32_t outside = secondsOutsideMap(trace, c.cycle, v, reach);
-  reportBehindTarget(c, trace, findings);
-  reportTorqueCheck(c, trace, findings);
-  if (outside > 0) {
-    findings.push_back({v.settings.FuelMapFile, 0, 0, Severity::Warning, "outside-map",
-                        std::string(c.cycle.Name) + ": " + std::to_string(outside) +
-                            (outside == 1 ? " second runs" : " seconds run") +
-                            " outside the measured fuel map; their fuel rates are extrapolated"});
-  }
-  return outside;
+void reportOutsideMap(const CycleEvaluation& e, const LoadedVehicle& v, Findings& findings) {
+  const std::int32_t outside = e.counts.outsideMap;
+  if (outside == 0) return;
+  findings.push_back({v.settings.FuelMapFile,
+                      0,
+                      0,
+                      Severity::Warning,
+                      "outside-map",
+                      std::string(e.cycle.Name) + ": " + std::to_string(outside) +
+                          (outside == 1 ? " second runs" : " seconds run") +
+                          " outside the measured fuel map; their fuel rates are extrapolated",
+                      std::string(e.cycle.Name),
+                      {{"outside_map_s", outside}}});
+}
+
+// Gears of seconds 0..n as the schedule's gears of seconds 1..n.
+std::vector<std::int32_t> fromSecondOne(const std::vector<std::int32_t>& shift) {
+  return {shift.begin() + 1, shift.end()};
 }
 
 }  // namespace
 
-std::int32_t checkRun(const CheckedInputs& in, Findings& findings) {
-  const LoadedVehicle& v = in.run;
-  const MapReach reach = mapReach(v.fuelMap);
-  const DriveCycle urban = urbanCycle();
-  const DriveCycle highway = highwayCycle();
-  std::int32_t outside = 0;
-  for (const CycleRun& c :
-       {CycleRun{urban, in.urbanFile, in.urbanSchedule, in.urbanShift},
-        CycleRun{highway, in.highwayFile, in.highwaySchedule, in.highwayShift}}) {
-    outside += std::max(0, runCycle(c, v, reach, findings));
+const CycleEvaluation& CheckedRun::cycle(CycleId id) const {
+  if (id == CycleId::Highway && highwayOnly) return highwayOnly->highway;
+  return both.of(id);
+}
+
+const RunStop* CheckedRun::solverStop(CycleId id) const {
+  const Evaluation& e = id == CycleId::Highway && highwayOnly ? *highwayOnly : both;
+  if (e.stop && e.stop->cycle == id && !e.of(id).simulated) return &*e.stop;
+  return nullptr;
+}
+
+bool CheckedRun::stops(CycleId id) const {
+  const CycleEvaluation& c = cycle(id);
+  return solverStop(id) != nullptr || (c.simulated && c.check.torqueAboveFullLoad != 0);
+}
+
+CheckedRun evaluateChecked(const LoadedVehicle& v, const std::vector<std::int32_t>& urbanShift,
+                           const std::vector<std::int32_t>& highwayShift) {
+  EvaluateOptions options;
+  options.urbanSchedule.gears = fromSecondOne(urbanShift);
+  options.highwaySchedule.gears = fromSecondOne(highwayShift);
+  CheckedRun run{evaluate(v, options), std::nullopt};
+  // A stop in URBAN ends the evaluation there: HIGHWAY, not yet simulated,
+  // is evaluated on its own.
+  if (run.both.stop && run.both.stop->cycle == CycleId::Urban && !run.both.urban.simulated) {
+    options.urban = false;
+    run.highwayOnly = evaluate(v, options);
   }
-  return outside;
+  return run;
+}
+
+ScheduleOutcome outcomeOf(const CheckedRun& run) {
+  const auto outcome = [&](CycleId id) {
+    const CycleEvaluation& c = run.cycle(id);
+    return CycleOutcome{run.stops(id), c.simulated ? c.counts.behindTarget : 0};
+  };
+  return {outcome(CycleId::Urban), outcome(CycleId::Highway)};
+}
+
+RunFindings checkRun(const CheckedInputs& in, Findings& findings) {
+  const LoadedVehicle& v = in.run;
+  const CheckedRun run = evaluateChecked(v, in.urbanShift, in.highwayShift);
+  RunFindings result;
+  result.asWritten = outcomeOf(run);
+  const CycleFiles urbanFiles{in.urbanFile, in.urbanSchedule};
+  const CycleFiles highwayFiles{in.highwayFile, in.highwaySchedule};
+  for (const CycleId id : {CycleId::Urban, CycleId::Highway}) {
+    const CycleFiles& files = id == CycleId::Urban ? urbanFiles : highwayFiles;
+    if (const RunStop* stop = run.solverStop(id)) {
+      reportStop(files, v, *stop, findings);
+      continue;
+    }
+    const CycleEvaluation& c = run.cycle(id);
+    if (!c.simulated) continue;
+    reportBehindTarget(files, c, findings);
+    reportTorqueCheck(files, c, findings);
+    reportOutsideMap(c, v, findings);
+    result.outside += c.counts.outsideMap;
+  }
+  return result;
 }
 
 }  // namespace hdfe::check

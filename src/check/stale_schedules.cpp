@@ -2,45 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
 #include <string_view>
 
 #include "base/failure.h"
 #include "check/scan.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
-#include "sim/solver.h"
-#include "sim/torqat.h"
 
 namespace hdfe::check {
 namespace {
-
-// The trace check's speed tolerance, 0.01 km/h carried at single precision;
-// a second more than this short of its target is behind it.
-constexpr double kSpeedTolerance = 0.009999999776482582;
-
-CycleOutcome cycleOutcome(const LoadedVehicle& v, const DriveCycle& cycle,
-                          const std::vector<std::int32_t>& shift) {
-  ModeTrace trace = makeModeTrace(cycle.Seconds);
-  trace.Shift = shift;
-  std::istringstream noInput;
-  std::ostringstream out, err;
-  Console console{noInput, out, err};
-  CycleOutcome outcome;
-  try {
-    simulateCycle(cycle, trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, console);
-  } catch (const FatalStop&) {
-    outcome.stops = true;
-    return outcome;
-  }
-  for (std::int32_t i = 1; i <= cycle.Seconds; ++i) {
-    if (trace.T_norm[i] > 100.0) outcome.stops = true;
-    if (cycle.Vtarget[static_cast<std::size_t>(i)] - trace.Vreal[i] > kSpeedTolerance) {
-      ++outcome.behindTarget;
-    }
-  }
-  return outcome;
-}
 
 std::int32_t behind(const ScheduleOutcome& o) {
   return o.urban.behindTarget + o.highway.behindTarget;
@@ -74,7 +44,7 @@ std::string cycleChange(const char* name, const CycleOutcome& before, const Cycl
 
 ScheduleOutcome outcomeWith(const LoadedVehicle& v, const std::vector<std::int32_t>& urbanShift,
                             const std::vector<std::int32_t>& highwayShift) {
-  return {cycleOutcome(v, urbanCycle(), urbanShift), cycleOutcome(v, highwayCycle(), highwayShift)};
+  return outcomeOf(evaluateChecked(v, urbanShift, highwayShift));
 }
 
 std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
@@ -109,7 +79,7 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
              cycleChange("HIGHWAY", asWritten.highway, made.highway) +
              "); regenerate them: hdfe-schedule " + printable(shellWord(in.specFile)) + " " +
              printable(shellWord(in.urbanFile)) + " " + printable(shellWord(in.highwayFile));
-  const Location at = in.spec.where[17];
+  const Location at = in.spec.where[indexOf(SpecItemId::UrbanScheduleFile)];
   return Finding{in.specFile, at.line, at.column, Severity::Warning, "stale-schedules", message};
 }
 
@@ -123,9 +93,9 @@ bool concernsTheRun(const Finding& f) {
   return std::find(kCodes.begin(), kCodes.end(), f.code) != kCodes.end();
 }
 
-void reportStaleSchedules(const CheckedInputs& in, Findings& findings) {
+void reportStaleSchedules(const CheckedInputs& in, const ScheduleOutcome& asWritten,
+                          Findings& findings) {
   if (!std::all_of(findings.begin(), findings.end(), concernsTheRun)) return;
-  const ScheduleOutcome asWritten = outcomeWith(in.run, in.urbanShift, in.highwayShift);
   const std::optional<Finding> stale = diagnoseStaleSchedules(in, asWritten);
   if (!stale) return;
   // The seconds behind the target are the schedules' doing, not the engine's.

@@ -18,18 +18,6 @@
 
 namespace hdfe::check {
 
-// What one cycle makes of a schedule: whether the run stops in it and how
-// many seconds fall behind the target.
-struct CycleOutcome {
-  bool stops = false;
-  std::int32_t behindTarget = 0;
-};
-
-struct ScheduleOutcome {
-  CycleOutcome urban;
-  CycleOutcome highway;
-};
-
 // The vehicle evaluated with the given gears (entries 1..n of each cycle).
 ScheduleOutcome outcomeWith(const LoadedVehicle& v, const std::vector<std::int32_t>& urbanShift,
                             const std::vector<std::int32_t>& highwayShift);
@@ -47,6 +35,8 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
 
 // Removes the findings that blame the engine for seconds behind the target
 // when the schedules are stale, and puts the stale-schedule finding first.
-void reportStaleSchedules(const CheckedInputs& in, Findings& findings);
+// `asWritten` is the outcome of the run check with the schedule files.
+void reportStaleSchedules(const CheckedInputs& in, const ScheduleOutcome& asWritten,
+                          Findings& findings);
 
 }  // namespace hdfe::check

@@ -12,7 +12,7 @@
 namespace hdfe::python {
 
 struct EvaluationResult {
-  std::shared_ptr<const Evaluation> run;
+  std::shared_ptr<const VehicleRun> run;
   study::VariantResult result;
 };
 

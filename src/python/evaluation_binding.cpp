@@ -11,33 +11,26 @@
 #include "analysis/trace_csv.h"
 #include "python/evaluation.h"
 #include "run/driver.h"
+#include "study/columns.h"
 #include "study/keys.h"
 
 namespace hdfe::python {
 namespace {
 
 // The figures of a complete evaluation under the names of the study table's
-// columns.
+// columns (eval/figure_table.h); the counts of seconds as whole numbers.
 py::dict figures(const study::VariantResult& r) {
   py::dict figures;
   if (!r.complete) return figures;
-  const DerivedFigures& d = r.derived;
-  const std::pair<const char*, double> values[] = {
-      {"urban_km_per_l", r.urban.FuelEconomy},
-      {"urban_average_speed_km_per_h", r.urban.AveSpeed},
-      {"urban_transient_km_per_l", d.UrbanTransient},
-      {"urban_kf_km_per_l", d.UrbanKf},
-      {"midtown_km_per_l", r.midTown.FuelEconomy},
-      {"midtown_average_speed_km_per_h", r.midTown.AveSpeed},
-      {"midtown_transient_km_per_l", d.MidTownTransient},
-      {"midtown_kf_km_per_l", d.MidTownKf},
-      {"highway_km_per_l", r.highway.FuelEconomy},
-      {"highway_average_speed_km_per_h", r.highway.AveSpeed},
-      {"highway_kf_km_per_l", d.HighwayKf},
-      {"average_km_per_l", d.AverageFC}};
-  for (const auto& [name, value] : values) figures[name] = value;
-  figures["urban_lack_of_torque_s"] = r.urbanLackOfTorque;
-  figures["highway_lack_of_torque_s"] = r.highwayLackOfTorque;
+  const FigureSet values = study::figureSetOf(r);
+  for (const FigureColumn& column : figureColumns()) {
+    const double value = figureValue(column, values);
+    if (isCount(column.quantity)) {
+      figures[py::str(column.name)] = static_cast<std::int64_t>(value);
+    } else {
+      figures[py::str(column.name)] = value;
+    }
+  }
   return figures;
 }
 
@@ -51,7 +44,7 @@ std::string upper(std::string text) {
 // hdfe-report --csv after `cycle`.
 py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleName) {
   const std::string name = upper(cycleName);
-  const Evaluation& run = *evaluation.run;
+  const VehicleRun& run = *evaluation.run;
   const bool urban = name == "URBAN";
   if (!urban && name != "HIGHWAY") {
     throw py::value_error("'" + cycleName + "' is not a cycle: \"URBAN\" or \"HIGHWAY\"");
@@ -112,7 +105,7 @@ study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& s
 
 EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules) {
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
-  auto run = std::make_shared<Evaluation>();
+  auto run = std::make_shared<VehicleRun>();
   EvaluationResult evaluation;
   std::optional<FatalStop> refused;
   {

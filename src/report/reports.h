@@ -1,5 +1,5 @@
 #pragma once
-// The console summary, the results file, the trace checks and the trace blocks.
+// The console summary, the results file and the trace blocks.
 
 #include <ostream>
 #include <string_view>
@@ -18,10 +18,6 @@ void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& 
 void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleSpec& vehicle,
                  const GearboxSpec& gearbox, const ModeFigures& urban, const ModeFigures& midTown,
                  const ModeFigures& highway);
-
-// Speed check (message, run goes on) and torque check (message, run stops:
-// throws FatalStop on standard output).
-void CHECKTRACE(const DriveCycle& cycle, const ModeTrace& trace, std::ostream& out);
 
 // One trace block appended to the results file.
 void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& trace,

@@ -10,10 +10,6 @@ namespace hdfe {
 
 namespace {
 
-// 0.01 km/h as the original single-precision constant, widened exactly.
-constexpr double kSpeedTolerance = 0.009999999776482582;
-constexpr double kTorqueLimit = 100.0;
-
 constexpr std::string_view kHeader =
     "time(s)\tVtarget(km/h)\tVreal(km/h)\tNe(rpm)\tTe(N-m)\tN_norm(%)\tT_norm(%)\tShift\tFC(l/h)";
 
@@ -62,25 +58,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 }
 
 }  // namespace
-
-void CHECKTRACE(const DriveCycle& cycle, const ModeTrace& trace, std::ostream& out) {
-  const std::int32_t n = cycle.Seconds;
-  requireSeconds(cycle.Vtarget, n, "Vtarget");
-  requireSeconds(trace.Vreal, n, "Vreal");
-  requireSeconds(trace.T_norm, n, "T_norm");
-  for (std::int32_t t = 1; t <= n; ++t) {
-    const auto second = static_cast<std::size_t>(t);
-    // The vehicle may fall behind the target but never overtake it; a
-    // comparison with NaN is false, so such a second reports nothing.
-    if (trace.Vreal[second] - cycle.Vtarget[second] > kSpeedTolerance) {
-      writeFree(out, {"error: V_real > V_target"});
-    }
-    // Torque beyond the full-load curve: the trace is physically impossible.
-    if (trace.T_norm[second] > kTorqueLimit) {
-      throw FatalStop(Channel::Out, {formatFree({"error: te > 100% "})});
-    }
-  }
-}
 
 void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& trace,
                 std::string_view cycleName) {

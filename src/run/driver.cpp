@@ -4,18 +4,15 @@
 #include <ctime>
 
 #include "base/failure.h"
-#include "eval/figures.h"
-#include "fuel/fuel.h"
+#include "eval/evaluate.h"
 #include "input/freeformat.h"
-#include "input/readers.h"
 #include "input/records.h"
 #include "report/reports.h"
+#include "run/messages.h"
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "run/typed_name.h"
-#include "sim/cycles.h"
-#include "sim/solver.h"
 
 namespace hdfe {
 
@@ -23,8 +20,6 @@ namespace {
 
 constexpr std::string_view kInputPrompt = " TYPE FILENAME FOR INPUT : ";
 constexpr std::string_view kOutputPrompt = " TYPE FILENAME FOR OUTPUT : ";
-constexpr std::string_view kHyphenLine =
-    "----------------------------------------------------------";
 constexpr std::string_view kConsoleName = "console";
 
 void printUsage(std::ostream& out) {
@@ -76,21 +71,12 @@ void askWhileBlank(std::string& name, std::string_view prompt, Console& console)
   }
 }
 
-ModeTrace simulate(const DriveCycle& cycle, const std::string& scheduleFile, const LoadedVehicle& v,
-                   Console& console, const InputFiles& files) {
-  ModeTrace trace = makeModeTrace(cycle.Seconds);
-  READSHIFT(scheduleFile, cycle.Seconds, trace.Shift, files);
-  simulateCycle(cycle, trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, console);
-  CALCFC(trace, cycle, v.motoring, v.grid, v.engine);
-  return trace;
-}
-
 void writeInfoFile(std::ostream& file, const std::string& dateTime) {
   writeFree(file, {kVersionText});
   writeFree(file, {std::string_view(dateTime)});
 }
 
-void writeResultsFile(std::ostream& file, const Evaluation& run) {
+void writeResultsFile(std::ostream& file, const VehicleRun& run) {
   WRITERESULT(file, run.settings, run.vehicle, run.gearbox, run.urbanFigures, run.midTownFigures,
               run.highwayFigures);
   if (run.settings.TraceOutput == 1) {
@@ -101,7 +87,7 @@ void writeResultsFile(std::ostream& file, const Evaluation& run) {
 
 // The info file and the results file, both written or neither; never over a
 // file the run reads.
-void writeOutputs(const Evaluation& run) {
+void writeOutputs(const VehicleRun& run) {
   const RunSettings& settings = run.settings;
   const std::string dateTime = localDateTime();
   const std::vector<OutputFile> outputs = {
@@ -116,7 +102,7 @@ void writeOutputs(const Evaluation& run) {
 }
 
 int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
-  Evaluation run;
+  VehicleRun run;
   RunSettings& settings = run.settings;
   settings.InputName = argumentName(args, 0);
   settings.OutputName = argumentName(args, 1);
@@ -139,45 +125,24 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
 
 }  // namespace
 
-void loadVehicle(LoadedVehicle& v, const InputFiles& files) {
-  READSPEC(v.settings.InputName, v.settings, v.vehicle, v.gearbox, files);
-  READTRANS(v.settings.TransmissionFile, v.gearbox, files);
-  READENGINE(v.settings.EngineFile, v.settings, v.engine, files);
-  SETVEHICLE(v.settings, v.vehicle, v.engine, v.gearbox, files);
-  READTORQUE(v.settings.FullLoadCurveFile, v.fullLoad, files);
-  READTORQUE(v.settings.MotoringCurveFile, v.motoring, files);
-  READFMAP(v.settings.FuelMapFile, v.fuelMap, files);
-  FCGRID(v.grid, v.fuelMap, v.motoring);
-}
-
-void evaluateVehicle(Evaluation& run, Console& console, const InputFiles& files) {
+void evaluateVehicle(VehicleRun& run, Console& console, const InputFiles& files) {
   loadVehicle(run, files);
   const RunSettings& settings = run.settings;
   PRINTSPEC(console.out, run.vehicle, run.engine, run.gearbox, settings.VehicleName,
             settings.Category);
 
-  run.urban = urbanCycle();
-  run.urbanTrace = simulate(run.urban, settings.UrbanScheduleFile, run, console, files);
-  IDLESTOP(run.urbanTrace, run.urban, settings.IdleStopWait, settings.StartIdleStopTime,
-           settings.EngineStartTiming);
-  run.urbanFigures = MODEFC(&run.urbanTrace.Vreal[1], &run.urbanTrace.FC[1], run.urban.Seconds);
-  run.midTownFigures = MODEFC(&run.urbanTrace.Vreal[kMidTownFirstSecond],
-                              &run.urbanTrace.FC[kMidTownFirstSecond], kMidTownSeconds);
-
-  run.highway = highwayCycle();
-  run.highwayTrace = simulate(run.highway, settings.HighwayScheduleFile, run, console, files);
-  run.highwayFigures =
-      MODEFC(&run.highwayTrace.Vreal[1], &run.highwayTrace.FC[1], run.highway.Seconds);
-
-  writeFree(console.out, {kHyphenLine});
-  applyTorqueConverterFactors(run.gearbox.Kind, run.urbanFigures, run.midTownFigures,
-                              run.highwayFigures);
-  for (const std::string& warning :
-       nonFiniteSpanWarnings(run.urbanFigures, run.midTownFigures, run.highwayFigures)) {
-    writeFree(console.out, {std::string_view(warning)});
-  }
-  CHECKTRACE(run.urban, run.urbanTrace, console.out);
-  CHECKTRACE(run.highway, run.highwayTrace, console.out);
+  EvaluateOptions options;
+  options.files = &files;
+  options.counts = false;
+  Evaluation e = evaluate(run, options);
+  renderEvaluation(e, run, console);
+  run.urban = e.urban.cycle;
+  run.urbanTrace = std::move(e.urban.trace);
+  run.highway = e.highway.cycle;
+  run.highwayTrace = std::move(e.highway.trace);
+  run.urbanFigures = e.urbanFigures;
+  run.midTownFigures = e.midTownFigures;
+  run.highwayFigures = e.highwayFigures;
 }
 
 std::string localDateTime() {

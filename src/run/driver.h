@@ -11,17 +11,12 @@
 
 namespace hdfe {
 
-// Reads the specification file and every file it reaches, derives the vehicle
-// data and grids the fuel map (settings.InputName names the specification file).
-// Files named in `files` are read from the texts held there.
-void loadVehicle(LoadedVehicle& run, const InputFiles& files = {});
-
 // Everything of a run before its files are written: loading, the summary,
 // both cycles, the figures (torque-converter factors applied) and the trace
 // checks, with the console lines of those steps. settings.InputName names
 // the specification file; files named in `files` are read from the texts
 // held there. A stop throws FatalStop.
-void evaluateVehicle(Evaluation& run, Console& console, const InputFiles& files = {});
+void evaluateVehicle(VehicleRun& run, Console& console, const InputFiles& files = {});
 
 // Runs the whole evaluation; args are the command-line arguments after the
 // program name. Returns the process exit status: 0 on completion, 1 when the

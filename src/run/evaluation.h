@@ -1,26 +1,12 @@
 #pragma once
-// The records of one run: the vehicle as loaded from its files, read-only
-// once loaded, and what the two cycles make of it.
+// The records of one hdfe run: the vehicle as loaded from its files and what
+// the two cycles made of it, kept for the results file.
 
 #include "eval/figures.h"
-#include "fuel/fuel.h"
-#include "input/records.h"
+#include "eval/vehicle.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
-
-// Everything read from the input files and derived from them before the
-// first cycle: tools that run a vehicle more than once share it unchanged.
-struct LoadedVehicle {
-  RunSettings settings;
-  VehicleSpec vehicle;
-  EngineSpec engine;
-  GearboxSpec gearbox;
-  TorqueCurve fullLoad;
-  TorqueCurve motoring;
-  FuelMap fuelMap;
-  FuelGrid grid;
-};
 
 // The cycles as driven, their traces and their figures.
 struct CycleResults {
@@ -34,6 +20,6 @@ struct CycleResults {
 };
 
 // The whole run, owned by the driver: the loaded vehicle and its results.
-struct Evaluation : LoadedVehicle, CycleResults {};
+struct VehicleRun : LoadedVehicle, CycleResults {};
 
 }  // namespace hdfe

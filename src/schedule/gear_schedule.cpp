@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "base/failure.h"
 #include "base/output.h"
+#include "eval/definitions.h"
+#include "eval/evaluate.h"
 #include "sim/drivetrain.h"
 #include "sim/solver.h"
 
@@ -45,25 +46,30 @@ struct Trial {
 Trial tryGear(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
               const LoadedVehicle& v) {
   const StepOutcome outcome =
-      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, nullptr);
+      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad);
   if (outcome.stop != StepStop::None) return {};
   const double Tmax = TORQAT(v.fullLoad, outcome.step.Ne);
-  if (outcome.step.Te / Tmax * 100.0 > 100.0) return {};
+  if (aboveFullLoad(outcome.step.Te / Tmax * 100)) return {};
   return {true, outcome.step.Vreal};
 }
 
 // The speed really reached in second t in the chosen gear. A stop there ends
-// the schedule with the evaluation's own message, so the second is solved
-// again by VEHSTEP, which raises it.
+// the schedule, described as the evaluation describes its stops.
 double reachedSpeed(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
                     const LoadedVehicle& v) {
   const StepOutcome outcome =
-      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, nullptr);
+      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad);
   if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-  std::istringstream noInput;
-  std::ostringstream discarded;
-  Console quiet{noInput, discarded, discarded};
-  return VEHSTEP(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad, quiet).Vreal;
+  RunStop stop;
+  stop.kind = stopKindOf(outcome.stop);
+  stop.cycle = cycle.Name == "HIGHWAY" ? CycleId::Highway : CycleId::Urban;
+  stop.second = t;
+  stop.gear = g;
+  stop.Vtarget = cycle.Vtarget[static_cast<std::size_t>(t)];
+  stop.Vprev = Vprev;
+  stop.Vreal = outcome.step.Vreal;
+  stop.Ne = outcome.step.Ne;
+  throw FatalStop(Channel::Err, {"no gear schedule: " + describeStop(stop)});
 }
 
 class Chooser {

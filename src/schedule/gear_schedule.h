@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/evaluation.h"
+#include "eval/vehicle.h"
 #include "sim/cycles.h"
 
 namespace hdfe {

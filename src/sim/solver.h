@@ -1,9 +1,11 @@
 #pragma once
 // The vehicle step solver, the per-cycle simulation loop
-// and the idle stop adjustment.
+// and the idle stop adjustment. The solver reports what happened as data:
+// cautions, warnings and stops with their second. It never writes to a
+// console or reads one; hdfe's driver turns the data into its console lines.
 
 #include <cstdint>
-#include <iosfwd>
+#include <vector>
 
 #include "base/output.h"
 #include "input/records.h"
@@ -19,7 +21,7 @@ struct StepResult {
 };
 
 // Why a second could not be simulated.
-enum class StepStop {
+enum class StepStop : std::uint8_t {
   None,
   MissingGear,      // no gear with a target above standstill
   UnknownGear,      // a gear the gearbox does not have
@@ -28,31 +30,70 @@ enum class StepStop {
   SpeedBelowZero,   // the speed search went below standstill
 };
 
+// One second as the solver decided it. A stop leaves `step` as far as the
+// solver got (the searched speed and engine speed where a search ran).
 struct StepOutcome {
   StepResult step;
   StepStop stop = StepStop::None;
+  // Speed search iterations from the 996th on, each one convergence warning.
+  std::int32_t slowIterations = 0;
+  // The speed search ran: without a stop, the second lacks torque.
+  bool searched = false;
+  // Top gear above Nex: the speed was capped where the engine reaches Nex.
+  bool capped = false;
 };
 
-// One second of the cycle in gear g as VEHSTEP computes it, with a stop
-// reported as a value rather than thrown: for callers that try several gears
-// and keep the ones that go. The cautions and warnings go to `notes` when it
-// is not null, in the order VEHSTEP writes them.
+// What the solver noted about a second, in the order it happened.
+enum class SolverEventKind : std::uint8_t {
+  SlowConvergence,  // speed search iterations from the 996th on (`repeats` of them)
+  SpeedCapped,      // top gear above Nex: speed capped where the engine reaches Nex
+  LackOfTorque,     // the speed search ended within the limits: the vehicle falls behind
+};
+
+struct SolverEvent {
+  std::int32_t second = 0;
+  SolverEventKind kind = SolverEventKind::LackOfTorque;
+  bool preparatory = false;  // from the preparatory step made for second 1
+  std::int32_t repeats = 1;  // SlowConvergence: iterations; otherwise 1
+
+  bool operator==(const SolverEvent&) const = default;
+};
+
+// A second the cycle could not be simulated in.
+struct CycleStop {
+  StepStop kind = StepStop::None;
+  std::int32_t second = 0;
+  std::int32_t gear = 0;
+  double Vtarget = 0.0;  // km/h
+  double Vprev = 0.0;    // km/h, the speed the second started from
+  StepResult reached;    // where the solver got before it stopped
+  bool preparatory = false;
+};
+
+// One second of the cycle in gear g, starting from Vprev, as VEHSTEP decides
+// it: a stop is reported as a value, for callers that try several gears and
+// keep the ones that go.
 StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
                       const VehicleSpec& vehicle, const EngineSpec& engine,
-                      const GearboxSpec& gearbox, const TorqueCurve& fullLoad, std::ostream* notes);
+                      const GearboxSpec& gearbox, const TorqueCurve& fullLoad);
 
-// One second of the cycle in gear g, starting from Vprev. Writes its cautions
-// and warnings to console.out; a stop throws FatalStop (the gear-missing stop
-// first reads one integer from console.in).
-StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
-                   const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
-                   const TorqueCurve& fullLoad, Console& console);
+// The events of one step, appended in the order VEHSTEP notes them: the
+// capping, the convergence warnings, then (without a stop) the caution.
+void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparatory,
+                      std::vector<SolverEvent>& events);
+
+// What simulating one cycle gave besides its trace.
+struct CycleSimulation {
+  double startSpeed = 0.0;  // km/h, the speed the preparatory step reached
+  CycleStop stop;           // kind None when every second was simulated
+};
 
 // The preparatory step and the loop over seconds 1..n: fills Vreal, Ne, Te,
-// N_norm and T_norm of a trace whose Shift is already read.
-void simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const VehicleSpec& vehicle,
-                   const EngineSpec& engine, const GearboxSpec& gearbox,
-                   const TorqueCurve& fullLoad, Console& console);
+// N_norm and T_norm of a trace whose Shift is already read, and appends the
+// solver's events. A stop ends the cycle at its second.
+CycleSimulation simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const VehicleSpec& vehicle,
+                              const EngineSpec& engine, const GearboxSpec& gearbox,
+                              const TorqueCurve& fullLoad, std::vector<SolverEvent>& events);
 
 // Idle stop: zeroes Ne and FC of the standstill seconds in which the engine is
 // off. W = IdleStopWait, S = StartIdleStopTime, L = EngineStartTiming.

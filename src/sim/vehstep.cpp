@@ -1,12 +1,5 @@
 #include <algorithm>
-#include <cassert>
-#include <cmath>
-#include <string>
-#include <string_view>
 
-#include "base/failure.h"
-#include "base/texts.h"
-#include "input/freeformat.h"
 #include "sim/drivetrain.h"
 #include "sim/solver.h"
 
@@ -20,42 +13,6 @@ constexpr double kTorqueTolerance = 9.999999974752427e-7;
 constexpr double kFirstSearchStep = 1.0;  // km/h
 constexpr std::int32_t kFirstWarnedIteration = 996;
 constexpr std::int32_t kIterationLimit = 9999;
-
-constexpr std::string_view kLackOfTorque = "Caution : lack of torque, time= ";
-constexpr std::string_view kConvergenceWarning = "Warning!: convergence cal. of vehicle speed";
-constexpr std::string_view kEngineOverrun = "error : engine overrun, time= ";
-constexpr std::string_view kSpeedUnderLimit = "error : engine speed under limit, time= ";
-
-[[noreturn]] void stopAt(std::string_view text, std::int32_t i) {
-  throw FatalStop(Channel::Out, {formatFree({text, i})});
-}
-
-// No gear with a target above standstill: the operator is shown the second
-// and the run waits for one integer on the console before it ends.
-[[noreturn]] void stopForMissingGear(std::int32_t i, Console& console) {
-  writeFree(console.out, {texts::kShiftZeroWithSpeed.cp932, i});
-  console.out.flush();
-  std::int32_t acknowledged = 0;
-  readFreeUnguarded(console.in, "console", {&acknowledged});
-  throw FatalStop(Channel::Out, {});
-}
-
-// A schedule naming a gear the gearbox does not have cannot be simulated.
-[[noreturn]] void stopForUnknownGear(std::int32_t i, std::int32_t g, const DriveCycle& cycle,
-                                     const GearboxSpec& gearbox) {
-  const std::string text = "error : gear " + std::to_string(g) + " is not in the gear table (1.." +
-                           std::to_string(gearbox.GearCount) + "), " + std::string(cycle.Name) +
-                           " time= ";
-  throw FatalStop(Channel::Out, {formatFree({std::string_view(text), i})});
-}
-
-// A vehicle that lacks the torque to hold any forward speed would need to
-// drive backwards to follow the cycle: the figures would be meaningless.
-[[noreturn]] void stopForSpeedBelowZero(std::int32_t i, std::int32_t g, const DriveCycle& cycle) {
-  const std::string text = "error : speed search below 0 km/h in gear " + std::to_string(g) + ", " +
-                           std::string(cycle.Name) + " time= ";
-  throw FatalStop(Channel::Out, {formatFree({std::string_view(text), i})});
-}
 
 // The engine speed at V with its floors: the gear's minimum speed in the gears
 // above the starting gears, the floor speed Nes otherwise.
@@ -73,10 +30,12 @@ double flooredEngineSpeed(const Drivetrain& d, double V, std::int32_t g, const E
 // The highest speed at or below Vstart that the full-load torque sustains:
 // steps down while torque is lacking and halves the step on the way back up
 // after each iteration with torque to spare.
-StepOutcome searchSpeed(std::int32_t i, double Vstart, std::int32_t g, const Drivetrain& d,
+StepOutcome searchSpeed(double Vstart, std::int32_t g, const Drivetrain& d,
                         const EngineSpec& engine, const GearboxSpec& gearbox,
-                        const TorqueCurve& fullLoad, std::ostream* notes) {
-  StepResult result;
+                        const TorqueCurve& fullLoad) {
+  StepOutcome outcome;
+  outcome.searched = true;
+  StepResult& result = outcome.step;
   double V = Vstart;
   double step = kFirstSearchStep;
   bool finished = false;
@@ -96,23 +55,25 @@ StepOutcome searchSpeed(std::int32_t i, double Vstart, std::int32_t g, const Dri
         V = V + step;
       }
     }
-    if (k >= kFirstWarnedIteration && notes != nullptr) writeFree(*notes, {kConvergenceWarning});
+    if (k >= kFirstWarnedIteration) ++outcome.slowIterations;
   }
   result.Vreal = V;
 
-  if (result.Ne < engine.GearMinSpeed[g]) return {result, StepStop::SpeedUnderLimit};
-  if (result.Ne >= engine.Nex) return {result, StepStop::EngineOverrun};
-  if (!(result.Vreal >= 0.0)) return {result, StepStop::SpeedBelowZero};
-  if (notes != nullptr) writeFree(*notes, {kLackOfTorque, i});
-  return {result, StepStop::None};
+  if (result.Ne < engine.GearMinSpeed[g]) {
+    outcome.stop = StepStop::SpeedUnderLimit;
+  } else if (result.Ne >= engine.Nex) {
+    outcome.stop = StepStop::EngineOverrun;
+  } else if (!(result.Vreal >= 0.0)) {
+    outcome.stop = StepStop::SpeedBelowZero;
+  }
+  return outcome;
 }
 
 }  // namespace
 
 StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
                       const VehicleSpec& vehicle, const EngineSpec& engine,
-                      const GearboxSpec& gearbox, const TorqueCurve& fullLoad,
-                      std::ostream* notes) {
+                      const GearboxSpec& gearbox, const TorqueCurve& fullLoad) {
   const double Vt = cycle.Vtarget[i];
 
   if (Vt > 0.0 && g == 0) return {{}, StepStop::MissingGear};
@@ -127,7 +88,7 @@ StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std
   const double Tt = engineTorque(d, Ft);
   const double Nt = engineSpeed(d, Vt);
   const auto search = [&](double Vstart) {
-    return searchSpeed(i, Vstart, g, d, engine, gearbox, fullLoad, notes);
+    return searchSpeed(Vstart, g, d, engine, gearbox, fullLoad);
   };
 
   // Decelerating: no torque, minimum-speed or overrun check; at low engine
@@ -160,34 +121,26 @@ StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std
 
   // Overrun: only the top gear may go on, capped at the speed where the engine
   // reaches Nex, and only when it lacks the torque even there.
-  if (g != gearbox.GearCount) return {{}, StepStop::EngineOverrun};
+  if (g != gearbox.GearCount) return {{Vt, Nt, Tt}, StepStop::EngineOverrun};
   const double Vcap = vehicle.TireCircumference * 3.6 * engine.Nex / (60 * d.ig);
   const double TmaxNex = TORQAT(fullLoad, engine.Nex);
-  if (engineTorque(d, roadLoad(d, Vcap)) > TmaxNex && TmaxNex > 0.0) return search(Vcap);
-  return {{}, StepStop::EngineOverrun};
+  if (engineTorque(d, roadLoad(d, Vcap)) > TmaxNex && TmaxNex > 0.0) {
+    StepOutcome outcome = search(Vcap);
+    outcome.capped = true;
+    return outcome;
+  }
+  return {{Vcap, engine.Nex, 0.0}, StepStop::EngineOverrun};
 }
 
-StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
-                   const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
-                   const TorqueCurve& fullLoad, Console& console) {
-  const StepOutcome outcome =
-      solveStep(i, cycle, Vprev, g, vehicle, engine, gearbox, fullLoad, &console.out);
-  switch (outcome.stop) {
-    case StepStop::None:
-      return outcome.step;
-    case StepStop::MissingGear:
-      stopForMissingGear(i, console);
-    case StepStop::UnknownGear:
-      stopForUnknownGear(i, g, cycle, gearbox);
-    case StepStop::SpeedUnderLimit:
-      stopAt(kSpeedUnderLimit, i);
-    case StepStop::EngineOverrun:
-      stopAt(kEngineOverrun, i);
-    case StepStop::SpeedBelowZero:
-      stopForSpeedBelowZero(i, g, cycle);
+void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparatory,
+                      std::vector<SolverEvent>& events) {
+  if (outcome.capped) events.push_back({i, SolverEventKind::SpeedCapped, preparatory, 1});
+  if (outcome.slowIterations > 0) {
+    events.push_back({i, SolverEventKind::SlowConvergence, preparatory, outcome.slowIterations});
   }
-  assert(false && "every stop is handled above");
-  return outcome.step;
+  if (outcome.searched && outcome.stop == StepStop::None) {
+    events.push_back({i, SolverEventKind::LackOfTorque, preparatory, 1});
+  }
 }
 
 }  // namespace hdfe

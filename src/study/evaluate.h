@@ -1,8 +1,7 @@
 #pragma once
 // One variant evaluated in-process exactly as hdfe evaluates the vehicle
-// whose files say the same: the same readers and derivation, the same cycle
-// simulation, fuel rates, idle stop, figures and trace checks. Nothing is
-// written and the console is never read.
+// whose files say the same: the same loading and the same evaluation
+// (eval/evaluate.h). Nothing is written and the console is never read.
 
 #include <cstdint>
 #include <map>
@@ -10,8 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "eval/evaluate.h"
 #include "eval/figures.h"
-#include "run/driver.h"
+#include "run/evaluation.h"
 #include "sim/limits.h"
 #include "study/file_values.h"
 
@@ -29,8 +29,10 @@ struct VariantResult {
   ModeFigures midTown;
   ModeFigures highway;
   DerivedFigures derived;
-  std::int32_t urbanLackOfTorque = 0;    // seconds
-  std::int32_t highwayLackOfTorque = 0;  // seconds
+  // Each by its one definition (eval/definitions.h); zero for a cycle not
+  // completed.
+  CycleCounts urbanCounts;
+  CycleCounts highwayCounts;
   // Once the vehicle loaded, also when a cycle stops.
   DrivetrainLimits limits;
 };
@@ -50,7 +52,7 @@ KnownSchedules readKnownSchedules(const BaseFiles& base);
 // in for the files of those names, into `run`, and evaluates it. `run` keeps
 // every record for the results files. Schedules from files are taken from
 // `known` where it has them.
-VariantResult evaluateVariant(Evaluation& run, const std::string& specName, const InputFiles& files,
+VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known = nullptr);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the

@@ -238,8 +238,8 @@ std::string shownOption(std::string_view option) {
   return std::string(option.substr(0, kShown)).append("\u2026");
 }
 
-VaryAxis parseVary(std::string_view option, std::size_t heldBefore) {
-  const std::string what = "--vary " + shownOption(option) + ": ";
+VaryAxis parseVary(std::string_view option, std::size_t heldBefore, std::string_view optionName) {
+  const std::string what = std::string(optionName) + " " + shownOption(option) + ": ";
   const auto tooMany = [&] {
     refuse(what + "more than " + std::to_string(kMaxVaryValues) + " values" +
            (heldBefore > 0 ? " with the earlier --vary options" : ""));

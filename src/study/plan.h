@@ -36,8 +36,10 @@ inline constexpr std::size_t kMaxVaryValues = 1'000'000;
 // range start:stop:step (inclusive, stepping in decimal so that 0.1 steps
 // give 0.3 exactly as typed). `heldBefore` values of earlier --vary options
 // count towards kMaxVaryValues; a list beyond it is refused before its
-// values are made. A refusal throws FatalStop.
-VaryAxis parseVary(std::string_view option, std::size_t heldBefore = 0);
+// values are made. A refusal throws FatalStop naming the option as
+// `optionName` (another tool reads its value lists the same way).
+VaryAxis parseVary(std::string_view option, std::size_t heldBefore = 0,
+                   std::string_view optionName = "--vary");
 
 // The values of a range, each as the decimal text it stands for; a range of
 // more than `maxValues` is refused before any is made.

@@ -130,4 +130,16 @@ std::optional<std::size_t> firstFailed(const std::vector<Requirement>& requireme
   return std::nullopt;
 }
 
+double shortfall(const Requirement& requirement, const std::vector<double>& numbers,
+                 const std::vector<double>& base) {
+  const Requirement& r = requirement;
+  const double left = numbers[r.index];
+  const double right = r.againstBase ? (r.index < base.size() ? base[r.index] : NAN) : r.value;
+  if (holds(r.comparison, left, right)) return 0.0;
+  if (left != left || right != right) return 1.0;
+  const double scale = std::max(1.0, std::fabs(right));
+  // A strict comparison missed by equality, or != missed, still counts.
+  return std::fabs(left - right) / scale + 1e-9;
+}
+
 }  // namespace hdfe::study

@@ -43,4 +43,11 @@ std::optional<std::size_t> firstFailed(const std::vector<Requirement>& requireme
                                        const std::vector<double>& numbers,
                                        const std::vector<double>& base);
 
+// How far the row's numbers are from meeting the requirement, relative to
+// its right side (at least 1 in magnitude): 0 when met, positive otherwise,
+// growing with the gap, so a search can tell a near miss from a far one. A
+// NaN on either side is a miss of 1.
+double shortfall(const Requirement& requirement, const std::vector<double>& numbers,
+                 const std::vector<double>& base);
+
 }  // namespace hdfe::study

@@ -86,13 +86,7 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   }
 }
 
-void writeVariantResults(const Evaluation& run, const std::filesystem::path& folder,
-                         const std::string& name) {
-  // Both contents are made before the turn to write, on the variant's thread.
-  std::ostringstream info;
-  writeFree(info, {kVersionText});
-  const std::string dateTime = localDateTime();
-  writeFree(info, {std::string_view(dateTime)});
+std::string resultsText(const VehicleRun& run) {
   std::ostringstream results;
   WRITERESULT(results, run.settings, run.vehicle, run.gearbox, run.urbanFigures, run.midTownFigures,
               run.highwayFigures);
@@ -100,8 +94,22 @@ void writeVariantResults(const Evaluation& run, const std::filesystem::path& fol
     WRITETRACE(results, run.urban, run.urbanTrace, run.urban.Name);
     WRITETRACE(results, run.highway, run.highwayTrace, run.highway.Name);
   }
-  const std::string resultsText = results.str();
-  const std::string infoText = info.str();
+  return results.str();
+}
+
+std::string infoText() {
+  std::ostringstream info;
+  writeFree(info, {kVersionText});
+  const std::string dateTime = localDateTime();
+  writeFree(info, {std::string_view(dateTime)});
+  return info.str();
+}
+
+void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
+                         const std::string& name) {
+  // Both contents are made before the turn to write, on the variant's thread.
+  const std::string resultsText = study::resultsText(run);
+  const std::string infoText = study::infoText();
   const std::vector<OutputFile> outputs{
       {(folder / (name + "_info.txt")).string(), [&](std::ostream& out) { out << infoText; }},
       {(folder / name).string(), [&](std::ostream& out) { out << resultsText; }}};

@@ -11,9 +11,14 @@
 
 namespace hdfe::study {
 
+// The results file's text and the info file's text of a run, as hdfe
+// writes them.
+std::string resultsText(const VehicleRun& run);
+std::string infoText();
+
 // Writes folder/name and folder/name_info.txt, each whole or not at all.
 // Throws FatalStop when a file cannot be written.
-void writeVariantResults(const Evaluation& run, const std::filesystem::path& folder,
+void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
                          const std::string& name);
 
 // Before a study with --results runs: refuses (FatalStop) a results folder

@@ -79,7 +79,7 @@ std::string nonFiniteFigure(const VariantResult& result) {
 VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
                               const Variant& variant, const StudyOptions& options,
                               bool& resultsNotWritten) {
-  Evaluation run;
+  VehicleRun run;
   VariantResult result;
   bool writing = false;
   try {
@@ -358,6 +358,16 @@ std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {
                        percentile(values, 50.0), percentile(values, 95.0)});
   }
   return spreads;
+}
+
+VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
+                              ScheduleSource schedules) {
+  StudyOptions options;
+  options.schedules = schedules;
+  Variant variant;
+  variant.changes = changes;
+  bool notWritten = false;
+  return evaluateChanges(base, nullptr, variant, options, notWritten);
 }
 
 BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {

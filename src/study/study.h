@@ -109,6 +109,12 @@ std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& op
 std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result,
                                 const StudyOptions& options, const std::string& failed);
 
+// One variant's changes evaluated as the study evaluates its rows (no
+// results files): a stop, whatever raised it, is a result with its message,
+// and figures that are not finite numbers make it stopped.
+VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
+                              ScheduleSource schedules);
+
 // Evaluates the base vehicle as the study evaluates a variant without changes.
 BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules);
 

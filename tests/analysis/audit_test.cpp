@@ -106,18 +106,6 @@ TEST(EnergyAudit, RoadLoadTermsAddUpToTheSolverForce) {
   EXPECT_DOUBLE_EQ(load.EngineSpeed, 39.6 * 120.0);
 }
 
-TEST(TargetDeficit, CountsTheSecondsBehindAndTheWorst) {
-  const std::array<double, 5> target{80.0, 80.0, 80.0, 80.0, 80.0};
-  const std::array<double, 5> grade{};
-  const DriveCycle cycle{"TEST", 4, target, grade};
-  ModeTrace trace = makeModeTrace(4);
-  trace.Vreal = {0.0, 80.0, 79.5, 77.0, 79.9};
-  const TargetDeficit d = deficitOf(cycle, trace);
-  EXPECT_EQ(d.Seconds, 3);
-  EXPECT_DOUBLE_EQ(d.Worst, 3.0);
-  EXPECT_EQ(d.WorstSecond, 3);
-}
-
 EnergyAudit auditOf(double air, double rolling, double work, double drivingFuel,
                     double noLoadFuel) {
   EnergyAudit a;

@@ -68,7 +68,7 @@ class ExampleReport : public ::testing::TestWithParam<std::string> {
   ScratchDir scratch;
   std::vector<std::string> results;
   VehicleAnalysis analysis;
-  Evaluation plain;
+  VehicleRun plain;
 };
 
 TEST_P(ExampleReport, JsonFiguresAreTheDoublesOfTheResultsFile) {

@@ -159,7 +159,7 @@ struct Outcome {
 };
 
 Outcome runOf(const InputFiles& files) {
-  Evaluation run;
+  VehicleRun run;
   run.settings.InputName = "spec.txt";
   std::istringstream noInput;
   std::ostringstream out;

@@ -589,7 +589,7 @@ TEST_P(RunAgreement, CheckFindsAnErrorExactlyWhenTheRunStops) {
   EXPECT_EQ(check.status, c.status);
 
   hdfe::testing::WorkingDirectory inside(scratch.path());
-  Evaluation run;
+  VehicleRun run;
   run.settings.InputName = "spec.txt";
   std::istringstream noInput;
   std::ostringstream console;

@@ -12,6 +12,7 @@
 #include "base/failure.h"
 #include "base/output.h"
 #include "report/reports.h"
+#include "run/messages.h"
 #include "support/test_support.h"
 
 namespace hdfe {
@@ -41,7 +42,7 @@ struct SmallCycle {
     std::ostringstream out;
     stopped = false;
     try {
-      CHECKTRACE(cycle(), trace, out);
+      writeTraceCheck(out, checkTrace(cycle(), trace));
     } catch (const FatalStop& stop) {
       stopped = true;
       EXPECT_EQ(stop.channel, Channel::Out);

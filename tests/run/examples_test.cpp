@@ -71,7 +71,7 @@ TEST_P(ExampleVehicle, RunsCompletelyWithTheCommittedOutput) {
 
 TEST_P(ExampleVehicle, ScheduleToolReproducesTheCommittedSchedules) {
   const std::string example = GetParam();
-  Evaluation vehicle;
+  VehicleRun vehicle;
   {
     hdfe::testing::WorkingDirectory inside(examplePath(example));
     vehicle.settings.InputName = "spec.txt";

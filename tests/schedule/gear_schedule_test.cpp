@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Evaluation loadExample(const std::string& name) {
+VehicleRun loadExample(const std::string& name) {
   hdfe::testing::WorkingDirectory inside(fs::path(HDFE_SOURCE_DIR) / "examples" / name);
-  Evaluation vehicle;
+  VehicleRun vehicle;
   vehicle.settings.InputName = "spec.txt";
   loadVehicle(vehicle);
   return vehicle;
@@ -29,7 +29,7 @@ Evaluation loadExample(const std::string& name) {
 TEST(GearSchedule, FollowsItsRuleOnEveryExample) {
   for (const std::string name : {"t5-truck", "tt2-tractor", "br4-city-bus"}) {
     SCOPED_TRACE(name);
-    const Evaluation vehicle = loadExample(name);
+    const VehicleRun vehicle = loadExample(name);
     for (const DriveCycle& cycle : {urbanCycle(), highwayCycle()}) {
       SCOPED_TRACE(std::string(cycle.Name));
       const auto shift = makeGearSchedule(cycle, vehicle);
@@ -53,7 +53,7 @@ TEST(GearSchedule, FollowsItsRuleOnEveryExample) {
 }
 
 TEST(GearSchedule, HighwayCruiseIsInTopGearOnTheLevel) {
-  const Evaluation truck = loadExample("t5-truck");
+  const VehicleRun truck = loadExample("t5-truck");
   const auto shift = makeGearSchedule(highwayCycle(), truck);
   EXPECT_EQ(shift[1], truck.gearbox.GearCount);  // entries 1..4 are level road at 80 km/h
 }

@@ -32,7 +32,9 @@ struct SmallRun {
   SmallRun(const SmallRun&) = delete;
   SmallRun& operator=(const SmallRun&) = delete;
 
-  void simulate() { simulateCycle(cycle, trace, vehicle, engine, gearbox, fullLoad, console); }
+  void simulate() {
+    result = simulateCycle(cycle, trace, vehicle, engine, gearbox, fullLoad, events);
+  }
 
   std::vector<double> vtarget;
   std::vector<double> grade;
@@ -42,10 +44,8 @@ struct SmallRun {
   EngineSpec engine = testing::smallEngine();
   GearboxSpec gearbox = testing::smallGearbox();
   TorqueCurve fullLoad = testing::smallFullLoad();
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  Console console{in, out, err};
+  std::vector<SolverEvent> events;
+  CycleSimulation result;
 };
 
 TEST(SimulateTest, StartsFromTheFirstTargetAndNormalisesSpeedAndTorque) {
@@ -56,7 +56,9 @@ TEST(SimulateTest, StartsFromTheFirstTargetAndNormalisesSpeedAndTorque) {
   run.engine.Nidle = 550.5;
   run.engine.Nrate = 2100.1;
   run.simulate();
-  EXPECT_EQ(run.out.str(), "");
+  EXPECT_TRUE(run.events.empty());
+  EXPECT_EQ(run.result.stop.kind, StepStop::None);
+  EXPECT_DOUBLE_EQ(run.result.startSpeed, 10.0);
   EXPECT_DOUBLE_EQ(run.trace.Vreal[1], 10.0);
   EXPECT_DOUBLE_EQ(run.trace.Ne[1], 1200.0);
   EXPECT_DOUBLE_EQ(run.trace.Te[1], 10.0);
@@ -79,8 +81,10 @@ TEST(SimulateTest, PreparatoryStepReportsAndPassesOnTheSpeedItReached) {
   const double T0 = (0.1 + 9.8 * std::sin(std::atan(0.6))) * 1000.0 * 0.1;
   const double prepared = (1800.0 - T0) / 88.0;                   // from Vprev = 15
   const double reached = (300.0 + 100.0 * prepared - T0) / 88.0;  // from the prepared speed
-  const std::string caution = " Caution : lack of torque, time=            1\r\n";
-  EXPECT_EQ(run.out.str(), caution + caution);
+  // Both steps of second 1 note the caution; the first is the preparatory one.
+  EXPECT_EQ(run.events, (std::vector<SolverEvent>{{1, SolverEventKind::LackOfTorque, true, 1},
+                                                  {1, SolverEventKind::LackOfTorque, false, 1}}));
+  EXPECT_NEAR(run.result.startSpeed, prepared, 1e-6);
   EXPECT_NEAR(run.trace.Vreal[1], reached, 1e-6);
   EXPECT_NEAR(run.trace.T_norm[1], 100.0, 1e-6);
   EXPECT_DOUBLE_EQ(run.trace.Vreal[2], 15.0);  // back on target on the level
@@ -126,15 +130,13 @@ TEST(SimulateTest, HighwayClimbsSlowAnUnderpoweredTruckThatThenRecovers) {
   const UnderpoweredTruck truck;
   ModeTrace trace = makeModeTrace(n);
   for (std::int32_t t = 1; t <= n; ++t) trace.Shift[t] = 6;
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  Console console{in, out, err};
-  simulateCycle(highway, trace, truck.vehicle, truck.engine, truck.gearbox, truck.fullLoad,
-                console);
+  std::vector<SolverEvent> events;
+  const CycleSimulation result = simulateCycle(highway, trace, truck.vehicle, truck.engine,
+                                               truck.gearbox, truck.fullLoad, events);
+  EXPECT_EQ(result.stop.kind, StepStop::None);
 
   std::int32_t slowest = 1;
-  std::string cautions;
+  std::vector<SolverEvent> cautions;
   for (std::int32_t t = 1; t <= n; ++t) {
     EXPECT_LE(trace.Vreal[t], 80.0) << t;
     if (trace.Vreal[t] < trace.Vreal[slowest]) slowest = t;
@@ -143,7 +145,7 @@ TEST(SimulateTest, HighwayClimbsSlowAnUnderpoweredTruckThatThenRecovers) {
       const double margin = TORQAT(truck.fullLoad, trace.Ne[t]) - trace.Te[t];
       EXPECT_GE(margin, 0.0) << t;
       EXPECT_LT(margin, 9.999999974752427e-7) << t;
-      cautions += " Caution : lack of torque, time= " + formatI(t, 12) + "\r\n";
+      cautions.push_back({t, SolverEventKind::LackOfTorque, false, 1});
     }
   }
   for (std::int32_t t = 2; t <= n; ++t) {
@@ -154,8 +156,8 @@ TEST(SimulateTest, HighwayClimbsSlowAnUnderpoweredTruckThatThenRecovers) {
     }
   }
   EXPECT_LT(trace.Vreal[slowest], 78.0);
-  // Every second that falls behind reports it, and no other line appears.
-  EXPECT_EQ(out.str(), cautions);
+  // Every second that falls behind notes it, and nothing else is noted.
+  EXPECT_EQ(events, cautions);
   // The truck is back at 80 km/h after its slowest second.
   const auto back = std::find(trace.Vreal.begin() + slowest, trace.Vreal.end(), 80.0);
   EXPECT_NE(back, trace.Vreal.end());

@@ -14,6 +14,7 @@
 
 #include "base/failure.h"
 #include "base/texts.h"
+#include "run/messages.h"
 #include "sim/small_vehicle.h"
 #include "sim/solver.h"
 

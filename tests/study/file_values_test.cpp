@@ -157,7 +157,7 @@ TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {
       {"fuel_map_file=none.txt", "none.txt"},
   };
   for (const Case& c : cases) {
-    Evaluation run;
+    VehicleRun run;
     const VariantResult result = evaluateVariant(
         run, "spec.txt", variantFiles(base, changesOf({c.change})), ScheduleSource::Files);
     EXPECT_FALSE(result.complete) << c.change;
@@ -170,7 +170,7 @@ TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
   testing::copyExample("t5-truck", scratch.path());
   testing::WorkingDirectory inside(scratch.path());
   const BaseFiles base = readBaseFiles("spec.txt");
-  Evaluation first;
+  VehicleRun first;
   const VariantResult before =
       evaluateVariant(first, "spec.txt", variantFiles(base, {}), ScheduleSource::Files);
   ASSERT_TRUE(before.complete) << before.message;
@@ -180,7 +180,7 @@ TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
     testing::writeFile(name, "garbage\n");
   std::filesystem::remove("highway_shift.txt");
   for (const Assignment& changes : {Assignment{}, changesOf({"kf2=1.5"})}) {
-    Evaluation run;
+    VehicleRun run;
     const VariantResult after =
         evaluateVariant(run, "spec.txt", variantFiles(base, changes), ScheduleSource::Files);
     ASSERT_TRUE(after.complete) << after.message;
@@ -208,10 +208,10 @@ TEST(KnownSchedules, VariantsGetTheGearsTheirScheduleFilesGive) {
   for (const char* change :
        {"kf1=1.2", "urban_schedule=other_urban.txt", "urban_schedule=broken_urban.txt",
         "highway_schedule=urban_shift.txt"}) {
-    Evaluation plain;
+    VehicleRun plain;
     const VariantResult read = evaluateVariant(
         plain, "spec.txt", variantFiles(base, changesOf({change})), ScheduleSource::Files);
-    Evaluation fast;
+    VehicleRun fast;
     const VariantResult taken = evaluateVariant(
         fast, "spec.txt", variantFiles(base, changesOf({change})), ScheduleSource::Files, &known);
     EXPECT_EQ(taken.complete, read.complete) << change;

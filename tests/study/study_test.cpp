@@ -106,7 +106,7 @@ void editLines(const fs::path& file, const std::map<int, std::string>& lines) {
 // The evaluation of a folder's vehicle exactly as hdfe makes it.
 struct Reference {
   bool complete = false;
-  std::string lastConsoleLine;
+  std::string stop;  // the evaluation's description of its stop
   ModeFigures urban, midTown, highway;
   DerivedFigures derived;
   std::int32_t lackOfTorque = 0;  // seconds of both cycles
@@ -114,34 +114,38 @@ struct Reference {
 
 Reference evaluateFolder(const fs::path& folder) {
   Reference reference;
-  Evaluation run;
+  VehicleRun run;
   run.settings.InputName = "spec.txt";
   std::istringstream in;
   std::ostringstream out;
   Console console{in, out, out};
+  hdfe::testing::WorkingDirectory inside(folder);
   try {
-    hdfe::testing::WorkingDirectory inside(folder);
     evaluateVehicle(run, console);
     reference.complete = true;
-  } catch (const FatalStop& stop) {
-    // The stop for a missing gear shows its reason, then ends on the empty console.
-    if (stop.lines != std::vector<std::string>{" End of file while reading [ console ]"}) {
-      for (const std::string& line : stop.lines) writeFixed(out, line);
-    }
+  } catch (const FatalStop&) {
+    // hdfe stops; its stop as the evaluation describes it.
+    LoadedVehicle v;
+    v.settings.InputName = "spec.txt";
+    loadVehicle(v);
+    const Evaluation e = evaluate(v);
+    if (e.stop) reference.stop = describeStop(*e.stop);
   }
-  std::string text = out.str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  reference.lastConsoleLine = text.substr(text.find_last_of('\n') + 1);
   reference.urban = run.urbanFigures;
   reference.midTown = run.midTownFigures;
   reference.highway = run.highwayFigures;
   reference.derived = deriveFigures(run.urbanFigures, run.midTownFigures, run.highwayFigures,
                                     run.settings.Kf1, run.settings.Kf2, run.vehicle.HighwayRatio);
-  // Each lack-of-torque second of either cycle has its caution line.
+  // Each lack-of-torque second of either cycle has its caution line in
+  // hdfe's console; the preparatory step's caution for second 1 is a second
+  // line for the same second.
   const std::string printed = out.str();
   const std::string marker = "\n Caution : lack of torque, time= ";
+  std::int64_t last = -1;
   for (std::size_t pos = 0; (pos = printed.find(marker, pos)) != std::string::npos; ++pos) {
-    ++reference.lackOfTorque;
+    const std::int64_t second = std::stoll(printed.substr(pos + marker.size(), 12));
+    if (second != last) ++reference.lackOfTorque;
+    last = second;
   }
   return reference;
 }
@@ -156,10 +160,7 @@ void expectRowIsReference(const Row& row, const Reference& reference) {
   const std::string& name = row.at("name");
   ASSERT_EQ(row.at("status"), reference.complete ? "complete" : "stopped") << name;
   if (!reference.complete) {
-    const std::string message = row.at("message");
-    const std::string expected = study::stopMessage(reference.lastConsoleLine);
-    EXPECT_TRUE(message.ends_with(": " + expected) || message == expected)
-        << name << ": " << message << " against " << expected;
+    EXPECT_EQ(row.at("message"), reference.stop) << name;
     return;
   }
   const DerivedFigures& d = reference.derived;
@@ -485,7 +486,7 @@ TEST(Study, StoppedVariantsSayWhyAndThreadsDoNotChangeTheTable) {
     if (rows[k].at("status") == "stopped") ++stopped;
   }
   EXPECT_GE(stopped, 5u);  // every zero schedule, and the highest ratios overrun
-  EXPECT_NE(rows[1].at("message").find("URBAN: シフトゼロで車速あり 26"), std::string::npos)
+  EXPECT_NE(rows[1].at("message").find("URBAN second 26: no gear (0)"), std::string::npos)
       << rows[1].at("message");
   EXPECT_NE(run.out.find("stopped"), std::string::npos) << run.out;
 }

@@ -1,0 +1,159 @@
+#pragma once
+// The one evaluation of a loaded vehicle, as data: per cycle the trace, the
+// solver's events in order and the trace check, the stop if the run stopped,
+// then the figures. It never writes to a console, never reads one and does
+// not throw for a stop of the run: every tool, binding or program that
+// evaluates a vehicle calls `evaluate`, and only hdfe's driver turns the
+// result into console lines.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/failure.h"
+#include "eval/definitions.h"
+#include "eval/figures.h"
+#include "eval/vehicle.h"
+#include "input/input_files.h"
+#include "sim/cycles.h"
+#include "sim/solver.h"
+
+namespace hdfe {
+
+enum class CycleId : std::uint8_t { Urban, Highway };
+
+std::string_view cycleName(CycleId cycle);  // "URBAN" or "HIGHWAY"
+
+// Where a cycle's gears come from.
+struct CycleSchedule {
+  // The gear of every second, seconds 1..n (n entries); empty: read the
+  // schedule file below.
+  std::vector<std::int32_t> gears;
+  // The schedule file; empty: the file the specification names.
+  std::string file;
+};
+
+struct EvaluateOptions {
+  bool urban = true;    // simulate URBAN (and with it MID-TOWN)
+  bool highway = true;  // simulate HIGHWAY
+  CycleSchedule urbanSchedule;
+  CycleSchedule highwaySchedule;
+  // Count the seconds behind the target, with the caution and outside the
+  // map (CycleCounts). hdfe's own run prints none of them and skips the work.
+  bool counts = true;
+  // Texts standing in for files of those names (the schedule files); may be
+  // null.
+  const InputFiles* files = nullptr;
+};
+
+// Why a run stopped.
+enum class StopKind : std::uint8_t {
+  // The solver's stops at a second (see StepStop).
+  MissingGear,      // no gear (0) with a target above standstill
+  UnknownGear,      // a gear the gearbox does not have
+  SpeedUnderLimit,  // the speed search ended below the gear's minimum engine speed
+  EngineOverrun,    // the engine would reach Nex
+  SpeedBelowZero,   // the speed search went below standstill
+  // The trace check: the engine torque above the full-load torque at a second.
+  TorqueAboveFullLoad,
+  // The cycle's gear schedule did not read; `failure` holds the reader's message.
+  ScheduleRefused,
+  // The fuel rate's interpolation in the fuel map failed; `failure` holds its message.
+  FuelRateFailed,
+};
+
+// The run's stop for a stop of the solver (not None).
+StopKind stopKindOf(StepStop stop);
+
+struct RunStop {
+  StopKind kind = StopKind::MissingGear;
+  CycleId cycle = CycleId::Urban;
+  std::int32_t second = 0;   // 0 where the stop belongs to no second
+  std::int32_t gear = 0;     // the scheduled gear of that second
+  double Vtarget = 0.0;      // km/h, the target of that second
+  double Vprev = 0.0;        // km/h, the speed the second started from
+  double Vreal = 0.0;        // km/h, where the solver got before it stopped
+  double Ne = 0.0;           // rpm, the engine speed there
+  double T_norm = 0.0;       // %, TorqueAboveFullLoad: the torque share of the full load
+  bool preparatory = false;  // in the preparatory step made for second 1
+  // ScheduleRefused and FuelRateFailed: the reader's or the interpolation's
+  // own stop, as hdfe prints it.
+  std::optional<FatalStop> failure;
+};
+
+// The trace check of a finished cycle.
+struct TraceCheck {
+  // Seconds whose real speed exceeds the target by more than the speed
+  // tolerance, in order; the run goes on.
+  std::vector<std::int32_t> aboveTarget;
+  // The first second whose engine torque exceeds the full-load torque, 0 for
+  // none; the run stops there.
+  std::int32_t torqueAboveFullLoad = 0;
+};
+
+// The trace check of a cycle's final trace, seconds 1..Seconds.
+TraceCheck checkTrace(const DriveCycle& cycle, const ModeTrace& trace);
+
+// The counts every tool reports for a cycle, each by its one definition
+// (eval/definitions.h).
+struct CycleCounts {
+  std::int32_t behindTarget = 0;  // seconds behind the target
+  std::int32_t lackOfTorque = 0;  // seconds with the lack-of-torque caution
+  std::int32_t outsideMap = 0;    // seconds outside the measured fuel map
+  double worstDeficit = 0.0;      // km/h, the largest shortfall of a second behind
+  std::int32_t worstDeficitSecond = 0;
+};
+
+struct CycleEvaluation {
+  CycleId id = CycleId::Urban;
+  DriveCycle cycle;  // the cycle as driven: targets and gradients
+  // False when the cycle was not asked for, or the run stopped before it.
+  bool simulated = false;
+  // The final trace: URBAN after idle stop. Filled up to the second before a
+  // stop of the solver.
+  ModeTrace trace;
+  double startSpeed = 0.0;  // km/h, the speed the preparatory step reached
+  std::vector<SolverEvent> events;
+  TraceCheck check;    // once the whole cycle is simulated
+  CycleCounts counts;  // once the whole cycle is simulated
+};
+
+struct Evaluation {
+  CycleEvaluation urban;
+  CycleEvaluation highway;
+  // Set when the run stopped: hdfe writes no results file then, and the
+  // figures of the cycles not completed stay zero.
+  std::optional<RunStop> stop;
+  // After the torque-converter factors.
+  ModeFigures urbanFigures;
+  ModeFigures midTownFigures;
+  ModeFigures highwayFigures;
+  DerivedFigures derived;  // with both cycles
+
+  bool complete() const { return !stop.has_value(); }
+  const CycleEvaluation& of(CycleId id) const { return id == CycleId::Urban ? urban : highway; }
+};
+
+// Evaluates the loaded vehicle. Input refusals of the schedules and a failed
+// fuel-rate interpolation are reported as stops; only a fault of the caller
+// (gears of the wrong length) throws std::invalid_argument.
+Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options = {});
+
+// The stop as one line of plain English (UTF-8), for tools other than hdfe:
+// "HIGHWAY second 812: engine overrun in gear 9 (2650 rpm at 80.00 km/h)".
+std::string describeStop(const RunStop& stop);
+
+// A short English text for each kind of solver event and for the speed
+// check, for tools that list what happened (hdfe prints its own lines).
+std::string_view eventText(SolverEventKind kind);
+inline constexpr std::string_view kAboveTargetText =
+    "real speed above the target by more than the speed tolerance (trace check)";
+
+// A stop's message lines as one line of UTF-8: blanks collapsed, the
+// system's Japanese texts in UTF-8.
+std::string describeFailure(const FatalStop& failure);
+std::string readableText(const std::string& text);
+
+}  // namespace hdfe

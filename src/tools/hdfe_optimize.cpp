@@ -1,0 +1,387 @@
+// hdfe-optimize BASE_SPECIFICATION_FILE --free KEY=LO:HI ... [--choose KEY=a,b,c ...]
+// [--objective FIGURE | --pareto FIGURE,FIGURE] [--require EXPR ...] [--evaluations N]
+// [--seed S] [--jobs N] -o BEST_FOLDER [--history FILE.csv] [--report FILE.html]:
+// the best drivetrain within the engineer's limits, each candidate evaluated
+// exactly as hdfe evaluates it with its gear schedules made.
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/failure.h"
+#include "base/fields.h"
+#include "base/shift_jis.h"
+#include "input/file_names.h"
+#include "optimize/best_folder.h"
+#include "optimize/design.h"
+#include "optimize/search.h"
+#include "run/driver.h"
+#include "run/output_files.h"
+#include "run/platform.h"
+#include "run/safe_output.h"
+#include "run/top_level.h"
+#include "run/version.h"
+#include "study/csv.h"
+#include "study/evaluate.h"
+#include "study/file_values.h"
+#include "study/study.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hdfe::optimize;
+namespace study = hdfe::study;
+
+std::atomic<bool> interruptRequested{false};
+
+struct Arguments {
+  std::string spec;
+  std::vector<std::string> free;
+  std::vector<std::string> choose;
+  std::string objective = "average_km_per_l";
+  std::vector<std::string> pareto;
+  std::vector<std::string> require;
+  std::size_t evaluations = 300;
+  std::uint64_t seed = 1;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  std::string output;
+  std::string history;
+  std::string report;
+};
+
+[[noreturn]] void refuse(const std::string& message) {
+  throw hdfe::FatalStop(hdfe::Channel::Err, {message});
+}
+
+std::string fixed4(double value) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(4) << value;
+  return text.str();
+}
+
+void checkBaseLoads(const std::string& spec) {
+  hdfe::VehicleRun base;
+  base.settings.InputName = spec;
+  try {
+    hdfe::loadVehicle(base, hdfe::filesBeside(spec));
+  } catch (const hdfe::FatalStop& stop) {
+    std::string text;
+    for (const std::string& line : stop.lines) text += line + " ";
+    refuse("the base vehicle " + spec + " does not load: " + study::stopMessage(text));
+  }
+}
+
+SearchOptions searchOptions(const Arguments& args) {
+  SearchOptions options;
+  if (!args.pareto.empty()) {
+    if (args.pareto.size() != 2)
+      refuse("--pareto takes two figures, e.g. --pareto urban_km_per_l,highway_km_per_l");
+    options.objectives = args.pareto;
+  } else {
+    options.objectives = {args.objective};
+  }
+  for (const std::string& expression : args.require) {
+    options.requirements.push_back(study::parseRequirement(expression));
+  }
+  options.evaluations = args.evaluations;
+  options.seed = args.seed;
+  options.jobs = args.jobs;
+  return options;
+}
+
+// The history: every evaluation as a row of the study table, with its
+// evaluation and generation numbers after the study's columns.
+class History {
+ public:
+  History(const DesignSpace& space, const study::BaseFiles& base, const SearchOptions& options)
+      : space_(space), base_(base) {
+    studyOptions_.requirements = options.requirements;
+    // Requirements are written as the study writes them: feasible and the
+    // first failed requirement, when there are any.
+    const study::StudyPlan plan(space.columns, std::vector<study::Variant>{});
+    std::vector<std::string> header = study::csvHeader(plan, studyOptions_);
+    header.emplace_back("evaluation");
+    header.emplace_back("generation");
+    study::writeCsvRecord(text_, header);
+  }
+
+  void add(const Trial& trial) {
+    study::Variant variant;
+    variant.name = "e" + std::to_string(trial.number);
+    variant.values = study::valuesUsed(base_, space_.columns, trial.changes);
+    variant.changes = trial.changes;
+    std::string failed;
+    if (!studyOptions_.requirements.empty()) {
+      if (!trial.result.complete) {
+        failed = "stopped";
+      } else if (trial.failed) {
+        failed = studyOptions_.requirements[*trial.failed].text;
+      }
+    }
+    std::vector<std::string> row = study::csvRow(variant, trial.result, studyOptions_, failed);
+    row.push_back(std::to_string(trial.number));
+    row.push_back(std::to_string(trial.generation));
+    study::writeCsvRecord(text_, row);
+  }
+
+  std::string text() const { return text_.str(); }
+
+ private:
+  const DesignSpace& space_;
+  const study::BaseFiles& base_;
+  study::StudyOptions studyOptions_;
+  std::ostringstream text_;
+};
+
+// The progress line on a terminal, at most five times a second.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::size_t budget) : budget_(budget) {}
+  void operator()(const SearchResult& sofar) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    std::ostringstream line;
+    line << '\r' << sofar.trials.size() << '/' << budget_ << " evaluations";
+    if (seconds > 0.0) {
+      line << "  " << std::fixed << std::setprecision(1)
+           << static_cast<double>(sofar.trials.size()) / seconds << "/s";
+    }
+    double best = NAN;
+    for (const Trial& trial : sofar.trials) {
+      if (trial.feasible && !(objectiveOf(sofar, trial) <= best)) best = objectiveOf(sofar, trial);
+    }
+    if (best == best) line << "  best " << fixed4(best);
+    line << "   ";
+    std::cerr << line.str() << std::flush;
+  }
+
+ private:
+  std::size_t budget_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// Why no candidate is feasible: the requirement failed most often first.
+[[noreturn]] void noFeasible(const SearchResult& result, const SearchOptions& options) {
+  std::string text =
+      "no feasible design in " + std::to_string(result.trials.size()) + " evaluations";
+  std::size_t most = 0;
+  for (std::size_t k = 1; k < result.failedFirst.size(); ++k) {
+    if (result.failedFirst[k] > result.failedFirst[most]) most = k;
+  }
+  if (!options.requirements.empty() && result.failedFirst[most] > 0) {
+    text += ": the requirement " + options.requirements[most].text + " failed most (first in " +
+            std::to_string(result.failedFirst[most]) + ")";
+  }
+  if (result.stopped > 0) text += "; " + std::to_string(result.stopped) + " stopped";
+  refuse(text + "; widen the bounds, loosen the requirements or give more --evaluations");
+}
+
+void printTrial(std::ostream& out, const DesignSpace& space, const SearchResult& result,
+                const Trial& trial) {
+  const auto& figures = trial.result;
+  out << "  AVERAGE " << fixed4(figures.derived.AverageFC) << "  URBAN "
+      << fixed4(figures.urban.FuelEconomy) << "  HIGHWAY " << fixed4(figures.highway.FuelEconomy)
+      << "  MID-TOWN " << fixed4(figures.midTown.FuelEconomy) << " km/l\n";
+  for (std::size_t d = 0; d < space.dimensions.size(); ++d) {
+    out << "  " << space.dimensions[d].name << " = "
+        << hdfe::messageToUtf8(shownValue(space.dimensions[d], trial.x[d])) << '\n';
+  }
+  (void)result;
+}
+
+void printBest(std::ostream& out, const DesignSpace& space, const SearchResult& result,
+               const SearchOptions& options) {
+  const Trial& best = result.trials[*result.best];
+  const double value = objectiveOf(result, best);
+  const double base = result.baseObjectives.front();
+  char change[32];
+  std::snprintf(change, sizeof change, "%+.2f", (value - base) / base * 100.0);
+  out << "Best of " << result.trials.size() << " evaluations: " << options.objectives.front() << ' '
+      << hdfe::formatShortest(value) << " (base " << hdfe::formatShortest(base) << ", " << change
+      << " %), evaluation " << best.number << ", generation " << best.generation << ":\n";
+  printTrial(out, space, result, best);
+}
+
+void printFront(std::ostream& out, const DesignSpace& space, const SearchResult& result,
+                const SearchOptions& options) {
+  out << "Pareto front of " << options.objectives[0] << " and " << options.objectives[1] << ": "
+      << result.front.size() << " feasible designs no other beats in both:\n";
+  for (const std::size_t k : result.front) {
+    const Trial& trial = result.trials[k];
+    out << "  e" << trial.number << "  " << hdfe::formatShortest(objectiveOf(result, trial, 0))
+        << "  " << hdfe::formatShortest(objectiveOf(result, trial, 1));
+    for (std::size_t d = 0; d < space.dimensions.size(); ++d) {
+      out << "  " << space.dimensions[d].name << '='
+          << hdfe::messageToUtf8(shownValue(space.dimensions[d], trial.x[d]));
+    }
+    out << '\n';
+  }
+}
+
+void printCounts(std::ostream& out, const SearchResult& result) {
+  out << result.trials.size() << " evaluations (" << result.stopped << " stopped) in "
+      << result.generations + 1 << " generations";
+  if (result.repeats > 0) out << "; " << result.repeats << " repeated proposals taken from before";
+  if (result.refused > 0) {
+    out << "; " << result.refused << " proposals with gear ratios out of order not evaluated";
+  }
+  const double rate =
+      result.seconds > 0.0 ? static_cast<double>(result.trials.size()) / result.seconds : 0.0;
+  out << "; " << std::fixed << std::setprecision(1) << result.seconds << " s, " << rate
+      << " evaluations/s on " << result.threads << (result.threads == 1 ? " thread" : " threads")
+      << ".\n";
+}
+
+// Writes the history and (for a complete search) the best folder; the
+// history also when nothing feasible was found, to show why.
+void writeHistory(const Arguments& args, const History* history) {
+  if (!history) return;
+  const std::string text = history->text();
+  hdfe::writeAllOrNothing({{args.history, [&](std::ostream& out) { out << text; }}},
+                          "history file");
+}
+
+int runOptimizer(const Arguments& args) {
+  if (args.spec.empty()) refuse("a base specification file is needed (hdfe-optimize --help)");
+  if (args.output.empty())
+    refuse("-o BEST_FOLDER is needed: the folder the best design is written to");
+  SearchOptions options = searchOptions(args);
+  checkBaseLoads(args.spec);
+  const study::BaseFiles base = study::readBaseFiles(args.spec);
+  const DesignSpace space = parseDesign(args.free, args.choose, base);
+  std::vector<std::size_t> objectiveColumns;
+  const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
+  std::ostream& console = std::cout;
+  console << "Evaluating the base vehicle with its gear schedules made.\n" << std::flush;
+  study::BaseResult baseResult = checkBase(base, space, options, columns);
+
+  hdfe::installOutputSignalHandling();
+  hdfe::requestStopOnInterrupt(interruptRequested);
+  console << "Optimising " << space.dimensions.size()
+          << (space.dimensions.size() == 1 ? " value" : " values") << " for "
+          << (options.objectives.size() == 1
+                  ? options.objectives.front()
+                  : options.objectives[0] + " and " + options.objectives[1])
+          << " in at most " << options.evaluations << " evaluations on " << options.jobs
+          << (options.jobs == 1 ? " thread" : " threads") << "; Ctrl-C ends the search and keeps "
+          << "the best found.\n"
+          << std::flush;
+  std::optional<History> history;
+  if (!args.history.empty()) history.emplace(space, base, options);
+  std::optional<ProgressLine> progressLine;
+  if (hdfe::standardErrorIsTerminal()) progressLine.emplace(options.evaluations);
+  const SearchResult result = runSearch(
+      base, space, options, std::move(baseResult), interruptRequested,
+      [&](const Trial& trial) {
+        if (history) history->add(trial);
+      },
+      [&](const SearchResult& sofar) {
+        if (progressLine) (*progressLine)(sofar);
+      });
+  if (progressLine) std::cerr << "\r\033[K" << std::flush;
+  if (result.interrupted) console << "Interrupted: the best design found so far is kept.\n";
+  printCounts(console, result);
+  writeHistory(args, history ? &*history : nullptr);
+  if (!result.best) noFeasible(result, options);
+  if (options.objectives.size() == 1) {
+    printBest(console, space, result, options);
+  } else {
+    printFront(console, space, result, options);
+  }
+  const Trial& best = result.trials[*result.best];
+  const BestFolder folder = makeBestFolder(base, best.changes, best.result, args.output);
+  writeBestFolder(folder, args.output, base);
+  console << "Wrote the best design to " << args.output << ": " << folder.specName
+          << " and the files it names; hdfe " << folder.specName << " gives " << folder.resultsName
+          << ".\n";
+  return result.interrupted ? 130 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Searches the drivetrain values given free for the design that maximises a figure (or "
+      "the Pareto front of two), within the requirements, each candidate evaluated exactly as "
+      "hdfe evaluates it with both gear schedules made by the hdfe-schedule rule. Writes the "
+      "best design as a complete vehicle folder.",
+      "hdfe-optimize"};
+  Arguments args;
+  app.add_option("BASE_SPECIFICATION_FILE", args.spec, "specification file of the base vehicle");
+  app.add_option("--free", args.free,
+                 "KEY=LO:HI: a numeric key free between its bounds (LO:HI:STEP: in decimal steps); "
+                 "each gear ratio on its own as main_ratio_N or sub_ratio_N; repeatable")
+      ->type_name("KEY=LO:HI")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--choose", args.choose,
+                 "KEY=a,b,c: one of the values for any key (final ratios, gearbox files, tires, "
+                 "fuel maps); repeatable")
+      ->type_name("KEY=VALUES")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  auto* objective = app.add_option("--objective", args.objective,
+                                   "the figure to maximise, a column of the study table "
+                                   "(default average_km_per_l)")
+                        ->type_name("FIGURE");
+  app.add_option("--pareto", args.pareto,
+                 "two figures to maximise together: the front of designs no other beats in both")
+      ->type_name("FIGURE,FIGURE")
+      ->delimiter(',')
+      ->excludes(objective);
+  app.add_option("--require", args.require,
+                 "COLUMN<=VALUE (or >=, <, >, ==, !=), VALUE a number or base, as hdfe-study "
+                 "--require; only designs that meet every requirement count; repeatable")
+      ->type_name("EXPR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--evaluations", args.evaluations,
+                 "the most candidates evaluated (300); a candidate proposed again is not "
+                 "evaluated again")
+      ->check(CLI::Range(std::size_t{2}, std::size_t{100000}));
+  app.add_option("--seed", args.seed,
+                 "the search's seed (1): one seed gives one result on every machine and for every "
+                 "--jobs");
+  app.add_option("--jobs", args.jobs, "evaluation threads (default: the hardware threads)")
+      ->check(CLI::Range(1u, 1024u));
+  app.add_option("-o,--output", args.output, "the folder the best design is written to")
+      ->type_name("BEST_FOLDER");
+  app.add_option("--history", args.history,
+                 "every evaluation as a row of hdfe-study's table, with its evaluation and "
+                 "generation numbers")
+      ->type_name("FILE.csv");
+  app.add_option("--report", args.report, "a self-contained HTML page of the search")
+      ->type_name("FILE.html");
+  app.set_version_flag("--version", std::string("hdfe-optimize ") + hdfe::kVersionText);
+  hdfe::useBinaryConsole();
+  hdfe::StandardStreams streams;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-optimize");
+  }
+  const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
+    try {
+      return runOptimizer(args);
+    } catch (hdfe::FatalStop& stop) {
+      for (std::string& line : stop.lines) {
+        line = "hdfe-optimize: " + hdfe::messageToUtf8(study::stopMessage(line));
+      }
+      throw;
+    }
+  });
+  return streams.finish(status, "hdfe-optimize");
+}

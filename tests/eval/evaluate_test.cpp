@@ -1,0 +1,225 @@
+// The one evaluation: the definitions every tool counts with, and
+// `evaluate` on the example vehicles and weakened variants of them, its
+// events, stops, checks and counts as data.
+
+#include "eval/evaluate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "input/readers.h"
+#include "support/test_support.h"
+
+namespace hdfe {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Definitions, SpeedToleranceIsTheSinglePrecisionHundredthBothWays) {
+  struct Case {
+    double real, target;
+    bool above, behind;
+  };
+  const Case cases[] = {
+      {80.01, 80.0, true, false},  // 0.01 as a double lies above the single-precision 0.01
+      {79.99, 80.0, false, true},
+      {0.009999999776482582, 0.0, false, false},  // the tolerance itself is within
+      {0.0, 0.009999999776482582, false, false},
+      {0.009999999776482583, 0.0, true, false},  // the next double up
+      {0.0, 0.009999999776482583, false, true},
+      {77.0, 80.0, false, true},
+      {kNaN, 80.0, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(aboveTarget(c.real, c.target), c.above) << c.real << " against " << c.target;
+    EXPECT_EQ(behindTarget(c.real, c.target), c.behind) << c.real << " against " << c.target;
+  }
+  EXPECT_FALSE(aboveFullLoad(100.0));
+  EXPECT_TRUE(aboveFullLoad(100.0000001));
+  EXPECT_FALSE(aboveFullLoad(kNaN));
+}
+
+TEST(Definitions, MeasuredMapReachesTwoPercentAboveItsHighestTorques) {
+  FuelMap map;
+  map.Count = 5;
+  map.Speed = {0.0, 1000.0, 1000.0, 2000.0, 2000.0, 2000.0};
+  map.Torque = {0.0, 50.0, 400.0, 100.0, 600.0, 300.0};
+  map.Fuel = std::vector<double>(6, 1.0);
+  const MapReach reach = mapReachOf(map);
+  EXPECT_EQ(reach.speed, (std::vector<double>{1000.0, 2000.0}));
+  EXPECT_EQ(reach.top, (std::vector<double>{400.0, 600.0}));
+  struct Case {
+    double ne, te;
+    bool within;
+  };
+  const Case cases[] = {
+      {1000.0, 408.0, true},  {1000.0, 408.1, false}, {1500.0, 500.0 * 1.02, true},
+      {1500.0, 511.0, false}, {999.0, 10.0, false},   {2000.1, 10.0, false},
+      {2000.0, -500.0, true}, {kNaN, 10.0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withinMeasuredMap(reach, c.ne, c.te), c.within) << c.ne << " rpm " << c.te;
+  }
+  // The fuel rate's own cases never count: no gear, idling, fuel cut, engine off.
+  EngineSpec engine;
+  engine.Nidle = 600.0;
+  const TorqueCurve motoring = testing::curveOf({{500.0, -50.0}, {3000.0, -150.0}});
+  EXPECT_TRUE(outsideMeasuredMap(reach, 3, 2500.0, 100.0, motoring, engine));
+  EXPECT_FALSE(outsideMeasuredMap(reach, 0, 2500.0, 100.0, motoring, engine));
+  EXPECT_FALSE(outsideMeasuredMap(reach, 3, 600.0, 0.0, motoring, engine));
+  EXPECT_FALSE(outsideMeasuredMap(reach, 3, 0.0, 0.0, motoring, engine));
+  EXPECT_FALSE(outsideMeasuredMap(reach, 3, 2500.0, -200.0, motoring, engine));
+}
+
+// An example vehicle loaded from a scratch copy that a case may edit.
+struct Example {
+  explicit Example(const char* name) {
+    testing::copyExample(name, scratch.path());
+    inside.emplace(scratch.path());
+  }
+  LoadedVehicle load() {
+    LoadedVehicle v;
+    v.settings.InputName = "spec.txt";
+    loadVehicle(v);
+    return v;
+  }
+  testing::ScratchDir scratch;
+  std::optional<testing::WorkingDirectory> inside;
+};
+
+TEST(Evaluate, ExamplesCompleteWithTheirFiguresChecksAndCounts) {
+  for (const char* name : {"t5-truck", "br4-city-bus", "tt2-tractor"}) {
+    SCOPED_TRACE(name);
+    Example example(name);
+    const LoadedVehicle v = example.load();
+    const Evaluation e = evaluate(v);
+    ASSERT_TRUE(e.complete());
+    for (const CycleEvaluation* c : {&e.urban, &e.highway}) {
+      EXPECT_TRUE(c->simulated);
+      EXPECT_TRUE(c->check.aboveTarget.empty());
+      EXPECT_EQ(c->check.torqueAboveFullLoad, 0);
+      // Every second behind the target is one the solver noted.
+      std::vector<bool> noted(static_cast<std::size_t>(c->cycle.Seconds) + 1, false);
+      for (const SolverEvent& ev : c->events) {
+        if (ev.kind == SolverEventKind::LackOfTorque) noted[ev.second] = true;
+        EXPECT_TRUE(!ev.preparatory || ev.second == 1);
+      }
+      std::int32_t behind = 0;
+      for (std::int32_t t = 1; t <= c->cycle.Seconds; ++t) {
+        if (!behindTarget(c->trace.Vreal[t], c->cycle.Vtarget[t])) continue;
+        ++behind;
+        EXPECT_TRUE(noted[t]) << c->cycle.Name << " second " << t;
+      }
+      EXPECT_EQ(c->counts.behindTarget, behind);
+      EXPECT_GE(c->counts.lackOfTorque, behind);
+    }
+    EXPECT_GT(e.derived.AverageFC, 0.0);
+  }
+}
+
+// The gears given as data and the same gears read from the files give the
+// very same evaluation.
+TEST(Evaluate, GearsGivenAsDataEqualTheScheduleFiles) {
+  Example example("t5-truck");
+  const LoadedVehicle v = example.load();
+  const Evaluation fromFiles = evaluate(v);
+  EvaluateOptions options;
+  for (auto [schedule, file, seconds] :
+       {std::tuple{&options.urbanSchedule, v.settings.UrbanScheduleFile, 1830},
+        std::tuple{&options.highwaySchedule, v.settings.HighwayScheduleFile, 3120}}) {
+    std::vector<std::int32_t> shift(static_cast<std::size_t>(seconds) + 1);
+    READSHIFT(file, seconds, shift);
+    schedule->gears.assign(shift.begin() + 1, shift.end());
+  }
+  const Evaluation fromData = evaluate(v, options);
+  EXPECT_EQ(fromData.urban.trace.FC, fromFiles.urban.trace.FC);
+  EXPECT_EQ(fromData.highway.trace.Vreal, fromFiles.highway.trace.Vreal);
+  EXPECT_EQ(fromData.derived.AverageFC, fromFiles.derived.AverageFC);
+  EXPECT_EQ(fromData.highway.events, fromFiles.highway.events);
+
+  options.urbanSchedule.gears.pop_back();
+  EXPECT_THROW(evaluate(v, options), std::invalid_argument);
+}
+
+// One cycle alone: HIGHWAY without URBAN has its figures but no AVERAGE.
+TEST(Evaluate, OneCycleAlone) {
+  Example example("t5-truck");
+  const LoadedVehicle v = example.load();
+  const Evaluation both = evaluate(v);
+  EvaluateOptions options;
+  options.urban = false;
+  const Evaluation highway = evaluate(v, options);
+  EXPECT_FALSE(highway.urban.simulated);
+  EXPECT_EQ(highway.highwayFigures.FuelEconomy, both.highwayFigures.FuelEconomy);
+  EXPECT_EQ(highway.derived.AverageFC, 0.0);
+}
+
+struct StopCase {
+  const char* what;
+  std::string urbanSchedule;  // the schedule file's text; empty: the example's
+  StopKind kind;
+  std::int32_t second;  // -1: any
+};
+
+std::string scheduleOf(std::int32_t seconds, std::int32_t gear) {
+  std::string text = "time\tgear\r\n";
+  for (std::int32_t t = 1; t <= seconds; ++t) {
+    text += std::to_string(t) + "\t" + std::to_string(t <= 25 ? 0 : gear) + "\r\n";
+  }
+  return text;
+}
+
+// Every stop is data: no console is read, nothing is thrown, and the cycle
+// after it is not simulated.
+TEST(Evaluate, StopsAreDataWithTheirSecondAndGear) {
+  const StopCase cases[] = {
+      {"no gear while moving", scheduleOf(1830, 0), StopKind::MissingGear, 26},
+      {"a gear the gearbox lacks", scheduleOf(1830, 9), StopKind::UnknownGear, 26},
+      {"first gear all the way", scheduleOf(1830, 1), StopKind::EngineOverrun, -1},
+      {"a schedule that does not read", "time\tgear\r\n1\tx\r\n", StopKind::ScheduleRefused, 0},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Example example("t5-truck");
+    example.scratch.write("urban_shift.txt", c.urbanSchedule);
+    const LoadedVehicle v = example.load();
+    const Evaluation e = evaluate(v);
+    ASSERT_TRUE(e.stop.has_value());
+    EXPECT_EQ(e.stop->cycle, CycleId::Urban);
+    EXPECT_EQ(e.stop->kind, c.kind) << describeStop(*e.stop);
+    if (c.second >= 0) {
+      EXPECT_EQ(e.stop->second, c.second);
+    }
+    EXPECT_FALSE(e.urban.simulated);
+    EXPECT_FALSE(e.highway.simulated);
+    EXPECT_TRUE(e.highway.events.empty());
+    EXPECT_EQ(e.stop->failure.has_value(), c.kind == StopKind::ScheduleRefused);
+    EXPECT_EQ(describeStop(*e.stop).rfind("URBAN", 0), 0u) << describeStop(*e.stop);
+  }
+}
+
+// With four times the air drag the truck cannot hold 80 km/h from the start:
+// the preparatory step's caution counts once with second 1.
+TEST(Evaluate, LackOfTorqueSecondsAreDistinctSeconds) {
+  Example example("t5-truck");
+  LoadedVehicle v = example.load();
+  v.vehicle.MuAir *= 4.2;
+  const Evaluation e = evaluate(v);
+  ASSERT_TRUE(e.highway.simulated) << (e.stop ? describeStop(*e.stop) : "");
+  const std::vector<SolverEvent>& events = e.highway.events;
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0], (SolverEvent{1, SolverEventKind::LackOfTorque, true, 1}));
+  EXPECT_EQ(events[1], (SolverEvent{1, SolverEventKind::LackOfTorque, false, 1}));
+  std::int32_t cautions = 0;
+  for (const SolverEvent& ev : events) cautions += ev.kind == SolverEventKind::LackOfTorque;
+  EXPECT_EQ(e.highway.counts.lackOfTorque, cautions - 1);
+  EXPECT_GT(e.highway.counts.behindTarget, 0);
+}
+
+}  // namespace
+}  // namespace hdfe

@@ -1,0 +1,305 @@
+// The optimiser on the T5 example: the constrained optimum of the final
+// ratio found within the evaluations a grid of ten times as many would need;
+// one seed, one search, whatever the threads; a Pareto front of feasible,
+// non-dominated designs only; the best folder that hdfe evaluates to the very
+// figures; gear ratios kept falling; bad inputs refused before anything is
+// written; an interrupt keeps the best found.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "optimize/design.h"
+#include "optimize/search.h"
+#include "study/columns.h"
+#include "study/file_values.h"
+#include "study/requirements.h"
+#include "study/study.h"
+#include "support/test_support.h"
+
+namespace hdfe {
+namespace {
+
+namespace fs = std::filesystem;
+using hdfe::testing::readFile;
+using hdfe::testing::ScratchDir;
+using hdfe::testing::writeFile;
+using namespace hdfe::optimize;
+
+const std::string kT5 = std::string(HDFE_SOURCE_DIR) + "/examples/t5-truck/spec.txt";
+const char* const kHighwayHeld = "highway_lack_of_torque_s<=0";
+
+// The best feasible point of the 0.001-step grid of the T5 final ratio over
+// 3.5-6.5 with HIGHWAY held at 80 km/h, from
+//   hdfe-study examples/t5-truck/spec.txt --vary final_ratio=3.5:6.5:0.001
+//     --schedules auto --require "highway_lack_of_torque_s<=0"
+// (3001 variants, 1701 feasible; about 9 s on two threads, so not redone in
+// every test run: the test below checks the point still gives the value).
+constexpr double kGridBestRatio = 3.556;
+constexpr double kGridBestAverage = 7.6588648930816925;
+
+struct Search {
+  study::BaseFiles base;
+  DesignSpace space;
+  SearchOptions options;
+  SearchResult result;
+};
+
+Search runT5(const std::vector<std::string>& free, const std::vector<std::string>& require,
+             std::size_t evaluations, unsigned jobs, std::uint64_t seed = 1,
+             std::vector<std::string> objectives = {"average_km_per_l"},
+             const std::atomic<bool>* stop = nullptr, const TrialSink& sink = nullptr) {
+  Search s{study::readBaseFiles(kT5), {}, {}, {}};
+  s.space = parseDesign(free, {}, s.base);
+  s.options.objectives = std::move(objectives);
+  for (const std::string& expression : require) {
+    s.options.requirements.push_back(study::parseRequirement(expression));
+  }
+  s.options.evaluations = evaluations;
+  s.options.jobs = jobs;
+  s.options.seed = seed;
+  std::vector<std::size_t> objectiveColumns;
+  const study::NumericColumns columns = bindSearch(s.space, s.options, objectiveColumns);
+  static const std::atomic<bool> never{false};
+  s.result = runSearch(s.base, s.space, s.options, checkBase(s.base, s.space, s.options, columns),
+                       stop ? *stop : never, sink, nullptr);
+  return s;
+}
+
+double column(const SearchResult& result, const Trial& trial, const std::string& name) {
+  return trial.numbers[*result.columns.find(name)];
+}
+
+TEST(Optimize, FinalRatioWithHighwayHeldReachesTheGridBestInAFractionOfItsEvaluations) {
+  // The committed grid value still holds.
+  const study::BaseFiles base = study::readBaseFiles(kT5);
+  const study::VariantResult grid = study::evaluateChanges(
+      base, {{study::findKey("final_ratio"), kGridBestRatio}}, study::ScheduleSource::Made);
+  ASSERT_EQ(grid.derived.AverageFC, kGridBestAverage);
+  ASSERT_EQ(grid.highwayCounts.lackOfTorque, 0);
+
+  const Search s = runT5({"final_ratio=3.5:6.5"}, {kHighwayHeld}, 300, 2);
+  ASSERT_TRUE(s.result.best);
+  EXPECT_LE(s.result.trials.size(), 300u);
+  const Trial& best = s.result.trials[*s.result.best];
+  EXPECT_TRUE(best.feasible);
+  EXPECT_EQ(column(s.result, best, "highway_lack_of_torque_s"), 0.0);
+  EXPECT_GE(best.result.derived.AverageFC, kGridBestAverage * (1.0 - 0.0005));
+}
+
+// Every main gear and the final ratio free: gear ratios out of order are
+// never evaluated, and the threads change nothing.
+TEST(Optimize, OneSeedGivesOneSearchWhateverTheThreads) {
+  const std::vector<std::string> free{"final_ratio=3.5:6.5",  "main_ratio_1=5:7",
+                                      "main_ratio_2=3:5.5",   "main_ratio_3=1.7:3.2",
+                                      "main_ratio_4=1.1:1.8", "main_ratio_5=0.9:1.2",
+                                      "main_ratio_6=0.6:0.95"};
+  const Search one = runT5(free, {kHighwayHeld}, 90, 1);
+  const Search two = runT5(free, {kHighwayHeld}, 90, 2);
+  ASSERT_EQ(one.result.trials.size(), two.result.trials.size());
+  EXPECT_GT(one.result.refused, 0u);  // the overlapping bounds let some fall out of order
+  for (std::size_t k = 0; k < one.result.trials.size(); ++k) {
+    const Trial& a = one.result.trials[k];
+    const Trial& b = two.result.trials[k];
+    ASSERT_EQ(a.x, b.x) << "evaluation " << k + 1;
+    ASSERT_EQ(0, std::memcmp(a.numbers.data(), b.numbers.data(), a.numbers.size() * sizeof(double)))
+        << "evaluation " << k + 1;
+    const auto ratios = std::get<std::vector<double>>(
+        *study::valuesUsed(one.base, {study::findKey("main_ratios")}, a.changes).front());
+    EXPECT_TRUE(std::is_sorted(ratios.rbegin(), ratios.rend())) << "evaluation " << k + 1;
+  }
+  EXPECT_EQ(one.result.best, two.result.best);
+  const Search other = runT5(free, {kHighwayHeld}, 90, 2, 2);
+  EXPECT_NE(other.result.trials.front().x, one.result.trials.front().x);
+}
+
+TEST(Optimize, ParetoFrontHoldsOnlyFeasibleDesignsNoOtherBeats) {
+  const Search s = runT5({"final_ratio=3.5:6.5", "tire_radius=0.33:0.42"}, {kHighwayHeld}, 120, 2,
+                         1, {"urban_km_per_l", "highway_km_per_l"});
+  const SearchResult& r = s.result;
+  ASSERT_GE(r.front.size(), 2u);
+  const auto beats = [&](const Trial& a, const Trial& b) {
+    const double au = objectiveOf(r, a, 0), ah = objectiveOf(r, a, 1);
+    const double bu = objectiveOf(r, b, 0), bh = objectiveOf(r, b, 1);
+    return au >= bu && ah >= bh && (au > bu || ah > bh);
+  };
+  std::size_t infeasible = 0;
+  for (const Trial& trial : r.trials) infeasible += !trial.feasible;
+  EXPECT_GT(infeasible, 0u);  // the requirement did exclude designs
+  for (const std::size_t k : r.front) {
+    const Trial& point = r.trials[k];
+    EXPECT_TRUE(point.feasible);
+    EXPECT_EQ(column(r, point, "highway_lack_of_torque_s"), 0.0);
+    for (const Trial& other : r.trials) {
+      EXPECT_FALSE(other.feasible && beats(other, point))
+          << "e" << other.number << " beats e" << point.number;
+    }
+  }
+  // Every feasible design off the front is beaten by one on it.
+  for (const Trial& trial : r.trials) {
+    if (!trial.feasible || std::count(r.front.begin(), r.front.end(), trial.number - 1)) continue;
+    EXPECT_TRUE(std::any_of(r.front.begin(), r.front.end(),
+                            [&](std::size_t k) { return beats(r.trials[k], trial); }))
+        << "e" << trial.number;
+  }
+}
+
+TEST(Optimize, InterruptKeepsTheBestFoundSoFar) {
+  std::atomic<bool> stop{false};
+  const Search s = runT5({"final_ratio=3.5:6.5"}, {kHighwayHeld}, 300, 1, 1, {"average_km_per_l"},
+                         &stop, [&](const Trial& trial) {
+                           if (trial.number == 20) stop = true;
+                         });
+  EXPECT_TRUE(s.result.interrupted);
+  EXPECT_LT(s.result.trials.size(), 300u);
+  ASSERT_TRUE(s.result.best);
+  for (const Trial& trial : s.result.trials) {
+    if (trial.feasible) {
+      EXPECT_LE(trial.result.derived.AverageFC,
+                s.result.trials[*s.result.best].result.derived.AverageFC);
+    }
+  }
+}
+
+TEST(Design, GearRatiosChangeTheirOwnElementAndMustFall) {
+  const study::BaseFiles base = study::readBaseFiles(kT5);
+  const DesignSpace space =
+      parseDesign({"main_ratio_2=3:6", "final_ratio=4:5:0.001"}, {"kf1=0.9,1.1"}, base);
+  // Continuous first, whole-number dimensions (steps and choices) last.
+  ASSERT_EQ(space.dimensions.size(), 3u);
+  EXPECT_EQ(space.dimensions[0].name, "main_ratio_2");
+  EXPECT_EQ(space.wholeCount, 2u);
+  const Decoded decoded = decode(space, {4.5, 556.0, 1.0}, base);
+  ASSERT_EQ(decoded.disorder, 0.0);
+  const auto value = [&](std::string_view key) {
+    for (const auto& [changed, v] : decoded.changes) {
+      if (changed->name == key) return v;
+    }
+    return study::Value{};
+  };
+  EXPECT_EQ(std::get<double>(value("final_ratio")), 4.556);  // the decimal step, exactly
+  EXPECT_EQ(std::get<double>(value("kf1")), 1.1);
+  EXPECT_EQ(std::get<std::vector<double>>(value("main_ratios")),
+            (std::vector<double>{5.979, 4.5, 2.001, 1.358, 1.0, 0.765}));
+  EXPECT_GT(decode(space, {5.98, 0.0, 0.0}, base).disorder, 0.0);
+  EXPECT_GT(decode(space, {5.979, 0.0, 0.0}, base).disorder, 0.0);  // equal ratios are no gears
+}
+
+// Through the executables.
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+ToolRun runTool(const std::string& tool, const fs::path& folder,
+                const std::vector<std::string>& args) {
+  const fs::path out = folder / ".tool_out";
+  const fs::path err = folder / ".tool_err";
+  std::string command = "cd " + shellQuoted(folder.string()) + " && " +
+                        shellQuoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
+  for (const std::string& arg : args) command += " " + shellQuoted(arg);
+  command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
+  const int status = std::system(command.c_str());
+  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+
+// The fuel map lives in another folder and is named through it: the best
+// folder holds its own copy under its plain name.
+TEST(Optimize, BestFolderIsAVehicleThatHdfeEvaluatesToTheSameResults) {
+  ScratchDir scratch;
+  const fs::path t5 = scratch.path() / "t5";
+  hdfe::testing::copyExample("t5-truck", t5);
+  fs::create_directories(scratch.path() / "maps");
+  fs::rename(t5 / "fuelmap.txt", scratch.path() / "maps" / "fuelmap.txt");
+  std::string engine = readFile(t5 / "engine.txt");
+  engine.replace(engine.find("fuelmap.txt"), 11, "'../maps/fuelmap.txt'");
+  writeFile(t5 / "engine.txt", engine);
+  const ToolRun run = runTool("hdfe-optimize", scratch.path(),
+                              {"t5/spec.txt", "--free", "final_ratio=3.5:6.5:0.001", "--free",
+                               "tire_radius=0.35:0.40", "--require", kHighwayHeld, "--evaluations",
+                               "40", "--jobs", "2", "-o", "best", "--history", "history.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path best = scratch.path() / "best";
+  EXPECT_NE(readFile(best / "engine.txt").find("fuelmap.txt"), std::string::npos);
+  EXPECT_EQ(readFile(best / "fuelmap.txt"), readFile(scratch.path() / "maps" / "fuelmap.txt"));
+  const hdfe::testing::RunOutput hdfe = hdfe::testing::runHdfeIn(best, {"spec.txt", "again"});
+  ASSERT_EQ(hdfe.status, 0) << hdfe.out << hdfe.err;
+  EXPECT_EQ(readFile(best / "again"), readFile(best / "results"));
+  // The figure reported is the best row of the history, to the last digit.
+  const std::string history = readFile(scratch.path() / "history.csv");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 41);
+  const std::string lead = "evaluations: average_km_per_l ";
+  const std::size_t at = run.out.find(lead);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::size_t from = at + lead.size();
+  const std::string reported = run.out.substr(from, run.out.find(' ', from) - from);
+  EXPECT_NE(history.find("," + reported + ","), std::string::npos) << reported;
+}
+
+TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
+  ScratchDir scratch;
+  const fs::path t5 = scratch.path() / "t5";
+  hdfe::testing::copyExample("t5-truck", t5);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--free", "final_ratio=6.5:3.5"},
+       "--free final_ratio=6.5:3.5: the bounds are the wrong way round"},
+      {{"--free", "transmission_file=1:2"},
+       "transmission_file holds a name, not a number: choose among names with --choose"},
+      {{"--free", "main_ratios=1:2"}, "main_ratios is a list of ratios: free each gear on its own"},
+      {{"--free", "main_ratio_7=1:2"}, "the base gearbox has 6 main_ratios, no gear 7"},
+      {{"--free", "final_gear=3:4"}, "unknown key 'final_gear'"},
+      {{"--free", "final_ratio=3.5:x"}, "'x' is not a number"},
+      {{"--free", "final_ratio=3.5:6.5", "--objective", "speed"}, "unknown figure 'speed'"},
+      {{"--free", "final_ratio=3.5:6.5", "--require", "average_km_per_l>=9"},
+       "the base vehicle already fails the requirement average_km_per_l>=9 (its "
+       "average_km_per_l is 7.359768331082192)"},
+      {{"--free", "final_ratio=3.8:4.1", "--require", kHighwayHeld, "--evaluations", "12"},
+       "no feasible design in 12 evaluations: the requirement highway_lack_of_torque_s<=0 failed "
+       "most (first in 12)"},
+      {{"--choose", "final_ratio=4,x"}, "--choose final_ratio=4,x: 'x' is not a number"},
+      {{}, "nothing to optimise"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"t5/spec.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-o", "best"});
+    const ToolRun run = runTool("hdfe-optimize", scratch.path(), args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(scratch.path() / "best")) << c.message;
+  }
+  // The base's own folder is never written over.
+  const ToolRun over =
+      runTool("hdfe-optimize", scratch.path(),
+              {"t5/spec.txt", "--free", "final_ratio=4.8:4.9", "--evaluations", "4", "-o", "t5"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_NE(over.err.find("it is the specification file"), std::string::npos) << over.err;
+  EXPECT_EQ(readFile(t5 / "spec.txt"),
+            readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt"));
+}
+
+}  // namespace
+}  // namespace hdfe
