@@ -52,6 +52,9 @@ svg .zoom polyline,svg .zoom path,svg .zoom line{vector-effect:non-scaling-strok
 svg .hover line{stroke:#000;stroke-width:.6;stroke-dasharray:3 2}
 svg .hover rect{fill:#fff;fill-opacity:.92;stroke:#888;stroke-width:.5}svg .hover text{font-size:11px}
 code{font-size:.88em}
+.alert{background:#fff4e0;border-left:4px solid #d9730d;padding:6px 10px;margin:.6em 0}
+.grid2{display:grid;grid-template-columns:repeat(auto-fit,minmax(440px,1fr));gap:0 18px}
+svg.tornado{max-width:900px}
 td.a,th.a{background:#e3edf8}td.b,th.b{background:#fcebdc}
 .tag{display:inline-block;min-width:1.3em;padding:0 .35em;border-radius:3px;color:#fff;font-weight:700;text-align:center}
 .tag.a{background:#1f5fa8}.tag.b{background:#d9730d}
@@ -674,14 +677,20 @@ std::string inputsTable(const ReportVehicle& v) {
   return t + "</table>";
 }
 
-std::string pageStart(const std::string& title) {
+}  // namespace
+
+std::string reportPageStart(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<title>" +
          escapeXml(title) + "</title><style>" + kStyle + "</style></head><body>\n";
 }
 
-std::string pageEnd() { return "<script>" + std::string(kScript) + "</script></body></html>\n"; }
+std::string reportPageEnd() {
+  return "<script>" + std::string(kScript) + "</script></body></html>\n";
+}
+
+namespace {
 
 void cycleSections(Page& page) {
   page.add("<h2>2. Speed over time</h2>");
@@ -842,7 +851,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.options = options;
   page.vehicles = {&vehicle};
   const VehicleRun& run = vehicle.analysis.vehicle.run;
-  page.add(pageStart(title(vehicle) + " — fuel economy report"));
+  page.add(reportPageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
            escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
            escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
@@ -855,7 +864,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.add(messagesSection(vehicle));
   page.add("<h2>Inputs</h2>");
   page.add(inputsTable(vehicle));
-  page.add(pageEnd());
+  page.add(reportPageEnd());
   return page.html;
 }
 
@@ -865,7 +874,7 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   Page page;
   page.options = options;
   page.vehicles = {&a, &b};
-  page.add(pageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
+  page.add(reportPageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
   page.add("<h1>Comparison: " + tag(0) + " " + escapeXml(title(a)) + " · " + tag(1) + " " +
            escapeXml(title(b)) + "</h1>");
   page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.Label)) +
@@ -892,8 +901,16 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   page.add(inputsTable(a));
   page.add("<h3>B</h3>");
   page.add(inputsTable(b));
-  page.add(pageEnd());
+  page.add(reportPageEnd());
   return page.html;
+}
+
+std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b) {
+  return comparisonFigures(a, b);
+}
+
+std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b) {
+  return attributionTable(a, b);
 }
 
 }  // namespace hdfe
