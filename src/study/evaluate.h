@@ -51,9 +51,12 @@ KnownSchedules readKnownSchedules(const BaseFiles& base);
 // Loads the vehicle of the specification `specName`, with `files` standing
 // in for the files of those names, into `run`, and evaluates it. `run` keeps
 // every record for the results files. Schedules from files are taken from
-// `known` where it has them.
+// `known` where it has them. `kept`, when given, receives the evaluation
+// itself (its events, trace checks and stop) once the vehicle loaded; the
+// traces of a complete evaluation are moved into `run`.
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
-                              ScheduleSource schedules, const KnownSchedules* known = nullptr);
+                              ScheduleSource schedules, const KnownSchedules* known = nullptr,
+                              Evaluation* kept = nullptr);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.
