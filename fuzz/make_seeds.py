@@ -239,6 +239,16 @@ def sample_seeds():
             b"=normal(1,1)", b"kf1normal(1,1)"]
 
 
+def design_seeds():
+    return [b"final_ratio=3.5:6.5", b"final_ratio=4:5:0.001\n+kf1=0.9,1.1",
+            b"main_ratio_2=3:4\nmain_ratio_3=1.7:3.6", b"sub_ratio_1=0.8:1.2",
+            b"main_ratio_7=1:2", b"main_ratios=1:2", b"final_ratio=6.5:3.5", b"final_ratio=4:4",
+            b"idle_stop_wait=1:9", b"+transmission_file=a.txt,b.txt", b"+main_ratios=6 3 2 1,5 3 1",
+            b"transmission_file=1:2", b"final_ratio=3.5:x", b"final_ratio", b"=1:2",
+            b"final_ratio=1e308:-1e308", b"final_ratio=-1e308:1e308\nmain_ratio_1=0:1e308",
+            b"main_ratio_01=1:2", b"final_ratio=3:4\nfinal_ratio=3:5"]
+
+
 HARNESSES = {
     "check_fuzz": check_seeds,
     "freeformat_fuzz": freeformat_seeds,
@@ -253,6 +263,7 @@ HARNESSES = {
     "whole_run_fuzz": whole_run_seeds,
     "require_fuzz": require_seeds,
     "sample_fuzz": sample_seeds,
+    "design_fuzz": design_seeds,
 }
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Opens hdfe-report's pages in headless Chromium: the report of every example
-# vehicle and one comparison. Checks that each page loads without a console
+# vehicle and one comparison; then hdfe-optimize's reports of a search and a
+# Pareto front. Checks that each page loads without a console
 # error and that every plot draws all its series with the expected number of
 # points; saves a screenshot of each page under BUILD/browser/.
 # Usage: bash scripts/browser-test.sh [BUILD_FOLDER]   (default: build)
@@ -62,3 +63,20 @@ PY
 fi
 
 NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "${pages[@]}"
+
+# hdfe-optimize's report: the README's search of the T5 final ratio, and a
+# Pareto front of URBAN and HIGHWAY over final ratio and tire radius, each
+# page beside its history.
+if [ -x "$build/hdfe-optimize" ]; then
+  optimize="$work/t5-truck"
+  (cd "$optimize" &&
+    "$build/hdfe-optimize" spec.txt --free final_ratio=3.5:6.5 \
+      --require "highway_lack_of_torque_s<=0" -o optimum --history optimize.csv \
+      --report optimize.html >/dev/null &&
+    "$build/hdfe-optimize" spec.txt --free final_ratio=3.5:6.5 --free tire_radius=0.33:0.42 \
+      --pareto urban_km_per_l,highway_km_per_l --require "highway_lack_of_torque_s<=0" \
+      --evaluations 200 -o front --history optimize-front.csv \
+      --report optimize-front.html >/dev/null)
+  NODE_PATH="$tools/node_modules" node scripts/optimize_browser_test.mjs "$tools" \
+    "optimize=$optimize/optimize.html" "optimize-front=$optimize/optimize-front.html"
+fi

@@ -159,9 +159,11 @@ class Evaluation:
     @property
     def figures(self) -> Dict[str, float]:
         """The figures under the names of the ``hdfe-study`` table's columns
-        (``urban_km_per_l`` ... ``average_km_per_l``, the lack-of-torque
-        seconds), each the exact double ``hdfe`` rounds into its results
-        file. Empty when the run stopped."""
+        (``urban_km_per_l`` ... ``average_km_per_l``), each the exact double
+        ``hdfe`` rounds into its results file, then each cycle's seconds
+        behind the target, with the lack-of-torque caution and outside the
+        measured map (``urban_lack_of_torque_s`` ... ``highway_outside_map_s``,
+        whole numbers). Empty when the run stopped."""
         if self._figures is None:
             self._figures = dict(self._result.figures())
         return dict(self._figures)
@@ -357,7 +359,8 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     """Evaluates many variants of one vehicle, as ``hdfe-study`` does, and
     returns its table as a DataFrame, value for value: ``name``, the varied
     values, the figures (exact doubles, NaN where a variant stopped), the
-    lack-of-torque seconds, ``status`` ("complete" or "stopped") and
+    counts of seconds behind the target, lacking torque and outside the
+    measured map, the drivetrain limits, ``status`` ("complete" or "stopped") and
     ``message``.
 
     ``vehicle``: a specification file or a Vehicle (its changes become the

@@ -35,26 +35,26 @@ std::string deficitLine(const CycleView& view) {
 
 std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& label) {
   const VehicleRun& run = a.vehicle.run;
-  const DerivedFigures& d = a.vehicle.derived;
   const std::string dash = rightAligned("–", 10, 1);
   std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(run.settings.VehicleName) + " (" +
                   shiftJisToUtf8(run.settings.Category) + ")\n";
   t += "  km/l       │        FC │ transient │   with Kf │ km/h\n";
   t += "  ───────────┼───────────┼───────────┼───────────┼──────\n";
-  const auto row = [&](std::string_view span, const std::string& fc, const std::string& tr,
-                       const std::string& kf, const std::string& speed) {
-    std::string name(span);
-    name.resize(10, ' ');
-    t += "  " + name + " │" + fc + " │" + tr + " │" + kf + " │" + speed + "\n";
+  // Each span's figures from the figure table; a dash where the span has none.
+  const auto cellOf = [&](Span span, Quantity quantity, std::size_t width,
+                          const std::string& none) {
+    const FigureColumn* column = findFigure(span, quantity);
+    if (column == nullptr) return none;
+    return field(figureValue(*column, a.vehicle.figures), column->width, column->decimals, width);
   };
-  row("URBAN", field(run.urbanFigures.FuelEconomy, 8, 4, 10), field(d.UrbanTransient, 8, 4, 10),
-      field(d.UrbanKf, 8, 4, 10), field(run.urbanFigures.AveSpeed, 5, 1, 5));
-  row("MID-TOWN", field(run.midTownFigures.FuelEconomy, 8, 4, 10),
-      field(d.MidTownTransient, 8, 4, 10), field(d.MidTownKf, 8, 4, 10),
-      field(run.midTownFigures.AveSpeed, 5, 1, 5));
-  row("HIGHWAY", field(run.highwayFigures.FuelEconomy, 8, 4, 10), dash,
-      field(d.HighwayKf, 8, 4, 10), field(run.highwayFigures.AveSpeed, 5, 1, 5));
-  row("AVERAGE", dash, dash, field(d.AverageFC, 8, 4, 10), "");
+  for (const Span span : {Span::Urban, Span::MidTown, Span::Highway, Span::Average}) {
+    std::string name(spanName(span));
+    name.resize(10, ' ');
+    t += "  " + name + " │" + cellOf(span, Quantity::FuelEconomy, 10, dash) + " │" +
+         cellOf(span, Quantity::Transient, 10, dash) + " │" +
+         cellOf(span, Quantity::WithKf, 10, dash) + " │" +
+         cellOf(span, Quantity::AverageSpeed, 5, "") + "\n";
+  }
   if (run.gearbox.Kind == 1) t += "  (torque converter factors 0.91 / 0.96 applied)\n";
   t += deficitLine(a.urban()) + "\n" + deficitLine(a.highway()) + "\n";
   return t;

@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "base/fields.h"
 #include "input/file_names.h"
+#include "input/freeformat.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
@@ -38,27 +39,42 @@ void collectMessages(const CycleEvaluation& c, std::vector<RunMessage>& messages
   }
 }
 
-InputFile digestOf(std::string role, const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
+// The text held for `name` in place of its file (a vehicle made in memory,
+// such as an optimiser's design), or none.
+const std::string* heldText(const std::string& name, const InputFiles& files) {
+  const std::string key = trimTrailingBlanks(name);
+  for (const InputFiles* held = &files; held != nullptr; held = held->common) {
+    if (const auto found = held->texts.find(key); found != held->texts.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+// The digest of what the run read: the held text, else the file's bytes.
+InputFile digestOf(std::string role, const std::string& name, const InputFiles& files,
+                   bool commandLine = false) {
+  const std::string path = commandLine ? name : inputPath(name, files);
+  if (const std::string* text = heldText(name, files)) {
+    return {std::move(role), path, sha256Hex(*text), text->size()};
+  }
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw FatalStop(Channel::Err,
-                    {" Cannot read input file [ " + name + " ] again for its digest"});
+                    {" Cannot read input file [ " + path + " ] again for its digest"});
   }
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  return {std::move(role), name, sha256Hex(bytes), bytes.size()};
+  return {std::move(role), path, sha256Hex(bytes), bytes.size()};
 }
 
 std::vector<InputFile> inputDigests(const RunSettings& s, const InputFiles& files) {
-  const auto path = [&](const std::string& name) { return inputPath(name, files); };
-  return {digestOf("specification", s.InputName),
-          digestOf("engine", path(s.EngineFile)),
-          digestOf("transmission", path(s.TransmissionFile)),
-          digestOf("shift parameters", path(s.ShiftParamFile)),
-          digestOf("full-load curve", path(s.FullLoadCurveFile)),
-          digestOf("motoring curve", path(s.MotoringCurveFile)),
-          digestOf("fuel map", path(s.FuelMapFile)),
-          digestOf("urban gear schedule", path(s.UrbanScheduleFile)),
-          digestOf("highway gear schedule", path(s.HighwayScheduleFile))};
+  return {digestOf("specification", s.InputName, files, true),
+          digestOf("engine", s.EngineFile, files),
+          digestOf("transmission", s.TransmissionFile, files),
+          digestOf("shift parameters", s.ShiftParamFile, files),
+          digestOf("full-load curve", s.FullLoadCurveFile, files),
+          digestOf("motoring curve", s.MotoringCurveFile, files),
+          digestOf("fuel map", s.FuelMapFile, files),
+          digestOf("urban gear schedule", s.UrbanScheduleFile, files),
+          digestOf("highway gear schedule", s.HighwayScheduleFile, files)};
 }
 
 }  // namespace
@@ -80,6 +96,7 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
   result.highwayStartSpeed = e.highway.startSpeed;
   result.urbanCounts = e.urban.counts;
   result.highwayCounts = e.highway.counts;
+  result.figures = figureSetOf(e);
   collectMessages(e.urban, result.messages);
   collectMessages(e.highway, result.messages);
   for (const std::string& warning :

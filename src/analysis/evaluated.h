@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
+#include "eval/figure_table.h"
 #include "eval/figures.h"
 #include "run/evaluation.h"
 
@@ -39,6 +40,7 @@ struct EvaluatedVehicle {
   double highwayStartSpeed = 0.0;  // km/h
   CycleCounts urbanCounts;
   CycleCounts highwayCounts;
+  FigureSet figures;  // every figure of eval/figure_table.h
 };
 
 // Evaluates the vehicle of the specification file `specName` with the one

@@ -5,6 +5,7 @@
 #include "analysis/attribution.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
+#include "eval/figure_table.h"
 #include "run/version.h"
 
 namespace hdfe {
@@ -19,32 +20,25 @@ ordered_json figure(double value, int width, int decimals) {
   return {{"value", value}, {"text", formatF(value, width, decimals)}};
 }
 
+// The figures by span as the figure table lists them, each with its unit and
+// its study column, then the factors the results file prints beside them.
 ordered_json figuresOf(const VehicleAnalysis& a) {
   const VehicleRun& run = a.vehicle.run;
-  const DerivedFigures& d = a.vehicle.derived;
   const RunSettings& s = run.settings;
-  return {
-      {"URBAN",
-       {{"FuelEconomy", figure(run.urbanFigures.FuelEconomy, 8, 4)},
-        {"AveSpeed", figure(run.urbanFigures.AveSpeed, 5, 1)},
-        {"Transient", figure(d.UrbanTransient, 8, 4)},
-        {"Kf", figure(d.UrbanKf, 8, 4)},
-        {"Kf1", figure(s.Kf1, 8, 6)}}},
-      {"HIGHWAY",
-       {{"FuelEconomy", figure(run.highwayFigures.FuelEconomy, 8, 4)},
-        {"AveSpeed", figure(run.highwayFigures.AveSpeed, 5, 1)},
-        {"Kf", figure(d.HighwayKf, 8, 4)},
-        {"Kf2", figure(s.Kf2, 8, 6)}}},
-      {"AVERAGE",
-       {{"FuelEconomy", figure(d.AverageFC, 8, 4)},
-        {"HighwayRatio", figure(run.vehicle.HighwayRatio, 5, 2)}}},
-      {"MID-TOWN",
-       {{"FuelEconomy", figure(run.midTownFigures.FuelEconomy, 8, 4)},
-        {"AveSpeed", figure(run.midTownFigures.AveSpeed, 5, 1)},
-        {"Transient", figure(d.MidTownTransient, 8, 4)},
-        {"Kf", figure(d.MidTownKf, 8, 4)},
-        {"Kf1", figure(s.Kf1, 8, 6)}}},
-  };
+  ordered_json figures = ordered_json::object();
+  for (const FigureColumn& column : figureColumns()) {
+    if (isCount(column.quantity)) continue;
+    ordered_json entry =
+        figure(figureValue(column, a.vehicle.figures), column.width, column.decimals);
+    entry["unit"] = column.unit;
+    entry["column"] = column.name;
+    figures[std::string(spanName(column.span))][std::string(column.jsonKey)] = std::move(entry);
+  }
+  figures["URBAN"]["Kf1"] = figure(s.Kf1, 8, 6);
+  figures["MID-TOWN"]["Kf1"] = figure(s.Kf1, 8, 6);
+  figures["HIGHWAY"]["Kf2"] = figure(s.Kf2, 8, 6);
+  figures["AVERAGE"]["HighwayRatio"] = figure(run.vehicle.HighwayRatio, 5, 2);
+  return figures;
 }
 
 ordered_json torqueConverterOf(const GearboxSpec& gearbox) {
@@ -92,33 +86,37 @@ ordered_json summaryOf(const VehicleRun& run) {
           {"Gears", gears}};
 }
 
-ordered_json auditOf(const CycleView& c) {
+// A cycle's energy audit, then its counts of seconds as the figure table
+// lists them, then the worst shortfall behind the target.
+ordered_json auditOf(const CycleView& c, Span span, const FigureSet& figures) {
   const EnergyAudit& a = c.audit;
-  return {{"Air_kWh", a.Air},
-          {"Rolling_kWh", a.Rolling},
-          {"Gradient_kWh", a.Gradient},
-          {"Acceleration_kWh", a.Acceleration},
-          {"Braking_kWh", a.Braking},
-          {"Traction_kWh", a.Traction},
-          {"DrivelineLoss_kWh", a.DrivelineLoss},
-          {"SlipLoss_kWh", a.SlipLoss},
-          {"EnginePositiveWork_kWh", a.EnginePositiveWork},
-          {"Closure_kWh", a.Closure},
-          {"ClosurePercent", a.ClosurePercent},
-          {"ClosureWithinLimit", std::abs(a.ClosurePercent) <= kClosureLimitPercent},
-          {"Fuel_l", a.Fuel},
-          {"DrivingFuel_l", a.DrivingFuel},
-          {"NoLoadFuel_l", a.NoLoadFuel},
-          {"IdleStopSaved_l", a.IdleStopSaved},
-          {"EngineOffSeconds", a.EngineOffSeconds},
-          {"Distance_km", a.Distance},
-          {"kWh_per_l", a.KWhPerLitre},
-          {"Driving_kWh_per_l", a.DrivingKWhPerLitre},
-          {"SecondsBehindTarget", c.counts.behindTarget},
-          {"WorstDeficit_kmh", c.counts.worstDeficit},
-          {"WorstDeficitSecond", c.counts.worstDeficitSecond},
-          {"LackOfTorqueSeconds", c.counts.lackOfTorque},
-          {"SecondsOutsideMap", c.counts.outsideMap}};
+  ordered_json audit = {{"Air_kWh", a.Air},
+                        {"Rolling_kWh", a.Rolling},
+                        {"Gradient_kWh", a.Gradient},
+                        {"Acceleration_kWh", a.Acceleration},
+                        {"Braking_kWh", a.Braking},
+                        {"Traction_kWh", a.Traction},
+                        {"DrivelineLoss_kWh", a.DrivelineLoss},
+                        {"SlipLoss_kWh", a.SlipLoss},
+                        {"EnginePositiveWork_kWh", a.EnginePositiveWork},
+                        {"Closure_kWh", a.Closure},
+                        {"ClosurePercent", a.ClosurePercent},
+                        {"ClosureWithinLimit", std::abs(a.ClosurePercent) <= kClosureLimitPercent},
+                        {"Fuel_l", a.Fuel},
+                        {"DrivingFuel_l", a.DrivingFuel},
+                        {"NoLoadFuel_l", a.NoLoadFuel},
+                        {"IdleStopSaved_l", a.IdleStopSaved},
+                        {"EngineOffSeconds", a.EngineOffSeconds},
+                        {"Distance_km", a.Distance},
+                        {"kWh_per_l", a.KWhPerLitre},
+                        {"Driving_kWh_per_l", a.DrivingKWhPerLitre}};
+  for (const FigureColumn& column : figureColumns()) {
+    if (column.span != span || !isCount(column.quantity)) continue;
+    audit[std::string(column.jsonKey)] = static_cast<std::int32_t>(figureValue(column, figures));
+  }
+  audit["WorstDeficit_kmh"] = c.counts.worstDeficit;
+  audit["WorstDeficitSecond"] = c.counts.worstDeficitSecond;
+  return audit;
 }
 
 ordered_json messagesOf(const std::vector<RunMessage>& messages) {
@@ -194,7 +192,9 @@ ordered_json documentOf(const VehicleAnalysis& a) {
       {"vehicle", summaryOf(run)},
       {"figures", figuresOf(a)},
       {"torqueConverterFactors", torqueConverterOf(run.gearbox)},
-      {"energyAudit", {{"URBAN", auditOf(a.urban())}, {"HIGHWAY", auditOf(a.highway())}}},
+      {"energyAudit",
+       {{"URBAN", auditOf(a.urban(), Span::Urban, a.vehicle.figures)},
+        {"HIGHWAY", auditOf(a.highway(), Span::Highway, a.vehicle.figures)}}},
       {"messages", messagesOf(a.vehicle.messages)},
       {"inputs", inputsOf(a.vehicle.inputs)},
       {"urbanTable",

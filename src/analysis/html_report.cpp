@@ -9,6 +9,7 @@
 #include "analysis/svg_plot.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
+#include "eval/figure_table.h"
 #include "run/version.h"
 #include "sim/solver.h"
 
@@ -217,25 +218,29 @@ struct Page {
 
 std::string figuresTable(const ReportVehicle& v) {
   const VehicleRun& run = v.analysis.vehicle.run;
-  const DerivedFigures& d = v.analysis.vehicle.derived;
   std::string t = "<table class=\"figures\"><tr>" + head("span", true) + head("FC km/l") +
                   head("after transient correction (÷ 1.03)") + head("with Kf") + head("Kf") +
                   head("average speed km/h") + "</tr>";
-  const auto row = [&](const std::string& span, const std::string& fc, const std::string& tr,
-                       const std::string& kf, const std::string& k, const std::string& ave) {
-    t += "<tr>" + cell("<b>" + span + "</b>", true) + cell(fc) + cell(tr) + cell(kf) + cell(k) +
-         cell(ave) + "</tr>";
+  // The figures of each span from the figure table, the factor beside them.
+  const FigureSet& figures = v.analysis.vehicle.figures;
+  const auto value = [&](Span span, Quantity quantity, const std::string& none) {
+    const FigureColumn* column = findFigure(span, quantity);
+    if (column == nullptr) return none;
+    return printed(figureValue(*column, figures), column->width, column->decimals);
   };
-  row("URBAN", printed(run.urbanFigures.FuelEconomy, 8, 4), printed(d.UrbanTransient, 8, 4),
-      printed(d.UrbanKf, 8, 4), printed(run.settings.Kf1, 8, 6),
-      printed(run.urbanFigures.AveSpeed, 5, 1));
-  row("MID-TOWN", printed(run.midTownFigures.FuelEconomy, 8, 4), printed(d.MidTownTransient, 8, 4),
-      printed(d.MidTownKf, 8, 4), printed(run.settings.Kf1, 8, 6),
-      printed(run.midTownFigures.AveSpeed, 5, 1));
-  row("HIGHWAY", printed(run.highwayFigures.FuelEconomy, 8, 4), "–", printed(d.HighwayKf, 8, 4),
-      printed(run.settings.Kf2, 8, 6), printed(run.highwayFigures.AveSpeed, 5, 1));
-  row("AVERAGE", "", "", "<b>" + printed(d.AverageFC, 8, 4) + "</b>",
-      "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2), "");
+  const auto row = [&](Span span, const std::string& factor) {
+    const bool average = span == Span::Average;
+    const std::string withKf = value(span, Quantity::WithKf, "");
+    t += "<tr>" + cell("<b>" + std::string(spanName(span)) + "</b>", true) +
+         cell(value(span, Quantity::FuelEconomy, "")) +
+         cell(value(span, Quantity::Transient, average ? "" : "–")) +
+         cell(average ? "<b>" + withKf + "</b>" : withKf) + cell(factor) +
+         cell(value(span, Quantity::AverageSpeed, "")) + "</tr>";
+  };
+  row(Span::Urban, printed(run.settings.Kf1, 8, 6));
+  row(Span::MidTown, printed(run.settings.Kf1, 8, 6));
+  row(Span::Highway, printed(run.settings.Kf2, 8, 6));
+  row(Span::Average, "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2));
   t += "</table>";
   t += "<p class=\"note\">Figures as the results file prints them. ";
   t += run.gearbox.Kind == 1
@@ -669,14 +674,20 @@ std::string inputsTable(const ReportVehicle& v) {
   return t + "</table>";
 }
 
-std::string pageStart(const std::string& title) {
+}  // namespace
+
+std::string reportPageStart(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<title>" +
          escapeXml(title) + "</title><style>" + kStyle + "</style></head><body>\n";
 }
 
-std::string pageEnd() { return "<script>" + std::string(kScript) + "</script></body></html>\n"; }
+std::string reportPageEnd() {
+  return "<script>" + std::string(kScript) + "</script></body></html>\n";
+}
+
+namespace {
 
 void cycleSections(Page& page) {
   page.add("<h2>2. Speed over time</h2>");
@@ -764,32 +775,29 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
   return html;
 }
 
+// Every figure of the figure table for A and B: the fuel economy figures
+// with their difference, then the average speeds.
 std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
-  const VehicleRun& ra = a.analysis.vehicle.run;
-  const VehicleRun& rb = b.analysis.vehicle.run;
-  const DerivedFigures& da = a.analysis.vehicle.derived;
-  const DerivedFigures& db = b.analysis.vehicle.derived;
+  const FigureSet& fa = a.analysis.vehicle.figures;
+  const FigureSet& fb = b.analysis.vehicle.figures;
   std::string t = "<table class=\"figures\"><tr>" + head("km/l", true) + headOf(0, "A") +
                   headOf(1, "B") + head("B − A") + head("B − A, %") + "</tr>";
-  const auto row = [&](const std::string& name, double x, double y) {
-    t += "<tr>" + cell(name, true) + cellOf(0, printed(x, 8, 4)) + cellOf(1, printed(y, 8, 4)) +
-         difference(x, y) + "</tr>";
-  };
-  row("URBAN", ra.urbanFigures.FuelEconomy, rb.urbanFigures.FuelEconomy);
-  row("URBAN after transient correction", da.UrbanTransient, db.UrbanTransient);
-  row("URBAN with Kf", da.UrbanKf, db.UrbanKf);
-  row("MID-TOWN", ra.midTownFigures.FuelEconomy, rb.midTownFigures.FuelEconomy);
-  row("MID-TOWN with Kf", da.MidTownKf, db.MidTownKf);
-  row("HIGHWAY", ra.highwayFigures.FuelEconomy, rb.highwayFigures.FuelEconomy);
-  row("HIGHWAY with Kf", da.HighwayKf, db.HighwayKf);
-  row("<b>AVERAGE</b>", da.AverageFC, db.AverageFC);
-  t += "<tr>" + cell("average speed URBAN, km/h", true) +
-       cellOf(0, printed(ra.urbanFigures.AveSpeed, 5, 1)) +
-       cellOf(1, printed(rb.urbanFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
-  t += "<tr>" + cell("average speed HIGHWAY, km/h", true) +
-       cellOf(0, printed(ra.highwayFigures.AveSpeed, 5, 1)) +
-       cellOf(1, printed(rb.highwayFigures.AveSpeed, 5, 1)) + cell("") + cell("") + "</tr>";
-  return t + "</table>";
+  std::string speeds;
+  for (const FigureColumn& column : figureColumns()) {
+    const double x = figureValue(column, fa);
+    const double y = figureValue(column, fb);
+    const std::string values = cellOf(0, printed(x, column.width, column.decimals)) +
+                               cellOf(1, printed(y, column.width, column.decimals));
+    if (column.quantity == Quantity::AverageSpeed) {
+      speeds += "<tr>" + cell(std::string(column.meaning) + ", km/h", true) + values + cell("") +
+                cell("") + "</tr>";
+    } else if (column.unit == "km/l") {
+      const std::string name(column.meaning);
+      t += "<tr>" + cell(column.span == Span::Average ? "<b>" + name + "</b>" : name, true) +
+           values + difference(x, y) + "</tr>";
+    }
+  }
+  return t + speeds + "</table>";
 }
 
 std::string attributionTable(const ReportVehicle& a, const ReportVehicle& b) {
@@ -840,7 +848,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.options = options;
   page.vehicles = {&vehicle};
   const VehicleRun& run = vehicle.analysis.vehicle.run;
-  page.add(pageStart(title(vehicle) + " — fuel economy report"));
+  page.add(reportPageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
            escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
            escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
@@ -853,7 +861,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.add(messagesSection(vehicle));
   page.add("<h2>Inputs</h2>");
   page.add(inputsTable(vehicle));
-  page.add(pageEnd());
+  page.add(reportPageEnd());
   return page.html;
 }
 
@@ -863,7 +871,7 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   Page page;
   page.options = options;
   page.vehicles = {&a, &b};
-  page.add(pageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
+  page.add(reportPageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
   page.add("<h1>Comparison: " + tag(0) + " " + escapeXml(title(a)) + " · " + tag(1) + " " +
            escapeXml(title(b)) + "</h1>");
   page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.Label)) +
@@ -890,8 +898,16 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   page.add(inputsTable(a));
   page.add("<h3>B</h3>");
   page.add(inputsTable(b));
-  page.add(pageEnd());
+  page.add(reportPageEnd());
   return page.html;
+}
+
+std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b) {
+  return comparisonFigures(a, b);
+}
+
+std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b) {
+  return attributionTable(a, b);
 }
 
 }  // namespace hdfe

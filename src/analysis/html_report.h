@@ -39,7 +39,19 @@ struct InputDifference {
   std::string B;
 };
 
+// The frame every page of the tools shares: the head with its style, and the
+// end with the script of the plots' read-outs. The page is self-contained.
+std::string reportPageStart(const std::string& title);
+std::string reportPageEnd();
+
 std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
+
+// Pieces of the comparison for pages that set two designs against each
+// other (an optimisation's best against its base): the figures of A and B
+// side by side with their differences, and why the fuel differs, split into
+// road load, driveline, engine efficiency and idling for each cycle.
+std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b);
+std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b);
 
 // The page opens with what differs: every input value in `differences`, then
 // every input file whose content is not the same (by SHA-256), then the

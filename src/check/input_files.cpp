@@ -183,33 +183,6 @@ class OneValueReads {
   bool ended_ = false;
 };
 
-}  // namespace
-
-const std::array<SpecItem, 20> kSpecItems{{
-    {Kind::Text, "vehicle name", true},
-    {Kind::Text, "category code", false},
-    {Kind::Text, "engine file name", true},
-    {Kind::Text, "transmission file name", true},
-    {Kind::Real, "final gear ratio", false},
-    {Kind::Real, "tire radius, m", false},
-    {Kind::Real, "representative tire radius for the flat-road correction, m", false},
-    {Kind::Integer, "trace output, 1 = yes", false},
-    {Kind::Real, "rolling resistance addend", false},
-    {Kind::Real, "air resistance coefficient", false},
-    {Kind::Integer, "idle stop, 0 = none, 1 = fitted", false},
-    {Kind::Integer, "waiting time until the engine stops, s", false},
-    {Kind::Integer, "idle stop at the start of the urban cycle, 0 = no, 1 = yes", false},
-    {Kind::Integer, "duration of the idle stop at the start, s", false},
-    {Kind::Integer, "engine start timing, s", false},
-    {Kind::Real, "correction factor Kf1", false},
-    {Kind::Real, "correction factor Kf2", false},
-    {Kind::Text, "urban gear schedule file name", false},
-    {Kind::Text, "highway gear schedule file name", false},
-    {Kind::Text, "shift parameter file name", false},
-}};
-
-namespace {
-
 // Passes over lines holding no value, as a read of one record line does.
 const ScannedLine* nextRecordLine(const std::vector<ScannedLine>& lines, std::size_t& next) {
   while (next < lines.size() && lines[next].text.find_first_not_of(" \t") == std::string::npos) {
@@ -310,13 +283,14 @@ SpecFileValues checkSpecFile(const ScannedFile& file, Findings& findings) {
   OneValueReads reads(file, findings);
   for (std::size_t k = 0; k < kSpecItems.size(); ++k) {
     const SpecItem& item = kSpecItems[k];
-    const std::optional<OneValueReads::Value> value = reads.take(item.kind, item.what);
+    const std::string what(item.what);
+    const std::optional<OneValueReads::Value> value = reads.take(item.kind, what);
     if (!value) break;
     values.where[k] = value->where();
     if (!value->token || !value->readable) continue;
     if (item.kind == Kind::Text) values.text[k] = value->token->text;
     if (item.reachesResults) {
-      checkResultsText(file.name, value->where(), item.what, value->token->text, findings);
+      checkResultsText(file.name, value->where(), what, value->token->text, findings);
     }
   }
   return values;

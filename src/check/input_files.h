@@ -13,6 +13,7 @@
 
 #include "check/findings.h"
 #include "check/scan.h"
+#include "input/spec_items.h"
 
 namespace hdfe::check {
 
@@ -24,21 +25,14 @@ struct Location {
 
 // ValueKind (Text, Integer, Real) is the scan's.
 
-// One value of the specification file: its kind, what it is (as messages
-// name it: "final gear ratio", "tire radius, m") and whether the results
-// file carries it.
-struct SpecItem {
-  ValueKind kind;
-  const char* what;
-  bool reachesResults;
-};
-
-// The twenty values in the order the specification file holds them.
-extern const std::array<SpecItem, 20> kSpecItems;
+// The twenty values of the specification file are those of its one
+// description, kSpecItems (input/spec_items.h): their kinds, what they are
+// and whether the results file carries them.
 
 struct SpecFileValues {
-  std::array<std::optional<std::string>, 20> text;  // the text values, by number 1..20 (index - 1)
-  std::array<Location, 20> where;
+  std::array<std::optional<std::string>, kSpecItemCount>
+      text;  // the text values, by number 1..20 (index - 1)
+  std::array<Location, kSpecItemCount> where;
 };
 
 struct EngineFileValues {

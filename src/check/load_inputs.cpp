@@ -115,7 +115,7 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
   LoadedVehicle scratch;
   LoadedVehicle& target = ready ? in.run : scratch;
   if (!ready) {
-    const auto& category = in.spec.text[1];
+    const auto& category = in.spec.text[indexOf(SpecItemId::Category)];
     if (!category) return;
     scratch.settings.Category = *category;
     scratch.settings.ShiftParamFile = in.shiftParamFile;
@@ -127,7 +127,7 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
   } catch (const FatalStop& stop) {
     const std::string text = stopMessage(stop);
     if (text.find(kCategoryStop) != std::string::npos) {
-      const Location at = in.spec.where[1];
+      const Location at = in.spec.where[indexOf(SpecItemId::Category)];
       findings.push_back({in.specFile, at.line, at.column, Severity::Error, "unknown-category",
                           "the category code " + inQuotes(target.settings.Category) +
                               " is not in the category table (TT1, TT2, T1 to T11, BR1 to BR5, "
@@ -166,21 +166,26 @@ void loadSpecAndGearbox(CheckedInputs& in, Findings& findings) {
   } else {
     return;
   }
-  in.transmissionFile = nameOr(in.specLoaded, settings.TransmissionFile, in.spec.text[3]);
-  in.engineFile = nameOr(in.specLoaded, settings.EngineFile, in.spec.text[2]);
-  in.shiftParamFile = nameOr(in.specLoaded, settings.ShiftParamFile, in.spec.text[19]);
-  in.urbanFile = nameOr(in.specLoaded, settings.UrbanScheduleFile, in.spec.text[17]);
-  in.highwayFile = nameOr(in.specLoaded, settings.HighwayScheduleFile, in.spec.text[18]);
+  in.transmissionFile = nameOr(in.specLoaded, settings.TransmissionFile,
+                               in.spec.text[indexOf(SpecItemId::TransmissionFile)]);
+  in.engineFile =
+      nameOr(in.specLoaded, settings.EngineFile, in.spec.text[indexOf(SpecItemId::EngineFile)]);
+  in.shiftParamFile = nameOr(in.specLoaded, settings.ShiftParamFile,
+                             in.spec.text[indexOf(SpecItemId::ShiftParamFile)]);
+  in.urbanFile = nameOr(in.specLoaded, settings.UrbanScheduleFile,
+                        in.spec.text[indexOf(SpecItemId::UrbanScheduleFile)]);
+  in.highwayFile = nameOr(in.specLoaded, settings.HighwayScheduleFile,
+                          in.spec.text[indexOf(SpecItemId::HighwayScheduleFile)]);
 
   if (const auto file = open(in, in.transmissionFile, "transmission file", in.specFile,
-                             in.spec.where[3], findings)) {
+                             in.spec.where[indexOf(SpecItemId::TransmissionFile)], findings)) {
     in.transmission = checkTransmissionFile(*file, findings);
     in.transmissionLoaded = runReader(in.transmissionFile, findings, [&] {
       READTRANS(in.transmissionFile, in.run.gearbox, in.held);
     });
   }
-  if (const auto file =
-          open(in, in.engineFile, "engine file", in.specFile, in.spec.where[2], findings)) {
+  if (const auto file = open(in, in.engineFile, "engine file", in.specFile,
+                             in.spec.where[indexOf(SpecItemId::EngineFile)], findings)) {
     in.engine = checkEngineFile(*file, findings);
     in.engineLoaded = runReader(in.engineFile, findings, [&] {
       READENGINE(in.engineFile, settings, in.run.engine, in.held);
@@ -188,7 +193,7 @@ void loadSpecAndGearbox(CheckedInputs& in, Findings& findings) {
   }
   bool shiftParamsRead = false;
   if (const auto file = open(in, in.shiftParamFile, "shift parameter file", in.specFile,
-                             in.spec.where[19], findings)) {
+                             in.spec.where[indexOf(SpecItemId::ShiftParamFile)], findings)) {
     in.shiftParams = checkShiftParamFile(*file, findings);
     shiftParamsRead = !hasErrorIn(findings, in.shiftParamFile);
   }
@@ -250,9 +255,10 @@ CheckedInputs loadInputs(const std::string& specName, const InputFiles& files, F
   checkResultsText(specName, {}, "specification file name", specName, findings);
   loadSpecAndGearbox(in, findings);
   loadEngineData(in, findings);
-  loadSchedule(in.urbanFile, urbanCycle(), in.spec.where[17], in, in.urbanSchedule, in.urbanShift,
-               in.urbanLoaded, findings);
-  loadSchedule(in.highwayFile, highwayCycle(), in.spec.where[18], in, in.highwaySchedule,
+  loadSchedule(in.urbanFile, urbanCycle(), in.spec.where[indexOf(SpecItemId::UrbanScheduleFile)],
+               in, in.urbanSchedule, in.urbanShift, in.urbanLoaded, findings);
+  loadSchedule(in.highwayFile, highwayCycle(),
+               in.spec.where[indexOf(SpecItemId::HighwayScheduleFile)], in, in.highwaySchedule,
                in.highwayShift, in.highwayLoaded, findings);
   return in;
 }

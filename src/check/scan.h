@@ -15,6 +15,7 @@
 #include "input/freeformat.h"
 #include "input/input_files.h"
 #include "input/reader_support.h"
+#include "input/spec_items.h"
 
 namespace hdfe::check {
 
@@ -74,7 +75,7 @@ LineRead readRealsOfLine(std::string_view line, std::size_t count);
 // A word and a whole number, as the gear schedule reader reads a line.
 LineRead readScheduleLine(std::string_view line);
 // One item of the kind, as the one-value reads read the line a value starts on.
-enum class ValueKind { Text, Integer, Real };
+using ValueKind = hdfe::ValueKind;
 LineRead readOneItem(std::string_view line, ValueKind kind);
 
 // The value as written on its line, marks included.

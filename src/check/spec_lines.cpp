@@ -8,9 +8,9 @@
 namespace hdfe::check {
 namespace {
 
-constexpr std::size_t kItems = 20;
-constexpr std::size_t kCategoryItem = 1;
-constexpr std::size_t kVehicleNameItem = 0;
+constexpr std::size_t kItems = kSpecItemCount;
+constexpr std::size_t kCategoryItem = indexOf(SpecItemId::Category);
+constexpr std::size_t kVehicleNameItem = indexOf(SpecItemId::VehicleName);
 
 // A value as the one-item reads take it: the first value of a line holding
 // one, or none for a line that starts with a slash.
@@ -182,13 +182,13 @@ Mapping shifted(std::size_t at, std::int64_t after) {
 }
 
 std::string theItem(std::size_t item) {
-  const std::string what = kSpecItems[item].what;
+  const std::string what(kSpecItems[item].what);
   return "the " + what.substr(0, what.find(", "));
 }
 
 // "the trace output (1 = yes)"
 std::string theItemWithUnit(std::size_t item) {
-  const std::string what = kSpecItems[item].what;
+  const std::string what(kSpecItems[item].what);
   const std::size_t comma = what.find(", ");
   if (comma == std::string::npos) return "the " + what;
   return "the " + what.substr(0, comma) + " (" + what.substr(comma + 2) + ")";

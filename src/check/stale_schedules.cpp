@@ -79,7 +79,7 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
              cycleChange("HIGHWAY", asWritten.highway, made.highway) +
              "); regenerate them: hdfe-schedule " + printable(shellWord(in.specFile)) + " " +
              printable(shellWord(in.urbanFile)) + " " + printable(shellWord(in.highwayFile));
-  const Location at = in.spec.where[17];
+  const Location at = in.spec.where[indexOf(SpecItemId::UrbanScheduleFile)];
   return Finding{in.specFile, at.line, at.column, Severity::Warning, "stale-schedules", message};
 }
 

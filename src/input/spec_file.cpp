@@ -1,6 +1,8 @@
-// The specification file: twenty values, one per read, then the idle stop
-// defaults and the flat-road correction of the rolling resistance addend.
+// The specification file: twenty values (input/spec_items.h), one per read,
+// then the idle stop defaults and the flat-road correction of the rolling
+// resistance addend.
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -9,14 +11,15 @@
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
+#include "input/spec_items.h"
 
 namespace hdfe {
 namespace {
 
-// Where the values that are checked after the read stood.
+// Where each value stood, for the checks after the read.
 struct SpecPlaces {
-  InputLocation FinalRatio, TireRadius, FlatTireRadius, RollAddend, AirCoefficient, IdleStopWait,
-      StartIdleStopTime, EngineStartTiming, Kf1, Kf2;
+  std::array<InputLocation, kSpecItemCount> item;
+  const InputLocation& operator[](SpecItemId id) const { return item[indexOf(id)]; }
 };
 
 // A value no vehicle can have, refused with where it stood. Every check is
@@ -32,17 +35,19 @@ void refuseImpossibleValues(const std::string& name, const RunSettings& s, const
                             const GearboxSpec& g, const SpecPlaces& at) {
   // The square root of the flat-road correction needs FlatTireRadius + 1 > 0.
   refuseUnless(v.FlatTireRadius > -1.0, name, "flat-road tire radius",
-               formatShortest(v.FlatTireRadius), "is not above -1", at.FlatTireRadius);
+               formatShortest(v.FlatTireRadius), "is not above -1", at[SpecItemId::FlatTireRadius]);
   refuseUnless(g.FinalRatio > 0.0, name, "final ratio", formatShortest(g.FinalRatio),
-               "is not above 0", at.FinalRatio);
+               "is not above 0", at[SpecItemId::FinalRatio]);
   refuseUnless(v.TireRadius > 0.0, name, "tire radius", formatShortest(v.TireRadius),
-               "is not above 0", at.TireRadius);
+               "is not above 0", at[SpecItemId::TireRadius]);
   refuseUnless(s.RollAddend >= 0.0, name, "rolling resistance addend", formatShortest(s.RollAddend),
-               "is negative", at.RollAddend);
+               "is negative", at[SpecItemId::RollAddend]);
   refuseUnless(s.AirCoefficient >= 0.0, name, "air resistance coefficient",
-               formatShortest(s.AirCoefficient), "is negative", at.AirCoefficient);
-  refuseUnless(s.Kf1 > 0.0, name, "Kf1", formatShortest(s.Kf1), "is not above 0", at.Kf1);
-  refuseUnless(s.Kf2 > 0.0, name, "Kf2", formatShortest(s.Kf2), "is not above 0", at.Kf2);
+               formatShortest(s.AirCoefficient), "is negative", at[SpecItemId::AirCoefficient]);
+  refuseUnless(s.Kf1 > 0.0, name, "Kf1", formatShortest(s.Kf1), "is not above 0",
+               at[SpecItemId::Kf1]);
+  refuseUnless(s.Kf2 > 0.0, name, "Kf2", formatShortest(s.Kf2), "is not above 0",
+               at[SpecItemId::Kf2]);
 }
 
 // An idle stop that is not fitted never stops the engine: 999 s is longer
@@ -55,11 +60,13 @@ void applyIdleStopDefaults(RunSettings& settings) {
 // Times in effect (an idle stop not fitted has its own) cannot be negative.
 void refuseNegativeTimes(const std::string& name, const RunSettings& s, const SpecPlaces& at) {
   refuseUnless(s.IdleStopWait >= 0, name, "idle stop wait", std::to_string(s.IdleStopWait),
-               "is negative", at.IdleStopWait);
+               "is negative", at[SpecItemId::IdleStopWait]);
   refuseUnless(s.StartIdleStopTime >= 0, name, "start idle stop time",
-               std::to_string(s.StartIdleStopTime), "is negative", at.StartIdleStopTime);
+               std::to_string(s.StartIdleStopTime), "is negative",
+               at[SpecItemId::StartIdleStopTime]);
   refuseUnless(s.EngineStartTiming >= 0, name, "engine start timing",
-               std::to_string(s.EngineStartTiming), "is negative", at.EngineStartTiming);
+               std::to_string(s.EngineStartTiming), "is negative",
+               at[SpecItemId::EngineStartTiming]);
 }
 
 }  // namespace
@@ -67,28 +74,10 @@ void refuseNegativeTimes(const std::string& name, const RunSettings& s, const Sp
 void READSPEC(std::istream& in, const std::string& name, RunSettings& settings,
               VehicleSpec& vehicle, GearboxSpec& gearbox) {
   ValueReader reader{in, name, " Failed to read spec_data file ", 0};
-  const auto read = [&](FreeItem item) { return readValue(reader, item); };
   SpecPlaces at;
-  read(&settings.VehicleName);
-  read(&settings.Category);
-  read(&settings.EngineFile);
-  read(&settings.TransmissionFile);
-  at.FinalRatio = read(&gearbox.FinalRatio);
-  at.TireRadius = read(&vehicle.TireRadius);
-  at.FlatTireRadius = read(&vehicle.FlatTireRadius);
-  read(&settings.TraceOutput);
-  at.RollAddend = read(&settings.RollAddend);
-  at.AirCoefficient = read(&settings.AirCoefficient);
-  read(&settings.IdleStop);
-  at.IdleStopWait = read(&settings.IdleStopWait);
-  read(&settings.StartIdleStop);
-  at.StartIdleStopTime = read(&settings.StartIdleStopTime);
-  at.EngineStartTiming = read(&settings.EngineStartTiming);
-  at.Kf1 = read(&settings.Kf1);
-  at.Kf2 = read(&settings.Kf2);
-  read(&settings.UrbanScheduleFile);
-  read(&settings.HighwayScheduleFile);
-  read(&settings.ShiftParamFile);
+  for (std::size_t k = 0; k < kSpecItemCount; ++k) {
+    at.item[k] = readValue(reader, kSpecItems[k].field(settings, vehicle, gearbox));
+  }
 
   refuseImpossibleValues(name, settings, vehicle, gearbox, at);
   applyIdleStopDefaults(settings);

@@ -11,37 +11,26 @@
 #include "analysis/trace_csv.h"
 #include "python/evaluation.h"
 #include "run/driver.h"
+#include "study/columns.h"
 #include "study/keys.h"
 
 namespace hdfe::python {
 namespace {
 
 // The figures of a complete evaluation under the names of the study table's
-// columns.
+// columns (eval/figure_table.h); the counts of seconds as whole numbers.
 py::dict figures(const study::VariantResult& r) {
   py::dict figures;
   if (!r.complete) return figures;
-  const DerivedFigures& d = r.derived;
-  const std::pair<const char*, double> values[] = {
-      {"urban_km_per_l", r.urban.FuelEconomy},
-      {"urban_average_speed_km_per_h", r.urban.AveSpeed},
-      {"urban_transient_km_per_l", d.UrbanTransient},
-      {"urban_kf_km_per_l", d.UrbanKf},
-      {"midtown_km_per_l", r.midTown.FuelEconomy},
-      {"midtown_average_speed_km_per_h", r.midTown.AveSpeed},
-      {"midtown_transient_km_per_l", d.MidTownTransient},
-      {"midtown_kf_km_per_l", d.MidTownKf},
-      {"highway_km_per_l", r.highway.FuelEconomy},
-      {"highway_average_speed_km_per_h", r.highway.AveSpeed},
-      {"highway_kf_km_per_l", d.HighwayKf},
-      {"average_km_per_l", d.AverageFC}};
-  for (const auto& [name, value] : values) figures[name] = value;
-  figures["urban_lack_of_torque_s"] = r.urbanCounts.lackOfTorque;
-  figures["highway_lack_of_torque_s"] = r.highwayCounts.lackOfTorque;
-  figures["urban_behind_target_s"] = r.urbanCounts.behindTarget;
-  figures["highway_behind_target_s"] = r.highwayCounts.behindTarget;
-  figures["urban_outside_map_s"] = r.urbanCounts.outsideMap;
-  figures["highway_outside_map_s"] = r.highwayCounts.outsideMap;
+  const FigureSet values = study::figureSetOf(r);
+  for (const FigureColumn& column : figureColumns()) {
+    const double value = figureValue(column, values);
+    if (isCount(column.quantity)) {
+      figures[py::str(column.name)] = static_cast<std::int64_t>(value);
+    } else {
+      figures[py::str(column.name)] = value;
+    }
+  }
   return figures;
 }
 

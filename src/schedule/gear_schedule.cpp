@@ -1,109 +1,203 @@
 #include "schedule/gear_schedule.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <unordered_map>
 
 #include "base/failure.h"
 #include "base/output.h"
-#include "eval/definitions.h"
-#include "eval/evaluate.h"
+#include "schedule/gear_rule.h"
 #include "sim/drivetrain.h"
-#include "sim/solver.h"
 
 namespace hdfe {
 
 namespace {
 
-// What the target of one second asks of the engine in gear g, with the road
-// load and driveline of the evaluation's vehicle solver.
-struct Demand {
-  double engineSpeed;  // rpm at the target speed
-  double torque;       // N m at the target speed, accelerating from Vprev
+using gear_rule::coversWithMargin;
+using gear_rule::inSpeedRange;
+using gear_rule::Trial;
+
+// What decides every gear's solve of a second: its target and grade and the
+// speed the vehicle brings into it, to the bit. On the HIGHWAY cycle a
+// vehicle that holds 80 km/h meets the same few of these again and again.
+struct SecondKey {
+  std::uint64_t Vt = 0;
+  std::uint64_t Vprev = 0;
+  std::uint64_t grade = 0;
+  bool operator==(const SecondKey&) const = default;
 };
 
-Demand demandAt(const LoadedVehicle& v, std::int32_t g, double Vt, double Vprev, double grade) {
-  const Drivetrain d = drivetrainOf(v.vehicle, v.gearbox, g, Vprev, grade);
-  return {engineSpeed(d, Vt), engineTorque(d, roadLoad(d, Vt))};
-}
-
-bool inSpeedRange(const LoadedVehicle& v, std::int32_t g, double engineSpeed) {
-  return engineSpeed >= v.engine.GearMinSpeed[g] && engineSpeed < v.engine.Nex;
-}
-
-bool coversWithMargin(const LoadedVehicle& v, std::int32_t g, double engineSpeed, double torque) {
-  return torque <= 0.0 ||
-         TORQAT(v.fullLoad, engineSpeed) >= torque * v.gearbox.Gears[g].TorqueMargin;
-}
-
-// Runs the evaluation's own solver for one candidate gear, silently. A gear
-// passes when the solver does not stop and the torque stays within the
-// full-load curve (the trace check would stop the run otherwise).
-struct Trial {
-  bool passes = false;
-  double Vreal = 0.0;
+struct SecondKeyHash {
+  std::size_t operator()(const SecondKey& k) const {
+    std::uint64_t h = k.Vt * 0x9e3779b97f4a7c15ULL;
+    h = (h ^ (h >> 29) ^ k.Vprev) * 0xbf58476d1ce4e5b9ULL;
+    h = (h ^ (h >> 31) ^ k.grade) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
 };
 
-Trial tryGear(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
-              const LoadedVehicle& v) {
-  const StepOutcome outcome =
-      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad);
-  if (outcome.stop != StepStop::None) return {};
-  const double Tmax = TORQAT(v.fullLoad, outcome.step.Ne);
-  if (aboveFullLoad(outcome.step.Te / Tmax * 100)) return {};
-  return {true, outcome.step.Vreal};
-}
+// One second as the rule looks at it. The road's sine, the costly part of a
+// drivetrain, is worked out once for all gears, and each gear is solved at
+// most once however often the rule asks about it; the solve is the
+// evaluation's own, in the drivetrain it would make itself.
+class Second {
+ public:
+  Second(const DriveCycle& cycle, const LoadedVehicle& v)
+      : cycle_(cycle),
+        v_(v),
+        outcomes_(static_cast<std::size_t>(v.gearbox.GearCount) + 1),
+        trials_(outcomes_.size()),
+        known_(outcomes_.size(), Known::Nothing) {}
 
-// The speed really reached in second t in the chosen gear. A stop there ends
-// the schedule, described as the evaluation describes its stops.
-double reachedSpeed(const DriveCycle& cycle, std::int32_t t, double Vprev, std::int32_t g,
-                    const LoadedVehicle& v) {
-  const StepOutcome outcome =
-      solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad);
-  if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-  RunStop stop;
-  stop.kind = stopKindOf(outcome.stop);
-  stop.cycle = cycle.Name == "HIGHWAY" ? CycleId::Highway : CycleId::Urban;
-  stop.second = t;
-  stop.gear = g;
-  stop.Vtarget = cycle.Vtarget[static_cast<std::size_t>(t)];
-  stop.Vprev = Vprev;
-  stop.Vreal = outcome.step.Vreal;
-  stop.Ne = outcome.step.Ne;
-  throw FatalStop(Channel::Err, {"no gear schedule: " + describeStop(stop)});
-}
+  void enter(std::int32_t t, double Vprev) {
+    t_ = t;
+    Vprev_ = Vprev;
+    Vt_ = cycle_.Vtarget[t];
+    sine_ = roadSine(cycle_.Grade[t]);
+    std::fill(known_.begin(), known_.end(), Known::Nothing);
+  }
+
+  bool is(std::int32_t t, double Vprev) const {
+    return t == t_ && std::bit_cast<std::uint64_t>(Vprev) == std::bit_cast<std::uint64_t>(Vprev_);
+  }
+
+  double target() const { return Vt_; }
+
+  SecondKey key() const {
+    return {std::bit_cast<std::uint64_t>(Vt_), std::bit_cast<std::uint64_t>(Vprev_),
+            std::bit_cast<std::uint64_t>(cycle_.Grade[t_])};
+  }
+
+  // What the target asks of the engine in gear g: its speed, and the torque
+  // (worked out only where the speed fits).
+  double engineSpeedAt(std::int32_t g) const { return engineSpeed(drivetrain(g), Vt_); }
+  double torqueAt(std::int32_t g) const {
+    const Drivetrain d = drivetrain(g);
+    return engineTorque(d, roadLoad(d, Vt_));
+  }
+
+  // The full-load torque at engine speed Ne. The rule asks at the target's
+  // engine speed first and then at the engine speed the solver reaches,
+  // mostly the same.
+  double fullLoadAt(double Ne) {
+    if (std::bit_cast<std::uint64_t>(Ne) != std::bit_cast<std::uint64_t>(lastNe_)) {
+      lastNe_ = Ne;
+      lastTmax_ = TORQAT(v_.fullLoad, Ne);
+    }
+    return lastTmax_;
+  }
+
+  const StepOutcome& outcome(std::int32_t g) {
+    const auto k = static_cast<std::size_t>(g);
+    if (known_[k] == Known::Nothing) {
+      outcomes_[k] = solveStepIn(drivetrain(g), t_, cycle_, g, v_.engine, v_.gearbox, v_.fullLoad);
+      known_[k] = Known::Outcome;
+    }
+    return outcomes_[k];
+  }
+
+  Trial trial(std::int32_t g) {
+    const auto k = static_cast<std::size_t>(g);
+    if (known_[k] != Known::Trial) {
+      const StepOutcome& solved = outcome(g);
+      trials_[k] = solved.stop != StepStop::None
+                       ? Trial{}
+                       : gear_rule::trialOf(solved.step, fullLoadAt(solved.step.Ne));
+      known_[k] = Known::Trial;
+    }
+    return trials_[k];
+  }
+
+  // The trial of gear g for a question about speeds above `floor` only:
+  // nothing when the gear is sure to reach no more than `floor`.
+  std::optional<Trial> trialAbove(std::int32_t g, double floor) {
+    const auto k = static_cast<std::size_t>(g);
+    if (known_[k] == Known::Nothing) {
+      const std::optional<StepOutcome> outcome =
+          solveStepAbove(floor, drivetrain(g), t_, cycle_, g, v_.engine, v_.gearbox, v_.fullLoad);
+      if (!outcome) return std::nullopt;
+      remember(g, *outcome);
+    }
+    return trial(g);
+  }
+
+  // A solve of this very second met before.
+  void remember(std::int32_t g, const StepOutcome& outcome) {
+    const auto k = static_cast<std::size_t>(g);
+    if (known_[k] != Known::Nothing) return;
+    outcomes_[k] = outcome;
+    known_[k] = Known::Outcome;
+  }
+
+ private:
+  enum class Known : std::uint8_t { Nothing, Outcome, Trial };
+
+  Drivetrain drivetrain(std::int32_t g) const {
+    return drivetrainOnSine(v_.vehicle, v_.gearbox, g, Vprev_, sine_);
+  }
+
+  const DriveCycle& cycle_;
+  const LoadedVehicle& v_;
+  std::int32_t t_ = 0;
+  double Vprev_ = 0.0;
+  double Vt_ = 0.0;
+  double sine_ = 0.0;
+  double lastNe_ = std::numeric_limits<double>::quiet_NaN();
+  double lastTmax_ = 0.0;
+  std::vector<StepOutcome> outcomes_;  // by gear
+  std::vector<Trial> trials_;          // by gear
+  std::vector<Known> known_;           // by gear
+};
 
 class Chooser {
  public:
-  Chooser(const DriveCycle& cycle, const LoadedVehicle& v) : cycle_(cycle), v_(v) {}
+  Chooser(const DriveCycle& cycle, const LoadedVehicle& v) : cycle_(cycle), v_(v), now_(cycle, v) {}
 
   // The gear of second t, given the speed really reached in second t - 1 and
   // the gear held so far.
   std::int32_t choose(std::int32_t t, double Vprev, std::int32_t held, std::int32_t heldFor) {
-    const double Vt = cycle_.Vtarget[t];
-    if (Vt <= 0.0) return 0;
-    if (Vprev == 0.0) return startGear(t, Vprev);
-    if (held > 0 && heldFor < kMinimumGearHold && stillFits(t, Vprev, held)) return held;
+    if (cycle_.Vtarget[t] <= 0.0) return 0;
+    now_.enter(t, Vprev);
+    if (Vprev == 0.0) return startGear();
+    if (held > 0 && heldFor < kMinimumGearHold && stillFits(held)) return held;
     for (std::int32_t g = v_.gearbox.GearCount; g >= 1; --g) {
-      const Demand d = demandAt(v_, g, Vt, Vprev, cycle_.Grade[t]);
-      if (inSpeedRange(v_, g, d.engineSpeed) && coversWithMargin(v_, g, d.engineSpeed, d.torque) &&
-          tryGear(cycle_, t, Vprev, g, v_).passes) {
+      const double Ne = now_.engineSpeedAt(g);
+      if (inSpeedRange(v_, g, Ne) &&
+          coversWithMargin(v_, g, now_.torqueAt(g), [&] { return now_.fullLoadAt(Ne); }) &&
+          now_.trial(g).passes) {
         return g;
       }
     }
-    return bestReachable(t, Vprev);
+    return bestReachable();
+  }
+
+  // The speed really reached in second t in the chosen gear.
+  double reachedSpeed(std::int32_t t, double Vprev, std::int32_t g) {
+    if (g == 0 || cycle_.Vtarget[t] <= 0.0) {
+      const StepOutcome outcome =
+          solveStep(t, cycle_, Vprev, g, v_.vehicle, v_.engine, v_.gearbox, v_.fullLoad);
+      if (outcome.stop == StepStop::None) return outcome.step.Vreal;
+      gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome);
+    }
+    if (!now_.is(t, Vprev)) now_.enter(t, Vprev);
+    const StepOutcome& outcome = now_.outcome(g);
+    if (outcome.stop == StepStop::None) return outcome.step.Vreal;
+    gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome);
   }
 
  private:
   // Moving off: the highest start gear that pulls away with margin at the
   // floor engine speed.
-  std::int32_t startGear(std::int32_t t, double Vprev) {
-    const double Vt = cycle_.Vtarget[t];
+  std::int32_t startGear() {
     const std::int32_t top = std::min(v_.gearbox.StartGearLimit, v_.gearbox.GearCount);
     for (std::int32_t g = top; g >= 1; --g) {
-      const Demand d = demandAt(v_, g, Vt, Vprev, cycle_.Grade[t]);
-      const double engineSpeed = std::max(v_.engine.Nes, d.engineSpeed);
-      if (engineSpeed < v_.engine.Nex && coversWithMargin(v_, g, engineSpeed, d.torque) &&
-          tryGear(cycle_, t, Vprev, g, v_).passes) {
+      const double engineSpeed = std::max(v_.engine.Nes, now_.engineSpeedAt(g));
+      if (engineSpeed < v_.engine.Nex &&
+          coversWithMargin(v_, g, now_.torqueAt(g), [&] { return now_.fullLoadAt(engineSpeed); }) &&
+          now_.trial(g).passes) {
         return g;
       }
     }
@@ -112,32 +206,60 @@ class Chooser {
 
   // A held gear stays while the engine keeps its speed range and can deliver
   // the torque (without margin).
-  bool stillFits(std::int32_t t, double Vprev, std::int32_t g) {
+  bool stillFits(std::int32_t g) {
     if (g > v_.gearbox.GearCount) return false;
-    const Demand d = demandAt(v_, g, cycle_.Vtarget[t], Vprev, cycle_.Grade[t]);
-    return inSpeedRange(v_, g, d.engineSpeed) && d.torque <= TORQAT(v_.fullLoad, d.engineSpeed) &&
-           tryGear(cycle_, t, Vprev, g, v_).passes;
+    const double Ne = now_.engineSpeedAt(g);
+    return inSpeedRange(v_, g, Ne) && now_.torqueAt(g) <= now_.fullLoadAt(Ne) &&
+           now_.trial(g).passes;
   }
 
   // No gear qualifies: the gear that gets closest to the target (the lowest
   // of equals, so a vehicle that reaches the target in several gears takes
   // the lowest below the overrun limit); on a climb beyond the engine's
-  // power, the gear that keeps the speed highest.
-  std::int32_t bestReachable(std::int32_t t, double Vprev) {
+  // power, the gear that keeps the speed highest. These are the seconds of
+  // the speed searches, so the answer is kept for every later second that
+  // asks the same.
+  std::int32_t bestReachable() {
+    const SecondKey key = now_.key();
+    if (const auto found = answered_.find(key); found != answered_.end()) {
+      now_.remember(found->second.gear, found->second.outcome);
+      return found->second.gear;
+    }
+    const std::int32_t gear = bestReachableNow();
+    answered_.emplace(key, Answer{gear, now_.outcome(gear)});
+    return gear;
+  }
+
+  std::int32_t bestReachableNow() {
     std::int32_t best = 0;
     double bestSpeed = 0.0;
     for (std::int32_t g = 1; g <= v_.gearbox.GearCount; ++g) {
-      const Trial trial = tryGear(cycle_, t, Vprev, g, v_);
-      if (trial.passes && (best == 0 || trial.Vreal > bestSpeed + 1e-9)) {
+      // Once a gear has passed, a later one only matters if it gets above
+      // it: its speed search is given up as soon as it is sure not to.
+      const std::optional<Trial> trial = best == 0 ? now_.trial(g) : now_.trialAbove(g, bestSpeed);
+      if (trial && trial->passes && (best == 0 || trial->Vreal > bestSpeed + 1e-9)) {
         best = g;
-        bestSpeed = trial.Vreal;
+        bestSpeed = trial->Vreal;
       }
+      // No gear gets above the target: the solver keeps it or searches
+      // downwards from it (from the speed where the engine reaches Nex in
+      // the top gear, which lies below it), and the search never climbs back
+      // to where it started, to within far less than 1e-9 km/h of rounding.
+      // Once a gear reaches the target, no later one can take its place.
+      if (best > 0 && bestSpeed >= now_.target()) break;
     }
     return best > 0 ? best : std::max<std::int32_t>(1, v_.gearbox.GearCount);
   }
 
+  struct Answer {
+    std::int32_t gear;
+    StepOutcome outcome;  // of that gear
+  };
+
   const DriveCycle& cycle_;
   const LoadedVehicle& v_;
+  Second now_;
+  std::unordered_map<SecondKey, Answer, SecondKeyHash> answered_;
 };
 
 }  // namespace
@@ -156,12 +278,12 @@ std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const Loaded
     if (t == 1) {
       // The evaluation's preparatory step: second 1 in the same gear, from
       // its own target speed.
-      Vprev = reachedSpeed(cycle, 1, Vprev, g, v);
+      Vprev = chooser.reachedSpeed(1, Vprev, g);
     }
     heldFor = g == held ? heldFor + 1 : 1;
     held = g;
     shift[static_cast<std::size_t>(t)] = g;
-    Vprev = reachedSpeed(cycle, t, Vprev, g, v);
+    Vprev = chooser.reachedSpeed(t, Vprev, g);
   }
   return shift;
 }

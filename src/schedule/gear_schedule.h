@@ -20,6 +20,11 @@ inline constexpr std::int32_t kMinimumGearHold = 3;
 // The gear of every second of the cycle: entries 1..Seconds, entry 0 unused.
 std::vector<std::int32_t> makeGearSchedule(const DriveCycle& cycle, const LoadedVehicle& v);
 
+// The same rule asking the evaluation's solver afresh for every gear it looks
+// at: the plain statement of the rule, and the oracle of makeGearSchedule,
+// which works out each second once and must make the very same schedules.
+std::vector<std::int32_t> makeGearScheduleByTrials(const DriveCycle& cycle, const LoadedVehicle& v);
+
 // A schedule file: a header line, then "second<TAB>gear" per second, CR LF.
 void writeGearSchedule(std::ostream& out, const DriveCycle& cycle,
                        const std::vector<std::int32_t>& shift);

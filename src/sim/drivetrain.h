@@ -34,16 +34,23 @@ inline double roadSine(double grade) {
   return slope == 0.0 ? slope : slopeSine(slope);
 }
 
-// grade in percent (rise per 100 m of run).
-inline Drivetrain drivetrainOf(const VehicleSpec& vehicle, const GearboxSpec& gearbox,
-                               std::int32_t g, double Vprev, double grade) {
+// s is the sine of the road angle (roadSine): callers that look at several
+// gears on one road work it out once.
+inline Drivetrain drivetrainOnSine(const VehicleSpec& vehicle, const GearboxSpec& gearbox,
+                                   std::int32_t g, double Vprev, double s) {
   const GearEntry& gear = gearbox.Gears[g];
   return Drivetrain{vehicle,
                     Vprev,
                     gearbox.FinalRatio * gear.Ratio,
                     gearbox.FinalEfficiency * gear.Efficiency,
                     vehicle.Wtest + gear.DW,
-                    roadSine(grade)};
+                    s};
+}
+
+// grade in percent (rise per 100 m of run).
+inline Drivetrain drivetrainOf(const VehicleSpec& vehicle, const GearboxSpec& gearbox,
+                               std::int32_t g, double Vprev, double grade) {
+  return drivetrainOnSine(vehicle, gearbox, g, Vprev, roadSine(grade));
 }
 
 // The terms of the road load at V, N. Rolling and climb are summed as one

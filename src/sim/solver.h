@@ -5,6 +5,7 @@
 // console or reads one; hdfe's driver turns the data into its console lines.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/output.h"
@@ -76,6 +77,24 @@ struct CycleStop {
 StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std::int32_t g,
                       const VehicleSpec& vehicle, const EngineSpec& engine,
                       const GearboxSpec& gearbox, const TorqueCurve& fullLoad);
+
+struct Drivetrain;
+
+// solveStep for a gear g of the gearbox (1..GearCount) and a target above
+// standstill, in the drivetrain d that drivetrainOf makes for the second:
+// for callers that already hold it.
+StepOutcome solveStepIn(const Drivetrain& d, std::int32_t i, const DriveCycle& cycle,
+                        std::int32_t g, const EngineSpec& engine, const GearboxSpec& gearbox,
+                        const TorqueCurve& fullLoad);
+
+// solveStepIn for a caller that only wants the gear when the speed it
+// reaches may lie above `floor`: nothing when the speed search meets a speed
+// at or below `floor` that lacks torque, since it ends below that speed (to
+// far less than 1e-9 km/h of rounding, however long it runs).
+std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std::int32_t i,
+                                          const DriveCycle& cycle, std::int32_t g,
+                                          const EngineSpec& engine, const GearboxSpec& gearbox,
+                                          const TorqueCurve& fullLoad);
 
 // The events of one step, appended in the order VEHSTEP notes them: the
 // capping, the convergence warnings, then (without a stop) the caution.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "sim/drivetrain.h"
 #include "sim/solver.h"
@@ -30,9 +31,14 @@ double flooredEngineSpeed(const Drivetrain& d, double V, std::int32_t g, const E
 // The highest speed at or below Vstart that the full-load torque sustains:
 // steps down while torque is lacking and halves the step on the way back up
 // after each iteration with torque to spare.
+//
+// A caller that only wants speeds above `floor` has the search given up
+// (`abandoned`) at the first speed at or below it that lacks torque: after
+// such a speed the search only steps below it, the step halving on each way
+// back up, so the speed it ends at is lower (to rounding).
 StepOutcome searchSpeed(double Vstart, std::int32_t g, const Drivetrain& d,
                         const EngineSpec& engine, const GearboxSpec& gearbox,
-                        const TorqueCurve& fullLoad) {
+                        const TorqueCurve& fullLoad, double floor, bool& abandoned) {
   StepOutcome outcome;
   outcome.searched = true;
   StepResult& result = outcome.step;
@@ -46,6 +52,10 @@ StepOutcome searchSpeed(double Vstart, std::int32_t g, const Drivetrain& d,
     if (margin >= 0.0 && margin < kTorqueTolerance) {
       finished = true;
     } else if (margin < 0.0) {
+      if (V <= floor) {
+        abandoned = true;
+        return {};
+      }
       V = V - step;
     } else if (margin >= kTorqueTolerance) {
       if (k == 1) {
@@ -83,12 +93,22 @@ StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std
 
   if (g < 1 || g > gearbox.GearCount) return {{}, StepStop::UnknownGear};
 
-  const Drivetrain d = drivetrainOf(vehicle, gearbox, g, Vprev, cycle.Grade[i]);
+  return solveStepIn(drivetrainOf(vehicle, gearbox, g, Vprev, cycle.Grade[i]), i, cycle, g, engine,
+                     gearbox, fullLoad);
+}
+
+namespace {
+
+StepOutcome solveWithin(const Drivetrain& d, std::int32_t i, const DriveCycle& cycle,
+                        std::int32_t g, const EngineSpec& engine, const GearboxSpec& gearbox,
+                        const TorqueCurve& fullLoad, double floor, bool& abandoned) {
+  const double Vt = cycle.Vtarget[i];
+  const double Vprev = d.Vprev;
   const double Ft = roadLoad(d, Vt);
   const double Tt = engineTorque(d, Ft);
   const double Nt = engineSpeed(d, Vt);
   const auto search = [&](double Vstart) {
-    return searchSpeed(Vstart, g, d, engine, gearbox, fullLoad);
+    return searchSpeed(Vstart, g, d, engine, gearbox, fullLoad, floor, abandoned);
   };
 
   // Decelerating: no torque, minimum-speed or overrun check; at low engine
@@ -122,7 +142,7 @@ StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std
   // Overrun: only the top gear may go on, capped at the speed where the engine
   // reaches Nex, and only when it lacks the torque even there.
   if (g != gearbox.GearCount) return {{Vt, Nt, Tt}, StepStop::EngineOverrun};
-  const double Vcap = vehicle.TireCircumference * 3.6 * engine.Nex / (60 * d.ig);
+  const double Vcap = d.vehicle.TireCircumference * 3.6 * engine.Nex / (60 * d.ig);
   const double TmaxNex = TORQAT(fullLoad, engine.Nex);
   if (engineTorque(d, roadLoad(d, Vcap)) > TmaxNex && TmaxNex > 0.0) {
     StepOutcome outcome = search(Vcap);
@@ -130,6 +150,26 @@ StepOutcome solveStep(std::int32_t i, const DriveCycle& cycle, double Vprev, std
     return outcome;
   }
   return {{Vcap, engine.Nex, 0.0}, StepStop::EngineOverrun};
+}
+
+}  // namespace
+
+StepOutcome solveStepIn(const Drivetrain& d, std::int32_t i, const DriveCycle& cycle,
+                        std::int32_t g, const EngineSpec& engine, const GearboxSpec& gearbox,
+                        const TorqueCurve& fullLoad) {
+  bool abandoned = false;
+  return solveWithin(d, i, cycle, g, engine, gearbox, fullLoad, -HUGE_VAL, abandoned);
+}
+
+std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std::int32_t i,
+                                          const DriveCycle& cycle, std::int32_t g,
+                                          const EngineSpec& engine, const GearboxSpec& gearbox,
+                                          const TorqueCurve& fullLoad) {
+  bool abandoned = false;
+  const StepOutcome outcome =
+      solveWithin(d, i, cycle, g, engine, gearbox, fullLoad, floor, abandoned);
+  if (abandoned) return std::nullopt;
+  return outcome;
 }
 
 void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparatory,

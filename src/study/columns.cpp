@@ -11,70 +11,55 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A figure exists only for a complete variant.
-template <double (*Get)(const VariantResult&)>
-double figure(const VariantResult& r) {
-  return r.complete ? Get(r) : kNaN;
+double gradeability(const DrivetrainLimits& l) { return l.gradeability; }
+double gradeAt80(const DrivetrainLimits& l) { return l.gradeAt80; }
+double topSpeed(const DrivetrainLimits& l) { return l.topSpeed; }
+double engineSpeedAt80(const DrivetrainLimits& l) { return l.engineSpeedAt80; }
+
+// Known once the vehicle loaded, also for a variant that stops.
+constexpr std::array<ResultColumn, 4> kLimits{{
+    {"gradeability_pct", "%", "steepest grade at gross vehicle weight", false, nullptr,
+     gradeability},
+    {"grade_at_80_pct", "%", "steepest grade held at 80 km/h", false, nullptr, gradeAt80},
+    {"top_speed_km_per_h", "km/h", "top speed on a level road", false, nullptr, topSpeed},
+    {"engine_speed_at_80_rpm", "rpm", "engine speed at 80 km/h, highest gear", false, nullptr,
+     engineSpeedAt80},
+}};
+
+std::vector<ResultColumn> makeColumns() {
+  std::vector<ResultColumn> columns;
+  for (const FigureColumn& figure : figureColumns()) {
+    columns.push_back(
+        {figure.name, figure.unit, figure.meaning, isCount(figure.quantity), &figure, nullptr});
+  }
+  columns.insert(columns.end(), kLimits.begin(), kLimits.end());
+  return columns;
 }
 
-double urbanFE(const VariantResult& r) { return r.urban.FuelEconomy; }
-double urbanSpeed(const VariantResult& r) { return r.urban.AveSpeed; }
-double urbanTransient(const VariantResult& r) { return r.derived.UrbanTransient; }
-double urbanKf(const VariantResult& r) { return r.derived.UrbanKf; }
-double midTownFE(const VariantResult& r) { return r.midTown.FuelEconomy; }
-double midTownSpeed(const VariantResult& r) { return r.midTown.AveSpeed; }
-double midTownTransient(const VariantResult& r) { return r.derived.MidTownTransient; }
-double midTownKf(const VariantResult& r) { return r.derived.MidTownKf; }
-double highwayFE(const VariantResult& r) { return r.highway.FuelEconomy; }
-double highwaySpeed(const VariantResult& r) { return r.highway.AveSpeed; }
-double highwayKf(const VariantResult& r) { return r.derived.HighwayKf; }
-double average(const VariantResult& r) { return r.derived.AverageFC; }
-double urbanLack(const VariantResult& r) { return r.urbanCounts.lackOfTorque; }
-double highwayLack(const VariantResult& r) { return r.highwayCounts.lackOfTorque; }
-double urbanBehind(const VariantResult& r) { return r.urbanCounts.behindTarget; }
-double highwayBehind(const VariantResult& r) { return r.highwayCounts.behindTarget; }
-double urbanOutside(const VariantResult& r) { return r.urbanCounts.outsideMap; }
-double highwayOutside(const VariantResult& r) { return r.highwayCounts.outsideMap; }
-double gradeability(const VariantResult& r) { return r.limits.gradeability; }
-double gradeAt80(const VariantResult& r) { return r.limits.gradeAt80; }
-double topSpeed(const VariantResult& r) { return r.limits.topSpeed; }
-double engineSpeedAt80(const VariantResult& r) { return r.limits.engineSpeedAt80; }
-
-constexpr std::array<ResultColumn, 22> kColumns{{
-    {"urban_km_per_l", figure<urbanFE>, false, "URBAN fuel economy"},
-    {"urban_average_speed_km_per_h", figure<urbanSpeed>, false, "URBAN average speed"},
-    {"urban_transient_km_per_l", figure<urbanTransient>, false, "URBAN after the 3 % correction"},
-    {"urban_kf_km_per_l", figure<urbanKf>, false, "URBAN with Kf1"},
-    {"midtown_km_per_l", figure<midTownFE>, false, "MID-TOWN fuel economy"},
-    {"midtown_average_speed_km_per_h", figure<midTownSpeed>, false, "MID-TOWN average speed"},
-    {"midtown_transient_km_per_l", figure<midTownTransient>, false,
-     "MID-TOWN after the 3 % correction"},
-    {"midtown_kf_km_per_l", figure<midTownKf>, false, "MID-TOWN with Kf1"},
-    {"highway_km_per_l", figure<highwayFE>, false, "HIGHWAY fuel economy"},
-    {"highway_average_speed_km_per_h", figure<highwaySpeed>, false, "HIGHWAY average speed"},
-    {"highway_kf_km_per_l", figure<highwayKf>, false, "HIGHWAY with Kf2"},
-    {"average_km_per_l", figure<average>, false, "AVERAGE"},
-    {"urban_lack_of_torque_s", figure<urbanLack>, true, "URBAN seconds lacking torque"},
-    {"highway_lack_of_torque_s", figure<highwayLack>, true, "HIGHWAY seconds lacking torque"},
-    {"urban_behind_target_s", figure<urbanBehind>, true, "URBAN seconds behind the target"},
-    {"highway_behind_target_s", figure<highwayBehind>, true, "HIGHWAY seconds behind the target"},
-    {"urban_outside_map_s", figure<urbanOutside>, true, "URBAN seconds outside the measured map"},
-    {"highway_outside_map_s", figure<highwayOutside>, true,
-     "HIGHWAY seconds outside the measured map"},
-    {"gradeability_pct", gradeability, false, "steepest grade at gross vehicle weight"},
-    {"grade_at_80_pct", gradeAt80, false, "steepest grade held at 80 km/h"},
-    {"top_speed_km_per_h", topSpeed, false, "top speed on a level road"},
-    {"engine_speed_at_80_rpm", engineSpeedAt80, false, "engine speed at 80 km/h, highest gear"},
-}};
+const std::vector<ResultColumn>& columnList() {
+  static const std::vector<ResultColumn> columns = makeColumns();
+  return columns;
+}
 
 }  // namespace
 
-std::span<const ResultColumn> resultColumns() { return kColumns; }
+FigureSet figureSetOf(const VariantResult& r) {
+  return {r.urban, r.midTown, r.highway, r.derived, r.urbanCounts, r.highwayCounts};
+}
+
+double ResultColumn::value(const VariantResult& result) const {
+  if (limit != nullptr) return limit(result.limits);
+  // A figure exists only for a complete variant.
+  return result.complete ? figureValue(*figure, figureSetOf(result)) : kNaN;
+}
+
+std::span<const ResultColumn> resultColumns() { return columnList(); }
 
 const ResultColumn* findResultColumn(std::string_view name) {
-  const auto found = std::find_if(kColumns.begin(), kColumns.end(),
+  const std::vector<ResultColumn>& columns = columnList();
+  const auto found = std::find_if(columns.begin(), columns.end(),
                                   [&](const ResultColumn& column) { return column.name == name; });
-  return found == kColumns.end() ? nullptr : &*found;
+  return found == columns.end() ? nullptr : &*found;
 }
 
 std::string columnText(const ResultColumn& column, double value) {
@@ -95,7 +80,7 @@ NumericColumns numericColumns(const std::vector<const StudyKey*>& keys) {
     if (isNumeric(*key)) columns.names.emplace_back(key->name);
   }
   columns.keyCount = columns.names.size();
-  for (const ResultColumn& column : kColumns) columns.names.emplace_back(column.name);
+  for (const ResultColumn& column : columnList()) columns.names.emplace_back(column.name);
   return columns;
 }
 
@@ -112,7 +97,7 @@ std::vector<double> rowNumbers(const std::vector<const StudyKey*>& keys,
     }
     numbers.push_back(number);
   }
-  for (const ResultColumn& column : kColumns) numbers.push_back(column.value(result));
+  for (const ResultColumn& column : columnList()) numbers.push_back(column.value(result));
   return numbers;
 }
 

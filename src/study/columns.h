@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eval/figure_table.h"
 #include "study/evaluate.h"
 #include "study/keys.h"
 
@@ -18,11 +19,18 @@ namespace hdfe::study {
 
 struct ResultColumn {
   std::string_view name;
-  // NaN where the variant has none (a figure of a stopped variant).
-  double (*value)(const VariantResult& result);
-  bool seconds;  // a count of seconds, written as a whole number
+  std::string_view unit;
   std::string_view meaning;
+  bool seconds;  // a count of seconds, written as a whole number
+  // One of the two: the evaluation's figure, or a drivetrain limit.
+  const FigureColumn* figure;
+  double (*limit)(const DrivetrainLimits& limits);
+  // NaN where the variant has none (a figure of a stopped variant).
+  double value(const VariantResult& result) const;
 };
+
+// The values of a variant the evaluation's figures are taken from.
+FigureSet figureSetOf(const VariantResult& result);
 
 std::span<const ResultColumn> resultColumns();
 const ResultColumn* findResultColumn(std::string_view name);

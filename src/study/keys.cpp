@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 #include "base/output.h"
 #include "input/freeformat.h"
+#include "input/spec_items.h"
 
 namespace hdfe::study {
 namespace {
@@ -15,65 +17,29 @@ namespace {
 using enum KeyFile;
 using enum KeyKind;
 
-constexpr std::array<StudyKey,
-                     kSpecificationValues + kEngineValues + kTransmissionValues + kCurveValues>
-    kKeys{{
-        {"vehicle_name", Specification, 0, Text, false, "vehicle name, only printed"},
-        {"category", Specification, 1, Text, false,
-         "category code: masses, crew, body size, highway ratio, inertia, test weight, "
-         "resistances"},
-        {"engine_file", Specification, 2, Text, true, "engine file"},
-        {"transmission_file", Specification, 3, Text, true, "transmission file"},
-        {"final_ratio", Specification, 4, Real, true,
-         "final gear ratio; every gear's overall ratio and DW"},
-        {"tire_radius", Specification, 5, Real, true,
-         "tire radius (m) of the solver; tire circumference and every gear's DW (not the flat-road "
-         "radius)"},
-        {"flat_tire_radius", Specification, 6, Real, false,
-         "representative tire radius (m) of the flat-road correction of the rolling addend"},
-        {"trace_output", Specification, 7, Integer, false, "1: trace blocks in the results file"},
-        {"rolling_addend", Specification, 8, Real, false,
-         "rolling resistance addend before the flat-road correction; MuRoll"},
-        {"air_coefficient", Specification, 9, Real, false,
-         "air resistance per frontal area; MuAir"},
-        {"idle_stop", Specification, 10, Integer, false,
-         "idle stop fitted (0: no, wait becomes 999)"},
-        {"idle_stop_wait", Specification, 11, Integer, false,
-         "waiting time until the engine stops (s)"},
-        {"start_idle_stop", Specification, 12, Integer, false,
-         "idle stop at the start of the urban cycle (0: no, its duration becomes 999)"},
-        {"start_idle_stop_time", Specification, 13, Integer, false,
-         "duration of the idle stop at the start of the urban cycle (s)"},
-        {"engine_start_timing", Specification, 14, Integer, false,
-         "engine start timing before moving off (s)"},
-        {"kf1", Specification, 15, Real, false,
-         "correction factor of the URBAN and MID-TOWN figures"},
-        {"kf2", Specification, 16, Real, false, "correction factor of the HIGHWAY figure"},
-        {"urban_schedule", Specification, 17, Text, false, "urban gear schedule file"},
-        {"highway_schedule", Specification, 18, Text, false, "highway gear schedule file"},
-        {"shift_parameter_file", Specification, 19, Text, true,
-         "shift parameter file: Nes, Nec and every gear's minimum engine speed"},
-        {"fuel_map_file", Engine, 0, Text, false, "fuel map file"},
-        {"full_load_file", Engine, 1, Text, true, "full-load torque curve file"},
-        {"motoring_file", Engine, 2, Text, false, "motoring torque curve file"},
-        {"nidle", Engine, 3, Real, true, "idle speed (rpm); Nes, Nec, gear minimum speeds"},
-        {"nrate", Engine, 4, Real, true, "rated speed (rpm); Nes, Nec, gear minimum speeds"},
-        {"nex", Engine, 5, Real, true, "overrun limit speed (rpm)"},
-        {"low_gear_count", Transmission, 0, Integer, true,
-         "number of low main gears; torque margins"},
-        {"main_ratios", Transmission, 1, RealList, true,
-         "main gear ratios, first gear first, blank-separated; the gear table"},
-        {"sub_ratios", Transmission, 2, RealList, true,
-         "auxiliary ratios, blank-separated; the gear table and the start-gear limit"},
-        {"kind", Transmission, 3, Integer, true,
-         "1: torque converter automatic (start gear, figure factors)"},
-        {"fuel_map_scale", Curves, 0, Real, false,
-         "factor on every fuel rate of the fuel map, the idle fuel rate included"},
-        {"full_load_scale", Curves, 1, Real, true, "factor on every torque of the full-load curve"},
-        {"motoring_scale", Curves, 2, Real, false, "factor on every torque of the motoring curve"},
-        {"idle_fuel", Curves, 3, Real, false,
-         "fuel rate at idle (l/h), the fuel map's third line; before fuel_map_scale"},
-    }};
+// The keys of the engine, transmission and curve values; those of the
+// specification file come from its one description (input/spec_items.h).
+constexpr std::array<StudyKey, kEngineValues + kTransmissionValues + kCurveValues> kOtherKeys{{
+    {"fuel_map_file", Engine, 0, Text, false, "fuel map file"},
+    {"full_load_file", Engine, 1, Text, true, "full-load torque curve file"},
+    {"motoring_file", Engine, 2, Text, false, "motoring torque curve file"},
+    {"nidle", Engine, 3, Real, true, "idle speed (rpm); Nes, Nec, gear minimum speeds"},
+    {"nrate", Engine, 4, Real, true, "rated speed (rpm); Nes, Nec, gear minimum speeds"},
+    {"nex", Engine, 5, Real, true, "overrun limit speed (rpm)"},
+    {"low_gear_count", Transmission, 0, Integer, true, "number of low main gears; torque margins"},
+    {"main_ratios", Transmission, 1, RealList, true,
+     "main gear ratios, first gear first, blank-separated; the gear table"},
+    {"sub_ratios", Transmission, 2, RealList, true,
+     "auxiliary ratios, blank-separated; the gear table and the start-gear limit"},
+    {"kind", Transmission, 3, Integer, true,
+     "1: torque converter automatic (start gear, figure factors)"},
+    {"fuel_map_scale", Curves, 0, Real, false,
+     "factor on every fuel rate of the fuel map, the idle fuel rate included"},
+    {"full_load_scale", Curves, 1, Real, true, "factor on every torque of the full-load curve"},
+    {"motoring_scale", Curves, 2, Real, false, "factor on every torque of the motoring curve"},
+    {"idle_fuel", Curves, 3, Real, false,
+     "fuel rate at idle (l/h), the fuel map's third line; before fuel_map_scale"},
+}};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -108,16 +74,45 @@ std::string quotedText(std::string_view text) {
   return quoted;
 }
 
+KeyKind keyKindOf(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Text:
+      return Text;
+    case ValueKind::Integer:
+      return Integer;
+    case ValueKind::Real:
+      return Real;
+  }
+  return Text;
+}
+
+std::vector<StudyKey> makeKeys() {
+  std::vector<StudyKey> keys;
+  for (std::size_t k = 0; k < kSpecItems.size(); ++k) {
+    const SpecItem& item = kSpecItems[k];
+    keys.push_back({item.key, Specification, static_cast<std::int32_t>(k), keyKindOf(item.kind),
+                    item.drivetrain, item.effect});
+  }
+  keys.insert(keys.end(), kOtherKeys.begin(), kOtherKeys.end());
+  return keys;
+}
+
+const std::vector<StudyKey>& keyList() {
+  static const std::vector<StudyKey> keys = makeKeys();
+  return keys;
+}
+
 }  // namespace
 
-std::span<const StudyKey> studyKeys() { return kKeys; }
+std::span<const StudyKey> studyKeys() { return keyList(); }
 
 bool isNumeric(const StudyKey& key) { return key.kind == Real || key.kind == Integer; }
 
 const StudyKey* findKey(std::string_view name) {
-  const auto found = std::find_if(kKeys.begin(), kKeys.end(),
-                                  [&](const StudyKey& key) { return key.name == name; });
-  return found == kKeys.end() ? nullptr : &*found;
+  const std::vector<StudyKey>& keys = keyList();
+  const auto found =
+      std::find_if(keys.begin(), keys.end(), [&](const StudyKey& key) { return key.name == name; });
+  return found == keys.end() ? nullptr : &*found;
 }
 
 std::string parseValue(const StudyKey& key, std::string_view text, Value& value) {

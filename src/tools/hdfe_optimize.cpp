@@ -6,9 +6,11 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -24,6 +26,7 @@
 #include "input/file_names.h"
 #include "optimize/best_folder.h"
 #include "optimize/design.h"
+#include "optimize/optimize_report.h"
 #include "optimize/search.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -245,6 +248,33 @@ void printCounts(std::ostream& out, const SearchResult& result) {
       << ".\n";
 }
 
+// The history and the report are written at the end; a name that cannot be
+// written, or that is a file the base vehicle is read from, is refused
+// before the search starts rather than after it.
+void checkOutputNames(const Arguments& args) {
+  std::vector<hdfe::OutputFile> outputs;
+  for (const std::string* name : {&args.history, &args.report}) {
+    if (!name->empty()) outputs.push_back({*name, nullptr});
+  }
+  if (outputs.empty()) return;
+  hdfe::VehicleRun base;
+  base.settings.InputName = args.spec;
+  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
+  hdfe::loadVehicle(base, files);
+  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base.settings, files);
+  inputs.push_back(
+      {"URBAN gear schedule file", hdfe::inputPath(base.settings.UrbanScheduleFile, files)});
+  inputs.push_back(
+      {"HIGHWAY gear schedule file", hdfe::inputPath(base.settings.HighwayScheduleFile, files)});
+  hdfe::checkOutputs(outputs, inputs, "output file");
+  for (const hdfe::OutputFile& output : outputs) {
+    const std::optional<std::string> probe =
+        hdfe::createScratchFile(hdfe::resolvedOutputName(output.name));
+    if (!probe) refuse("cannot write " + output.name + ": " + std::strerror(errno));
+    hdfe::removeScratchFile(*probe);
+  }
+}
+
 // Writes the history and (for a complete search) the best folder; the
 // history also when nothing feasible was found, to show why.
 void writeHistory(const Arguments& args, const History* history) {
@@ -260,6 +290,7 @@ int runOptimizer(const Arguments& args) {
     refuse("-o BEST_FOLDER is needed: the folder the best design is written to");
   SearchOptions options = searchOptions(args);
   checkBaseLoads(args.spec);
+  checkOutputNames(args);
   const study::BaseFiles base = study::readBaseFiles(args.spec);
   const DesignSpace space = parseDesign(args.free, args.choose, base);
   std::vector<std::size_t> objectiveColumns;
@@ -303,10 +334,21 @@ int runOptimizer(const Arguments& args) {
   }
   const Trial& best = result.trials[*result.best];
   const BestFolder folder = makeBestFolder(base, best.changes, best.result, args.output);
+  std::string report;
+  if (!args.report.empty()) {
+    // The base as the search saw it: its gear schedules made.
+    const BestFolder baseMade = makeBestFolder(base, {}, result.base.result, args.output);
+    report = optimizeReportPage({space, options, result, base, args.spec, baseMade, folder});
+  }
   writeBestFolder(folder, args.output, base);
   console << "Wrote the best design to " << args.output << ": " << folder.specName
           << " and the files it names; hdfe " << folder.specName << " gives " << folder.resultsName
           << ".\n";
+  if (!args.report.empty()) {
+    hdfe::writeAllOrNothing({{args.report, [&](std::ostream& out) { out << report; }}},
+                            "report file");
+    console << "Wrote the report " << args.report << ".\n";
+  }
   return result.interrupted ? 130 : 0;
 }
 

@@ -5,11 +5,16 @@
 
 #include <cmath>
 #include <cstddef>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "input/readers.h"
+#include "input/spec_items.h"
 #include "input/stop_message.h"
 #include "support/test_support.h"
 
@@ -199,6 +204,42 @@ TEST(ReadSpec, MissingFileIsAFreeFormatLineAndAShortFileEndsAtTheEndOfFile) {
   const std::string shortFile = dir.write("short.txt", joined(lines));
   EXPECT_EQ(stopLines([&] { readSpec(shortFile); }),
             std::vector<std::string>{testing::unguardedLine(shortFile, ReadStatus::EndOfFile)});
+}
+
+// The kind of value a reader's item takes, and the field it fills.
+ValueKind kindOf(const FreeItem& item) {
+  if (std::holds_alternative<std::int32_t*>(item)) return ValueKind::Integer;
+  if (std::holds_alternative<double*>(item)) return ValueKind::Real;
+  return ValueKind::Text;
+}
+
+const void* fieldOf(const FreeItem& item) {
+  return std::visit(
+      [](auto target) -> const void* {
+        if constexpr (std::is_pointer_v<decltype(target)>) {
+          return target;
+        } else {
+          return target.text;
+        }
+      },
+      item);
+}
+
+// The one description of the twenty values: each names a field of its own,
+// of its kind, under a key of its own; the reader fills them in this order.
+TEST(SpecItems, EachItemNamesItsOwnFieldOfItsKind) {
+  RunSettings settings;
+  VehicleSpec vehicle;
+  GearboxSpec gearbox;
+  std::set<const void*> fields;
+  std::set<std::string_view> keys;
+  for (const SpecItem& item : kSpecItems) {
+    const FreeItem field = item.field(settings, vehicle, gearbox);
+    EXPECT_EQ(kindOf(field), item.kind) << item.key;
+    EXPECT_TRUE(fields.insert(fieldOf(field)).second) << item.key;
+    EXPECT_TRUE(keys.insert(item.key).second) << item.key;
+  }
+  EXPECT_EQ(fields.size(), kSpecItemCount);
 }
 
 }  // namespace

@@ -233,10 +233,11 @@ TEST(Optimize, BestFolderIsAVehicleThatHdfeEvaluatesToTheSameResults) {
   std::string engine = readFile(t5 / "engine.txt");
   engine.replace(engine.find("fuelmap.txt"), 11, "'../maps/fuelmap.txt'");
   writeFile(t5 / "engine.txt", engine);
-  const ToolRun run = runTool("hdfe-optimize", scratch.path(),
-                              {"t5/spec.txt", "--free", "final_ratio=3.5:6.5:0.001", "--free",
-                               "tire_radius=0.35:0.40", "--require", kHighwayHeld, "--evaluations",
-                               "40", "--jobs", "2", "-o", "best", "--history", "history.csv"});
+  const ToolRun run =
+      runTool("hdfe-optimize", scratch.path(),
+              {"t5/spec.txt", "--free", "final_ratio=3.5:6.5:0.001", "--free",
+               "tire_radius=0.35:0.40", "--require", kHighwayHeld, "--evaluations", "40", "--jobs",
+               "2", "-o", "best", "--history", "history.csv", "--report", "report.html"});
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path best = scratch.path() / "best";
   EXPECT_NE(readFile(best / "engine.txt").find("fuelmap.txt"), std::string::npos);
@@ -253,6 +254,10 @@ TEST(Optimize, BestFolderIsAVehicleThatHdfeEvaluatesToTheSameResults) {
   const std::size_t from = at + lead.size();
   const std::string reported = run.out.substr(from, run.out.find(' ', from) - from);
   EXPECT_NE(history.find("," + reported + ","), std::string::npos) << reported;
+  const std::string report = readFile(scratch.path() / "report.html");
+  for (const char* plot : {"progress", "free-final_ratio", "free-tire_radius"}) {
+    EXPECT_NE(report.find("data-plot=\"" + std::string(plot) + "\""), std::string::npos) << plot;
+  }
 }
 
 TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {

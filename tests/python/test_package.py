@@ -209,7 +209,9 @@ def test_a_stop_is_a_result():
 
 def test_threads_give_the_results_of_one_and_release_the_lock():
     vehicle = hdfe.Vehicle.load(ROOT / "examples" / "tt2-tractor" / "spec.txt")
-    ratios = [2.4 + 0.05 * k for k in range(16)]
+    # Enough variants that the threads run for many of the ticker's
+    # milliseconds, now that a variant with made schedules takes about one.
+    ratios = [2.4 + 0.0125 * k for k in range(64)]
     one = [vehicle.vary(final_ratio=r).evaluate().figures for r in ratios]
     ticks = []
     stop = threading.Event()

@@ -8,8 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "base/failure.h"
 #include "run/driver.h"
 #include "support/test_support.h"
 
@@ -56,6 +60,70 @@ TEST(GearSchedule, HighwayCruiseIsInTopGearOnTheLevel) {
   const VehicleRun truck = loadExample("t5-truck");
   const auto shift = makeGearSchedule(highwayCycle(), truck);
   EXPECT_EQ(shift[1], truck.gearbox.GearCount);  // entries 1..4 are level road at 80 km/h
+}
+
+// A schedule, or the lines of the stop that ended it.
+using Made = std::variant<std::vector<std::int32_t>, std::vector<std::string>>;
+
+template <typename Make>
+Made madeBy(Make make, const DriveCycle& cycle, const LoadedVehicle& v) {
+  try {
+    return make(cycle, v);
+  } catch (const FatalStop& stop) {
+    return stop.lines;
+  }
+}
+
+// The example vehicle changed at random where the rule looks: weight and
+// road load, gearing, the engine's speeds and torque (weak enough that many
+// seconds find no gear that qualifies and the speed searches run), the
+// margins and the start gears. Some of them stop.
+LoadedVehicle shaken(LoadedVehicle v, std::mt19937& random) {
+  const auto factor = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+  };
+  v.vehicle.Wtest *= factor(0.6, 1.8);
+  v.vehicle.MuAir *= factor(0.5, 2.0);
+  v.vehicle.MuRoll *= factor(0.5, 2.0);
+  v.gearbox.FinalRatio *= factor(0.7, 1.4);
+  for (std::int32_t g = 1; g <= v.gearbox.GearCount; ++g) {
+    GearEntry& gear = v.gearbox.Gears[static_cast<std::size_t>(g)];
+    gear.Ratio *= factor(0.9, 1.1);
+    gear.TorqueMargin = factor(1.0, 1.4);
+    gear.DW *= factor(0.5, 2.0);
+    v.engine.GearMinSpeed[static_cast<std::size_t>(g)] *= factor(0.8, 1.2);
+  }
+  const double torque = factor(0.3, 1.2);
+  for (double& t : v.fullLoad.Torque) t *= torque;
+  v.engine.Nex *= factor(0.85, 1.1);
+  v.engine.Nes *= factor(0.8, 1.2);
+  v.gearbox.StartGearLimit =
+      std::uniform_int_distribution<std::int32_t>(1, v.gearbox.GearCount)(random);
+  return v;
+}
+
+// Working out each second once, keeping the answers of seconds met before
+// and giving up speed searches that cannot win must not change one gear:
+// the rule's plain statement is the oracle.
+TEST(GearSchedule, MadeAsTheRulePlainlyStatedOnRandomVehicles) {
+  std::mt19937 random(20240611);
+  std::int32_t schedules = 0;
+  std::int32_t stops = 0;
+  for (const std::string name : {"t5-truck", "tt2-tractor", "br4-city-bus"}) {
+    const LoadedVehicle example = loadExample(name);
+    for (int k = 0; k < 25; ++k) {
+      const LoadedVehicle v = k == 0 ? LoadedVehicle(example) : shaken(example, random);
+      for (const DriveCycle& cycle : {urbanCycle(), highwayCycle()}) {
+        SCOPED_TRACE(name + " variant " + std::to_string(k) + " " + std::string(cycle.Name));
+        const Made fast = madeBy(makeGearSchedule, cycle, v);
+        ASSERT_EQ(fast, madeBy(makeGearScheduleByTrials, cycle, v));
+        ++(fast.index() == 0 ? schedules : stops);
+      }
+    }
+  }
+  // The random vehicles reach both ends.
+  EXPECT_GT(schedules, 50);
+  EXPECT_GT(stops, 5);
 }
 
 int runTool(const std::string& arguments) {

@@ -1,0 +1,69 @@
+#pragma once
+// The one list of the figures an evaluation gives: each with its name in the
+// study table and the Python module, its unit and meaning, the span it
+// belongs to and the field the results file prints it in. The study's CSV
+// columns, hdfe-report's JSON, console table and page, and the Python
+// module's figures all take their columns from here, in this order.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "eval/evaluate.h"
+#include "eval/figures.h"
+
+namespace hdfe {
+
+// The spans, in the order the study lists them.
+enum class Span : std::uint8_t { Urban, MidTown, Highway, Average };
+
+std::string_view spanName(Span span);  // "URBAN", "MID-TOWN", "HIGHWAY", "AVERAGE"
+
+// What a figure is. AVERAGE is the harmonic mean of the figures with Kf and
+// stands in their place.
+enum class Quantity : std::uint8_t {
+  FuelEconomy,   // km/l, after the torque-converter factor
+  Transient,     // km/l, after the transient correction
+  WithKf,        // km/l, with Kf1 (URBAN, MID-TOWN) or Kf2 (HIGHWAY)
+  AverageSpeed,  // km/h
+  BehindTarget,  // seconds behind the target (eval/definitions.h)
+  LackOfTorque,  // seconds with the lack-of-torque caution
+  OutsideMap,    // seconds outside the measured fuel map
+};
+
+bool isCount(Quantity quantity);  // a count of seconds, a whole number
+
+struct FigureColumn {
+  std::string_view name;  // "urban_km_per_l": the study column, the Python key
+  Span span;
+  Quantity quantity;
+  std::string_view unit;     // "km/l", "km/h" or "s"
+  std::string_view meaning;  // "URBAN fuel economy"
+  // hdfe-report's JSON key under the span: the results file's own name
+  // ("FuelEconomy", "AveSpeed", "Transient", "Kf") or the count's.
+  std::string_view jsonKey;
+  // The field the results file prints the figure in; 0 for a count.
+  int width;
+  int decimals;
+};
+
+// Every figure, in the study table's order: the fuel economy figures by span,
+// then the counts of seconds by cycle.
+std::span<const FigureColumn> figureColumns();
+const FigureColumn* findFigure(Span span, Quantity quantity);
+
+// The values an evaluation gives the figures from.
+struct FigureSet {
+  ModeFigures urban;
+  ModeFigures midTown;
+  ModeFigures highway;
+  DerivedFigures derived;
+  CycleCounts urbanCounts;
+  CycleCounts highwayCounts;
+};
+
+FigureSet figureSetOf(const Evaluation& evaluation);
+
+double figureValue(const FigureColumn& column, const FigureSet& figures);
+
+}  // namespace hdfe

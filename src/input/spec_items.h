@@ -1,0 +1,67 @@
+#pragma once
+// The twenty values of a specification file, one description for every tool:
+// the reader takes each value into its record field in this order, the study
+// names them by their keys and renders changed files from their kinds, and
+// the input check reads, places and describes them from here.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "input/freeformat.h"
+#include "input/records.h"
+
+namespace hdfe {
+
+// How a value is written: a text (a name), a whole number or a real number.
+enum class ValueKind : std::uint8_t { Text, Integer, Real };
+
+struct SpecItem {
+  std::string_view key;  // the study's name of the value: "final_ratio"
+  ValueKind kind;
+  // What the value is, as messages name it; a unit or the meaning of its
+  // numbers after a comma: "tire radius, m", "trace output, 1 = yes".
+  std::string_view what;
+  // The value is printed in the results file (its text must fit there).
+  bool reachesResults;
+  // A change can make a prescribed gear schedule unfit for the vehicle.
+  bool drivetrain;
+  // What follows from the value: the derived values a change moves.
+  std::string_view effect;
+  // The record field the reader takes the value into.
+  FreeItem (*field)(RunSettings& settings, VehicleSpec& vehicle, GearboxSpec& gearbox);
+};
+
+inline constexpr std::size_t kSpecItemCount = 20;
+
+// The position of each value in the file, from 0.
+enum class SpecItemId : std::size_t {
+  VehicleName,
+  Category,
+  EngineFile,
+  TransmissionFile,
+  FinalRatio,
+  TireRadius,
+  FlatTireRadius,
+  TraceOutput,
+  RollAddend,
+  AirCoefficient,
+  IdleStop,
+  IdleStopWait,
+  StartIdleStop,
+  StartIdleStopTime,
+  EngineStartTiming,
+  Kf1,
+  Kf2,
+  UrbanScheduleFile,
+  HighwayScheduleFile,
+  ShiftParamFile,
+};
+
+inline constexpr std::size_t indexOf(SpecItemId id) { return static_cast<std::size_t>(id); }
+
+// The values in the order the file holds them.
+extern const std::array<SpecItem, kSpecItemCount> kSpecItems;
+
+}  // namespace hdfe
