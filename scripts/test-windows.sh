@@ -16,8 +16,8 @@
 #   - Ctrl-C removes the scratch file of an unfinished output;
 #   - the same number texts: every form the system prints a double in, and
 #     the doubles it reads from written numbers (numbers-check);
-#   - the same doubles: hdfe-report's JSON and trace CSV byte for byte the
-#     same for the three examples and for vehicles made from them that climb
+#   - the same doubles: hdfe-report's JSON, trace CSV and page byte for byte
+#     the same for the three examples and for vehicles made from them that climb
 #     HIGHWAY's gradients at their full-load limit
 #     (scripts/make_climbing_vehicles.py), and hdfe-study's CSV of those
 #     vehicles and of drawn variants byte for byte the same.
@@ -257,6 +257,7 @@ while read -r name example; do
     --json windows.json --csv windows.csv >/dev/null 2>&1) || fail "$name: hdfe-report.exe"
   same_file "$name: hdfe-report --json" "$folder/linux.json" "$folder/windows.json"
   same_file "$name: hdfe-report --csv" "$folder/linux.csv" "$folder/windows.csv"
+  same_file "$name: hdfe-report page" "$folder/linux.html" "$folder/windows.html"
   vehicles=$((vehicles + 1))
 done < <(printf '%s\n' "t5-truck t5-truck" "tt2-tractor tt2-tractor" "br4-city-bus br4-city-bus"
   cat "$work/climbing.txt")
@@ -286,7 +287,7 @@ for example in t5-truck tt2-tractor br4-city-bus; do
 done
 study sampled examples/tt2-tractor/spec.txt --sample "full_load_scale=uniform(0.5,1.0)" \
   --sample "air_coefficient=normal(0.04,0.01)" --samples 200 --seed 22
-passed "the same doubles: $vehicles vehicles' JSON and traces and 4 studies, $compared bytes, in $((SECONDS - started)) s"
+passed "the same doubles: $vehicles vehicles' JSON, traces and pages and 4 studies, $compared bytes, in $((SECONDS - started)) s"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows check(s) failed" >&2
