@@ -209,7 +209,10 @@ Decoded decode(const DesignSpace& space, const std::vector<double>& x,
     // that order is no gearbox.
     for (std::size_t k = 1; k < ratios.size(); ++k) {
       if (ratios[k] >= ratios[k - 1]) {
-        decoded.disorder += (ratios[k] - ratios[k - 1]) / ratios[k - 1] + 1e-6;
+        // Relative to the gear above, at most 1e6 a pair: any bounds give a
+        // finite measure.
+        const double rise = (ratios[k] - ratios[k - 1]) / std::max(std::fabs(ratios[k - 1]), 1e-9);
+        decoded.disorder += std::min(rise, 1e6) + 1e-6;
       }
     }
     setChange(decoded.changes, key, std::move(ratios));

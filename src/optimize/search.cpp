@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "base/failure.h"
+#include "eval/figure_table.h"
 
 namespace hdfe::optimize {
 namespace {
@@ -400,18 +401,38 @@ double objectiveOf(const SearchResult& result, const Trial& trial, std::size_t o
   return trial.numbers[result.objectiveColumns[objective]];
 }
 
+namespace {
+
+// A figure named as the results file names its span (AVERAGE, URBAN,
+// MID-TOWN, HIGHWAY) is that span's fuel economy column.
+std::string figureColumnName(const std::string& name) {
+  for (const FigureColumn& figure : figureColumns()) {
+    if (spanName(figure.span) == name && figure.unit == "km/l") return std::string(figure.name);
+  }
+  return name;
+}
+
+}  // namespace
+
 study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& options,
                                  std::vector<std::size_t>& objectiveColumns) {
   study::NumericColumns columns = study::numericColumns(space.columns);
   objectiveColumns.clear();
-  for (const std::string& name : options.objectives) {
+  for (std::string& name : options.objectives) {
+    name = figureColumnName(name);
     const auto found = columns.find(name);
     if (!found || *found < columns.keyCount) {
       std::string known;
       for (std::size_t c = columns.keyCount; c < columns.names.size(); ++c) {
         known += (known.empty() ? "" : ", ") + columns.names[c];
       }
-      refuse("unknown figure '" + name + "' to optimise; the figures are " + known);
+      refuse("unknown figure '" + name + "' to optimise; the figures are AVERAGE, URBAN, " +
+             "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
+    }
+    if (study::findResultColumn(name)->seconds) {
+      refuse(name +
+             " counts seconds, which no design should have more of: hold it with --require \"" +
+             name + "<=0\" and maximise a figure");
     }
     objectiveColumns.push_back(*found);
   }

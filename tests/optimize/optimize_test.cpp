@@ -47,6 +47,15 @@ const char* const kHighwayHeld = "highway_lack_of_torque_s<=0";
 constexpr double kGridBestRatio = 3.556;
 constexpr double kGridBestAverage = 7.6588648930816925;
 
+// Under the sanitizers every evaluation is many times slower: the searches
+// that test threads and fronts are shorter there; the search against the
+// grid keeps its 300 evaluations.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kShortSearch = 40;
+#else
+constexpr std::size_t kShortSearch = 90;
+#endif
+
 struct Search {
   study::BaseFiles base;
   DesignSpace space;
@@ -100,11 +109,11 @@ TEST(Optimize, FinalRatioWithHighwayHeldReachesTheGridBestInAFractionOfItsEvalua
 // never evaluated, and the threads change nothing.
 TEST(Optimize, OneSeedGivesOneSearchWhateverTheThreads) {
   const std::vector<std::string> free{"final_ratio=3.5:6.5",  "main_ratio_1=5:7",
-                                      "main_ratio_2=3:5.5",   "main_ratio_3=1.7:3.2",
+                                      "main_ratio_2=3:7",     "main_ratio_3=1.7:3.2",
                                       "main_ratio_4=1.1:1.8", "main_ratio_5=0.9:1.2",
                                       "main_ratio_6=0.6:0.95"};
-  const Search one = runT5(free, {kHighwayHeld}, 90, 1);
-  const Search two = runT5(free, {kHighwayHeld}, 90, 2);
+  const Search one = runT5(free, {kHighwayHeld}, kShortSearch, 1);
+  const Search two = runT5(free, {kHighwayHeld}, kShortSearch, 2);
   ASSERT_EQ(one.result.trials.size(), two.result.trials.size());
   EXPECT_GT(one.result.refused, 0u);  // the overlapping bounds let some fall out of order
   for (std::size_t k = 0; k < one.result.trials.size(); ++k) {
@@ -118,13 +127,13 @@ TEST(Optimize, OneSeedGivesOneSearchWhateverTheThreads) {
     EXPECT_TRUE(std::is_sorted(ratios.rbegin(), ratios.rend())) << "evaluation " << k + 1;
   }
   EXPECT_EQ(one.result.best, two.result.best);
-  const Search other = runT5(free, {kHighwayHeld}, 90, 2, 2);
+  const Search other = runT5(free, {kHighwayHeld}, kShortSearch, 2, 2);
   EXPECT_NE(other.result.trials.front().x, one.result.trials.front().x);
 }
 
 TEST(Optimize, ParetoFrontHoldsOnlyFeasibleDesignsNoOtherBeats) {
-  const Search s = runT5({"final_ratio=3.5:6.5", "tire_radius=0.33:0.42"}, {kHighwayHeld}, 120, 2,
-                         1, {"urban_km_per_l", "highway_km_per_l"});
+  const Search s = runT5({"final_ratio=3.5:6.5", "tire_radius=0.33:0.42"}, {kHighwayHeld},
+                         kShortSearch + 30, 2, 1, {"URBAN", "highway_km_per_l"});
   const SearchResult& r = s.result;
   ASSERT_GE(r.front.size(), 2u);
   const auto beats = [&](const Trial& a, const Trial& b) {
@@ -278,6 +287,8 @@ TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
       {{"--free", "final_gear=3:4"}, "unknown key 'final_gear'"},
       {{"--free", "final_ratio=3.5:x"}, "'x' is not a number"},
       {{"--free", "final_ratio=3.5:6.5", "--objective", "speed"}, "unknown figure 'speed'"},
+      {{"--free", "final_ratio=3.5:6.5", "--objective", "urban_lack_of_torque_s"},
+       "urban_lack_of_torque_s counts seconds"},
       {{"--free", "final_ratio=3.5:6.5", "--require", "average_km_per_l>=9"},
        "the base vehicle already fails the requirement average_km_per_l>=9 (its "
        "average_km_per_l is 7.359768331082192)"},
