@@ -81,8 +81,8 @@ void writeJson(std::ostream& out, const Findings& findings) {
         {"file", messageToUtf8(f.file)},        {"line", f.line}, {"column", f.column},
         {"severity", severityName(f.severity)}, {"code", f.code}, {"message", f.message}};
     if (shown.omitted > 0) object["omitted"] = shown.omitted;
-    if (!f.cycle.empty()) {
-      object["cycle"] = f.cycle;
+    if (!f.counts.empty()) {
+      if (!f.cycle.empty()) object["cycle"] = f.cycle;
       nlohmann::json counts = nlohmann::json::object();
       for (const auto& [name, count] : f.counts) counts[name] = count;
       object["counts"] = std::move(counts);

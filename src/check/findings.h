@@ -21,9 +21,10 @@ struct Finding {
   Severity severity = Severity::Error;
   std::string code;     // short stable identifier, e.g. "unreadable-value"
   std::string message;  // one line of UTF-8 English
-  // A finding that counts seconds of a cycle: the cycle ("URBAN" or
-  // "HIGHWAY") and the counts by name ("behind_target_s", "lack_of_torque_s",
-  // "outside_map_s"), for programs that read the JSON.
+  // A finding that counts seconds: the cycle it concerns ("URBAN" or
+  // "HIGHWAY"; empty for both) and the counts under the names of the study
+  // table's columns ("urban_behind_target_s", "highway_outside_map_s", ...),
+  // for programs that read the JSON.
   std::string cycle = {};
   std::vector<std::pair<std::string, std::int32_t>> counts = {};
 };

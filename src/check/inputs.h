@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
 #include "check/input_files.h"
 #include "eval/evaluate.h"
+#include "eval/figure_table.h"
 #include "input/input_files.h"
 #include "run/evaluation.h"
 
@@ -74,6 +76,7 @@ CheckedRun evaluateChecked(const LoadedVehicle& v, const std::vector<std::int32_
 struct CycleOutcome {
   bool stops = false;
   std::int32_t behindTarget = 0;
+  CycleCounts counts;  // of the cycle simulated to its end
 };
 
 struct ScheduleOutcome {
@@ -82,6 +85,11 @@ struct ScheduleOutcome {
 };
 
 ScheduleOutcome outcomeOf(const CheckedRun& run);
+
+// A count of seconds of a cycle under the name of its study column
+// ("urban_behind_target_s"), as findings carry it.
+std::pair<std::string, std::int32_t> namedCount(CycleId cycle, Quantity quantity,
+                                                std::int32_t count);
 
 // Both cycles evaluated with the schedule files' gears (no console input,
 // nothing written): each cycle's first stop as an error, the seconds behind

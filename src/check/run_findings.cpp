@@ -11,6 +11,7 @@
 #include "check/inputs.h"
 #include "check/scan.h"
 #include "eval/evaluate.h"
+#include "eval/figure_table.h"
 #include "sim/drivetrain.h"
 
 namespace hdfe::check {
@@ -100,7 +101,8 @@ void reportBehindTarget(const CycleFiles& c, const CycleEvaluation& e, Findings&
   if (n.behindTarget == 0 && n.lackOfTorque == 0) return;
   const std::string name(e.cycle.Name);
   const std::vector<std::pair<std::string, std::int32_t>> counts = {
-      {"behind_target_s", n.behindTarget}, {"lack_of_torque_s", n.lackOfTorque}};
+      namedCount(e.id, Quantity::BehindTarget, n.behindTarget),
+      namedCount(e.id, Quantity::LackOfTorque, n.lackOfTorque)};
   if (n.behindTarget == 0) {
     findings.push_back({c.scheduleFile, 0, 0, Severity::Warning, "behind-target",
                         name + ": " + secondsText(n.lackOfTorque) +
@@ -141,7 +143,7 @@ void reportOutsideMap(const CycleEvaluation& e, const LoadedVehicle& v, Findings
                           (outside == 1 ? " second runs" : " seconds run") +
                           " outside the measured fuel map; their fuel rates are extrapolated",
                       std::string(e.cycle.Name),
-                      {{"outside_map_s", outside}}});
+                      {namedCount(e.id, Quantity::OutsideMap, outside)}});
 }
 
 // Gears of seconds 0..n as the schedule's gears of seconds 1..n.
@@ -182,10 +184,16 @@ CheckedRun evaluateChecked(const LoadedVehicle& v, const std::vector<std::int32_
   return run;
 }
 
+std::pair<std::string, std::int32_t> namedCount(CycleId cycle, Quantity quantity,
+                                                std::int32_t count) {
+  return {std::string(findFigure(spanOf(cycle), quantity)->name), count};
+}
+
 ScheduleOutcome outcomeOf(const CheckedRun& run) {
   const auto outcome = [&](CycleId id) {
     const CycleEvaluation& c = run.cycle(id);
-    return CycleOutcome{run.stops(id), c.simulated ? c.counts.behindTarget : 0};
+    return CycleOutcome{run.stops(id), c.simulated ? c.counts.behindTarget : 0,
+                        c.simulated ? c.counts : CycleCounts{}};
   };
   return {outcome(CycleId::Urban), outcome(CycleId::Highway)};
 }

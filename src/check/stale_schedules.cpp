@@ -80,7 +80,17 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
              "); regenerate them: hdfe-schedule " + printable(shellWord(in.specFile)) + " " +
              printable(shellWord(in.urbanFile)) + " " + printable(shellWord(in.highwayFile));
   const Location at = in.spec.where[indexOf(SpecItemId::UrbanScheduleFile)];
-  return Finding{in.specFile, at.line, at.column, Severity::Warning, "stale-schedules", message};
+  // The counts of the schedules as written, which the findings it replaces
+  // carried: of each cycle that runs to its end.
+  std::vector<std::pair<std::string, std::int32_t>> counts;
+  for (const CycleId id : {CycleId::Urban, CycleId::Highway}) {
+    const CycleOutcome& o = id == CycleId::Urban ? asWritten.urban : asWritten.highway;
+    if (o.stops) continue;
+    counts.push_back(namedCount(id, Quantity::BehindTarget, o.counts.behindTarget));
+    counts.push_back(namedCount(id, Quantity::LackOfTorque, o.counts.lackOfTorque));
+  }
+  return Finding{in.specFile,       at.line, at.column, Severity::Warning,
+                 "stale-schedules", message, "",        std::move(counts)};
 }
 
 // Findings that leave the drivetrain's data as they are: the runs' own and

@@ -74,6 +74,8 @@ std::string_view spanName(Span span) {
   return {};
 }
 
+Span spanOf(CycleId cycle) { return cycle == CycleId::Urban ? Urban : Highway; }
+
 bool isCount(Quantity quantity) {
   return quantity == BehindTarget || quantity == LackOfTorque || quantity == OutsideMap;
 }

@@ -18,6 +18,7 @@ namespace hdfe {
 enum class Span : std::uint8_t { Urban, MidTown, Highway, Average };
 
 std::string_view spanName(Span span);  // "URBAN", "MID-TOWN", "HIGHWAY", "AVERAGE"
+Span spanOf(CycleId cycle);
 
 // What a figure is. AVERAGE is the harmonic mean of the figures with Kf and
 // stands in their place.

@@ -203,6 +203,24 @@ TEST(Design, GearRatiosChangeTheirOwnElementAndMustFall) {
   EXPECT_GT(decode(space, {5.979, 0.0, 0.0}, base).disorder, 0.0);  // equal ratios are no gears
 }
 
+// A gear ratio free with a gearbox chosen changes that gearbox's list.
+TEST(Design, GearRatiosChangeTheChosenGearbox) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  writeFile(scratch.path() / "close.txt", "2\n6\n6.5\n3.8\n2.2\n1.4\n1.0\n0.72\n1\n1.0\n0\n");
+  const study::BaseFiles base = study::readBaseFiles((scratch.path() / "spec.txt").string());
+  const DesignSpace space =
+      parseDesign({"main_ratio_6=0.6:0.9"}, {"transmission_file=transmission.txt,close.txt"}, base);
+  const auto ratios = [&](double choice) {
+    const Decoded decoded = decode(space, {0.7, choice}, base);
+    EXPECT_EQ(decoded.disorder, 0.0);
+    return std::get<std::vector<double>>(
+        *study::valuesUsed(base, {study::findKey("main_ratios")}, decoded.changes).front());
+  };
+  EXPECT_EQ(ratios(0.0), (std::vector<double>{5.979, 3.434, 2.001, 1.358, 1.0, 0.7}));
+  EXPECT_EQ(ratios(1.0), (std::vector<double>{6.5, 3.8, 2.2, 1.4, 1.0, 0.7}));
+}
+
 // Through the executables.
 struct ToolRun {
   int status = -1;
