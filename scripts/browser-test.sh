@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens hdfe-report's pages in headless Chromium: the report of every example
-# vehicle and one comparison; then hdfe-optimize's reports of a search and a
-# Pareto front. Checks that each page loads without a console
+# vehicle and one comparison; then hdfe-study's reports of a grid, a
+# sensitivity and a sampled study, and hdfe-optimize's reports of a search and
+# a Pareto front. Checks that each page loads without a console
 # error and that every plot draws all its series with the expected number of
 # points; saves a screenshot of each page under BUILD/browser/.
 # Usage: bash scripts/browser-test.sh [BUILD_FOLDER]   (default: build)
@@ -63,6 +64,23 @@ PY
 fi
 
 NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "${pages[@]}"
+
+# hdfe-study's report: the README's three studies of the T5 truck (a smaller
+# sample), each page beside its table.
+[ -x "$build/hdfe-study" ] || cmake --build "$build" --target hdfe-study -j2 >/dev/null
+study="$work/t5-truck"
+(cd "$study" &&
+  "$build/hdfe-study" spec.txt --vary final_ratio=4.1:5.5:0.2 --vary tire_radius=0.36,0.39 \
+    --require "urban_lack_of_torque_s<=0" --require "highway_lack_of_torque_s<=0" \
+    --require "gradeability_pct>=30" --require "urban_km_per_l>=base" \
+    -o study-grid.csv --report study-grid.html >/dev/null &&
+  "$build/hdfe-study" spec.txt --sensitivity 5 -o study-sensitivity.csv \
+    --report study-sensitivity.html >/dev/null &&
+  "$build/hdfe-study" spec.txt --sample "fuel_map_scale=normal(1,0.02)" \
+    --sample "air_coefficient=uniform(0.027,0.030)" --samples 300 --seed 1 \
+    --require "average_km_per_l>=7.3" -o study-sample.csv --report study-sample.html >/dev/null)
+node scripts/study_browser_test.mjs "$tools" "study-grid=$study/study-grid.html" \
+  "study-sensitivity=$study/study-sensitivity.html" "study-sample=$study/study-sample.html"
 
 # hdfe-optimize's report: the README's search of the T5 final ratio, and a
 # Pareto front of URBAN and HIGHWAY over final ratio and tire radius, each

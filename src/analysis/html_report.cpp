@@ -52,6 +52,9 @@ svg .zoom polyline,svg .zoom path,svg .zoom line{vector-effect:non-scaling-strok
 svg .hover line{stroke:#000;stroke-width:.6;stroke-dasharray:3 2}
 svg .hover rect{fill:#fff;fill-opacity:.92;stroke:#888;stroke-width:.5}svg .hover text{font-size:11px}
 code{font-size:.88em}
+.alert{background:#fff4e0;border-left:4px solid #d9730d;padding:6px 10px;margin:.6em 0}
+.grid2{display:grid;grid-template-columns:repeat(auto-fit,minmax(440px,1fr));gap:0 18px}
+svg.tornado{max-width:900px}
 td.a,th.a{background:#e3edf8}td.b,th.b{background:#fcebdc}
 .tag{display:inline-block;min-width:1.3em;padding:0 .35em;border-radius:3px;color:#fff;font-weight:700;text-align:center}
 .tag.a{background:#1f5fa8}.tag.b{background:#d9730d}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace hdfe {
 
@@ -104,7 +105,26 @@ std::string seriesSvg(const PlotSeries& s, const PlotFrame& f) {
       (s.RightAxis ? " data-axis=\"right\"" : "") +
       (s.ReadoutDecimals >= 0 ? " data-decimals=\"" + std::to_string(s.ReadoutDecimals) + "\""
                               : std::string());
-  if (s.Dots) {
+  if (s.Bars) {
+    // Each bar is one closed path segment, so a reader counts its bars as
+    // it counts dots: by their moves.
+    const double base = f.py(std::clamp(0.0, std::min(f.YMin, f.YMax), std::max(f.YMin, f.YMax)));
+    for (std::size_t i = 0; i < n; ++i) {
+      data.append("M")
+          .append(px(f.px(s.X[i] - s.BarWidth / 2)))
+          .append(" ")
+          .append(px(base))
+          .append("V")
+          .append(px(f.py(s.Y[i])))
+          .append("H")
+          .append(px(f.px(s.X[i] + s.BarWidth / 2)))
+          .append("V")
+          .append(px(base))
+          .append("Z");
+    }
+    svg = "<path class=\"histogram\"" + common + " fill=\"" + s.Color + "\" fill-opacity=\"" +
+          fixed(s.Opacity, 2) + "\" stroke=\"#fff\" stroke-width=\"0.5\" d=\"" + data + "\"/>";
+  } else if (s.Dots) {
     for (std::size_t i = 0; i < n; ++i) {
       data.append("M").append(px(f.px(s.X[i]))).append(" ").append(px(f.py(s.Y[i]))).append("h0");
     }
@@ -142,7 +162,7 @@ std::string legend(const Plot& plot, const PlotFrame& f) {
   };
   // A series with no point (no second behind the target) shows nothing to name.
   for (const PlotSeries& s : plot.Series) {
-    if (!s.Name.empty() && !s.X.empty()) entry(s.Name, s.Color, s.Dots, s.Dash);
+    if (!s.Name.empty() && !s.X.empty()) entry(s.Name, s.Color, s.Dots || s.Bars, s.Dash);
   }
   for (const PlotLegendEntry& b : plot.BandLegend) entry(b.Name, b.Color, true, "");
   return svg + "</g>";
@@ -224,6 +244,84 @@ std::string renderBars(const BarChart& chart) {
   }
   svg += "</g><text class=\"label\" x=\"" + px(labelWidth) + "\" y=\"" + px(height - 6) + "\">" +
          escapeXml(chart.XLabel) + "</text>";
+  return svg + "</svg>";
+}
+
+std::string renderTornado(const TornadoChart& chart) {
+  const double labelWidth = 170.0;
+  const double margin = 70.0;  // room for the values written beside the bars
+  const double rowHeight = chart.BarHeight + 8.0;
+  const double top = 30.0;
+  const double n = static_cast<double>(chart.Labels.size());
+  const double height = top + n * rowHeight + 40.0;
+  double extent = 0.0;
+  for (const std::vector<double>* side : {&chart.Low, &chart.High}) {
+    for (double v : *side) {
+      if (std::isfinite(v)) extent = std::max(extent, std::abs(v));
+    }
+  }
+  if (extent <= 0.0) extent = 1.0;
+  const std::vector<double> ticks = niceTicks(-extent, extent, 6);
+  // The scale ends at a tick beyond the longest bar.
+  if (ticks.size() > 1) {
+    const double step = ticks[1] - ticks[0];
+    extent = std::ceil(extent / step - 1e-9) * step;
+  }
+  const std::vector<double> shown = niceTicks(-extent, extent, 6);
+  const double left = labelWidth + margin;
+  const double span = chart.Width - left - margin;
+  const auto x = [&](double v) { return left + (v + extent) / (2.0 * extent) * span; };
+  std::string svg = "<svg class=\"plot tornado\" data-plot=\"" + escapeXml(chart.Id) +
+                    "\" viewBox=\"0 0 " + px(chart.Width) + " " + px(height) +
+                    "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">";
+  const double bottom = top + n * rowHeight;
+  const double tickStep = shown.size() > 1 ? shown[1] - shown[0] : 1.0;
+  for (double t : shown) {
+    svg += "<line class=\"grid\" x1=\"" + px(x(t)) + "\" x2=\"" + px(x(t)) + "\" y1=\"" +
+           px(top - 4) + "\" y2=\"" + px(bottom) +
+           "\"/><text class=\"tick\" text-anchor=\"middle\" x=\"" + px(x(t)) + "\" y=\"" +
+           px(bottom + 14) + "\">" + tickLabel(t, tickStep) + "</text>";
+  }
+  for (std::size_t i = 0; i < chart.Labels.size(); ++i) {
+    svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(labelWidth - 8) + "\" y=\"" +
+           px(top + static_cast<double>(i) * rowHeight + chart.BarHeight * 0.75) + "\">" +
+           escapeXml(chart.Labels[i]) + "</text>";
+  }
+  const auto side = [&](const std::vector<double>& values, const std::string& name,
+                        const std::string& color, double offset) {
+    svg += "<g data-series=\"" + escapeXml(name) + "\" data-points=\"" +
+           std::to_string(chart.Labels.size()) + "\">";
+    for (std::size_t i = 0; i < chart.Labels.size(); ++i) {
+      const double v = i < values.size() ? values[i] : std::nan("");
+      const double y = top + static_cast<double>(i) * rowHeight + offset;
+      const double h = chart.BarHeight / 2.0;
+      const bool known = std::isfinite(v);
+      const double x0 = known ? std::min(x(0.0), x(v)) : x(0.0);
+      const double w = known ? std::max(0.5, std::abs(x(v) - x(0.0))) : 0.5;
+      svg += "<rect class=\"bar\" x=\"" + px(x0) + "\" y=\"" + px(y) + "\" width=\"" + px(w) +
+             "\" height=\"" + px(h) + "\" fill=\"" + color + "\"/>";
+      const bool right = !known || v >= 0.0;
+      svg += "<text class=\"tick\" text-anchor=\"" + std::string(right ? "start" : "end") +
+             "\" x=\"" + px(right ? x0 + w + 4 : x0 - 4) + "\" y=\"" + px(y + h - 1) + "\">" +
+             (known ? (v > 0 ? "+" : "") + fixed(v, chart.Decimals) : std::string("no result")) +
+             "</text>";
+    }
+    svg += "</g>";
+  };
+  side(chart.Low, chart.LowName, chart.LowColor, 0.0);
+  side(chart.High, chart.HighName, chart.HighColor, chart.BarHeight / 2.0);
+  svg += "<line class=\"frame\" x1=\"" + px(x(0.0)) + "\" x2=\"" + px(x(0.0)) + "\" y1=\"" +
+         px(top - 6) + "\" y2=\"" + px(bottom) + "\"/>";
+  svg += "<g class=\"legend\">";
+  double lx = left;
+  for (const auto& [name, color] :
+       {std::pair{chart.LowName, chart.LowColor}, std::pair{chart.HighName, chart.HighColor}}) {
+    svg += "<rect x=\"" + px(lx) + "\" y=\"6\" width=\"14\" height=\"10\" fill=\"" + color +
+           "\"/><text x=\"" + px(lx + 20) + "\" y=\"15\">" + escapeXml(name) + "</text>";
+    lx += 40.0 + 7.0 * static_cast<double>(name.size());
+  }
+  svg += "</g><text class=\"label\" text-anchor=\"middle\" x=\"" + px(left + span / 2) + "\" y=\"" +
+         px(height - 6) + "\">" + escapeXml(chart.XLabel) + "</text>";
   return svg + "</svg>";
 }
 

@@ -24,6 +24,10 @@ struct PlotSeries {
   // read-out comes from the drawn line, so whole-number series (the gear)
   // say so here.
   int ReadoutDecimals = -1;
+  // One bar per point instead of a line: from 0 (or the axis's end nearest
+  // to it) up to Y, BarWidth wide in x units, centred on X. A histogram.
+  bool Bars = false;
+  double BarWidth = 0.0;
 };
 
 // A shaded interval of the x axis, e.g. the seconds at standstill.
@@ -80,6 +84,27 @@ struct BarChart {
 };
 
 std::string renderBars(const BarChart& chart);
+
+// A tornado chart: one row per label, the change of a result when the label's
+// input is moved down (Low) and up (High), drawn as bars either side of 0,
+// rows in the order given (largest first, as a reader expects). A NaN (a side
+// that has no result) draws no bar and says so beside the row.
+struct TornadoChart {
+  std::string Id;
+  std::string XLabel;
+  std::vector<std::string> Labels;
+  std::vector<double> Low;
+  std::vector<double> High;
+  std::string LowName = "low";  // the series' names, also in the legend
+  std::string HighName = "high";
+  std::string LowColor = "#7fa9d9";
+  std::string HighColor = "#1f5fa8";
+  double Width = 900.0;
+  double BarHeight = 24.0;  // of a row: both bars
+  int Decimals = 3;         // of the values written beside each bar
+};
+
+std::string renderTornado(const TornadoChart& chart);
 
 // Tick positions at 1, 2 or 5 times a power of ten covering [min, max].
 std::vector<double> niceTicks(double min, double max, int approxCount);

@@ -80,6 +80,12 @@ class StudyPlan {
   // The varied keys as columns: the file's keys, then the --vary keys.
   const std::vector<const StudyKey*>& columns() const { return columns_; }
   Variant variant(std::size_t index) const;
+  // The --vary axes, none for given or sampled variants. Variant i lies at
+  // position i % gridSize() of the grid, whose last axis changes fastest;
+  // i / gridSize() is its row of the variants file.
+  const std::vector<VaryAxis>& axes() const { return axes_; }
+  std::size_t gridSize() const { return gridSize_; }
+  bool sampled() const { return samples_.has_value(); }
 
  private:
   std::vector<VaryAxis> axes_;

@@ -1,6 +1,8 @@
 #include "study/sensitivity.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "base/failure.h"
@@ -116,6 +118,22 @@ std::vector<SensitivityEntry> sensitivityEntries(const StudyPlan& plan,
     }
     entries.push_back(std::move(entry));
   }
+  return entries;
+}
+
+std::vector<SensitivityEntry> byLargestChange(std::vector<SensitivityEntry> entries,
+                                              const std::vector<double>& baseNumbers,
+                                              std::size_t column) {
+  const auto largest = [&](const SensitivityEntry& entry) {
+    double change = 0.0;
+    for (const SensitivitySide* side : {&entry.low, &entry.high}) {
+      const double d = std::fabs(side->numbers[column] - baseNumbers[column]);
+      if (d == d) change = std::max(change, d);
+    }
+    return change;
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const auto& a, const auto& b) { return largest(a) > largest(b); });
   return entries;
 }
 

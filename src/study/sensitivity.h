@@ -41,6 +41,13 @@ struct SensitivityEntry {
 std::vector<SensitivityEntry> sensitivityEntries(const StudyPlan& plan,
                                                  const StudySummary& summary);
 
+// The entries ordered by the largest change of the numeric column `column`
+// (StudySummary::columns) either side of the base's `baseNumbers`, largest
+// first, plan order among equals; a side without a result counts as no change.
+std::vector<SensitivityEntry> byLargestChange(std::vector<SensitivityEntry> entries,
+                                              const std::vector<double>& baseNumbers,
+                                              std::size_t column);
+
 // One row a key, side and numeric result column: key, step_pct, value,
 // base_value, column, base, varied, change, change_pct (of the base),
 // status, message.

@@ -37,6 +37,7 @@
 #include "study/results_files.h"
 #include "study/sensitivity.h"
 #include "study/study.h"
+#include "study/study_report.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ struct Arguments {
   std::vector<std::string> sample;
   std::size_t samples = 100;
   std::uint64_t seed = 1;
+  std::string report;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -110,7 +112,7 @@ void printKeys(std::ostream& out) {
   }
 }
 
-StudyPlan makePlan(const Arguments& args, std::ostream& console) {
+StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<std::string>& notes) {
   if (!args.sample.empty()) {
     SamplePlan samples;
     for (const std::string& option : args.sample) samples.axes.push_back(parseSample(option));
@@ -123,7 +125,10 @@ StudyPlan makePlan(const Arguments& args, std::ostream& console) {
   for (const std::string& option : args.vary) {
     axes.push_back(parseVary(option, values));
     values += axes.back().values.size();
-    if (!axes.back().warning.empty()) console << "Warning: " << axes.back().warning << '\n';
+    if (!axes.back().warning.empty()) {
+      console << "Warning: " << axes.back().warning << '\n';
+      notes.push_back("Warning: " + axes.back().warning);
+    }
   }
   std::optional<VariantTable> table;
   if (!args.variantsFile.empty()) {
@@ -188,19 +193,23 @@ std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::Run
 
 // The study table is never written over a file the study reads.
 void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
-  if (args.output.empty()) return;
-  hdfe::checkOutputs({{args.output, nullptr}}, studyInputs(args, base), "study table");
+  std::vector<hdfe::OutputFile> outputs;
+  if (!args.output.empty()) outputs.push_back({args.output, nullptr});
+  if (!args.report.empty()) outputs.push_back({args.report, nullptr});
+  if (outputs.empty()) return;
+  hdfe::checkOutputs(outputs, studyInputs(args, base),
+                     args.report.empty() ? "study table" : "study output");
 }
 
 // The table grows row by row in a scratch file beside its target, which it
 // replaces once the study ends (also when interrupted): an earlier table is
-// never left half overwritten.
+// never left half overwritten. The report is made the same way.
 class TableFile {
  public:
-  explicit TableFile(const std::string& name)
-      : name_(name), target_(hdfe::resolvedOutputName(name)) {
+  explicit TableFile(const std::string& name, std::string what = "study table")
+      : name_(name), what_(std::move(what)), target_(hdfe::resolvedOutputName(name)) {
     std::optional<std::string> scratch = hdfe::createScratchFile(target_);
-    if (!scratch) refuse("cannot write the study table " + name + ": " + std::strerror(errno));
+    if (!scratch) refuse("cannot write the " + what_ + " " + name + ": " + std::strerror(errno));
     scratch_ = *scratch;
     file_.open(scratch_, std::ios::binary | std::ios::trunc);
   }
@@ -213,15 +222,16 @@ class TableFile {
   void replaceTarget() {
     errno = 0;
     file_.close();
-    if (!file_) refuse("cannot write the study table " + name_ + ": " + std::strerror(errno));
+    if (!file_) refuse("cannot write the " + what_ + " " + name_ + ": " + std::strerror(errno));
     const bool replaced = hdfe::replaceByScratch(scratch_, target_);
     const int error = errno;
     scratch_.clear();
-    if (!replaced) refuse("cannot write the study table " + name_ + ": " + std::strerror(error));
+    if (!replaced) refuse("cannot write the " + what_ + " " + name_ + ": " + std::strerror(error));
   }
 
  private:
   std::string name_;
+  std::string what_;
   std::string target_;
   std::string scratch_;
   std::ofstream file_;
@@ -346,16 +356,6 @@ std::string changeText(const SensitivitySide& side, const BaseResult& base, std:
   return text.front() == '-' ? text : "+" + text;
 }
 
-double largestAverageChange(const SensitivityEntry& entry, const BaseResult& base,
-                            std::size_t column) {
-  double largest = 0.0;
-  for (const SensitivitySide* side : {&entry.low, &entry.high}) {
-    const double change = std::fabs(side->numbers[column] - base.numbers[column]);
-    if (change == change) largest = std::max(largest, change);
-  }
-  return largest;
-}
-
 void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
                       const StudySummary& summary, double percent) {
   if (!summary.base || !summary.base->result.complete) {
@@ -368,9 +368,7 @@ void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
   const std::size_t average = *summary.columns.find("average_km_per_l");
   const std::size_t urban = *summary.columns.find("urban_km_per_l");
   const std::size_t highway = *summary.columns.find("highway_km_per_l");
-  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-    return largestAverageChange(a, base, average) > largestAverageChange(b, base, average);
-  });
+  entries = byLargestChange(std::move(entries), base.numbers, average);
   const std::string step = hdfe::formatShortest(percent);
   out << "Sensitivity: each key alone at -" << step << " % and +" << step
       << " % of its base value; change of each figure in % of the base's (AVERAGE "
@@ -414,12 +412,13 @@ int runStudyTool(const Arguments& args) {
   checkStudyKind(args);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
+  std::vector<std::string> pageNotes;  // the warnings and notes, also on the report
   std::optional<StudyPlan> plan;
   std::vector<const StudyKey*> sensitivityKeys;
   if (args.sensitivity) {
     sensitivityKeys = hdfe::study::sensitivityKeys(args.sensitivityKeys);
   } else {
-    plan.emplace(makePlan(args, console));
+    plan.emplace(makePlan(args, console, pageNotes));
   }
   std::vector<Requirement> requirements;
   for (const std::string& expression : args.require) {
@@ -431,12 +430,18 @@ int runStudyTool(const Arguments& args) {
   const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
   const std::string note = hdfe::folderNote(
       args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files);
-  if (!note.empty()) console << "Note: " << note << ".\n";
+  if (!note.empty()) {
+    console << "Note: " << note << ".\n";
+    pageNotes.push_back("Note: " + note + ".");
+  }
   const BaseFiles base = readBaseFiles(args.spec);
   if (args.sensitivity) {
     std::vector<std::string> notes;
     plan.emplace(sensitivityPlan(base, sensitivityKeys, *args.sensitivity, notes));
-    for (const std::string& note : notes) console << "Note: " << note << ".\n";
+    for (const std::string& note : notes) {
+      console << "Note: " << note << ".\n";
+      pageNotes.push_back("Note: " + note + ".");
+    }
   }
   StudyOptions options;
   options.schedules = chooseSchedules(args, *plan, console);
@@ -444,6 +449,16 @@ int runStudyTool(const Arguments& args) {
   options.requirements = requirements;
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
+  if (!args.report.empty()) {
+    if (plan->size() > kMaxReportVariants) {
+      refuse("--report draws at most " + std::to_string(kMaxReportVariants) +
+             " variants, and this study has " + std::to_string(plan->size()) +
+             "; make the grid coarser or study its parts one by one");
+    }
+    // The page compares with the base vehicle and draws every row.
+    options.evaluateBase = true;
+    options.keepNumbers = true;
+  }
   if (!args.results.empty()) {
     std::error_code error;
     fs::create_directories(args.results, error);
@@ -452,7 +467,10 @@ int runStudyTool(const Arguments& args) {
              (error ? ": " + error.message() : std::string()));
     }
     options.resultsFolder = args.results;
-    checkResultsFolder(*plan, args.results, args.output, studyInputs(args, baseSettings));
+    std::vector<hdfe::NamedInput> taken = studyInputs(args, baseSettings);
+    // A variant's results file never replaces the report either.
+    if (!args.report.empty()) taken.push_back({"study report", args.report});
+    checkResultsFolder(*plan, args.results, args.output, taken);
   }
 
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
@@ -476,25 +494,39 @@ int runStudyTool(const Arguments& args) {
       if (!table) summary.tableFailure = "the table could not be written";
     }
   };
+  // Made before the first variant, so that a report that cannot be written
+  // stops the study before it runs.
+  std::optional<TableFile> report;
+  if (!args.report.empty()) report.emplace(args.report, "study report");
   StudySummary summary;
+  std::optional<TableFile> table;
   if (args.output.empty()) {
     writeTable(std::cout, summary);
     if (summary.tableFailure) {
       refuse("cannot write the study table to standard output: " + *summary.tableFailure);
     }
   } else {
-    TableFile table(args.output);
-    writeTable(table.stream(), summary);
+    table.emplace(args.output);
+    writeTable(table->stream(), summary);
     if (summary.tableFailure) {
       refuse("cannot write the study table " + args.output + ": " + *summary.tableFailure);
     }
-    table.replaceTarget();
   }
+  if (report) {
+    report->stream() << studyReportPage(
+        {*plan, options, summary, args.spec, hdfe::shiftJisToUtf8(baseSettings.VehicleName),
+         hdfe::shiftJisToUtf8(baseSettings.Category), pageNotes, args.sensitivity});
+  }
+  // The table and the report replace their targets together, once both are
+  // complete.
+  if (table) table->replaceTarget();
+  if (report) report->replaceTarget();
   if (args.sensitivity) {
     printSensitivity(console, sensitivityEntries(*plan, summary), summary, *args.sensitivity);
   }
   if (!args.sample.empty()) printSpreads(console, summary);
   printSummary(console, *plan, options, summary, args.sensitivity || !args.sample.empty());
+  if (report) console << "Report: " << args.report << '\n';
   if (summary.resultsNotWritten > 0) {
     refuse("the results files of " + std::to_string(summary.resultsNotWritten) +
            (summary.resultsNotWritten == 1 ? " variant" : " variants") +
@@ -562,6 +594,12 @@ int main(int argc, char** argv) {
   app.add_option("--seed", args.seed,
                  "the seed of --sample (1): one seed gives the same variants on every machine and "
                  "for every --jobs");
+  app.add_option("--report", args.report,
+                 "also write one self-contained HTML page of the study: the figures against "
+                 "each varied key, URBAN against HIGHWAY with its Pareto front, the best "
+                 "feasible variants against the base, the tornado charts of --sensitivity and "
+                 "the histograms of --sample")
+      ->type_name("STUDY.html");
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();

@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <sstream>
@@ -83,6 +85,26 @@ RunOutput runHdfeIn(const fs::path& folder, const std::vector<std::string>& args
   }
   result.out = out.str();
   result.err = err.str();
+  return result;
+}
+
+RunOutput runToolIn(const std::string& tool, const fs::path& folder,
+                    const std::vector<std::string>& args) {
+  const auto quoted = [](const std::string& text) {
+    std::string q = "'";
+    for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  const fs::path out = folder / ".tool_out";
+  const fs::path err = folder / ".tool_err";
+  std::string command =
+      "cd " + quoted(folder.string()) + " && " + quoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
+  for (const std::string& arg : args) command += " " + quoted(arg);
+  command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+  const int status = std::system(command.c_str());
+  RunOutput result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+  fs::remove(out);
+  fs::remove(err);
   return result;
 }
 

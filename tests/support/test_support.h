@@ -67,6 +67,11 @@ struct RunOutput {
 RunOutput runHdfeIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
                     const std::string& consoleInput = "");
 
+// Runs one of the built executables (hdfe-study, ...) with `args` inside
+// `folder`, as a user would from a shell there.
+RunOutput runToolIn(const std::string& tool, const std::filesystem::path& folder,
+                    const std::vector<std::string>& args);
+
 // Replaces every "\n" not preceded by "\r" with "\r\n": expected texts can be
 // written with plain newlines.
 std::string crlf(std::string_view text);

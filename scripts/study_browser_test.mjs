@@ -1,0 +1,136 @@
+// Checks hdfe-study report pages in headless Chromium. Arguments: the folder
+// for screenshots, then pages, each as NAME=PAGE.html, with the study table
+// written beside it (PAGE.csv, the same name). Every page must load without
+// a console error or a network request and every plot must draw each series
+// it declares, with points; the plots expected of the study's kind must be
+// there, and the best variants' table must hold the table's best rows.
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.argv[2], 'node_modules', 'x.js'));
+const { chromium } = require('playwright-core');
+
+// A CSV table of the study (RFC 4180, no quoted line ends in these studies).
+function readTable(file) {
+  const split = (line) => {
+    const cells = [];
+    let cell = '', quoted = false;
+    for (let i = 0; i < line.length; i++) {
+      const c = line[i];
+      if (quoted) {
+        if (c === '"' && line[i + 1] === '"') { cell += '"'; i++; } else if (c === '"') quoted = false; else cell += c;
+      } else if (c === '"') quoted = true;
+      else if (c === ',') { cells.push(cell); cell = ''; } else cell += c;
+    }
+    cells.push(cell);
+    return cells;
+  };
+  const [header, ...rows] = fs.readFileSync(file, 'utf8').trim().split(/\r?\n/).map(split);
+  return rows.map((r) => Object.fromEntries(r.map((v, i) => [header[i], v])));
+}
+
+// Series that may rightly be empty (nothing infeasible, no front).
+const mayBeEmpty = new Set(['infeasible']);
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+let failures = 0;
+const fail = (page, text) => { failures++; console.error(`FAIL ${page}: ${text}`); };
+
+for (const argument of process.argv.slice(3)) {
+  const [name, file] = argument.split('=');
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push(`network request ${r.url()}`); });
+  await page.goto('file://' + file, { waitUntil: 'load' });
+
+  const series = await page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
+    const plot = el.closest('svg.plot').dataset.plot;
+    let drawn;
+    if (el.tagName === 'polyline') drawn = el.getAttribute('points').trim().split(/\s+/).filter(Boolean).length;
+    else if (el.tagName === 'path') drawn = (el.getAttribute('d').match(/M/g) || []).length;
+    else drawn = el.querySelectorAll('rect.bar').length;
+    // What is drawn lies inside the plot's frame (its clip), or inside the
+    // picture where there is no frame: no point falls off its axes.
+    const svg = el.closest('svg.plot');
+    const clip = svg.querySelector('clipPath rect');
+    const frame = clip ? { x: clip.x.baseVal.value, y: clip.y.baseVal.value, width: clip.width.baseVal.value,
+      height: clip.height.baseVal.value } : svg.viewBox.baseVal;
+    const b = el.getBBox();
+    const inside = b.x >= frame.x - 1 && b.y >= frame.y - 1 && b.x + b.width <= frame.x + frame.width + 1 &&
+      b.y + b.height <= frame.y + frame.height + 1;
+    return { plot, series: el.dataset.series, declared: Number(el.dataset.points), drawn, visible: inside };
+  }));
+  const plots = await page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
+  for (const s of series) {
+    const key = `${s.plot}/${s.series}`;
+    if (s.drawn !== s.declared) fail(name, `${key}: ${s.drawn} points drawn, ${s.declared} declared`);
+    if (s.drawn === 0 && !mayBeEmpty.has(s.series)) fail(name, `${key} is empty`);
+    if (s.drawn > 0 && !s.visible) fail(name, `${key} is drawn outside its frame`);
+  }
+  for (const p of plots) {
+    if (!series.some((s) => s.plot === p && s.drawn > 0)) fail(name, `plot ${p} draws nothing`);
+  }
+
+  const rows = readTable(file.replace(/\.html$/, '.csv'));
+  const wanted = [];
+  if (name.includes('sensitivity')) {
+    wanted.push('tornado-average_km_per_l', 'tornado-urban_km_per_l', 'tornado-highway_km_per_l');
+    // One bar a key and side: as many keys as the table has.
+    const keys = new Set(rows.map((r) => r.key)).size;
+    for (const s of series.filter((s) => s.plot.startsWith('tornado-'))) {
+      if (s.drawn !== keys) fail(name, `${s.plot}/${s.series}: ${s.drawn} bars for ${keys} keys`);
+    }
+  } else {
+    wanted.push('urban-highway');
+    const keys = Object.keys(rows[0]).filter((k) => k !== 'name' && !k.includes('_km_per_l') &&
+      !/_s$|_pct$|_rpm$|_km_per_h$|^status$|^message$|^feasible$|^failed_requirement$/.test(k));
+    for (const key of keys) {
+      if (new Set(rows.map((r) => r[key])).size < 2) continue;
+      for (const figure of ['average', 'urban', 'midtown', 'highway']) wanted.push(`key-${key}-${figure}_km_per_l`);
+    }
+    // Each variant a dot, split between feasible and infeasible (or all complete).
+    const complete = rows.filter((r) => r.status === 'complete');
+    const dots = series.filter((s) => s.plot === 'urban-highway' && ['feasible', 'infeasible', 'complete'].includes(s.series))
+      .reduce((n, s) => n + s.drawn, 0);
+    if (complete.length <= 4000 && dots !== complete.length) fail(name, `urban-highway: ${dots} dots for ${complete.length} complete variants`);
+    if ('feasible' in rows[0]) {
+      const feasible = series.find((s) => s.plot === 'urban-highway' && s.series === 'feasible');
+      const count = rows.filter((r) => r.feasible === 'yes').length;
+      if (!feasible || feasible.drawn !== count) fail(name, `urban-highway: ${feasible && feasible.drawn} feasible dots, the table has ${count}`);
+    }
+    if (name.includes('sample')) {
+      for (const figure of ['average', 'urban', 'midtown', 'highway']) wanted.push(`histogram-${figure}_km_per_l`);
+      const bars = series.filter((s) => s.plot === 'histogram-average_km_per_l' && s.series === 'variants');
+      if (bars.length !== 1 || bars[0].drawn < 5) fail(name, 'the AVERAGE histogram has no bars');
+    } else {
+      // The best variant of the table heads the page's ranking.
+      const ranked = rows.filter((r) => r.status === 'complete' && (!('feasible' in r) || r.feasible === 'yes'))
+        .sort((a, b) => Number(b.average_km_per_l) - Number(a.average_km_per_l));
+      const first = await page.$eval('table.best tr:not(.base):nth-child(n+2) td:nth-child(2)', (e) => e.textContent).catch(() => null);
+      if (ranked.length > 0 && first !== ranked[0].name) fail(name, `the best is ${first}, the table's is ${ranked[0].name}`);
+    }
+  }
+  for (const p of wanted) if (!plots.includes(p)) fail(name, `plot ${p} missing`);
+
+  for (const e of errors) fail(name, `console: ${e}`);
+  const size = fs.statSync(file).size;
+  if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
+  await page.screenshot({ path: path.join(process.argv[2], `${name}.png`), fullPage: true });
+  await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`) });
+  // The README's picture: the ranking with its notes and the plots of the
+  // first varied key.
+  const ranking = await page.$('table.best');
+  if (ranking) {
+    const top = await page.$eval('table.best', (e) => e.getBoundingClientRect().top + window.scrollY - 50);
+    const bottom = await page.$eval('div.grid2', (e) => e.getBoundingClientRect().bottom + window.scrollY + 10);
+    await page.screenshot({ path: path.join(process.argv[2], `${name}-best.png`), fullPage: true,
+      clip: { x: 0, y: top, width: 1280, height: bottom - top } });
+  }
+  console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
+  await page.close();
+}
+await browser.close();
+if (failures > 0) { console.error(`${failures} failure(s)`); process.exit(1); }

@@ -1,0 +1,782 @@
+#include "study/study_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "analysis/html_report.h"
+#include "analysis/svg_plot.h"
+#include "analysis/variant_charts.h"
+#include "base/fields.h"
+#include "base/shift_jis.h"
+#include "eval/figure_table.h"
+#include "run/version.h"
+#include "study/columns.h"
+#include "study/requirements.h"
+#include "study/sampling.h"
+#include "study/sensitivity.h"
+
+namespace hdfe::study {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The figures an engineer decides by, AVERAGE first, by their columns of the
+// study table.
+struct Headline {
+  std::string average = columnOf(Span::Average, Quantity::WithKf);
+  std::string urban = columnOf(Span::Urban, Quantity::FuelEconomy);
+  std::string midTown = columnOf(Span::MidTown, Quantity::FuelEconomy);
+  std::string highway = columnOf(Span::Highway, Quantity::FuelEconomy);
+  std::vector<std::string> all() const { return {average, urban, midTown, highway}; }
+  std::vector<std::string> cycles() const { return {average, urban, highway}; }
+
+  static std::string columnOf(Span span, Quantity quantity) {
+    return std::string(findFigure(span, quantity)->name);
+  }
+};
+
+// A scatter plot draws at most this many dots a series: beyond it every
+// k-th row is drawn (the fronts, envelopes and rankings still use them all).
+constexpr std::size_t kMaxDots = 4000;
+
+constexpr const char* kFeasibleColor = "#1f5fa8";
+constexpr const char* kInfeasibleColor = "#9a9a9a";
+constexpr const char* kBaseColor = "#111111";
+constexpr const char* kBestColor = "#d9730d";
+constexpr const char* kFrontColor = "#d62728";
+constexpr const char* kNoiseBand = "#fde7cf";
+
+std::string cell(const std::string& text, bool left = false) {
+  return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
+}
+std::string head(const std::string& text, bool left = false) {
+  return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
+}
+std::string code(const std::string& text) { return "<code>" + escapeXml(text) + "</code>"; }
+std::string shown(const std::string& text) { return escapeXml(messageToUtf8(text)); }
+
+std::string figureText(double value) { return std::isfinite(value) ? fixed(value, 4) : ""; }
+
+// Six significant digits, the same text on every platform.
+std::string significant(double value) {
+  if (!std::isfinite(value)) return "";
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return std::string(text, end.ptr);
+}
+
+// A change in % with its sign, "" where there is none.
+std::string percentText(double change, int decimals = 2) {
+  if (!std::isfinite(change)) return "";
+  const std::string digits = fixed(std::abs(change), decimals);
+  if (digits.find_first_not_of("0.") == std::string::npos) return digits + " %";
+  return (change > 0 ? "+" : "−") + digits + " %";
+}
+
+std::string meaningOf(const std::string& column) {
+  const ResultColumn* found = findResultColumn(column);
+  return found != nullptr ? std::string(found->meaning) : column;
+}
+
+// The column's meaning and unit, as an axis is labelled.
+std::string axisLabel(const std::string& column) {
+  const ResultColumn* found = findResultColumn(column);
+  if (found == nullptr || found->unit.empty()) return meaningOf(column);
+  return meaningOf(column) + " [" + std::string(found->unit) + "]";
+}
+
+// What the page knows of every written row: its numbers, whether it is
+// complete and whether it meets every requirement.
+struct Page {
+  const StudyReport& report;
+  const StudySummary& summary;
+  const Headline figures;
+  std::vector<char> complete;
+  std::vector<char> feasible;
+  std::vector<double> baseNumbers;  // NaN where the base has none
+  bool requirements = false;
+  std::size_t stride = 1;   // of the rows drawn as dots
+  double noiseBand = kNaN;  // % of AVERAGE, the largest 95th percentile of any key
+  std::string html;
+
+  explicit Page(const StudyReport& r) : report(r), summary(r.summary) {
+    std::vector<Requirement> bound = r.options.requirements;
+    bindRequirements(bound, summary.columns);
+    requirements = !bound.empty();
+    baseNumbers = summary.base ? summary.base->numbers
+                               : std::vector<double>(summary.columns.names.size(), kNaN);
+    for (std::size_t row = 0; row < summary.numbers.size(); ++row) {
+      const bool done = summary.messages[row].empty();
+      complete.push_back(done);
+      feasible.push_back(done && !firstFailed(bound, summary.numbers[row], baseNumbers));
+    }
+    stride = std::max<std::size_t>(1, (summary.numbers.size() + kMaxDots - 1) / kMaxDots);
+  }
+  std::size_t rows() const { return summary.numbers.size(); }
+  std::size_t column(const std::string& name) const { return *summary.columns.find(name); }
+  double value(std::size_t row, std::size_t column) const { return summary.numbers[row][column]; }
+  void add(const std::string& text) { html += text; }
+};
+
+// The range of a plot's axis: every value with a little room either side.
+std::pair<double, double> axisRange(double low, double high) {
+  if (!std::isfinite(low) || !std::isfinite(high)) return {0.0, 1.0};
+  if (!(high > low)) {
+    const double room = low != 0.0 ? std::abs(low) * 0.01 : 1.0;
+    return {low - room, high + room};
+  }
+  const double room = (high - low) * 0.05;
+  return {low - room, high + room};
+}
+
+void widen(double value, double& low, double& high) {
+  if (!std::isfinite(value)) return;
+  low = std::min(low, value);
+  high = std::max(high, value);
+}
+
+PlotSeries dots(std::string name, std::string color, double size, double opacity = 1.0) {
+  PlotSeries s;
+  s.Name = std::move(name);
+  s.Color = std::move(color);
+  s.Dots = true;
+  s.Width = size;
+  s.Opacity = opacity;
+  return s;
+}
+
+PlotSeries line(std::string name, std::string color, double width, std::string dash = "") {
+  PlotSeries s;
+  s.Name = std::move(name);
+  s.Color = std::move(color);
+  s.Width = width;
+  s.Dash = std::move(dash);
+  return s;
+}
+
+// Every complete variant as a dot at (x, y), feasible ones apart from the
+// rest, with the base vehicle and the best feasible variant marked.
+Plot variantScatter(const Page& page, std::size_t x, std::size_t y) {
+  Plot p;
+  p.Hover = false;
+  PlotSeries good = dots(page.requirements ? "feasible" : "complete", kFeasibleColor, 7.0, 0.7);
+  PlotSeries bad = dots("infeasible", kInfeasibleColor, 6.0, 0.8);
+  double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
+  for (std::size_t row = 0; row < page.rows(); ++row) {
+    if (!page.complete[row]) continue;
+    const double vx = page.value(row, x);
+    const double vy = page.value(row, y);
+    if (!std::isfinite(vx) || !std::isfinite(vy)) continue;
+    widen(vx, xLow, xHigh);
+    widen(vy, yLow, yHigh);
+    if (row % page.stride != 0) continue;
+    PlotSeries& into = page.feasible[row] ? good : bad;
+    into.X.push_back(vx);
+    into.Y.push_back(vy);
+  }
+  p.Series.push_back(std::move(bad));
+  p.Series.push_back(std::move(good));
+  if (!page.requirements) p.Series.erase(p.Series.begin());
+  const double bx = page.baseNumbers[x];
+  const double by = page.baseNumbers[y];
+  if (std::isfinite(bx) && std::isfinite(by)) {
+    widen(bx, xLow, xHigh);
+    widen(by, yLow, yHigh);
+    PlotSeries base = dots("base", kBaseColor, 11.0);
+    base.X = {bx};
+    base.Y = {by};
+    p.Series.push_back(std::move(base));
+  }
+  // A random sample has no variant to build: its best is no choice.
+  if (!page.summary.best.empty() && !page.report.plan.sampled()) {
+    const std::size_t row = page.summary.best.front().index;
+    PlotSeries best = dots("best", kBestColor, 11.0);
+    best.X = {page.value(row, x)};
+    best.Y = {page.value(row, y)};
+    p.Series.push_back(std::move(best));
+  }
+  std::tie(p.XMin, p.XMax) = axisRange(xLow, xHigh);
+  std::tie(p.YMin, p.YMax) = axisRange(yLow, yHigh);
+  // Drawn half the page wide: the legend of six entries needs this much.
+  p.Width = 620.0;
+  p.Height = 340.0;
+  return p;
+}
+
+// --- overview -----------------------------------------------------------------
+
+std::string studyKind(const Page& page) {
+  if (page.report.sensitivityPercent) {
+    return "sensitivity: each key alone at ±" + formatShortest(*page.report.sensitivityPercent) +
+           " % of its base value";
+  }
+  if (page.report.plan.sampled()) return "random samples";
+  return page.report.plan.axes().empty() ? "variants" : "grid of variants";
+}
+
+void overview(Page& page) {
+  const StudyReport& r = page.report;
+  const StudySummary& s = page.summary;
+  page.add("<h1>Study: " + escapeXml(r.vehicleName) + "</h1>");
+  std::string keys;
+  for (const StudyKey* key : r.plan.columns()) {
+    keys += (keys.empty() ? "" : ", ") + code(std::string(key->name));
+  }
+  page.add("<p class=\"note\">Base specification " + code(messageToUtf8(r.specName)) +
+           " · category " + escapeXml(r.category) + " · " + studyKind(page) +
+           " · varied: " + (keys.empty() ? "nothing" : keys) + " · gear schedules " +
+           (r.options.schedules == ScheduleSource::Made ? "made for each variant"
+                                                        : "from the specification's files") +
+           " · hdfe-study, " + kVersionText + "</p>");
+  std::string counts = std::to_string(s.written) + " of " + std::to_string(s.total) +
+                       " variants evaluated: " + std::to_string(s.written - s.stopped) +
+                       " complete, " + std::to_string(s.stopped) + " stopped";
+  if (page.requirements) counts += "; " + std::to_string(s.feasible) + " meet every requirement";
+  page.add("<p>" + counts + ".</p>");
+  if (s.interrupted) {
+    page.add("<p class=\"alert\">The study was interrupted: this page shows the " +
+             std::to_string(s.written) + " variants evaluated before it stopped.</p>");
+  }
+  for (const std::string& note : r.notes) page.add("<p class=\"note\">" + shown(note) + "</p>");
+  if (s.base && !s.base->result.complete) {
+    page.add("<p class=\"alert\">The base vehicle stopped (" + shown(s.base->result.message) +
+             "): nothing is compared with it.</p>");
+  }
+  if (page.stride > 1) {
+    page.add("<p class=\"note\">The plots draw every " + std::to_string(page.stride) +
+             "th variant as a dot (at most " + std::to_string(kMaxDots) +
+             " a series); rankings, fronts and envelopes use every variant.</p>");
+  }
+}
+
+void requirementsSection(Page& page) {
+  if (!page.requirements) return;
+  const std::vector<Requirement>& requirements = page.report.options.requirements;
+  page.add("<h2>Requirements</h2><table class=\"requirements\"><tr>" + head("requirement", true) +
+           head("variants that fail it first") + "</tr>");
+  for (std::size_t k = 0; k < requirements.size(); ++k) {
+    page.add("<tr>" + cell(code(requirements[k].text), true) +
+             cell(std::to_string(page.summary.failedFirst[k])) + "</tr>");
+  }
+  page.add(
+      "</table><p class=\"note\">A variant is feasible when it completes both cycles and "
+      "meets every requirement; a variant is counted under the first requirement it fails. "
+      "Only feasible variants are ranked; on the plots the others are grey.</p>");
+}
+
+// --- the best feasible variants --------------------------------------------------
+
+std::string edgeNote(const Page& page) {
+  if (page.summary.best.empty()) return "";
+  const std::vector<GridEdge> edges =
+      gridEdges(page.report.plan, page.summary, page.summary.best.front().index);
+  if (edges.empty()) return "";
+  std::string where;
+  for (const GridEdge& e : edges) {
+    if (!where.empty()) where += "; ";
+    where += code(e.key) + " = " + escapeXml(formatShortest(e.value)) + " is the " +
+             (e.value == e.high ? "highest" : "lowest") + " value studied (" +
+             escapeXml(formatShortest(e.low)) + " to " + escapeXml(formatShortest(e.high)) + ")";
+  }
+  return "<p class=\"alert edge\">The best feasible variant lies on the edge of the grid: " +
+         where + ". A better one may lie beyond it: extend the range of " +
+         (edges.size() == 1 ? "that key" : "those keys") + ".</p>";
+}
+
+std::string noiseNote(const Page& page) {
+  const std::vector<RankedVariant>& best = page.summary.best;
+  if (best.size() < 2 || !std::isfinite(page.noiseBand)) return "";
+  const double spread = (best.front().average - best.back().average) / best.front().average * 100.0;
+  std::size_t close = 0;
+  for (const RankedVariant& v : best) {
+    close += v.average >= best.front().average * (1.0 - page.noiseBand / 100.0);
+  }
+  return "<p class=\"note\">The best " + std::to_string(best.size()) + " lie within " +
+         fixed(spread, 2) +
+         " % of the best's AVERAGE. Between neighbouring values of one key "
+         "AVERAGE moves by up to " +
+         fixed(page.noiseBand, 2) +
+         " % beyond the key's trend (the schedule-noise band, below), mostly as the gear "
+         "schedules change: " +
+         (close > 1
+              ? std::to_string(close) + " of them (marked ≈) are not told apart by this study."
+              : "the best stands clear of the others.") +
+         "</p>";
+}
+
+void bestSection(Page& page) {
+  const StudySummary& s = page.summary;
+  page.add(std::string("<h2>") + (page.requirements ? "Best feasible variants" : "Best variants") +
+           " by AVERAGE</h2>");
+  if (s.best.empty()) {
+    page.add("<p class=\"alert\">" +
+             std::string(page.requirements ? "No variant meets every requirement."
+                                           : "No variant completed both cycles.") +
+             "</p>");
+    return;
+  }
+  const std::size_t midTown = page.column(page.figures.midTown);
+  std::string t = "<table class=\"best\"><tr>" + head("rank", true) + head("name", true);
+  for (const StudyKey* key : page.report.plan.columns()) t += head(code(std::string(key->name)));
+  t += head("AVERAGE") + head("URBAN") + head("MID-TOWN") + head("HIGHWAY") +
+       head("AVERAGE against the base") + "</tr>";
+  const double baseAverage =
+      s.base && s.base->result.complete ? s.base->result.derived.AverageFC : kNaN;
+  if (s.base && s.base->result.complete) {
+    const VariantResult& b = s.base->result;
+    t += "<tr class=\"base\">" + cell("base", true) + cell("(base vehicle)", true);
+    for (const std::string& v : s.base->values) t += cell(escapeXml(v));
+    t += cell(figureText(b.derived.AverageFC)) + cell(figureText(b.urban.FuelEconomy)) +
+         cell(figureText(b.midTown.FuelEconomy)) + cell(figureText(b.highway.FuelEconomy)) +
+         cell("") + "</tr>";
+  }
+  for (std::size_t k = 0; k < s.best.size(); ++k) {
+    const RankedVariant& v = s.best[k];
+    const bool close = k > 0 && std::isfinite(page.noiseBand) &&
+                       v.average >= s.best.front().average * (1.0 - page.noiseBand / 100.0);
+    t += "<tr>" + cell(std::to_string(k + 1) + (close ? " ≈" : ""), true) +
+         cell(shown(v.name), true);
+    for (const std::string& value : v.values) t += cell(escapeXml(value));
+    t += cell("<b>" + figureText(v.average) + "</b>") + cell(figureText(v.urban)) +
+         cell(figureText(page.value(v.index, midTown))) + cell(figureText(v.highway)) +
+         cell(percentText((v.average - baseAverage) / baseAverage * 100.0)) + "</tr>";
+  }
+  page.add(t + "</table>");
+  page.add(edgeNote(page));
+  page.add(noiseNote(page));
+}
+
+// --- figures against the keys ------------------------------------------------------
+
+// The best feasible value of the figure at each value of the key, when the
+// key takes few values (a grid), as a line.
+PlotSeries envelope(const Page& page, std::size_t x, std::size_t y) {
+  std::map<double, double> best;
+  std::size_t counted = 0;
+  for (std::size_t row = 0; row < page.rows(); ++row) {
+    const double vx = page.value(row, x);
+    const double vy = page.value(row, y);
+    if (!page.feasible[row] || !std::isfinite(vx) || !std::isfinite(vy)) continue;
+    ++counted;
+    const auto [at, added] = best.emplace(vx, vy);
+    if (!added) at->second = std::max(at->second, vy);
+  }
+  PlotSeries s = line("best per value", kFeasibleColor, 1.4);
+  // Every value once (samples): no line to draw.
+  if (best.size() < 2 || best.size() == counted) return s;
+  for (const auto& [vx, vy] : best) {
+    s.X.push_back(vx);
+    s.Y.push_back(vy);
+  }
+  return s;
+}
+
+bool varies(const Page& page, std::size_t column) {
+  std::set<double> values;
+  for (std::size_t row = 0; row < page.rows() && values.size() < 2; ++row) {
+    const double v = page.value(row, column);
+    if (std::isfinite(v)) values.insert(v);
+  }
+  return values.size() > 1;
+}
+
+void keySection(Page& page) {
+  const NumericColumns& columns = page.summary.columns;
+  std::string plots;
+  for (std::size_t k = 0; k < columns.keyCount; ++k) {
+    if (!varies(page, k)) continue;
+    plots += "<h3>" + code(columns.names[k]) + "</h3><div class=\"grid2\">";
+    for (const std::string& figure : page.figures.all()) {
+      const std::size_t y = page.column(figure);
+      Plot p = variantScatter(page, k, y);
+      p.Id = "key-" + columns.names[k] + "-" + figure;
+      p.XLabel = columns.names[k];
+      p.YLabel = axisLabel(figure);
+      PlotSeries top = envelope(page, k, y);
+      if (!top.X.empty()) p.Series.insert(p.Series.begin(), std::move(top));
+      if (figure == page.figures.average && std::isfinite(page.noiseBand) &&
+          !page.summary.best.empty()) {
+        // The band of AVERAGE within the schedule noise of the best.
+        const double high = page.summary.best.front().average;
+        const double low = high * (1.0 - page.noiseBand / 100.0);
+        p.YMin = std::min(p.YMin, low);
+        p.Underlay = [low, high](const PlotFrame& f) {
+          return "<rect x=\"" + fixed(f.Left, 1) + "\" y=\"" + fixed(f.py(high), 1) +
+                 "\" width=\"" + fixed(f.Width, 1) + "\" height=\"" +
+                 fixed(std::max(0.5, f.py(low) - f.py(high)), 1) + "\" fill=\"" + kNoiseBand +
+                 "\"/>";
+        };
+        p.BandLegend = {{"noise band", kNoiseBand}};
+      }
+      plots += renderPlot(p);
+    }
+    plots += "</div>";
+  }
+  if (plots.empty()) return;
+  page.add("<h2>Figures against each varied key</h2>");
+  page.add(
+      "<p class=\"note\">Each dot is a variant; variants that share a key's value differ in "
+      "the other keys. The line joins the best " +
+      std::string(page.requirements ? "feasible " : "") +
+      "figure at each value of the key; <b>base</b> is the base vehicle, <b>best</b> the "
+      "best variant by AVERAGE, and the shaded band on AVERAGE the schedule noise below the "
+      "best (see below).</p>");
+  page.add(plots);
+}
+
+// --- URBAN against HIGHWAY -----------------------------------------------------------
+
+void paretoSection(Page& page) {
+  const std::size_t urban = page.column(page.figures.urban);
+  const std::size_t highway = page.column(page.figures.highway);
+  std::vector<double> xs(page.rows(), kNaN);
+  std::vector<double> ys(page.rows(), kNaN);
+  for (std::size_t row = 0; row < page.rows(); ++row) {
+    if (!page.feasible[row]) continue;
+    xs[row] = page.value(row, urban);
+    ys[row] = page.value(row, highway);
+  }
+  // Random samples are no choices to trade: they show how the two spread.
+  const std::vector<std::size_t> front =
+      page.report.plan.sampled() ? std::vector<std::size_t>{} : paretoFront(xs, ys);
+  Plot p = variantScatter(page, urban, highway);
+  p.Id = "urban-highway";
+  p.XLabel = axisLabel(page.figures.urban);
+  p.YLabel = axisLabel(page.figures.highway);
+  p.Width = 1000.0;
+  p.Height = 420.0;
+  PlotSeries frontLine = line("Pareto front", kFrontColor, 1.6);
+  PlotSeries frontDots = dots("on the Pareto front", kFrontColor, 6.5);
+  for (std::size_t row : front) {
+    frontLine.X.push_back(xs[row]);
+    frontLine.Y.push_back(ys[row]);
+  }
+  frontDots.X = frontLine.X;
+  frontDots.Y = frontLine.Y;
+  if (!front.empty()) {
+    p.Series.push_back(std::move(frontLine));
+    p.Series.push_back(std::move(frontDots));
+  }
+  page.add("<h2>URBAN against HIGHWAY</h2>");
+  page.add(renderPlot(p));
+  if (front.empty()) return;
+  page.add("<p class=\"note\">On the Pareto front no other " +
+           std::string(page.requirements ? "feasible " : "") +
+           "variant is better in both URBAN and HIGHWAY: choosing among them trades one for the "
+           "other. " +
+           std::to_string(front.size()) + (front.size() == 1 ? " variant" : " variants") +
+           " on the front, by URBAN:</p>");
+  constexpr std::size_t kShown = 12;
+  const NumericColumns& columns = page.summary.columns;
+  std::string t = "<table class=\"front\"><tr>" + head("name", true);
+  for (std::size_t k = 0; k < columns.keyCount; ++k) t += head(code(columns.names[k]));
+  t += head("URBAN") + head("HIGHWAY") + head("AVERAGE") + "</tr>";
+  const std::size_t average = page.column(page.figures.average);
+  for (std::size_t i = 0; i < front.size() && i < kShown; ++i) {
+    const std::size_t row = front[front.size() <= kShown ? i : i * front.size() / kShown];
+    t += "<tr>" + cell(shown(page.report.plan.variant(row).name), true);
+    for (std::size_t k = 0; k < columns.keyCount; ++k) {
+      t += cell(escapeXml(formatShortest(page.value(row, k))));
+    }
+    t += cell(figureText(page.value(row, urban))) + cell(figureText(page.value(row, highway))) +
+         cell(figureText(page.value(row, average))) + "</tr>";
+  }
+  page.add(t + "</table>");
+  if (front.size() > kShown) {
+    page.add("<p class=\"note\">" + std::to_string(kShown) + " of the " +
+             std::to_string(front.size()) + " evenly along the front.</p>");
+  }
+}
+
+// --- schedule noise ----------------------------------------------------------------------
+
+void noiseSection(Page& page, const std::vector<NeighbourNoise>& noise) {
+  if (noise.empty()) return;
+  page.add("<h2>Schedule-noise band</h2>");
+  std::string t = "<table class=\"noise\"><tr>" + head("key", true) + head("values between two") +
+                  head("figure", true) + head("median, %") + head("95th percentile, %") + "</tr>";
+  for (const NeighbourNoise& n : noise) {
+    t += "<tr>" + cell(code(n.key), true) + cell(std::to_string(n.points)) +
+         cell(escapeXml(meaningOf(n.column)), true) + cell(fixed(n.median, 3)) +
+         cell(fixed(n.p95, 3)) + "</tr>";
+  }
+  page.add(t + "</table>");
+  page.add(
+      "<p class=\"note\">For every value of a key that lies between two others (every other "
+      "key held), the distance of the figure from the straight line through its two "
+      "neighbours, in % of the figure. A smooth trend leaves nearly nothing; what remains is "
+      "mostly the gear schedules, which change in whole gears from one variant to the next. "
+      "Variants whose figures differ by less than the band are not told apart by the "
+      "study.</p>");
+}
+
+// --- sensitivity -----------------------------------------------------------------------
+
+void sensitivitySection(Page& page) {
+  const StudySummary& s = page.summary;
+  if (!s.base || !s.base->result.complete) return;
+  const std::vector<SensitivityEntry> entries = sensitivityEntries(page.report.plan, s);
+  if (entries.empty()) return;
+  const std::string step = formatShortest(*page.report.sensitivityPercent);
+  page.add("<h2>Sensitivity</h2>");
+  page.add("<p class=\"note\">Each key alone at −" + step + " % and +" + step +
+           " % of its base value, every other value the base's; the change of each figure in % "
+           "of the base's, largest first.</p>");
+  for (const std::string& figure : page.figures.cycles()) {
+    const std::size_t c = page.column(figure);
+    const double base = s.base->numbers[c];
+    TornadoChart chart;
+    chart.Id = "tornado-" + figure;
+    chart.XLabel = "change of " + meaningOf(figure) + " [% of the base's " + fixed(base, 4) + " " +
+                   std::string(findResultColumn(figure)->unit) + "]";
+    chart.LowName = "key −" + step + " %";
+    chart.HighName = "key +" + step + " %";
+    for (const SensitivityEntry& e : byLargestChange(entries, s.base->numbers, c)) {
+      chart.Labels.emplace_back(e.key->name);
+      chart.Low.push_back((e.low.numbers[c] - base) / base * 100.0);
+      chart.High.push_back((e.high.numbers[c] - base) / base * 100.0);
+    }
+    page.add("<h3>" + escapeXml(meaningOf(figure)) + "</h3>" + renderTornado(chart));
+  }
+  std::string t = "<table class=\"sensitivity\"><tr>" + head("key", true) + head("base value") +
+                  head("−" + step + " %") + head("+" + step + " %");
+  for (const char* figure : {"AVERAGE", "URBAN", "HIGHWAY"}) {
+    t += head(std::string(figure) + " −") + head(std::string(figure) + " +");
+  }
+  t += "</tr>";
+  const std::size_t average = page.column(page.figures.average);
+  for (const SensitivityEntry& e : byLargestChange(entries, s.base->numbers, average)) {
+    t += "<tr>" + cell(code(std::string(e.key->name)), true) +
+         cell(escapeXml(formatShortest(e.base))) + cell(escapeXml(formatShortest(e.low.value))) +
+         cell(escapeXml(formatShortest(e.high.value)));
+    for (const std::string& figure : page.figures.cycles()) {
+      const std::size_t c = page.column(figure);
+      const double base = s.base->numbers[c];
+      for (const SensitivitySide* side : {&e.low, &e.high}) {
+        t += cell(side->message.empty() ? percentText((side->numbers[c] - base) / base * 100.0, 3)
+                                        : "stopped");
+      }
+    }
+    t += "</tr>";
+  }
+  page.add(t + "</table>");
+}
+
+// --- samples ---------------------------------------------------------------------------
+
+void samplesSection(Page& page) {
+  const StudySummary& s = page.summary;
+  page.add("<h2>Spread of the figures</h2>");
+  const std::size_t complete = s.written - s.stopped;
+  std::string text = "Over the " + std::to_string(complete) + " complete variants";
+  if (page.requirements) {
+    text += "; " + std::to_string(s.feasible) + " of " + std::to_string(s.written) + " (" +
+            fixed(s.written > 0
+                      ? 100.0 * static_cast<double>(s.feasible) / static_cast<double>(s.written)
+                      : 0.0,
+                  1) +
+            " %) meet every requirement";
+  }
+  page.add("<p>" + text + ".</p><div class=\"grid2\">");
+  const std::vector<ColumnSpread> spreads = columnSpreads(s);
+  for (const std::string& figure : page.figures.all()) {
+    const std::size_t c = page.column(figure);
+    std::vector<double> values;
+    for (std::size_t row = 0; row < page.rows(); ++row) {
+      if (page.complete[row]) values.push_back(page.value(row, c));
+    }
+    const std::size_t bins = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::sqrt(static_cast<double>(values.size()))), 5, 40);
+    const Histogram h = histogramOf(values, bins);
+    if (h.counts.empty()) continue;
+    Plot p;
+    p.Id = "histogram-" + figure;
+    p.Hover = false;
+    p.XLabel = axisLabel(figure);
+    p.YLabel = "variants";
+    p.Width = 620.0;
+    p.Height = 320.0;
+    PlotSeries bars;
+    bars.Name = "variants";
+    bars.Color = kFeasibleColor;
+    bars.Bars = true;
+    bars.BarWidth = h.width;
+    bars.Opacity = 0.8;
+    std::size_t most = 1;
+    for (std::size_t b = 0; b < h.counts.size(); ++b) {
+      bars.X.push_back(h.centre(b));
+      bars.Y.push_back(static_cast<double>(h.counts[b]));
+      most = std::max(most, h.counts[b]);
+    }
+    p.XMin = h.start - h.width * 0.5;
+    p.XMax = h.start + h.width * (static_cast<double>(h.counts.size()) + 0.5);
+    p.YMin = 0.0;
+    p.YMax = static_cast<double>(most) * 1.15;
+    p.Series.push_back(std::move(bars));
+    const ColumnSpread& spread = spreads[c];
+    const std::pair<const char*, double> marks[] = {
+        {"5th percentile", spread.p5}, {"median", spread.p50}, {"95th percentile", spread.p95}};
+    for (const auto& [name, at] : marks) {
+      if (!std::isfinite(at)) continue;
+      PlotSeries mark = line(name, std::string(name) == "median" ? kBaseColor : kBestColor,
+                             std::string(name) == "median" ? 1.8 : 1.4,
+                             std::string(name) == "median" ? "" : "5 3");
+      mark.X = {at, at};
+      mark.Y = {0.0, p.YMax};
+      p.Series.push_back(std::move(mark));
+    }
+    page.add(renderPlot(p));
+  }
+  page.add("</div>");
+  std::string t = "<table class=\"spread\"><tr>" + head("column", true) + head("variants") +
+                  head("5 %") + head("50 %") + head("95 %") + "</tr>";
+  for (const ColumnSpread& spread : spreads) {
+    t += "<tr>" + cell(code(spread.name), true) + cell(std::to_string(spread.count)) +
+         cell(significant(spread.p5)) + cell(significant(spread.p50)) +
+         cell(significant(spread.p95)) + "</tr>";
+  }
+  page.add(t +
+           "</table><p class=\"note\">Percentiles linear between the two nearest ranks, "
+           "over the complete variants, to six significant digits (the study table has "
+           "every value exactly).</p>");
+}
+
+// --- stopped variants ------------------------------------------------------------------
+
+void stoppedSection(Page& page) {
+  if (page.summary.stopped == 0) return;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> reasons;  // count, first row
+  for (std::size_t row = 0; row < page.rows(); ++row) {
+    const std::string& message = page.summary.messages[row];
+    if (message.empty()) continue;
+    const auto [at, added] = reasons.emplace(message, std::pair{std::size_t{0}, row});
+    ++at->second.first;
+  }
+  std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> sorted(reasons.begin(),
+                                                                                  reasons.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+  page.add("<h2>Stopped variants</h2><table class=\"stopped\"><tr>" + head("variants") +
+           head("first", true) + head("why", true) + "</tr>");
+  constexpr std::size_t kShown = 10;
+  for (std::size_t k = 0; k < sorted.size() && k < kShown; ++k) {
+    page.add("<tr>" + cell(std::to_string(sorted[k].second.first)) +
+             cell(shown(page.report.plan.variant(sorted[k].second.second).name), true) +
+             cell(shown(sorted[k].first), true) + "</tr>");
+  }
+  page.add("</table>");
+  if (sorted.size() > kShown) {
+    page.add("<p class=\"note\">" + std::to_string(sorted.size() - kShown) +
+             " other reasons: the table's message column has every one.</p>");
+  }
+}
+
+// The line of figures through two neighbours at x, in the order given.
+double between(double x0, double y0, double x1, double y1, double x) {
+  return y0 + (y1 - y0) * ((x - x0) / (x1 - x0));
+}
+
+}  // namespace
+
+std::vector<NeighbourNoise> neighbourNoise(const StudyPlan& plan, const StudySummary& summary,
+                                           const std::vector<std::string>& columns) {
+  std::vector<NeighbourNoise> noise;
+  const std::vector<VaryAxis>& axes = plan.axes();
+  const std::size_t rows = summary.numbers.size();
+  std::size_t stride = plan.gridSize();
+  for (const VaryAxis& axis : axes) {
+    const std::size_t count = axis.values.size();
+    stride /= count;
+    const std::optional<std::size_t> key = summary.columns.find(axis.key->name);
+    if (!key || count < 3) continue;
+    for (const std::string& name : columns) {
+      const std::optional<std::size_t> column = summary.columns.find(name);
+      if (!column) continue;
+      std::vector<double> distances;
+      // Each line of the grid along this axis starts where its index is 0.
+      for (std::size_t start = 0; start < rows; ++start) {
+        if ((start % plan.gridSize()) / stride % count != 0) continue;
+        std::vector<std::pair<double, double>> line;
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::size_t row = start + i * stride;
+          if (row >= rows || !summary.messages[row].empty()) continue;
+          const double x = summary.numbers[row][*key];
+          const double y = summary.numbers[row][*column];
+          if (std::isfinite(x) && std::isfinite(y)) line.emplace_back(x, y);
+        }
+        std::sort(line.begin(), line.end());
+        for (std::size_t j = 1; j + 1 < line.size(); ++j) {
+          const auto [x0, y0] = line[j - 1];
+          const auto [x, y] = line[j];
+          const auto [x1, y1] = line[j + 1];
+          if (!(x1 > x0) || y == 0.0) continue;
+          distances.push_back(std::abs(y - between(x0, y0, x1, y1, x)) / std::abs(y) * 100.0);
+        }
+      }
+      if (distances.empty()) continue;
+      std::sort(distances.begin(), distances.end());
+      noise.push_back({std::string(axis.key->name), name, distances.size(),
+                       percentile(distances, 50.0), percentile(distances, 95.0)});
+    }
+  }
+  return noise;
+}
+
+std::vector<GridEdge> gridEdges(const StudyPlan& plan, const StudySummary& summary,
+                                std::size_t row) {
+  std::vector<GridEdge> edges;
+  if (row >= summary.numbers.size()) return edges;
+  for (const VaryAxis& axis : plan.axes()) {
+    const std::optional<std::size_t> column = summary.columns.find(axis.key->name);
+    if (!column) continue;
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (const Value& value : axis.values) {
+      double number = kNaN;
+      if (const auto* real = std::get_if<double>(&value)) number = *real;
+      if (const auto* whole = std::get_if<std::int32_t>(&value)) number = *whole;
+      widen(number, low, high);
+    }
+    const double value = summary.numbers[row][*column];
+    if (!(high > low)) continue;
+    if (value == low || value == high) {
+      edges.push_back({std::string(axis.key->name), value, low, high});
+    }
+  }
+  return edges;
+}
+
+std::string studyReportPage(const StudyReport& report) {
+  Page page(report);
+  const bool sensitivity = report.sensitivityPercent.has_value();
+  const bool sampled = report.plan.sampled();
+  const std::vector<NeighbourNoise> noise =
+      neighbourNoise(report.plan, report.summary, page.figures.all());
+  for (const NeighbourNoise& n : noise) {
+    if (n.column != page.figures.average) continue;
+    page.noiseBand = std::isfinite(page.noiseBand) ? std::max(page.noiseBand, n.p95) : n.p95;
+  }
+  page.add(reportPageStart("Study: " + report.vehicleName + " — hdfe-study"));
+  overview(page);
+  if (sensitivity) {
+    sensitivitySection(page);
+  } else {
+    requirementsSection(page);
+    if (!sampled) bestSection(page);
+    if (sampled) samplesSection(page);
+    keySection(page);
+    paretoSection(page);
+    noiseSection(page, noise);
+  }
+  stoppedSection(page);
+  page.add(reportPageEnd());
+  return page.html;
+}
+
+}  // namespace hdfe::study

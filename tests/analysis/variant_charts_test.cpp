@@ -1,0 +1,90 @@
+// The pieces of the pages of many variants: the Pareto front keeps exactly
+// the variants nothing beats in both figures, the histogram counts every
+// value once, and the bar and tornado series draw what they declare.
+
+#include "analysis/variant_charts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+
+#include "analysis/svg_plot.h"
+
+namespace hdfe {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ParetoFront, KeepsWhatNothingBeatsInBothByAscendingX) {
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+    std::vector<std::size_t> front;
+  };
+  const Case cases[] = {
+      {"a staircase and what lies under it", {1, 2, 3, 2, 1.5}, {3, 2, 1, 1, 2.5}, {0, 4, 1, 2}},
+      {"one point beats all", {1, 5, 2}, {1, 5, 4}, {1}},
+      {"equal in x: the higher y only", {2, 2, 1}, {1, 3, 3}, {1}},
+      {"equal points: the first only", {1, 2, 2}, {2, 1, 1}, {0, 1}},
+      {"a NaN is never on it", {kNaN, 1, 2}, {9, 1, kNaN}, {1}},
+      {"nothing", {}, {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(paretoFront(c.x, c.y), c.front) << c.what;
+}
+
+TEST(Histogram, CountsEveryFiniteValueOnce) {
+  const Histogram h = histogramOf({0.0, 1.0, 2.0, 3.0, 4.0, 4.0, kNaN, INFINITY}, 4);
+  ASSERT_EQ(h.counts.size(), 4u);
+  EXPECT_EQ(h.start, 0.0);
+  EXPECT_EQ(h.width, 1.0);
+  // The largest value counts in the last bin, not one past it.
+  EXPECT_EQ(h.counts, (std::vector<std::size_t>{1, 1, 1, 3}));
+  EXPECT_EQ(h.centre(0), 0.5);
+
+  const Histogram same = histogramOf({7.5, 7.5, 7.5}, 10);
+  ASSERT_EQ(same.counts, std::vector<std::size_t>{3});
+  EXPECT_LT(same.start, 7.5);
+  EXPECT_GT(same.start + same.width, 7.5);
+  EXPECT_TRUE(histogramOf({kNaN}, 5).counts.empty());
+}
+
+std::size_t count(const std::string& text, const std::string& pattern) {
+  const std::regex re(pattern);
+  return static_cast<std::size_t>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+}
+
+TEST(Charts, BarsAndTornadoDrawWhatTheyDeclare) {
+  Plot p;
+  p.Id = "h";
+  p.XMax = 10;
+  p.YMax = 5;
+  PlotSeries bars;
+  bars.Name = "variants";
+  bars.Bars = true;
+  bars.BarWidth = 1.0;
+  bars.X = {1, 2, 3};
+  bars.Y = {4, 0, 2};
+  p.Series.push_back(bars);
+  const std::string histogram = renderPlot(p);
+  EXPECT_NE(histogram.find("data-points=\"3\""), std::string::npos);
+  EXPECT_EQ(count(histogram, "M[0-9.]+ [0-9.]+V"), 3u) << histogram;
+
+  TornadoChart chart;
+  chart.Id = "t";
+  chart.Labels = {"final_ratio", "kf1"};
+  chart.Low = {-1.5, kNaN};
+  chart.High = {0.8, 0.2};
+  const std::string tornado = renderTornado(chart);
+  EXPECT_EQ(count(tornado, "data-points=\"2\""), 2u);
+  EXPECT_EQ(count(tornado, "class=\"bar\""), 4u);
+  // A side without a result says so rather than drawing a bar of nothing.
+  EXPECT_NE(tornado.find("no result"), std::string::npos);
+  EXPECT_NE(tornado.find("-1.500"), std::string::npos);
+  EXPECT_NE(tornado.find("+0.800"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hdfe
