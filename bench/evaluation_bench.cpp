@@ -12,8 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "eval/vehicle.h"
 #include "input/input_files.h"
 #include "run/driver.h"
+#include "study/evaluate.h"
+#include "study/file_values.h"
 
 namespace {
 
@@ -51,6 +54,37 @@ BENCHMARK_CAPTURE(BM_EvaluateFromMemory, t5_truck, std::string("t5-truck"))
 BENCHMARK_CAPTURE(BM_EvaluateFromMemory, tt2_tractor, std::string("tt2-tractor"))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EvaluateFromMemory, br4_city_bus, std::string("br4-city-bus"))
+    ->Unit(benchmark::kMicrosecond);
+
+// What the Python package runs for vehicle.evaluate() on a loaded vehicle,
+// without Python: the vehicle's held files, the load that finds the readers'
+// refusals with their places, then the study's evaluation of a variant (the
+// counts and the drivetrain limits with it). Python's rate against this one
+// is the cost of the binding alone (bench/python_bench.py); against
+// BM_EvaluateFromMemory, that of what the package computes besides.
+void BM_EvaluateAsPython(benchmark::State& state, const std::string& example) {
+  const std::string spec =
+      (std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" / example / "spec.txt")
+          .lexically_normal()
+          .string();
+  const hdfe::study::BaseFiles base = hdfe::study::readBaseFiles(spec);
+  for (auto _ : state) {
+    const hdfe::InputFiles files = hdfe::study::variantFiles(base, {});
+    hdfe::LoadedVehicle checked;
+    checked.settings.InputName = base.specName;
+    hdfe::loadVehicle(checked, files);
+    hdfe::VehicleRun run;
+    const hdfe::study::VariantResult result =
+        hdfe::study::evaluateVariant(run, base.specName, files, hdfe::study::ScheduleSource::Files);
+    benchmark::DoNotOptimize(result.derived);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_EvaluateAsPython, t5_truck, std::string("t5-truck"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EvaluateAsPython, tt2_tractor, std::string("tt2-tractor"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EvaluateAsPython, br4_city_bus, std::string("br4-city-bus"))
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,17 +13,26 @@
 #   - names typed at the prompts with CR LF line ends;
 #   - hdfe-schedule.exe writes the committed gear schedules and refuses two
 #     spellings of one Shift_JIS name (letter case, ".\");
-#   - Ctrl-C removes the scratch file of an unfinished output.
+#   - Ctrl-C removes the scratch file of an unfinished output;
+#   - the same number texts: every form the system prints a double in, and
+#     the doubles it reads from written numbers (numbers-check);
+#   - the same doubles: hdfe-report's JSON, trace CSV and page byte for byte
+#     the same for the three examples and for vehicles made from them that climb
+#     HIGHWAY's gradients at their full-load limit
+#     (scripts/make_climbing_vehicles.py), and hdfe-study's CSV of those
+#     vehicles and of drawn variants byte for byte the same.
 # Runs every check and exits non-zero when any failed. Wine's first start (about 15 s) makes
 # its prefix in build-windows/wineprefix; later runs reuse it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/prerequisites.sh --wine
+bash scripts/prerequisites.sh --python
 bash scripts/build-windows.sh >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 cmake -S . -B build >/dev/null
-cmake --build build -j 2 --target hdfe >/dev/null
+cmake --build build -j 2 --target hdfe hdfe-report hdfe-study hdfe_python numbers-check \
+  >/dev/null
 linux_hdfe="$root/build/hdfe"
 
 work="$root/build-windows/wine-test"
@@ -208,6 +217,77 @@ for mode in pending replaced; do
   if [ "$mode" = replaced ] && [ "$left" != result ]; then fail "Ctrl-C after the write: $left"; fi
 done
 passed "Ctrl-C removes an unfinished output's scratch file"
+
+# The number layer itself: a fixed list of awkward doubles (ties in binary
+# and in decimal, any bit pattern) in every form the system prints one (the
+# fields, messages, JSON), and the doubles read from written numbers
+# (exponents with E or D, more digits than a double holds).
+(cd "$work" && "$root/build/numbers-check" numbers-linux.txt) || fail "numbers-check: Linux"
+(cd "$work" && on_windows "$root/build-windows/numbers-check.exe" numbers-windows.txt) \
+  || fail "numbers-check.exe exit status"
+cmp -s "$work/numbers-linux.txt" "$work/numbers-windows.txt" \
+  || fail "numbers differ: $(cmp "$work/numbers-linux.txt" "$work/numbers-windows.txt" 2>&1 | head -n 1)"
+passed "the same number texts: $(wc -l <"$work/numbers-linux.txt") lines, $(wc -c <"$work/numbers-linux.txt") bytes"
+
+# The same doubles on both platforms: every figure, every second of both
+# traces and every study cell, in the shortest text that reads back as the
+# same double, so that a difference in the last bit shows. The made vehicles
+# climb at their limit, where the solver caps the torque second after second.
+started=$SECONDS
+climbing="$work/climbing"
+PYTHONPATH="$root/build/python" python3 scripts/make_climbing_vehicles.py "$climbing" \
+  >"$work/climbing.txt" || fail "scripts/make_climbing_vehicles.py"
+vehicles=0
+compared=0
+same_file() {  # what, Linux file, Windows file
+  if [ ! -s "$2" ] || [ ! -s "$3" ]; then
+    fail "$1: not written"
+  elif ! cmp -s "$2" "$3"; then
+    fail "$1: differs ($(cmp "$2" "$3" 2>&1 | head -n 1))"
+  else
+    compared=$((compared + $(wc -c <"$2")))
+  fi
+}
+while read -r name example; do
+  folder="$climbing/$name"
+  if [ -n "$example" ]; then cp -r "examples/$example" "$folder"; fi
+  (cd "$folder" && "$root/build/hdfe-report" spec.txt -o linux.html --json linux.json \
+    --csv linux.csv >/dev/null 2>&1) || fail "$name: Linux hdfe-report"
+  (cd "$folder" && on_windows "$package/hdfe-report.exe" spec.txt -o windows.html \
+    --json windows.json --csv windows.csv >/dev/null 2>&1) || fail "$name: hdfe-report.exe"
+  same_file "$name: hdfe-report --json" "$folder/linux.json" "$folder/windows.json"
+  same_file "$name: hdfe-report --csv" "$folder/linux.csv" "$folder/windows.csv"
+  same_file "$name: hdfe-report page" "$folder/linux.html" "$folder/windows.html"
+  vehicles=$((vehicles + 1))
+done < <(printf '%s\n' "t5-truck t5-truck" "tt2-tractor tt2-tractor" "br4-city-bus br4-city-bus"
+  cat "$work/climbing.txt")
+# The made vehicles are what they are made for: every one lacks torque on
+# HIGHWAY.
+python3 -c '
+import json, sys
+folder = sys.argv[1]
+names = [line.strip() for line in open(sys.argv[2])]
+figures = [json.load(open(f"{folder}/{name}/linux.json")) for name in names]
+weak = [n for n, f in zip(names, figures) if not f["energyAudit"]["HIGHWAY"]["LackOfTorqueSeconds"]]
+sys.exit("no lack of torque on HIGHWAY: " + " ".join(weak) if weak else 0)
+' "$climbing" "$work/climbing.txt" || fail "made vehicles that do not climb at their limit"
+# One study of each example over the same vehicles (and a few that stop, for
+# the stop messages' numbers), and one of drawn variants (the sampler's values).
+study() {  # what, arguments of hdfe-study
+  local what=$1
+  shift
+  "$root/build/hdfe-study" "$@" --jobs 2 -o "$climbing/$what-linux.csv" >/dev/null 2>&1 \
+    || fail "$what: Linux hdfe-study"
+  on_windows "$package/hdfe-study.exe" "$@" --jobs 2 -o "$climbing/$what-windows.csv" \
+    >/dev/null 2>&1 || fail "$what: hdfe-study.exe"
+  same_file "$what: hdfe-study CSV" "$climbing/$what-linux.csv" "$climbing/$what-windows.csv"
+}
+for example in t5-truck tt2-tractor br4-city-bus; do
+  study "$example-study" "examples/$example/spec.txt" --variants "$climbing/$example-variants.csv"
+done
+study sampled examples/tt2-tractor/spec.txt --sample "full_load_scale=uniform(0.5,1.0)" \
+  --sample "air_coefficient=normal(0.04,0.01)" --samples 200 --seed 22
+passed "the same doubles: $vehicles vehicles' JSON, traces and pages and 4 studies, $compared bytes, in $((SECONDS - started)) s"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows check(s) failed" >&2

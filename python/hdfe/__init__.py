@@ -30,9 +30,11 @@ from . import _hdfe
 
 __all__ = [
     "Evaluation",
+    "Event",
     "Finding",
     "InputError",
     "Key",
+    "Stop",
     "Vehicle",
     "check",
     "evaluate",
@@ -123,6 +125,74 @@ def check(spec_file: PathLike) -> List[Finding]:
     return [Finding(*finding) for finding in _hdfe.check(os.fspath(spec_file))]
 
 
+@dataclasses.dataclass(frozen=True)
+class Event:
+    """Something the run met in a cycle and went on: what ``hdfe`` warns of
+    on its console, as data. ``cycle`` is "URBAN" or "HIGHWAY", ``second``
+    the second of the cycle (the preparatory step made before second 1 counts
+    as second 1, ``preparatory`` True). ``kind`` is one of
+
+    - "lack_of_torque": the speed search ran, the vehicle falls behind the
+      target (the caution; ``figures``' ``*_lack_of_torque_s`` counts the
+      distinct seconds);
+    - "speed_capped": in the top gear the speed is capped where the engine
+      reaches Nex;
+    - "slow_convergence": the speed search took more than 995 iterations,
+      ``repeats`` of them beyond;
+    - "above_target": the trace check found the real speed above the target
+      by more than the speed tolerance.
+
+    ``repeats`` is 1 for every other kind; ``text`` says the kind in English.
+    """
+
+    cycle: str
+    second: int
+    kind: str
+    preparatory: bool
+    repeats: int
+    text: str
+
+
+@dataclasses.dataclass(frozen=True)
+class Stop:
+    """Why a run stopped, as data; ``str(stop)`` is the reason in one line.
+
+    ``kind`` is one of "missing_gear" (gear 0 with a target above
+    standstill), "unknown_gear" (a gear the gearbox does not have),
+    "speed_under_limit" (the speed search ends below the gear's minimum
+    engine speed), "engine_overrun" (the engine would reach Nex),
+    "speed_below_zero", "torque_above_full_load" (the trace check),
+    "schedule_refused" (a gear schedule file does not read; ``file`` and
+    ``line`` say where), "fuel_rate_failed" (the fuel map cannot give the
+    fuel rate), or "failed" (none of these; only ``message`` is set).
+
+    ``cycle`` ("URBAN" or "HIGHWAY") and ``second`` say where (second 0:
+    belongs to no second); ``gear`` is the scheduled gear of that second,
+    ``target_km_per_h`` its target, ``start_km_per_h`` the speed it started
+    from, ``reached_km_per_h`` and ``engine_speed_rpm`` where the solver got
+    before it stopped, ``full_load_pct`` the engine torque as a share of the
+    full-load torque (torque_above_full_load), ``preparatory`` True in the
+    preparatory step made for second 1.
+    """
+
+    kind: str
+    message: str
+    cycle: Optional[str] = None
+    second: int = 0
+    gear: int = 0
+    target_km_per_h: float = math.nan
+    start_km_per_h: float = math.nan
+    reached_km_per_h: float = math.nan
+    engine_speed_rpm: float = math.nan
+    full_load_pct: float = math.nan
+    preparatory: bool = False
+    file: Optional[str] = None
+    line: int = 0
+
+    def __str__(self) -> str:
+        return self.message
+
+
 def _frame(columns: Dict[str, Any]) -> Any:
     """A pandas DataFrame of the columns, or the columns themselves when
     pandas is not installed."""
@@ -137,14 +207,17 @@ class Evaluation:
     """One vehicle evaluated over URBAN and HIGHWAY.
 
     ``complete`` is False when the run stopped (``hdfe`` would write no
-    results file): ``stop`` then says why and ``figures`` is empty.
+    results file): ``stop`` then says why and ``figures`` is empty; the
+    ``events`` up to the stop and the ``limits`` are still there.
     """
 
-    __slots__ = ("_result", "_figures")
+    __slots__ = ("_result", "_figures", "_events", "_stop")
 
     def __init__(self, result: Any) -> None:
         self._result = result
         self._figures: Optional[Dict[str, float]] = None
+        self._events: Optional[List[Event]] = None
+        self._stop: Optional[Stop] = None
 
     @property
     def complete(self) -> bool:
@@ -152,9 +225,35 @@ class Evaluation:
         return bool(self._result.complete)
 
     @property
-    def stop(self) -> Optional[str]:
-        """Why the run stopped, in one line; None for a complete run."""
-        return None if self._result.complete else self._result.message
+    def stop(self) -> Optional[Stop]:
+        """Why the run stopped (a Stop: kind, cycle, second, gear, speeds;
+        ``str()`` of it is the reason in one line); None for a complete run."""
+        if self._stop is None and not self._result.complete:
+            self._stop = Stop(**self._result.stop())
+        return self._stop
+
+    @property
+    def events(self) -> List[Event]:
+        """Every Event of the run in the order it met them: URBAN's, then
+        HIGHWAY's, each cycle's solver events second by second, then the
+        seconds its trace check found above the target. Up to the stop when
+        the run stopped. ``pandas.DataFrame(evaluation.events)`` makes a
+        table of them."""
+        if self._events is None:
+            self._events = [Event(*event) for event in self._result.events()]
+        return list(self._events)
+
+    @property
+    def limits(self) -> Dict[str, float]:
+        """What the drivetrain can do at all, under the names of the
+        ``hdfe-study`` table's columns and with the very doubles it writes:
+        ``gradeability_pct`` (the steepest grade climbed at gross vehicle
+        weight, %), ``grade_at_80_pct`` (the steepest grade held at 80 km/h,
+        %), ``top_speed_km_per_h`` (on a level road) and
+        ``engine_speed_at_80_rpm`` (in the highest gear). NaN where a limit
+        does not exist (no gear holds 80 km/h, say). There also when the run
+        stopped."""
+        return dict(self._result.limits())
 
     @property
     def figures(self) -> Dict[str, float]:

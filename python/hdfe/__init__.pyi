@@ -41,11 +41,57 @@ class Key:
         self, name: str, file: str, position: int, kind: str, drivetrain: bool, meaning: str
     ) -> None: ...
 
+class Event:
+    cycle: str
+    second: int
+    kind: str
+    preparatory: bool
+    repeats: int
+    text: str
+    def __init__(
+        self, cycle: str, second: int, kind: str, preparatory: bool, repeats: int, text: str
+    ) -> None: ...
+
+class Stop:
+    kind: str
+    message: str
+    cycle: Optional[str]
+    second: int
+    gear: int
+    target_km_per_h: float
+    start_km_per_h: float
+    reached_km_per_h: float
+    engine_speed_rpm: float
+    full_load_pct: float
+    preparatory: bool
+    file: Optional[str]
+    line: int
+    def __init__(
+        self,
+        kind: str,
+        message: str,
+        cycle: Optional[str] = ...,
+        second: int = ...,
+        gear: int = ...,
+        target_km_per_h: float = ...,
+        start_km_per_h: float = ...,
+        reached_km_per_h: float = ...,
+        engine_speed_rpm: float = ...,
+        full_load_pct: float = ...,
+        preparatory: bool = ...,
+        file: Optional[str] = ...,
+        line: int = ...,
+    ) -> None: ...
+
 class Evaluation:
     @property
     def complete(self) -> bool: ...
     @property
-    def stop(self) -> Optional[str]: ...
+    def stop(self) -> Optional[Stop]: ...
+    @property
+    def events(self) -> List[Event]: ...
+    @property
+    def limits(self) -> Dict[str, float]: ...
     @property
     def figures(self) -> Dict[str, float]: ...
     @property

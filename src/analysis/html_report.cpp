@@ -745,8 +745,8 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
             headOf(0, "A", true) + headOf(1, "B", true) + "</tr>";
     for (const InputDifference& d : differences) {
       html += "<tr>" + cell("<code>" + escapeXml(d.Key) + "</code>", true) +
-              cellOf(0, d.A.empty() ? "–" : escapeXml(d.A), true) +
-              cellOf(1, d.B.empty() ? "–" : escapeXml(d.B), true) + "</tr>";
+              cellOf(0, d.A.empty() ? "–" : escapeXml(shiftJisToUtf8(d.A)), true) +
+              cellOf(1, d.B.empty() ? "–" : escapeXml(shiftJisToUtf8(d.B)), true) + "</tr>";
     }
     html += "</table>";
   }
@@ -760,8 +760,8 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
       continue;
     }
     rows += "<tr>" + cell(escapeXml(fa[k].Role) + " file", true) +
-            cellOf(0, "<code>" + escapeXml(fa[k].Name) + "</code>", true) +
-            cellOf(1, "<code>" + escapeXml(fb[k].Name) + "</code>", true) +
+            cellOf(0, "<code>" + escapeXml(messageToUtf8(fa[k].Name)) + "</code>", true) +
+            cellOf(1, "<code>" + escapeXml(messageToUtf8(fb[k].Name)) + "</code>", true) +
             cellOf(0, "<code>" + fa[k].Sha256.substr(0, 12) + "…</code>", true) +
             cellOf(1, "<code>" + fb[k].Sha256.substr(0, 12) + "…</code>", true) + "</tr>";
   }

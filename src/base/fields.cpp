@@ -333,4 +333,20 @@ std::string formatShortest(double value) {
   return std::string(text, result.ptr);
 }
 
+std::string formatFixed(double value, int decimals) {
+  char text[kMinimalFieldRoom];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                    std::clamp(decimals, 0, kMaxDecimals));
+  return std::string(text, result.ptr);
+}
+
+std::string formatGeneral(double value, int precision) {
+  // At most 17 significant digits tell doubles apart; more only add the
+  // exact binary value's tail, which no message needs.
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                                    std::clamp(precision, 0, 17));
+  return std::string(text, result.ptr);
+}
+
 }  // namespace hdfe

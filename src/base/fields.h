@@ -43,4 +43,13 @@ constexpr std::size_t fieldRoom(int width) {
 // official layout): the shortest text that reads back as the same double.
 std::string formatShortest(double value);
 
+// A number in a message with a fixed count of decimals (up to 100), or with
+// `precision` significant digits (up to 17), as C's "%.*f" and "%.*g" write
+// it in the C locale. The
+// C runtime's printf differs between platforms (and on Windows between
+// runtimes); these are the C++ library's own conversions of the exact binary
+// value, so a message reads the same on every platform.
+std::string formatFixed(double value, int decimals);
+std::string formatGeneral(double value, int precision);
+
 }  // namespace hdfe

@@ -1,8 +1,8 @@
 #include "check/categories.h"
 
-#include <cstdio>
 #include <sstream>
 
+#include "base/fields.h"
 #include "input/category_table.h"
 #include "input/readers.h"
 #include "input/records.h"
@@ -12,9 +12,7 @@ namespace {
 
 // Up to `decimals` decimals, without trailing zeros: 2.49, 3.266, 5647.5.
 std::string compact(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string result = text;
+  std::string result = formatFixed(value, decimals);
   if (result.find('.') != std::string::npos) {
     while (result.back() == '0') result.pop_back();
     if (result.back() == '.') result.pop_back();

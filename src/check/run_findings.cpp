@@ -3,7 +3,6 @@
 // fall behind the target, lack torque or run outside the measured fuel map.
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/failure.h"
 #include "base/fields.h"
@@ -18,11 +17,7 @@
 namespace hdfe::check {
 namespace {
 
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string fixed(double value, int decimals) { return formatFixed(value, decimals); }
 
 struct CycleFiles {
   const std::string& scheduleFile;

@@ -4,8 +4,8 @@
 // that do not decrease and schedules that do not fit the cycle or gearbox.
 
 #include <algorithm>
-#include <cstdio>
 
+#include "base/fields.h"
 #include "base/output.h"
 #include "check/inputs.h"
 #include "sim/cycles.h"
@@ -17,9 +17,7 @@ namespace {
 // Speeds and torques in messages, to a tenth at most: values read from the
 // files show as written, interpolated ones without a tail of digits.
 std::string compact(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  std::string result = text;
+  std::string result = formatFixed(value, 1);
   if (result.size() > 2 && result.compare(result.size() - 2, 2, ".0") == 0) {
     result.resize(result.size() - 2);
   }

@@ -1,9 +1,9 @@
 // The stops of an evaluation described in plain English, for the tools
 // other than hdfe (hdfe prints its own console lines, run/messages.cpp).
 
-#include <cstdio>
 #include <string>
 
+#include "base/fields.h"
 #include "base/texts.h"
 #include "eval/evaluate.h"
 
@@ -11,11 +11,7 @@ namespace hdfe {
 
 namespace {
 
-std::string number(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string number(double value, int decimals) { return formatFixed(value, decimals); }
 
 std::string reason(const RunStop& s) {
   const std::string gear = "gear " + std::to_string(s.gear);

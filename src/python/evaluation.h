@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "eval/evaluate.h"
 #include "python/bindings.h"
 #include "run/evaluation.h"
 #include "study/evaluate.h"
@@ -14,6 +15,10 @@ namespace hdfe::python {
 struct EvaluationResult {
   std::shared_ptr<const VehicleRun> run;
   study::VariantResult result;
+  // The evaluation's own data: the events, trace checks and stop of each
+  // cycle (the traces of a complete run are in `run`).
+  Evaluation evaluation;
+  std::string folder;  // the specification file's, where file names are read
 };
 
 // The schedules a vehicle is evaluated with: "files" (the specification's

@@ -71,6 +71,100 @@ py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleNam
   return columns;
 }
 
+// Stable names of the kinds, as Python code compares them.
+const char* eventKindName(SolverEventKind kind) {
+  switch (kind) {
+    case SolverEventKind::SlowConvergence:
+      return "slow_convergence";
+    case SolverEventKind::SpeedCapped:
+      return "speed_capped";
+    case SolverEventKind::LackOfTorque:
+      break;
+  }
+  return "lack_of_torque";
+}
+
+const char* stopKindName(StopKind kind) {
+  switch (kind) {
+    case StopKind::MissingGear:
+      return "missing_gear";
+    case StopKind::UnknownGear:
+      return "unknown_gear";
+    case StopKind::SpeedUnderLimit:
+      return "speed_under_limit";
+    case StopKind::EngineOverrun:
+      return "engine_overrun";
+    case StopKind::SpeedBelowZero:
+      return "speed_below_zero";
+    case StopKind::TorqueAboveFullLoad:
+      return "torque_above_full_load";
+    case StopKind::ScheduleRefused:
+      return "schedule_refused";
+    case StopKind::FuelRateFailed:
+      break;
+  }
+  return "fuel_rate_failed";
+}
+
+// Every event of both cycles in the order the run met them: per cycle the
+// solver's events, then the seconds the trace check found above the target.
+// Each as (cycle, second, kind, preparatory, repeats, text).
+py::list eventsOf(const EvaluationResult& evaluation) {
+  py::list events;
+  for (const CycleEvaluation* c : {&evaluation.evaluation.urban, &evaluation.evaluation.highway}) {
+    const std::string cycle(cycleName(c->id));
+    for (const SolverEvent& e : c->events) {
+      events.append(py::make_tuple(cycle, e.second, eventKindName(e.kind), e.preparatory, e.repeats,
+                                   std::string(eventText(e.kind))));
+    }
+    for (const std::int32_t second : c->check.aboveTarget) {
+      events.append(
+          py::make_tuple(cycle, second, "above_target", false, 1, std::string(kAboveTargetText)));
+    }
+  }
+  return events;
+}
+
+// The stop as a dict of its fields, None for a complete run. A run that
+// failed outside the evaluation (no stop of its own) has the kind "failed".
+py::object stopOf(const EvaluationResult& evaluation) {
+  if (evaluation.result.complete) return py::none();
+  py::dict stop;
+  stop["message"] = evaluation.result.message;
+  const std::optional<RunStop>& s = evaluation.evaluation.stop;
+  if (!s) {
+    stop["kind"] = "failed";
+    return stop;
+  }
+  stop["kind"] = stopKindName(s->kind);
+  stop["cycle"] = std::string(cycleName(s->cycle));
+  stop["second"] = s->second;
+  stop["gear"] = s->gear;
+  stop["target_km_per_h"] = s->Vtarget;
+  stop["start_km_per_h"] = s->Vprev;
+  stop["reached_km_per_h"] = s->Vreal;
+  stop["engine_speed_rpm"] = s->Ne;
+  stop["full_load_pct"] = s->T_norm;
+  stop["preparatory"] = s->preparatory;
+  if (s->failure && !s->failure->where.file.empty()) {
+    stop["file"] = resolvedPath(s->failure->where.file, evaluation.folder);
+    stop["line"] = s->failure->where.line;
+  }
+  return stop;
+}
+
+// The drivetrain limits under the names of the study table's columns, the
+// very doubles it writes (NaN where a limit does not exist).
+py::dict limitsOf(const EvaluationResult& evaluation) {
+  py::dict limits;
+  for (const study::ResultColumn& column : study::resultColumns()) {
+    if (column.limit != nullptr) {
+      limits[py::str(std::string(column.name))] = column.limit(evaluation.result.limits);
+    }
+  }
+  return limits;
+}
+
 }  // namespace
 
 study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& changed,
@@ -116,7 +210,8 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
       LoadedVehicle checked;
       checked.settings.InputName = vehicle.base->specName;
       loadVehicle(checked, files);
-      evaluation.result = study::evaluateVariant(*run, vehicle.base->specName, files, source);
+      evaluation.result = study::evaluateVariant(*run, vehicle.base->specName, files, source,
+                                                 nullptr, &evaluation.evaluation);
     } catch (const FatalStop& stop) {
       refused = stop;
     }
@@ -126,6 +221,7 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
                     vehicle.changes.empty() ? std::string() : "the varied vehicle");
   }
   evaluation.run = std::move(run);
+  evaluation.folder = vehicle.folder();
   return evaluation;
 }
 
@@ -138,7 +234,10 @@ void bindEvaluation(py::module_& m) {
           "vehicle_name",
           [](const EvaluationResult& e) { return py::bytes(e.run->settings.VehicleName); })
       .def("figures", [](const EvaluationResult& e) { return figures(e.result); })
-      .def("trace", &traceOf, py::arg("cycle"));
+      .def("trace", &traceOf, py::arg("cycle"))
+      .def("events", &eventsOf)
+      .def("stop", &stopOf)
+      .def("limits", &limitsOf);
 }
 
 }  // namespace hdfe::python

@@ -320,8 +320,12 @@ namespace {
 // The scratch files a signal must remove. A signal handler may only touch
 // plain memory, so the names live in a fixed table: the name is written
 // before its slot is marked in use, and the mark is cleared before the slot
-// is reused. A run holds at most two scratch files at a time.
-constexpr int kScratchSlots = 4;
+// is reused. An output set holds one scratch file per file of the set until
+// the set is whole: the optimiser's best vehicle folder with its history and
+// report is the largest, about a dozen. A scratch file that finds no slot is
+// refused (removed, and the set not written) rather than left unregistered,
+// where a signal would leave it behind.
+constexpr int kScratchSlots = 64;
 constexpr std::size_t kScratchNameSize = PATH_MAX + 1;
 char scratchNames[kScratchSlots][kScratchNameSize];
 volatile std::sig_atomic_t scratchInUse[kScratchSlots];
@@ -338,7 +342,6 @@ int registerScratch(const std::string& name) {
     scratchInUse[slot] = 1;
     return slot;
   }
-  assert(false && "more scratch files than slots");
   return -1;
 }
 
@@ -516,8 +519,13 @@ std::optional<std::string> createScratchFile(const std::string& target) {
   sigemptyset(&blocked);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
-  const int fd = ::mkstemp(name.data());
-  if (fd >= 0) registerScratch(name);
+  int fd = ::mkstemp(name.data());
+  if (fd >= 0 && registerScratch(name) < 0) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    fd = -1;
+    errno = EMFILE;
+  }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) return std::nullopt;
   const bool ready = ::fchmod(fd, mode) == 0;

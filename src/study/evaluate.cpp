@@ -68,7 +68,7 @@ KnownSchedules readKnownSchedules(const BaseFiles& base) {
 
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known,
-                              MotionCache* motions) {
+                              Evaluation* kept, MotionCache* motions) {
   VariantResult result;
   try {
     run.settings.InputName = specName;
@@ -95,17 +95,18 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
     result.highwayCounts = countsOf(e.highway);
     if (e.stop) {
       result.message = describeStop(*e.stop);
-      return result;
+    } else {
+      run.urban = e.urban.cycle;
+      run.urbanTrace = std::move(e.urban.trace);
+      run.highway = e.highway.cycle;
+      run.highwayTrace = std::move(e.highway.trace);
+      run.urbanFigures = result.urban = e.urbanFigures;
+      run.midTownFigures = result.midTown = e.midTownFigures;
+      run.highwayFigures = result.highway = e.highwayFigures;
+      result.derived = e.derived;
+      result.complete = true;
     }
-    run.urban = e.urban.cycle;
-    run.urbanTrace = std::move(e.urban.trace);
-    run.highway = e.highway.cycle;
-    run.highwayTrace = std::move(e.highway.trace);
-    run.urbanFigures = result.urban = e.urbanFigures;
-    run.midTownFigures = result.midTown = e.midTownFigures;
-    run.highwayFigures = result.highway = e.highwayFigures;
-    result.derived = e.derived;
-    result.complete = true;
+    if (kept != nullptr) *kept = std::move(e);
   } catch (const FatalStop& stop) {
     result.complete = false;
     result.message = describeFailure(stop);

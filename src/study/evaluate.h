@@ -62,11 +62,14 @@ struct MotionCache {
 // Loads the vehicle of the specification `specName`, with `files` standing
 // in for the files of those names, into `run`, and evaluates it. `run` keeps
 // every record for the results files. Schedules from files are taken from
-// `known` where it has them; the motion from `motions` where it is the
-// variant's, which then holds the variant's motion.
+// `known` where it has them. `kept`, when given, receives the evaluation
+// itself (its events, trace checks and stop) once the vehicle loaded; the
+// traces of a complete evaluation are moved into `run`. The motion is taken
+// from `motions` where it is the variant's, which then holds the variant's
+// motion.
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known = nullptr,
-                              MotionCache* motions = nullptr);
+                              Evaluation* kept = nullptr, MotionCache* motions = nullptr);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.

@@ -84,7 +84,7 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, known, motions);
+                             options.schedules, known, nullptr, motions);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;

@@ -254,11 +254,7 @@ void showProgress(std::size_t written, std::size_t total, double seconds) {
   std::cerr << line.str() << std::flush;
 }
 
-std::string fixed4(double value) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(4) << value;
-  return text.str();
-}
+std::string fixed4(double value) { return hdfe::formatFixed(value, 4); }
 
 // Rows of cells, each column as wide as its widest cell (counted in
 // characters, not bytes), two blanks between columns.
@@ -356,9 +352,8 @@ std::string changeText(const SensitivitySide& side, const BaseResult& base, std:
   const double reference = base.numbers[column];
   const double change = (side.numbers[column] - reference) / reference * 100.0;
   if (!(change == change)) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%+.3f", change);
-  return text;
+  const std::string text = hdfe::formatFixed(change, 3);
+  return text.front() == '-' ? text : "+" + text;
 }
 
 void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
@@ -399,9 +394,7 @@ void printSpreads(std::ostream& out, const StudySummary& summary) {
   std::vector<std::vector<std::string>> rows{{"column", "n", "5 %", "50 %", "95 %"}};
   const auto shown = [](double value) {
     if (!(value == value)) return std::string();
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return std::string(text);
+    return hdfe::formatGeneral(value, 6);
   };
   for (const ColumnSpread& spread : columnSpreads(summary)) {
     rows.push_back({spread.name, std::to_string(spread.count), shown(spread.p5), shown(spread.p50),

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -116,6 +117,29 @@ TEST(RealFieldsReference, SameBytesAsTheStandardConversion) {
     if (line != expected) {
       FAIL() << "F" << width << "." << decimals << " of " << std::bit_cast<std::uint64_t>(value)
              << " (" << formatShortest(value) << "): " << line << " instead of " << expected;
+    }
+  }
+}
+
+// The numbers of messages: the same text as the C library's printf on this
+// platform, whose conversions are exact; the replacements are used because
+// other platforms' printf need not be.
+TEST(MessageNumbersReference, SameTextAsPrintf) {
+  std::mt19937_64 random(20261213);
+  char expected[512];
+  for (int n = 0; n < 300'000; ++n) {
+    const int decimals = static_cast<int>(random() % 13);
+    const double value = awkwardValue(random, decimals);
+    std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
+    if (formatFixed(value, decimals) != expected) {
+      FAIL() << "%." << decimals << "f of " << std::bit_cast<std::uint64_t>(value) << ": "
+             << formatFixed(value, decimals) << " instead of " << expected;
+    }
+    const int precision = static_cast<int>(random() % 18);
+    std::snprintf(expected, sizeof expected, "%.*g", precision, value);
+    if (formatGeneral(value, precision) != expected) {
+      FAIL() << "%." << precision << "g of " << std::bit_cast<std::uint64_t>(value) << ": "
+             << formatGeneral(value, precision) << " instead of " << expected;
     }
   }
 }

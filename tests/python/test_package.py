@@ -199,12 +199,97 @@ def test_refused_arguments(call, error, text):
         call(vehicle)
 
 
-def test_a_stop_is_a_result():
+def cli_text(value):
+    return as_cli_texts(pandas.DataFrame({"v": [value]})).v[0]
+
+
+# The examples; a tractor with 60 % of its full-load torque (it falls
+# behind in both cycles); with half of it, it stops in URBAN on its own
+# schedule, and no schedule can be made for it; a truck whose final ratio
+# overruns its engine in URBAN.
+@pytest.mark.parametrize("example, changes, schedules", [
+    ("t5-truck", {}, "files"),
+    ("tt2-tractor", {}, "files"),
+    ("br4-city-bus", {}, "files"),
+    ("tt2-tractor", {"full_load_scale": 0.6}, "auto"),
+    ("tt2-tractor", {"full_load_scale": 0.5}, "files"),
+    ("tt2-tractor", {"full_load_scale": 0.5}, "auto"),
+    ("t5-truck", {"final_ratio": 8.0}, "files"),
+])
+def test_events_stop_and_limits_agree_with_figures_and_the_study_table(example, changes,
+                                                                         schedules, tmp_path):
+    folder = ROOT / "examples" / example
+    vary = [arg for key, value in changes.items() for arg in ("--vary", f"{key}={value}")]
+    row = cli_study(folder, tmp_path, *vary, "--schedules", schedules).iloc[0]
+    evaluation = hdfe.Vehicle.load(folder / "spec.txt").vary(**changes).evaluate(schedules)
+    assert evaluation.limits and all(
+        cli_text(value) == row[name] for name, value in evaluation.limits.items())
+    events = evaluation.events
+    assert all(isinstance(e.second, int) and e.second >= 1 and e.text for e in events)
+    assert all(e.repeats == 1 for e in events if e.kind != "slow_convergence")
+    assert [e.cycle for e in events] == sorted((e.cycle for e in events),
+                                               key=lambda cycle: cycle != "URBAN")
+    for cycle in ("urban", "highway"):
+        lacking = {e.second for e in events if e.cycle == cycle.upper()
+                   and e.kind == "lack_of_torque"}
+        if evaluation.complete:
+            assert evaluation.figures[f"{cycle}_lack_of_torque_s"] == len(lacking)
+            assert row[f"{cycle}_lack_of_torque_s"] == str(len(lacking))
+    assert row.status == ("complete" if evaluation.complete else "stopped")
+    if evaluation.complete:
+        assert evaluation.stop is None
+        return
+    stop = evaluation.stop
+    assert str(stop) == stop.message == row.message
+    if stop.kind == "failed":  # before any cycle ran
+        assert stop.cycle is None and events == []
+        return
+    assert stop.cycle in stop.message and str(stop.second) in stop.message
+    # Nothing after the stop.
+    def when(cycle, second):
+        return ("URBAN", "HIGHWAY").index(cycle), second
+    assert all(when(e.cycle, e.second) <= when(stop.cycle, stop.second) for e in events)
+
+
+def test_lack_of_torque_is_an_event():
+    weak = hdfe.Vehicle.load(ROOT / "examples" / "tt2-tractor" / "spec.txt").vary(
+        full_load_scale=0.6).evaluate("auto")
+    table = pandas.DataFrame(weak.events)
+    assert {"URBAN", "HIGHWAY"} <= set(table[table.kind == "lack_of_torque"].cycle)
+    assert weak.figures["highway_lack_of_torque_s"] > 0
+
+
+# A schedule line changed (second 30 of URBAN is on line 31, in gear 2 at
+# speed): each stop with its place and values.
+@pytest.mark.parametrize("text, kind, gear, line", [
+    ("30\t0", "missing_gear", 0, 0),
+    ("30\t9", "unknown_gear", 9, 0),
+    ("30\tabc", "schedule_refused", 0, 31),
+])
+def test_a_stop_is_data(example_copy, text, kind, gear, line):
+    folder = example_copy()
+    schedule = folder / "urban_shift.txt"
+    lines = schedule.read_bytes().split(b"\r\n")
+    lines[30] = text.encode()
+    schedule.write_bytes(b"\r\n".join(lines))
+    stopped = hdfe.evaluate(folder / "spec.txt")
+    stop = stopped.stop
+    assert not stopped.complete and stopped.figures == {} and len(stopped.trace("URBAN")) == 0
+    assert (stop.kind, stop.cycle, stop.gear, stop.line) == (kind, "URBAN", gear, line)
+    if kind == "schedule_refused":
+        assert stop.file == str(schedule) and stop.second == 0
+    else:
+        assert stop.second == 30 and stop.target_km_per_h > 0 and stop.file is None
+    assert all(e.cycle == "URBAN" and e.second <= 30 for e in stopped.events)
+
+
+def test_an_engine_overrun_stops_with_its_speeds():
     vehicle = hdfe.Vehicle.load(ROOT / "examples" / "t5-truck" / "spec.txt")
-    stopped = vehicle.vary(final_ratio=8.0).evaluate(schedules="files")
-    assert not stopped.complete and stopped.figures == {}
-    assert "URBAN" in stopped.stop and "overrun" in stopped.stop
-    assert len(stopped.trace("URBAN")) == 0
+    stop = vehicle.vary(final_ratio=8.0).evaluate(schedules="files").stop
+    assert (stop.kind, stop.cycle) == ("engine_overrun", "URBAN")
+    assert stop.gear >= 1 and stop.engine_speed_rpm >= vehicle["nex"]
+    assert 0 < stop.reached_km_per_h and stop.start_km_per_h >= 0
+    assert "overrun" in str(stop) and repr(stop).startswith("Stop(kind='engine_overrun'")
 
 
 def test_threads_give_the_results_of_one_and_release_the_lock():

@@ -268,6 +268,30 @@ TEST(HdfeReport, ComparesVehiclesOfTwoFoldersEachReadInItsOwnFolder) {
   EXPECT_NE(html.find("7 of 9 input files have the same content"), std::string::npos);
 }
 
+// A file name in Shift_JIS (as a Japanese Windows writes it) differs between
+// A and B: the difference table shows it decoded, never as raw bytes.
+TEST(HdfeReport, DifferenceTableDecodesShiftJisNames) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path() / "a");
+  hdfe::testing::copyExample("t5-truck", scratch.path() / "b");
+  const std::string engine = "\x83G\x83\x93\x83W\x83\x93.txt";  // エンジン.txt
+  fs::rename(scratch.path() / "b" / "engine.txt", scratch.path() / "b" / engine);
+  std::string spec = readFile(scratch.path() / "b" / "spec.txt");
+  spec.replace(spec.find("engine.txt"), 10, engine);
+  hdfe::testing::writeFile(scratch.path() / "b" / "spec.txt", spec);
+  const ToolRun run = runReport(scratch.path(), "a/spec.txt --vs b/spec.txt -o c.html");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string html = readFile(scratch.path() / "c.html");
+  const std::size_t values = html.find("<table class=\"differences\">");
+  ASSERT_NE(values, std::string::npos);
+  const std::string valueRows = html.substr(values, html.find("</table>", values) - values);
+  EXPECT_NE(valueRows.find("<code>engine_file</code></td><td class=\"a l\">engine.txt</td>"
+                           "<td class=\"b l\">\u30a8\u30f3\u30b8\u30f3.txt</td>"),
+            std::string::npos)
+      << valueRows;
+  EXPECT_EQ(html.find(engine), std::string::npos);
+}
+
 // The other tools read a vehicle in its folder too, and say so once; a file
 // missing there is named by the path it was looked for at.
 TEST(HdfeTools, ReadTheVehicleInItsSpecificationFilesFolder) {
