@@ -214,14 +214,34 @@ std::shared_ptr<CycleMotion> motionOf(const CycleEvaluation& c, const LoadedVehi
 }
 
 // The fuel rates of the cycle's seconds before idle stop: those of the
-// earlier motion where its fuel inputs are the same, CALCFC's otherwise.
-void fuelRates(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier) {
-  if (earlier != nullptr && earlier->fuelKnown && sameGrid(earlier->grid, v.grid) &&
-      sameCurve(earlier->motoring, v.motoring)) {
-    c.trace.FC = earlier->trace.FC;
+// earlier motion where its fuel inputs are the same, from its plan where only
+// the fuel grid's rates differ, CALCFC's otherwise. A motion kept for later
+// vehicles gets its plan here, and its rates from it.
+void fuelRates(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier,
+               CycleMotion* kept) {
+  if (earlier != nullptr && earlier->fuelKnown && sameCurve(earlier->motoring, v.motoring)) {
+    if (sameGrid(earlier->grid, v.grid)) {
+      c.trace.FC = earlier->trace.FC;
+      return;
+    }
+    if (fitsPlan(earlier->fuelPlan, v.grid)) {
+      fuelRatesByPlan(c.trace, c.cycle, earlier->fuelPlan, v.grid);
+      return;
+    }
+  }
+  if (kept != nullptr) {
+    kept->fuelPlan = planFuelRates(c.trace, c.cycle, v.motoring, v.grid, v.engine);
+    fuelRatesByPlan(c.trace, c.cycle, kept->fuelPlan, v.grid);
     return;
   }
   CALCFC(c.trace, c.cycle, v.motoring, v.grid, v.engine);
+}
+
+// Whether the seconds outside the measured map of an earlier motion are this
+// vehicle's: the same motion, reach of the map and motoring curve.
+bool sameOutside(const CycleMotion* earlier, const LoadedVehicle& v, const MapReach& reach) {
+  return earlier != nullptr && earlier->outsideKnown && sameCurve(earlier->motoring, v.motoring) &&
+         sameBits(earlier->reach.speed, reach.speed) && sameBits(earlier->reach.top, reach.top);
 }
 
 // One cycle from its gears to its fuel rates (URBAN: after idle stop).
@@ -246,7 +266,7 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
     return false;
   }
   try {
-    fuelRates(c, v, reused);
+    fuelRates(c, v, reused, kept.get());
   } catch (const FatalStop& failure) {
     stop = failureStop(StopKind::FuelRateFailed, c.id, failure);
     return false;
@@ -261,7 +281,16 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
   }
   // Counted before idle stop, where every fuel rate still comes from the map
   // or the idle rate.
-  if (options.counts) c.counts.outsideMap = countOutsideMap(c.trace, c.cycle.Seconds, v, reach);
+  if (options.counts) {
+    c.counts.outsideMap = sameOutside(reused, v, reach)
+                              ? reused->outsideMap
+                              : countOutsideMap(c.trace, c.cycle.Seconds, v, reach);
+    if (kept) {
+      kept->reach = reach;
+      kept->outsideMap = c.counts.outsideMap;
+      kept->outsideKnown = true;
+    }
+  }
   if (c.id == CycleId::Urban) {
     const RunSettings& s = v.settings;
     IDLESTOP(c.trace, c.cycle, s.IdleStopWait, s.StartIdleStopTime, s.EngineStartTiming);
