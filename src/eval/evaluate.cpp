@@ -174,6 +174,16 @@ bool sameGrid(const FuelGrid& a, const FuelGrid& b) {
          sameBits(a.Torque, b.Torque) && sameBits(a.Fuel, b.Fuel);
 }
 
+// The trace of gears just read (makeModeTrace's, but for the gears): the
+// other fields as long and zero.
+void blankBesideGears(ModeTrace& trace) {
+  const std::size_t entries = trace.Shift.size();
+  for (auto field : {&ModeTrace::Vreal, &ModeTrace::Ne, &ModeTrace::Te, &ModeTrace::N_norm,
+                     &ModeTrace::T_norm, &ModeTrace::FC}) {
+    (trace.*field).assign(entries, 0.0);
+  }
+}
+
 // The earlier motion, when it is this vehicle's with these gears.
 const CycleMotion* motionFor(const std::shared_ptr<const CycleMotion>& motion,
                              const CycleEvaluation& c, const LoadedVehicle& v) {
@@ -186,6 +196,8 @@ const CycleMotion* motionFor(const std::shared_ptr<const CycleMotion>& motion,
 const CycleMotion* move(CycleEvaluation& c, const LoadedVehicle& v,
                         const std::shared_ptr<const CycleMotion>& earlier, CycleSimulation& sim) {
   if (const CycleMotion* m = motionFor(earlier, c, v)) {
+    // Copied into the empty fields, none filled twice.
+    c.trace.FC.assign(c.trace.Shift.size(), 0.0);
     c.trace.Vreal = m->trace.Vreal;
     c.trace.Ne = m->trace.Ne;
     c.trace.Te = m->trace.Te;
@@ -196,6 +208,7 @@ const CycleMotion* move(CycleEvaluation& c, const LoadedVehicle& v,
     c.motion = earlier;
     return m;
   }
+  blankBesideGears(c.trace);
   sim = simulateCycle(c.cycle, c.trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, c.events);
   return nullptr;
 }
@@ -249,8 +262,13 @@ bool sameOutside(const CycleMotion* earlier, const LoadedVehicle& v, const MapRe
 bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::string& specFile,
               const LoadedVehicle& v, const EvaluateOptions& options, const MapReach& reach,
               const std::shared_ptr<const CycleMotion>& earlier, std::optional<RunStop>& stop) {
-  c.trace = makeModeTrace(c.cycle.Seconds);
-  if (!readGears(c, schedule, specFile, options, stop)) return false;
+  // The gears first: the rest of the trace is the earlier motion's where it
+  // is the same, and only then filled.
+  c.trace.Shift.assign(static_cast<std::size_t>(c.cycle.Seconds) + 1, 0);
+  if (!readGears(c, schedule, specFile, options, stop)) {
+    blankBesideGears(c.trace);
+    return false;
+  }
   CycleSimulation sim;
   const CycleMotion* reused = move(c, v, earlier, sim);
   std::shared_ptr<CycleMotion> kept;

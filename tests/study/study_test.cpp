@@ -627,9 +627,12 @@ TEST(Study, InterruptKeepsTheRowsDoneInOrder) {
   hdfe::testing::copyExample("t5-truck", study);
   const std::string tool = std::string(HDFE_BINARY_DIR) + "/hdfe-study";
   const std::string output = (study / "study.csv").string();
-  // 19,001 variants: far more than any machine evaluates before the interrupt.
-  std::vector<std::string> args{tool,     "spec.txt", "--vary", "kf1=1:20:0.001",
-                                "--jobs", "2",        "-o",     output};
+  // 19,001 variants: far more than any machine evaluates before the
+  // interrupt. Each moves otherwise (another air resistance), so none takes
+  // an earlier variant's motion, as Kf values would.
+  std::vector<std::string> args{
+      tool,     "spec.txt", "--vary", "air_coefficient=0.02:0.039:0.000001",
+      "--jobs", "2",        "-o",     output};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
