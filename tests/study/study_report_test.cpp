@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
+#include "analysis/html_report.h"
+#include "analysis/vehicle_analysis.h"
 #include "study/columns.h"
 #include "study/csv.h"
+#include "study/file_values.h"
 #include "study/plan.h"
+#include "study/study.h"
 #include "support/test_support.h"
 
 namespace hdfe {
@@ -204,6 +210,14 @@ TEST(StudyReport, RefusedReportsWriteNothing) {
        "--report draws at most 100000 variants, and this study has 100001"},
       {{"--vary", "final_gear=4", "-o", "study.csv", "--report", "study.html"},
        "unknown key 'final_gear'"},
+      // A report into a folder that does not exist is refused before the
+      // study starts, and before the results folder is made.
+      {{"--vary", "kf1=1,1.1", "-o", "study.csv", "--report", "missing/study.html", "--results",
+        "results"},
+       "cannot write the study report missing/study.html"},
+      {{"--vary", "kf1=1,1.1", "-o", "missing/study.csv", "--report", "study.html", "--results",
+        "results"},
+       "cannot write the study table missing/study.csv"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"spec.txt"};
@@ -214,9 +228,131 @@ TEST(StudyReport, RefusedReportsWriteNothing) {
     EXPECT_EQ(run.out.find("Evaluating"), std::string::npos) << c.message;
     EXPECT_EQ(readFile(study / "study.csv"), "earlier study\n") << c.message;
     EXPECT_EQ(readFile(study / "study.html"), "earlier report\n") << c.message;
+    EXPECT_FALSE(fs::exists(study / "results")) << c.message;
   }
   EXPECT_EQ(readFile(study / "engine.txt"),
             readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/engine.txt"));
+}
+
+// The text of every cell of an HTML table, tags left out.
+std::vector<std::string> breakdownCells(const std::string& html) {
+  std::vector<std::string> cells;
+  for (std::size_t at = html.find("<td"); at != std::string::npos; at = html.find("<td", at)) {
+    const std::size_t end = html.find("</td>", at);
+    const std::string inner = html.substr(html.find('>', at) + 1, end - html.find('>', at) - 1);
+    std::string text;
+    bool tag = false;
+    for (const char c : inner) {
+      if (c == '<' || c == '>')
+        tag = c == '<';
+      else if (!tag)
+        text += c;
+    }
+    cells.push_back(text);
+    at = end;
+  }
+  return cells;
+}
+
+void expectSameAudit(const EnergyAudit& a, const EnergyAudit& b, const std::string& what) {
+  for (double EnergyAudit::*field :
+       {&EnergyAudit::Air, &EnergyAudit::Rolling, &EnergyAudit::Gradient,
+        &EnergyAudit::Acceleration, &EnergyAudit::Braking, &EnergyAudit::DrivelineLoss,
+        &EnergyAudit::SlipLoss, &EnergyAudit::EnginePositiveWork, &EnergyAudit::Fuel,
+        &EnergyAudit::DrivingFuel, &EnergyAudit::NoLoadFuel}) {
+    EXPECT_EQ(a.*field, b.*field) << what;  // to the last bit
+  }
+}
+
+// The study keeps the energy audits of its best variants and its base, and
+// the page's breakdown of each against the base is hdfe-report's for the
+// same two vehicles, number for number. The air coefficients are in an
+// order that makes later variants enter the ranking and push earlier ones
+// out, on two threads: every variant ranked in the end has its audits.
+TEST(StudyReport, BreakdownOfTheBestIsTheComparisonOfTheSameTwoVehicles) {
+  ScratchDir scratch;
+  const fs::path folder = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", folder);
+  const std::string spec = (folder / "spec.txt").string();
+  const study::BaseFiles base = study::readBaseFiles(spec);
+  const study::StudyPlan plan(
+      {study::parseVary("air_coefficient=0.031,0.0295,0.03,0.026,0.0305,0.028,0.025,0.0285,0.027"),
+       study::parseVary("idle_stop=0,1")},
+      std::nullopt);
+  study::StudyOptions options;
+  options.jobs = 2;
+  options.evaluateBase = true;
+  options.keepNumbers = true;
+  options.keepAudits = true;
+  std::ostringstream csv;
+  const std::atomic<bool> stop{false};
+  const study::StudySummary summary = study::runStudy(base, plan, options, csv, stop, nullptr);
+  ASSERT_EQ(summary.best.size(), study::kBestShown);
+  ASSERT_TRUE(summary.base && summary.base->audits);
+
+  const VehicleAnalysis baseAnalysis = analyseVehicle(spec, base.held);
+  expectSameAudit(summary.base->audits->urban, baseAnalysis.urbanAudit, "base URBAN");
+  expectSameAudit(summary.base->audits->highway, baseAnalysis.highwayAudit, "base HIGHWAY");
+  const ReportVehicle a{baseAnalysis, "spec.txt", {}};
+  std::vector<BreakdownVariant> variants;
+  for (const study::RankedVariant& best : summary.best) {
+    ASSERT_TRUE(best.audits) << best.name;
+    const VehicleAnalysis analysis =
+        analyseVehicle(spec, study::variantFiles(base, plan.variant(best.index).changes));
+    expectSameAudit(best.audits->urban, analysis.urbanAudit, best.name + " URBAN");
+    expectSameAudit(best.audits->highway, analysis.highwayAudit, best.name + " HIGHWAY");
+    EXPECT_EQ(fuelDifferenceBreakdown(*summary.base->audits, *best.audits),
+              fuelDifferenceBreakdown(a, ReportVehicle{analysis, best.name, {}}));
+    variants.push_back({std::to_string(variants.size() + 1) + " · " + best.name, *best.audits});
+  }
+
+  // The page's table of the best against the base says, part for part,
+  // what hdfe-report's breakdown of each says.
+  const std::string page =
+      study::studyReportPage({plan, options, summary, spec, "T5", "T5", {}, std::nullopt});
+  const std::string byVariant = fuelDifferenceByVariant(*summary.base->audits, variants);
+  ASSERT_NE(page.find(byVariant), std::string::npos);
+  const std::vector<std::string> cells = breakdownCells(byVariant);
+  constexpr std::size_t kParts = 9;
+  ASSERT_EQ(cells.size(), 2 * variants.size() * (kParts + 1));
+  for (std::size_t k = 0; k < variants.size(); ++k) {
+    const std::vector<std::string> report =
+        breakdownCells(fuelDifferenceBreakdown(*summary.base->audits, *summary.best[k].audits));
+    ASSERT_EQ(report.size(), kParts * 5);
+    for (std::size_t cycle = 0; cycle < 2; ++cycle) {
+      const std::size_t row = (cycle * variants.size() + k) * (kParts + 1);
+      EXPECT_EQ(cells[row], variants[k].label);
+      for (std::size_t part = 0; part < kParts; ++part) {
+        EXPECT_EQ(cells[row + 1 + part],
+                  report[part * 5 + 1 + 2 * cycle] + report[part * 5 + 2 + 2 * cycle])
+            << variants[k].label << " cycle " << cycle << " part " << part;
+      }
+    }
+  }
+}
+
+// Stopped variants are told by their stop, not by each message: eight
+// variants that overrun the engine at different seconds are one group, a
+// variant that does not load is told by its message.
+TEST(StudyReport, StoppedVariantsAreGroupedByTheirStop) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const testing::RunOutput run = runToolIn(
+      "hdfe-study", study,
+      {"spec.txt", "--schedules", "files", "--vary", "final_ratio=6:9.5:0.5", "--vary",
+       "engine_file=engine.txt,missing.txt", "-o", "study.csv", "--report", "study.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string stopped =
+      between(readFile(study / "study.html"), "<table class=\"stopped\">", "</table>");
+  const std::vector<std::string> cells = breakdownCells(stopped);
+  ASSERT_EQ(cells.size(), 6u) << stopped;
+  EXPECT_EQ(cells[0], "8");
+  EXPECT_EQ(cells[1], "URBAN: engine overrun");
+  EXPECT_EQ(cells[2].rfind("v01 URBAN second ", 0), 0u) << cells[2];
+  EXPECT_EQ(cells[3], "8");
+  EXPECT_EQ(cells[4], "Cannot open engine file [ missing.txt ]");
+  EXPECT_EQ(cells[5], "v02");
 }
 
 }  // namespace
