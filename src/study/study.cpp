@@ -81,12 +81,13 @@ std::string nonFiniteFigure(const VariantResult& result) {
 // written. `kept` receives the evaluation (its start speeds, for the audits).
 VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
                               const Variant& variant, const StudyOptions& options,
-                              bool& resultsNotWritten, VehicleRun& run, Evaluation& kept) {
+                              bool& resultsNotWritten, VehicleRun& run, Evaluation& kept,
+                              MotionCache* motions = nullptr) {
   VariantResult result;
   bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, known, &kept);
+                             options.schedules, known, &kept, motions);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;
@@ -118,12 +119,14 @@ CycleAudits auditsOf(const VehicleRun& run, const Evaluation& evaluation) {
 // the best when they were full before this variant started (the ranking only
 // rises), -infinity when they were not. Only a row that may be ranked keeps
 // its audits.
-FinishedRow evaluateRow(const RowContext& context, const Variant& variant, double rankBar) {
+FinishedRow evaluateRow(const RowContext& context, const Variant& variant, double rankBar,
+                        MotionCache& motions) {
   bool resultsNotWritten = false;
   VehicleRun run;
   Evaluation kept;
-  const VariantResult result = evaluateChanges(context.base, &context.known, variant,
-                                               context.options, resultsNotWritten, run, kept);
+  const VariantResult result =
+      evaluateChanges(context.base, &context.known, variant, context.options, resultsNotWritten,
+                      run, kept, &motions);
   // Every row shows the values it used, also those it keeps from the base.
   Variant shown = variant;
   shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
@@ -258,6 +261,9 @@ class StudyRun {
   // requested.
   void work(unsigned jobs) {
     const std::size_t ahead = kRowsAheadPerThread * jobs;
+    // Each thread keeps the motion of its last variant; the rows are the
+    // same whichever thread evaluates which variant.
+    MotionCache motions;
     std::unique_lock lock(mutex_);
     for (;;) {
       slotFree_.wait_for(lock, kProgressInterval, [&] {
@@ -269,7 +275,7 @@ class StudyRun {
       const double bar = rankBar(summary_.best);
       lock.unlock();
       const RowContext context{base_, known_, plan_, options_, requirements_, baseNumbers_};
-      FinishedRow row = evaluateRow(context, plan_.variant(index), bar);
+      FinishedRow row = evaluateRow(context, plan_.variant(index), bar, motions);
       lock.lock();
       finished_.emplace(index, std::move(row));
       if (index == summary_.written) writeWaitingRows();
