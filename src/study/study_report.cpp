@@ -321,6 +321,14 @@ std::string breakdownSection(const Page& page) {
     variants.push_back({std::to_string(k + 1) + " · " + shown(s.best[k].name), *s.best[k].audits});
   }
   if (variants.empty()) return "";
+  // hdfe-report reads the schedules of the specification's files: with
+  // schedules made, its breakdown is this one for files of the made gears.
+  const std::string schedules =
+      page.report.options.schedules == ScheduleSource::Made
+          ? " Both vehicles run the gear schedules made for them, as the study evaluated them "
+            "(<code>hdfe-report</code> gives the same for their specifications with schedule "
+            "files of those gears, as <code>hdfe-schedule</code> writes them)."
+          : "";
   return "<h3>Why the fuel differs from the base</h3>" +
          fuelDifferenceByVariant(*s.base->audits, variants) +
          "<p class=\"note\">Each variant against the base vehicle over each cycle, by rank: "
@@ -330,7 +338,8 @@ std::string breakdownSection(const Page& page) {
          "residual parts are the variant's change of work at the engine at the two vehicles' "
          "mean litres per kWh while driving, the engine-efficiency part the change of litres "
          "per kWh at their mean work. MID-TOWN, a slice of the URBAN cycle, lies within its URBAN "
-         "part.</p>";
+         "part." +
+         schedules + "</p>";
 }
 
 void bestSection(Page& page) {
