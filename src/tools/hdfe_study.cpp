@@ -458,7 +458,8 @@ int runStudyTool(const Arguments& args) {
     // The page compares with the base vehicle and draws every row.
     options.evaluateBase = true;
     options.keepNumbers = true;
-    options.keepAudits = true;
+    // A grid's or a variants file's best are set against the base.
+    options.keepAudits = !args.sensitivity && args.sample.empty();
   }
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
   hdfe::installOutputSignalHandling();
