@@ -955,27 +955,51 @@ std::string fuelDifferenceByVariant(const CycleAudits& base,
                                     const std::vector<BreakdownVariant>& variants) {
   std::vector<std::vector<CycleBreakdown>> rows;
   for (const BreakdownVariant& v : variants) rows.push_back(cycleBreakdowns(base, v.audits));
+  // A part that is exactly nothing for every variant on both cycles (the
+  // road load of variants that drive the very speeds of the base) is left
+  // out and named below the tables; the total is always shown.
+  std::vector<const BreakdownPart*> shownParts;
+  std::vector<std::string> leftOut;
+  for (const BreakdownPart& part : kBreakdownParts) {
+    bool differs = part.member == &FuelAttribution::Total;
+    for (const auto& cycles : rows) {
+      for (const CycleBreakdown& b : cycles) differs = differs || b.parts.*part.member != 0.0;
+    }
+    if (differs) {
+      shownParts.push_back(&part);
+    } else {
+      leftOut.emplace_back(part.name);
+    }
+  }
   std::string html;
   for (std::size_t c = 0; c < 2; ++c) {
     const std::string cycle(c == 0 ? cycleName(CycleId::Urban) : cycleName(CycleId::Highway));
     html += "<table class=\"attribution-variants\" data-cycle=\"" + cycle + "\"><tr>" +
             head(cycle + ": fuel against the base, litres and % of the base's", true);
-    for (const BreakdownPart& part : kBreakdownParts) {
-      html += head(part.member == &FuelAttribution::Total ? "<b>total</b>" : part.name);
+    for (const BreakdownPart* part : shownParts) {
+      html += head(part->member == &FuelAttribution::Total ? "<b>total</b>" : part->name);
     }
     html += "</tr>";
     for (std::size_t k = 0; k < variants.size(); ++k) {
       const CycleBreakdown& b = rows[k][c];
       html += "<tr>" + cell(variants[k].label, true);
-      for (const BreakdownPart& part : kBreakdownParts) {
-        const BreakdownText text = breakdownText(b.parts.*part.member, b.fuelOfA);
-        const bool total = part.member == &FuelAttribution::Total;
+      for (const BreakdownPart* part : shownParts) {
+        const BreakdownText text = breakdownText(b.parts.*part->member, b.fuelOfA);
+        const bool total = part->member == &FuelAttribution::Total;
         html += cell((total ? "<b>" + text.litres + "</b>" : text.litres) +
                      "<br><span class=\"share\">" + text.percent + "</span>");
       }
       html += "</tr>";
     }
     html += "</table>";
+  }
+  if (!leftOut.empty()) {
+    std::string parts;
+    for (std::size_t k = 0; k < leftOut.size(); ++k) {
+      parts += (k == 0 ? "" : k + 1 == leftOut.size() ? " and " : ", ") + leftOut[k];
+    }
+    html += "<p class=\"note\">No variant differs from the base in " + parts +
+            " on either cycle: left out.</p>";
   }
   return html;
 }

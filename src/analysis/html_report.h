@@ -58,7 +58,8 @@ std::string fuelDifferenceBreakdown(const CycleAudits& a, const CycleAudits& b);
 // Several variants against one base, for choosing among them: a table per
 // cycle, a row per variant and a column per part of the breakdown above,
 // each part in litres and in % of the base's fuel, the same texts as the
-// breakdown of that variant against the base.
+// breakdown of that variant against the base. A part that is exactly nothing
+// for every variant on both cycles is left out, and named.
 struct BreakdownVariant {
   std::string label;  // HTML
   CycleAudits audits;

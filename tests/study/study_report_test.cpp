@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "analysis/html_report.h"
@@ -234,19 +235,23 @@ TEST(StudyReport, RefusedReportsWriteNothing) {
             readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/engine.txt"));
 }
 
-// The text of every cell of an HTML table, tags left out.
-std::vector<std::string> breakdownCells(const std::string& html) {
+// The text of every cell (`td`, or `th` for the headers) of HTML tables,
+// tags left out.
+std::vector<std::string> breakdownCells(const std::string& html, const std::string& tag = "td") {
   std::vector<std::string> cells;
-  for (std::size_t at = html.find("<td"); at != std::string::npos; at = html.find("<td", at)) {
-    const std::size_t end = html.find("</td>", at);
-    const std::string inner = html.substr(html.find('>', at) + 1, end - html.find('>', at) - 1);
+  const std::string open = "<" + tag;
+  const std::string close = "</" + tag + ">";
+  for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
+    const std::size_t start = html.find('>', at) + 1;
+    const std::size_t end = html.find(close, start);
     std::string text;
-    bool tag = false;
-    for (const char c : inner) {
-      if (c == '<' || c == '>')
-        tag = c == '<';
-      else if (!tag)
+    bool inTag = false;
+    for (const char c : html.substr(start, end - start)) {
+      if (c == '<' || c == '>') {
+        inTag = c == '<';
+      } else if (!inTag) {
         text += c;
+      }
     }
     cells.push_back(text);
     at = end;
@@ -312,22 +317,44 @@ TEST(StudyReport, BreakdownOfTheBestIsTheComparisonOfTheSameTwoVehicles) {
       study::studyReportPage({plan, options, summary, spec, "T5", "T5", {}, std::nullopt});
   const std::string byVariant = fuelDifferenceByVariant(*summary.base->audits, variants);
   ASSERT_NE(page.find(byVariant), std::string::npos);
+  // hdfe-report's rows by their name: the cells of URBAN and of HIGHWAY.
+  std::vector<std::map<std::string, std::string>> report;
+  for (const study::RankedVariant& best : summary.best) {
+    const std::vector<std::string> cells =
+        breakdownCells(fuelDifferenceBreakdown(*summary.base->audits, *best.audits));
+    ASSERT_EQ(cells.size() % 5, 0u);
+    std::map<std::string, std::string> byPart;
+    for (std::size_t row = 0; row < cells.size(); row += 5) {
+      const std::string name = row + 5 == cells.size() ? "total" : cells[row];
+      byPart[name + " URBAN"] = cells[row + 1] + cells[row + 2];
+      byPart[name + " HIGHWAY"] = cells[row + 3] + cells[row + 4];
+    }
+    report.push_back(byPart);
+  }
+  const std::vector<std::string> heads = breakdownCells(byVariant, "th");
   const std::vector<std::string> cells = breakdownCells(byVariant);
-  constexpr std::size_t kParts = 9;
-  ASSERT_EQ(cells.size(), 2 * variants.size() * (kParts + 1));
+  const std::size_t columns = heads.size() / 2;  // the variant, then its parts
+  // Air drag, rolling resistance, gradient and idling differ; the total is
+  // always there.
+  ASSERT_GE(columns, 5u);
+  EXPECT_EQ(heads[columns - 1], "total");
+  ASSERT_EQ(cells.size(), 2 * variants.size() * columns);
   for (std::size_t k = 0; k < variants.size(); ++k) {
-    const std::vector<std::string> report =
-        breakdownCells(fuelDifferenceBreakdown(*summary.base->audits, *summary.best[k].audits));
-    ASSERT_EQ(report.size(), kParts * 5);
-    for (std::size_t cycle = 0; cycle < 2; ++cycle) {
-      const std::size_t row = (cycle * variants.size() + k) * (kParts + 1);
+    for (const char* cycle : {"URBAN", "HIGHWAY"}) {
+      const std::size_t row = ((cycle[0] == 'U' ? 0 : variants.size()) + k) * columns;
       EXPECT_EQ(cells[row], variants[k].label);
-      for (std::size_t part = 0; part < kParts; ++part) {
-        EXPECT_EQ(cells[row + 1 + part],
-                  report[part * 5 + 1 + 2 * cycle] + report[part * 5 + 2 + 2 * cycle])
-            << variants[k].label << " cycle " << cycle << " part " << part;
+      for (std::size_t part = 1; part < columns; ++part) {
+        EXPECT_EQ(cells[row + part], report[k].at(heads[part] + " " + cycle))
+            << variants[k].label << " " << cycle << " " << heads[part];
       }
     }
+  }
+  // A part left out is nothing for every variant, as hdfe-report says.
+  for (const auto& [name, text] : report[0]) {
+    const std::string part = name.substr(0, name.rfind(' '));
+    if (std::find(heads.begin(), heads.end(), part) != heads.end()) continue;
+    for (const auto& byPart : report) EXPECT_EQ(byPart.at(name), "0.0000.00 %") << name;
+    EXPECT_NE(byVariant.find(part), std::string::npos) << part << " is not named";
   }
 }
 
