@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "analysis/html_report.h"
@@ -355,6 +356,79 @@ TEST(StudyReport, BreakdownOfTheBestIsTheComparisonOfTheSameTwoVehicles) {
     if (std::find(heads.begin(), heads.end(), part) != heads.end()) continue;
     for (const auto& byPart : report) EXPECT_EQ(byPart.at(name), "0.0000.00 %") << name;
     EXPECT_NE(byVariant.find(part), std::string::npos) << part << " is not named";
+  }
+}
+
+// Through the executables, with the gear schedules made: the page's
+// breakdown of each best variant is what hdfe-report --vs gives for the base
+// and that variant, each with schedule files of its made gears written by
+// hdfe-schedule (the page's numbers rounded to the millilitre).
+TEST(StudyReport, BreakdownWithMadeSchedulesIsHdfeReportsOnScheduleFiles) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "base";
+  hdfe::testing::copyExample("t5-truck", study);
+  const std::vector<std::string> ratios{"4.1", "4.5"};
+  const testing::RunOutput run =
+      runToolIn("hdfe-study", study,
+                {"spec.txt", "--vary", "final_ratio=" + ratios[0] + "," + ratios[1], "-o",
+                 "study.csv", "--report", "study.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = readFile(study / "study.html");
+  ASSERT_NE(page.find("Both vehicles run the gear schedules made for them"), std::string::npos);
+  ASSERT_EQ(runToolIn("hdfe-schedule", study, {"spec.txt", "urban_shift.txt", "highway_shift.txt"})
+                .status,
+            0);
+  const std::map<std::string, std::string> jsonKeys = {
+      {"air drag", "Air_l"},
+      {"rolling resistance", "Rolling_l"},
+      {"gradient", "Gradient_l"},
+      {"acceleration and braking", "AccelerationAndBraking_l"},
+      {"driveline and clutch slip", "DrivelineAndSlip_l"},
+      {"engine efficiency", "EngineEfficiency_l"},
+      {"idling, engine braking and idle stop", "IdlingAndIdleStop_l"},
+      {"balance residual", "BalanceResidual_l"},
+      {"total", "Total_l"}};
+  for (const std::string cycle : {"URBAN", "HIGHWAY"}) {
+    const std::string table =
+        between(page, "<table class=\"attribution-variants\" data-cycle=\"" + cycle, "</table>");
+    const std::vector<std::string> heads = breakdownCells(table, "th");
+    const std::vector<std::string> cells = breakdownCells(table);
+    ASSERT_EQ(cells.size(), ratios.size() * heads.size()) << table;
+    for (std::size_t row = 0; row < ratios.size(); ++row) {
+      // The variant of the row: v1 is the first ratio, v2 the second.
+      const std::string& label = cells[row * heads.size()];
+      const std::size_t k = label.back() == '1' ? 0 : 1;
+      const fs::path variant = scratch.path() / ("v" + std::to_string(k + 1));
+      if (!fs::exists(variant)) {
+        hdfe::testing::copyExample("t5-truck", variant);
+        std::string spec = readFile(variant / "spec.txt");
+        const std::size_t line = spec.find("final gear ratio");
+        const std::size_t start = spec.rfind('\n', line) + 1;
+        spec.replace(start, spec.find(' ', start) - start, ratios[k]);
+        writeFile(variant / "spec.txt", spec);
+        ASSERT_EQ(runToolIn("hdfe-schedule", variant,
+                            {"spec.txt", "urban_shift.txt", "highway_shift.txt"})
+                      .status,
+                  0);
+        const testing::RunOutput report =
+            runToolIn("hdfe-report", study,
+                      {"spec.txt", "--vs", (variant / "spec.txt").string(), "--json",
+                       (variant / "vs.json").string(), "-o", (variant / "vs.html").string()});
+        ASSERT_EQ(report.status, 0) << report.err;
+      }
+      const nlohmann::json parts = nlohmann::json::parse(readFile(variant / "vs.json"))
+                                       .at("comparison")
+                                       .at("fuelDifference")
+                                       .at(cycle);
+      for (std::size_t column = 1; column < heads.size(); ++column) {
+        std::string text = cells[row * heads.size() + column];
+        text = text.substr(0, text.find_first_of("0123456789") + 5);  // the litres
+        if (text.rfind("−", 0) == 0) text.replace(0, std::string("−").size(), "-");
+        const double litres = std::stod(text);
+        EXPECT_NEAR(litres, parts.at(jsonKeys.at(heads[column])).get<double>(), 0.0005 + 1e-12)
+            << cycle << " " << label << " " << heads[column];
+      }
+    }
   }
 }
 
