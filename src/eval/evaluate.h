@@ -192,6 +192,9 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options = {})
 // The stop as one line of plain English (UTF-8), for tools other than hdfe:
 // "HIGHWAY second 812: engine overrun in gear 9 (2650 rpm at 80.00 km/h)".
 std::string describeStop(const RunStop& stop);
+// What a kind of stop is, without its second and values: "engine overrun",
+// for grouping many stops.
+std::string_view stopKindText(StopKind kind);
 
 // A short English text for each kind of solver event and for the speed
 // check, for tools that list what happened (hdfe prints its own lines).

@@ -100,6 +100,7 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
     result.highwayCounts = countsOf(e.highway);
     if (e.stop) {
       result.message = describeStop(*e.stop);
+      result.stop = StopOfRun{e.stop->cycle, e.stop->kind};
     } else {
       run.urban = e.urban.cycle;
       run.urbanTrace = std::move(e.urban.trace);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,18 @@ enum class ScheduleSource {
   Made,   // both schedules made for the variant by the gear-schedule rule
 };
 
+// Which stop of the run ended a variant's evaluation, as data.
+struct StopOfRun {
+  CycleId cycle = CycleId::Urban;
+  StopKind kind = StopKind::MissingGear;
+};
+
 struct VariantResult {
   bool complete = false;
   std::string message;  // why it stopped, UTF-8, one line
+  // The run's stop; none when the vehicle did not load, its figures are not
+  // numbers or its results files could not be written (the message says).
+  std::optional<StopOfRun> stop;
   ModeFigures urban;
   ModeFigures midTown;
   ModeFigures highway;
