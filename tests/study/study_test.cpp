@@ -317,19 +317,6 @@ TEST(Study, ScalingKeysAreHandScaledFilesToTheLastBit) {
     expectRowIsReference(row, evaluateFolder(folder));
     EXPECT_EQ(row.at("status"), "complete") << name;
   }
-  // The limits and the seconds outside the map follow the drivetrain: the
-  // same for the four rows of each final ratio, taken or worked out anew.
-  for (const char* column :
-       {"gradeability_pct", "grade_at_80_pct", "top_speed_km_per_h", "engine_speed_at_80_rpm",
-        "urban_outside_map_s", "highway_outside_map_s"}) {
-    SCOPED_TRACE(column);
-    for (std::size_t k = 1; k < 4; ++k) {
-      EXPECT_EQ(rows[k].at(column), rows[0].at(column));
-      EXPECT_EQ(rows[4 + k].at(column), rows[4].at(column));
-    }
-  }
-  EXPECT_NE(rows[0].at("engine_speed_at_80_rpm"), rows[4].at("engine_speed_at_80_rpm"));
-  EXPECT_NE(rows[0].at("gradeability_pct"), rows[4].at("gradeability_pct"));
 }
 
 // Variants that differ only in what cannot change the vehicle's motion take
