@@ -4,6 +4,13 @@
 // rate per thread compares directly with BM_EvaluateOneVehicle; two threads
 // should nearly double it on two cores. BM_Study200 is the T5 design study of
 // 5 final ratios x 2 tire radii (x 20 Kf1 values), whose vehicles differ.
+// BM_TractorVariants: 40 variants of the TT2 tractor on one thread, of a key
+// that changes the motion (final_ratio: every variant a full evaluation) and
+// of two that cannot (kf1, fuel_map_scale: every variant after the first
+// takes the motion of the one before), schedules from files and made.
+//
+// Instructions per variant, repeatable on a busy machine: the difference of
+// two studies of 41 and 2 values, over 39 (bash scripts/study-cost.sh).
 
 #include <benchmark/benchmark.h>
 
@@ -25,10 +32,10 @@ namespace {
 namespace study = hdfe::study;
 
 // As hdfe-study does: freed trace memory stays for the next variant.
-void enterExample() {
+void enterExample(const char* example = "t5-truck") {
   hdfe::keepFreedMemory();
   std::filesystem::current_path(std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" /
-                                "t5-truck");
+                                example);
 }
 
 // Swallows the study table.
@@ -80,12 +87,12 @@ BENCHMARK(BM_EvaluateOneVehicle)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void runStudyBenchmark(benchmark::State& state, const study::StudyPlan& plan) {
+void runStudyBenchmark(benchmark::State& state, const study::StudyPlan& plan, unsigned jobs,
+                       bool madeSchedules) {
   const study::BaseFiles base = study::readBaseFiles("spec.txt");
   study::StudyOptions options;
-  options.jobs = static_cast<unsigned>(state.range(0));
-  options.schedules =
-      state.range(1) == 1 ? study::ScheduleSource::Made : study::ScheduleSource::Files;
+  options.jobs = jobs;
+  options.schedules = madeSchedules ? study::ScheduleSource::Made : study::ScheduleSource::Files;
   const std::atomic<bool> stop{false};
   std::size_t stopped = 0;
   for (auto _ : state) {
@@ -99,6 +106,10 @@ void runStudyBenchmark(benchmark::State& state, const study::StudyPlan& plan) {
   state.counters["per_thread"] =
       benchmark::Counter(variants / static_cast<double>(options.jobs), benchmark::Counter::kIsRate);
 }
+void runStudyBenchmark(benchmark::State& state, const study::StudyPlan& plan) {
+  runStudyBenchmark(state, plan, static_cast<unsigned>(state.range(0)), state.range(1) == 1);
+}
+
 void BM_StudyOfOneVehicle(benchmark::State& state) {
   enterExample();
   runStudyBenchmark(state, sameVehicle200());
@@ -107,6 +118,15 @@ void BM_StudyOfOneVehicle(benchmark::State& state) {
 void BM_Study200(benchmark::State& state) {
   enterExample();
   runStudyBenchmark(state, studyOf200());
+}
+
+void BM_TractorVariants(benchmark::State& state) {
+  enterExample("tt2-tractor");
+  const char* const axes[] = {"final_ratio=2.85:2.889:0.001", "kf1=0.95:0.989:0.001",
+                              "fuel_map_scale=0.95:0.989:0.001"};
+  std::vector<study::VaryAxis> axis{study::parseVary(axes[state.range(0)])};
+  const study::StudyPlan plan(std::move(axis), std::nullopt);
+  runStudyBenchmark(state, plan, 1, state.range(1) == 1);
 }
 
 BENCHMARK(BM_StudyOfOneVehicle)
@@ -125,6 +145,14 @@ BENCHMARK(BM_Study200)
     ->Args({2, 0})
     ->Args({1, 1})
     ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// Key 0: final_ratio (full evaluations), 1: kf1, 2: fuel_map_scale.
+BENCHMARK(BM_TractorVariants)
+    ->ArgNames({"key", "made_schedules"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
