@@ -257,8 +257,11 @@ TEST(FuelRateReference, PlannedRatesAreThoseOfCalcfc) {
       trace.Shift[t] = random.chance(0.05) ? 0 : 1 + random.pick(12);
       if (t > 1 && random.chance(0.5)) {
         trace.Ne[t] = trace.Ne[t - 1];
-        trace.Te[t] =
-            random.chance(0.5) ? trace.Te[t - 1] : random.around(planned.Torque, -250.0, 2000.0);
+        // The same torque, one nearby (mostly in the same grid interval) or any.
+        const int torque = random.pick(3);
+        trace.Te[t] = torque == 0   ? trace.Te[t - 1]
+                      : torque == 1 ? trace.Te[t - 1] + random.uniform(-20.0, 20.0)
+                                    : random.around(planned.Torque, -250.0, 2000.0);
         ++repeated;
         continue;
       }
