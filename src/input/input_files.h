@@ -11,11 +11,19 @@
 #include <map>
 #include <string>
 
+#include "input/records.h"
+
 namespace hdfe {
 
 struct InputFiles {
   // File name as the run uses it (trailing blanks dropped) -> the file's bytes.
   std::map<std::string, std::string, std::less<>> texts;
+  // Fuel maps already read: the map a held text of the same name reads as,
+  // given by the tool that rendered that text from the map (every number as
+  // the shortest text that reads back as the same double, the points in the
+  // reader's order, every rate one the reader takes), so that reading it
+  // again is skipped. Any other text of the name is read.
+  std::map<std::string, FuelMap, std::less<>> fuelMaps;
   const InputFiles* common = nullptr;
   // The folder, with its final separator, that names written inside the
   // input files are taken in; empty: the working directory (hdfe's rule).

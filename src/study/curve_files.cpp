@@ -1,5 +1,6 @@
 #include "study/curve_files.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "base/fields.h"
@@ -40,6 +41,17 @@ std::string renderFuelMap(const FuelMap& map) {
     text += '\n';
   }
   return text;
+}
+
+bool readsBackAsRendered(const FuelMap& map) {
+  if (!std::isfinite(map.IdleFuel) || !(map.IdleFuel >= 0.0)) return false;
+  for (std::size_t k = 1; k <= static_cast<std::size_t>(map.Count); ++k) {
+    if (!std::isfinite(map.Speed[k]) || !std::isfinite(map.Torque[k]) ||
+        !std::isfinite(map.Fuel[k]) || !(map.Fuel[k] >= 0.0)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void scaleTorques(TorqueCurve& curve, double scale) {

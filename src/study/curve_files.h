@@ -17,6 +17,11 @@ std::string renderTorqueCurve(const TorqueCurve& curve);
 // `speed torque fuel` line a point.
 std::string renderFuelMap(const FuelMap& map);
 
+// Whether the fuel map reader takes renderFuelMap(map) to `map` itself, bit
+// for bit: a map the reader left (its points in the reader's order) whose
+// numbers are all finite and whose fuel rates none is negative.
+bool readsBackAsRendered(const FuelMap& map);
+
 // Every torque times `scale`.
 void scaleTorques(TorqueCurve& curve, double scale);
 

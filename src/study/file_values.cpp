@@ -263,6 +263,9 @@ void addCurveFiles(const FileValues& engine, const Assignment& changes, const Ba
         map.IdleFuel = std::get<double>(*idle);
       scaleFuelRates(map, scaleOf(changes, "fuel_map_scale"));
       texts.texts[fuelMap] = renderFuelMap(map);
+      // The text reads back as this very map where the reader takes every
+      // rate; a rate it refuses is left for it to report.
+      if (readsBackAsRendered(map)) texts.fuelMaps[fuelMap] = std::move(map);
     }
     const std::pair<const std::string*, double> curves[] = {{&fullLoad, fullScale},
                                                             {&motoring, motoringScale}};

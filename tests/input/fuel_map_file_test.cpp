@@ -52,6 +52,40 @@ TEST(ReadFmap, PointsAreOrderedBySpeedThenTorqueWithTheirFuelRates) {
             (Points{{800, 50, 3.25}, {800, 100, 5.5}, {1200, 100, 9.0}, {1200, 300, 21.0}}));
 }
 
+// A map given with its text is taken as read, from the layer that holds the
+// text; a text without a map, also one above a layer that has both, is read.
+TEST(ReadFmap, AMapGivenWithItsTextIsTakenAsRead) {
+  const std::string text = "a\nb\n600 0 0.5\n800 50 1.1\n";
+  FuelMap given;
+  given.IdleFuel = 0.75;
+  given.Count = 1;
+  given.Speed = {0.0, 900.0};
+  given.Torque = {0.0, 60.0};
+  given.Fuel = {0.0, 1.25};
+  InputFiles common;
+  common.texts["fmap.txt"] = text;
+  common.fuelMaps["fmap.txt"] = given;
+  InputFiles variant;
+  variant.common = &common;
+  FuelMap map;
+  READFMAP("fmap.txt  ", map, variant);
+  EXPECT_EQ(pointsOf(map), pointsOf(given));
+  EXPECT_EQ(map.IdleFuel, 0.75);
+
+  variant.texts["fmap.txt"] = text;
+  READFMAP("fmap.txt", map, variant);
+  EXPECT_EQ(pointsOf(map), (Points{{800.0, 50.0, 1.1}}));
+  EXPECT_EQ(map.IdleFuel, 0.5);
+
+  InputFiles mapAlone;
+  mapAlone.fuelMaps["fmap.txt"] = given;
+  ScratchDir dir;
+  mapAlone.folder = dir.path().string() + "/";
+  const std::vector<std::string> lines = stopLines([&] { READFMAP("fmap.txt", map, mapAlone); });
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("Cannot open map data file [ fmap.txt ]"), std::string::npos);
+}
+
 TEST(ReadFmap, EveryRunOfEqualSpeedIsSortedByTorque) {
   ScratchDir dir;
   std::string content = "\nh1\nh2\n600 0 1.5\n";  // an empty line before a header is passed over

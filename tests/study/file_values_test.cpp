@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "base/failure.h"
 #include "input/readers.h"
@@ -95,6 +99,51 @@ TEST(CurveFiles, RenderedCurvesAndMapsReadBackBitForBit) {
   EXPECT_EQ(read.Fuel, map.Fuel);
 }
 
+std::vector<std::uint64_t> bitsOfValues(const std::vector<double>& values) {
+  std::vector<std::uint64_t> bits;
+  for (double value : values) bits.push_back(std::bit_cast<std::uint64_t>(value));
+  return bits;
+}
+
+// A scaled map that readsBackAsRendered says the reader takes back is the
+// map the reader makes of its text, bit for bit: the study gives it with the
+// text and the text is not read again. Scales that leave a rate the reader
+// refuses (negative, infinite, not a number) are left for the reader.
+TEST(CurveFiles, MapsThatReadBackAsRenderedAreTheReadersMaps) {
+  std::istringstream mapText(
+      "a\nb\n600 0 0.568\n1200 300 9.1\n800 100 2.2\n1200 100 4.4\n800 50 1.1\n800 50 1.3\n"
+      "2000 -0 0\n");
+  FuelMap base;
+  READFMAP(mapText, "map", base);
+  std::mt19937 random(7);
+  std::vector<double> scales{1.1, 1.0 / 3.0, 1e-300, 1e-310, 7.77e10, 0.0, -0.0, 1.0};
+  for (int k = 0; k < 200; ++k) {
+    scales.push_back(std::ldexp(std::uniform_real_distribution<>(0.5, 1.0)(random),
+                                std::uniform_int_distribution<>(-60, 60)(random)));
+  }
+  for (const double scale : scales) {
+    SCOPED_TRACE(scale);
+    FuelMap map = base;
+    scaleFuelRates(map, scale);
+    ASSERT_TRUE(readsBackAsRendered(map));
+    std::istringstream again(renderFuelMap(map));
+    FuelMap read;
+    READFMAP(again, "again", read);
+    EXPECT_EQ(read.Count, map.Count);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(read.IdleFuel),
+              std::bit_cast<std::uint64_t>(map.IdleFuel));
+    EXPECT_EQ(bitsOfValues(read.Speed), bitsOfValues(map.Speed));
+    EXPECT_EQ(bitsOfValues(read.Torque), bitsOfValues(map.Torque));
+    EXPECT_EQ(bitsOfValues(read.Fuel), bitsOfValues(map.Fuel));
+  }
+  for (const double scale : {-1.0, 1e308, std::nan("")}) {
+    SCOPED_TRACE(scale);
+    FuelMap map = base;
+    scaleFuelRates(map, scale);
+    EXPECT_FALSE(readsBackAsRendered(map));
+  }
+}
+
 Assignment changesOf(std::initializer_list<const char*> options) {
   Assignment changes;
   for (const char* option : options) {
@@ -102,6 +151,20 @@ Assignment changesOf(std::initializer_list<const char*> options) {
     changes.emplace_back(axis.key, axis.values.front());
   }
   return changes;
+}
+
+// The variant's files give a scaled map with its text, a refused scale its
+// text alone: its reader reports it.
+TEST(VariantFiles, AScaledMapComesWithItsText) {
+  const BaseFiles base = readBaseFiles(
+      (std::filesystem::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt").string());
+  const InputFiles scaled = variantFiles(base, changesOf({"fuel_map_scale=1.07"}));
+  ASSERT_EQ(scaled.fuelMaps.size(), 1u);
+  const auto& [name, map] = *scaled.fuelMaps.begin();
+  ASSERT_TRUE(scaled.texts.contains(name));
+  EXPECT_EQ(scaled.texts.at(name), renderFuelMap(map));
+  EXPECT_TRUE(variantFiles(base, changesOf({"fuel_map_scale=-1"})).fuelMaps.empty());
+  EXPECT_TRUE(variantFiles(base, changesOf({"kf1=0.9"})).fuelMaps.empty());
 }
 
 TEST(VariantFiles, OnlyChangedFilesAndTheEngineTheVariantNames) {
