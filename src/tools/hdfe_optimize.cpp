@@ -33,12 +33,14 @@
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
+#include "tools/commands.h"
 #include "run/version.h"
 #include "study/csv.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/study.h"
 
+namespace hdfe::tools::optimize_command {
 namespace {
 
 namespace fs = std::filesystem;
@@ -354,7 +356,7 @@ int runOptimizer(const Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{
       "Searches the drivetrain values given free for the design that maximises a figure (or "
       "the Pareto front of two), within the requirements, each candidate evaluated exactly as "
@@ -427,3 +429,5 @@ int main(int argc, char** argv) {
   });
   return streams.finish(status, "hdfe-optimize");
 }
+
+}  // namespace hdfe::tools::optimize_command

@@ -30,6 +30,7 @@
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
+#include "tools/commands.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/keys.h"
@@ -39,6 +40,7 @@
 #include "study/study.h"
 #include "study/study_report.h"
 
+namespace hdfe::tools::study_command {
 namespace {
 
 namespace fs = std::filesystem;
@@ -537,7 +539,7 @@ int runStudyTool(const Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{
       "Evaluates many variants of one vehicle, each exactly as hdfe evaluates the vehicle whose "
       "files say the same, and writes one CSV row per variant (UTF-8, in study order).\n"
@@ -623,3 +625,5 @@ int main(int argc, char** argv) {
   });
   return streams.finish(status, "hdfe-study");
 }
+
+}  // namespace hdfe::tools::study_command

@@ -123,8 +123,8 @@ void noGearWhenMovingOff(const fs::path& folder) {
 std::optional<Counts> studyCounts(const fs::path& folder) {
   writeFile(folder.parent_path() / "same.csv", "name,kf1\r\nsame,\r\n");
   const RunOutput run = runTool(folder, "hdfe-study",
-                              "spec.txt --variants ../same.csv --schedules files --jobs 1 "
-                              "-o ../study.csv");
+                                "spec.txt --variants ../same.csv --schedules files --jobs 1 "
+                                "-o ../study.csv");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines =
       split(readFile(folder.parent_path() / "study.csv"), "\r\n");

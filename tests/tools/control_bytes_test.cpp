@@ -27,7 +27,7 @@ struct MergedRun {
 };
 
 MergedRun runMerged(const std::string& tool, const fs::path& folder,
-                const std::vector<std::string>& args) {
+                    const std::vector<std::string>& args) {
   const hdfe::testing::RunOutput run = hdfe::testing::runToolIn(tool, folder, args);
   return {run.status, run.out + run.err};
 }

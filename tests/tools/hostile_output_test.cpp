@@ -35,8 +35,8 @@ using hdfe::testing::shellQuoted;
 // standard output sent to `out`; standard error is kept.
 RunOutput runShell(const fs::path& folder, const std::string& limits, const std::string& command,
                    const std::string& out) {
-  return hdfe::testing::runShellIn(folder, limits + " exec " + std::string(HDFE_BINARY_DIR) + "/" +
-                                               command + " >" + out);
+  return hdfe::testing::runShellIn(
+      folder, limits + " exec " + std::string(HDFE_BINARY_DIR) + "/" + command + " >" + out);
 }
 
 // A write that fails on standard output, or on the table under a file-size
@@ -215,7 +215,7 @@ TEST(ThreadStart, AFailureSaysSoAndSuggestsJobs) {
   ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());
   const RunOutput none = runShell(scratch.path(), "ulimit -s 100000000000;",
-                                "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 2", "table.csv");
+                                  "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 2", "table.csv");
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("hdfe-study: cannot start an evaluation thread: Resource temporarily "
                           "unavailable (the system's limit of processes and threads per user, "
@@ -227,8 +227,9 @@ TEST(ThreadStart, AFailureSaysSoAndSuggestsJobs) {
 #if !defined(__SANITIZE_ADDRESS__)
   // Room for one thread's stack but not for three: the study goes on with
   // one and says so.
-  const RunOutput one = runShell(scratch.path(), "ulimit -s 1000000; ulimit -v 1700000;",
-                               "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 3 -o t.csv", "out.txt");
+  const RunOutput one =
+      runShell(scratch.path(), "ulimit -s 1000000; ulimit -v 1700000;",
+               "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 3 -o t.csv", "out.txt");
   EXPECT_EQ(one.status, 0) << one.err;
   const std::string console = readFile(scratch.path() / "out.txt");
   EXPECT_NE(console.find("Note: only 1 of 3 evaluation threads could be started"),
