@@ -165,8 +165,8 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
   best.result = study::evaluateVariant(run, best.specName, inFolder, study::ScheduleSource::Files);
   if (!sameFigures(best.result, expected)) {
     inputFailure("the best design's folder does not evaluate to the figures found for it (" +
-           (best.result.complete ? std::string("other figures") : best.result.message) +
-           "); nothing is written");
+                 (best.result.complete ? std::string("other figures") : best.result.message) +
+                 "); nothing is written");
   }
   best.files.push_back({best.resultsName, study::resultsText(run)});
   best.files.push_back({best.resultsName + "_info.txt", study::infoText()});

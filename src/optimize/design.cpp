@@ -66,17 +66,17 @@ Dimension parseFree(std::string_view option, const study::BaseFiles& base) {
   if (dimension.gear > 0) {
     const std::size_t gears = baseRatios(base, dimension.key).size();
     if (static_cast<std::size_t>(dimension.gear) > gears) {
-      inputFailure(what + "the base gearbox has " + std::to_string(gears) + " " + std::string(key.name) +
-             ", no gear " + std::to_string(dimension.gear));
+      inputFailure(what + "the base gearbox has " + std::to_string(gears) + " " +
+                   std::string(key.name) + ", no gear " + std::to_string(dimension.gear));
     }
   } else if (key.kind == KeyKind::RealList) {
     inputFailure(what + dimension.name + " is a list of ratios: free each gear on its own (" +
-           std::string(key.name == "main_ratios" ? "main_ratio_1" : "sub_ratio_1") +
-           ", ...) or choose whole lists with --choose");
+                 std::string(key.name == "main_ratios" ? "main_ratio_1" : "sub_ratio_1") +
+                 ", ...) or choose whole lists with --choose");
   } else if (!study::isNumeric(key)) {
     inputFailure(what + dimension.name +
-           " holds a name, not a number: choose among names with --choose " + dimension.name +
-           "=a,b,c");
+                 " holds a name, not a number: choose among names with --choose " + dimension.name +
+                 "=a,b,c");
   }
   const std::size_t colons =
       static_cast<std::size_t>(std::count(bounds.begin(), bounds.end(), ':'));
@@ -95,8 +95,8 @@ Dimension parseFree(std::string_view option, const study::BaseFiles& base) {
   dimension.high = parseBound(key, trimmed(bounds.substr(colon + 1)), what);
   if (dimension.low > dimension.high) {
     inputFailure(what + "the bounds are the wrong way round: write the lower bound first (" +
-           dimension.name + "=" + std::string(trimmed(bounds.substr(colon + 1))) + ":" +
-           std::string(trimmed(bounds.substr(0, colon))) + ")");
+                 dimension.name + "=" + std::string(trimmed(bounds.substr(colon + 1))) + ":" +
+                 std::string(trimmed(bounds.substr(0, colon))) + ")");
   }
   if (dimension.low == dimension.high) {
     inputFailure(what + "the lower bound equals the upper bound; a fixed value is no free value");
@@ -137,7 +137,8 @@ DesignSpace parseDesign(const std::vector<std::string>& free,
   std::vector<Dimension> all;
   for (const std::string& option : free) all.push_back(parseFree(option, base));
   for (const std::string& option : choose) all.push_back(parseChoice(option));
-  if (all.empty()) inputFailure("nothing to optimise: give at least one --free KEY=LO:HI or --choose");
+  if (all.empty())
+    inputFailure("nothing to optimise: give at least one --free KEY=LO:HI or --choose");
   std::set<std::string> names;
   for (const Dimension& dimension : all) {
     if (!names.insert(dimension.name).second) {

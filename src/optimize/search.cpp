@@ -425,12 +425,12 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
         known += (known.empty() ? "" : ", ") + columns.names[c];
       }
       inputFailure("unknown figure '" + name + "' to optimise; the figures are AVERAGE, URBAN, " +
-             "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
+                   "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
     }
     if (study::findResultColumn(name)->seconds) {
-      inputFailure(name +
-             " counts seconds, which no design should have more of: hold it with --require \"" +
-             name + "<=0\" and maximise a figure");
+      inputFailure(
+          name + " counts seconds, which no design should have more of: hold it with --require \"" +
+          name + "<=0\" and maximise a figure");
     }
     objectiveColumns.push_back(*found);
   }
@@ -444,16 +444,16 @@ study::BaseResult checkBase(const study::BaseFiles& base, const DesignSpace& spa
   study::BaseResult result = study::evaluateBase(base, plan, study::ScheduleSource::Made);
   if (!result.result.complete) {
     inputFailure("the base vehicle " + base.specName +
-           " stops with its gear schedules made: " + result.result.message);
+                 " stops with its gear schedules made: " + result.result.message);
   }
   if (const auto failed =
           study::firstFailed(options.requirements, result.numbers, result.numbers)) {
     const study::Requirement& requirement = options.requirements[*failed];
     inputFailure("the base vehicle already fails the requirement " + requirement.text + " (its " +
-           requirement.column + " is " +
-           study::columnText(*study::findResultColumn(requirement.column),
-                             result.numbers[requirement.index]) +
-           "); loosen it, or start from a vehicle that meets it");
+                 requirement.column + " is " +
+                 study::columnText(*study::findResultColumn(requirement.column),
+                                   result.numbers[requirement.index]) +
+                 "); loosen it, or start from a vehicle that meets it");
   }
   (void)columns;
   return result;

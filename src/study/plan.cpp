@@ -106,7 +106,8 @@ void readHeader(const CsvRecord& header, const std::string& fileName, VariantTab
     const std::string where =
         fileName + ":" + std::to_string(field.line) + ":" + std::to_string(field.column) + ": ";
     const std::string name(trimmed(field.text));
-    if (!seen.insert(name).second) inputFailure(where + "the column " + quoted(name) + " is repeated");
+    if (!seen.insert(name).second)
+      inputFailure(where + "the column " + quoted(name) + " is repeated");
     if (name == "name") {
       nameColumn = c;
       continue;
@@ -133,7 +134,8 @@ void readRow(const CsvRecord& record, const std::string& fileName,
       if (const std::string problem = nameProblem(name); !problem.empty()) {
         inputFailure(where + "name " + quoted(name) + ": " + problem);
       }
-      if (!names.insert(name).second) inputFailure(where + "the name " + quoted(name) + " is repeated");
+      if (!names.insert(name).second)
+        inputFailure(where + "the name " + quoted(name) + " is repeated");
       table.names.push_back(name);
       continue;
     }
@@ -214,7 +216,7 @@ std::vector<std::string> expandRange(std::string_view range, std::size_t maxValu
   const Range parsed = parseRange(range);
   if (parsed.count > maxValues) {
     inputFailure("the range " + quoted(range) + " has more than " + std::to_string(maxValues) +
-           " values");
+                 " values");
   }
   std::vector<std::string> values;
   for (std::uint64_t k = 0; k < parsed.count; ++k) {
@@ -235,7 +237,7 @@ VaryAxis parseVary(std::string_view option, std::size_t heldBefore, std::string_
   const std::string what = std::string(optionName) + " " + shownOption(option) + ": ";
   const auto tooMany = [&] {
     inputFailure(what + "more than " + std::to_string(kMaxVaryValues) + " values" +
-           (heldBefore > 0 ? " with the earlier --vary options" : ""));
+                 (heldBefore > 0 ? " with the earlier --vary options" : ""));
   };
   if (heldBefore >= kMaxVaryValues) tooMany();
   const std::size_t equals = option.find('=');
@@ -282,8 +284,8 @@ VariantTable readVariantTable(std::istream& in, const std::string& fileName) {
     const CsvRecord& record = records[r];
     if (record.size() != records.front().size()) {
       inputFailure(fileName + ":" + std::to_string(record.front().line) + ": " +
-             std::to_string(record.size()) + " fields, the header has " +
-             std::to_string(records.front().size()));
+                   std::to_string(record.size()) + " fields, the header has " +
+                   std::to_string(records.front().size()));
     }
     readRow(record, fileName, nameColumn, names, table);
   }
@@ -317,7 +319,8 @@ StudyPlan::StudyPlan(std::vector<const StudyKey*> columns, std::vector<Variant> 
 StudyPlan::StudyPlan(SamplePlan samples) : samples_(std::move(samples)) {
   std::set<const StudyKey*> seen;
   for (const SampleAxis& axis : samples_->axes) {
-    if (!seen.insert(axis.key).second) inputFailure(std::string(axis.key->name) + " is sampled twice");
+    if (!seen.insert(axis.key).second)
+      inputFailure(std::string(axis.key->name) + " is sampled twice");
     columns_.push_back(axis.key);
   }
   size_ = samples_->count;

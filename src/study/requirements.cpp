@@ -80,7 +80,7 @@ Requirement parseRequirement(std::string_view expression) {
   } else if (!parseReal(value, requirement.value)) {
     const bool comma = value.find(',') != std::string_view::npos;
     refuseRequirement(expression, "'" + std::string(value) + "' is neither a number nor base" +
-                           (comma ? " (write decimals with a point)" : ""));
+                                      (comma ? " (write decimals with a point)" : ""));
   }
   requirement.text = requirement.column;
   requirement.text.append(symbol).append(value);

@@ -47,7 +47,8 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   // A folder that cannot take a new file fails here, not in every row.
   const std::optional<std::string> probe = createScratchFile((folder / "probe").string());
   if (!probe) {
-    inputFailure("cannot write into the results folder " + folder.string() + ": " + std::strerror(errno));
+    inputFailure("cannot write into the results folder " + folder.string() + ": " +
+                 std::strerror(errno));
   }
   removeScratchFile(*probe);
   const std::optional<FileIdentity> folderIdentity = fileIdentity((folder / ".").string());
@@ -76,10 +77,10 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
           taken.emplace(comparable(file), Taken{"the results of variant " + variant, file});
       if (added) continue;
       inputFailure("the results of variant " + variant + " would be written to " +
-             (folder / file).string() + ", over " + place->second.what +
-             (place->second.name == file
-                  ? ""
-                  : " (Windows does not tell " + place->second.name + " and " + file + " apart)"));
+                   (folder / file).string() + ", over " + place->second.what +
+                   (place->second.name == file ? ""
+                                               : " (Windows does not tell " + place->second.name +
+                                                     " and " + file + " apart)"));
     }
   }
 }

@@ -104,8 +104,8 @@ SampleAxis parseSample(std::string_view option) {
   const std::string_view inside = law.substr(open + 1, law.size() - open - 2);
   const std::size_t comma = inside.find(',');
   if (comma == std::string_view::npos || inside.find(',', comma + 1) != std::string_view::npos) {
-    refuseSample(option,
-           std::string(kind) + " takes two numbers separated by a comma (decimals with a point)");
+    refuseSample(option, std::string(kind) +
+                             " takes two numbers separated by a comma (decimals with a point)");
   }
   const std::string_view first = inside.substr(0, comma);
   const std::string_view second = inside.substr(comma + 1);

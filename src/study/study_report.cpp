@@ -101,7 +101,7 @@ struct Page {
   std::vector<char> feasible;
   std::vector<double> baseNumbers;  // NaN where the base has none
   bool requirements = false;
-  std::size_t stride = 1;   // of the rows drawn as dots
+  std::size_t stride = 1;       // of the rows drawn as dots
   double noiseBand = kNoValue;  // % of AVERAGE, the largest 95th percentile of any key
   std::string html;
 

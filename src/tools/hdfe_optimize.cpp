@@ -33,12 +33,12 @@
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
-#include "tools/commands.h"
 #include "run/version.h"
 #include "study/csv.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/study.h"
+#include "tools/commands.h"
 
 namespace hdfe::tools::optimize_command {
 namespace {

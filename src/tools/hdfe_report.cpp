@@ -25,9 +25,9 @@
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
-#include "tools/commands.h"
 #include "run/version.h"
 #include "study/vehicle_values.h"
+#include "tools/commands.h"
 
 namespace hdfe::tools::report_command {
 namespace {

@@ -16,10 +16,10 @@
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
-#include "tools/commands.h"
 #include "run/version.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
+#include "tools/commands.h"
 
 namespace hdfe::tools::schedule_command {
 namespace {

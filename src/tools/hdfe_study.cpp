@@ -30,7 +30,6 @@
 #include "run/platform.h"
 #include "run/safe_output.h"
 #include "run/top_level.h"
-#include "tools/commands.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/keys.h"
@@ -39,6 +38,7 @@
 #include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_report.h"
+#include "tools/commands.h"
 
 namespace hdfe::tools::study_command {
 namespace {

@@ -54,7 +54,8 @@ struct Second {
 };
 
 std::vector<double> fuelRates(const std::vector<Second>& seconds, const FuelGrid& grid,
-                              const EngineSpec& engine, const TorqueCurve& motoring = kFallingMotoring) {
+                              const EngineSpec& engine,
+                              const TorqueCurve& motoring = kFallingMotoring) {
   const auto n = static_cast<std::int32_t>(seconds.size());
   ModeTrace trace = makeModeTrace(n);
   for (std::int32_t i = 1; i <= n; ++i) {

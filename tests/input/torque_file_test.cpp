@@ -58,7 +58,8 @@ TEST(ReadTorque, EqualSpeedsInsideTheCurveStayInTheOrderTheGappedSortLeaves) {
   const TorqueCurve curve =
       readTorque(dir.write("full.txt", "h\nh\n1200 10\n900 20\n1200 30\n600 40\n1500 50\n"));
   // The gap-2 pass carries (1200, 30) ahead of (1200, 10).
-  EXPECT_EQ(pointsOf(curve), (CurvePoints{{600, 40}, {900, 20}, {1200, 30}, {1200, 10}, {1500, 50}}));
+  EXPECT_EQ(pointsOf(curve),
+            (CurvePoints{{600, 40}, {900, 20}, {1200, 30}, {1200, 10}, {1500, 50}}));
 }
 
 TEST(ReadTorque, ManyPointsInReverseOrderComeOutAscending) {

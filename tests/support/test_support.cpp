@@ -101,10 +101,9 @@ std::string quotedTool(const std::string& tool) {
 RunOutput runShellIn(const fs::path& folder, const std::string& script) {
   const fs::path out = folder / ".tool_out";
   const fs::path err = folder / ".tool_err";
-  const std::string command = "bash -c " + shellQuoted("cd " + shellQuoted(folder.string()) +
-                                                       " && " + script) +
-                              " </dev/null >" + shellQuoted(out.string()) + " 2>" +
-                              shellQuoted(err.string());
+  const std::string command =
+      "bash -c " + shellQuoted("cd " + shellQuoted(folder.string()) + " && " + script) +
+      " </dev/null >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
   const int status = std::system(command.c_str());
   RunOutput result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
   fs::remove(out);
