@@ -111,6 +111,27 @@ for (const argument of process.argv.slice(3)) {
         .sort((a, b) => Number(b.average_km_per_l) - Number(a.average_km_per_l));
       const first = await page.$eval('table.best tr:not(.base):nth-child(n+2) td:nth-child(2)', (e) => e.textContent).catch(() => null);
       if (ranked.length > 0 && first !== ranked[0].name) fail(name, `the best is ${first}, the table's is ${ranked[0].name}`);
+      // Why the fuel differs from the base: a table per cycle, a row per
+      // variant ranked, in the order of the ranking, whose parts add up to
+      // its total (each part rounded to the millilitre; a part left out is
+      // nothing for every variant).
+      const shownBest = await page.$$eval('table.best tr:not(.base) td:nth-child(2)', (els) => els.map((e) => e.textContent));
+      const breakdowns = await page.$$eval('table.attribution-variants', (tables) => tables.map((t) => ({
+        cycle: t.dataset.cycle,
+        columns: t.querySelectorAll('th').length,
+        rows: [...t.querySelectorAll('tr')].slice(1).map((tr) => [...tr.querySelectorAll('td')].map((td) => td.firstChild.textContent)),
+      })));
+      if (ranked.length > 0 && breakdowns.map((b) => b.cycle).join() !== 'URBAN,HIGHWAY') fail(name, `breakdown tables ${breakdowns.map((b) => b.cycle)}`);
+      const litres = (text) => Number(text.replace('−', '-'));
+      for (const b of breakdowns) {
+        const names = b.rows.map((r) => r[0].replace(/^\d+ · /, ''));
+        if (names.join() !== shownBest.join()) fail(name, `${b.cycle} breakdown of ${names}, the ranking has ${shownBest}`);
+        for (const r of b.rows) {
+          const parts = r.slice(1, -1).reduce((sum, t) => sum + litres(t), 0);
+          const total = r[r.length - 1];
+          if (r.length !== b.columns || Math.abs(parts - litres(total)) > 0.005) fail(name, `${b.cycle} ${r[0]}: parts ${parts.toFixed(3)}, total ${total}`);
+        }
+      }
     }
   }
   for (const p of wanted) if (!plots.includes(p)) fail(name, `plot ${p} missing`);

@@ -58,6 +58,8 @@ svg.tornado{max-width:900px}
 td.a,th.a{background:#e3edf8}td.b,th.b{background:#fcebdc}
 .tag{display:inline-block;min-width:1.3em;padding:0 .35em;border-radius:3px;color:#fff;font-weight:700;text-align:center}
 .tag.a{background:#1f5fa8}.tag.b{background:#d9730d}
+table.attribution-variants td{white-space:nowrap}table.attribution-variants th{font-weight:600;font-size:.9em}
+.share{color:#666;font-size:.85em}
 @media print{body{max-width:none;padding:0}h2{break-after:avoid}svg.plot,table{break-inside:avoid}.noprint{display:none}}
 )";
 
@@ -803,45 +805,77 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
   return t + speeds + "</table>";
 }
 
-std::string attributionTable(const ReportVehicle& a, const ReportVehicle& b) {
+// The parts of the fuel difference in the order of the breakdown, the total
+// last.
+struct BreakdownPart {
+  const char* name;
+  double FuelAttribution::*member;
+};
+
+constexpr BreakdownPart kBreakdownParts[] = {
+    {"air drag", &FuelAttribution::Air},
+    {"rolling resistance", &FuelAttribution::Rolling},
+    {"gradient", &FuelAttribution::Gradient},
+    {"acceleration and braking", &FuelAttribution::Acceleration},
+    {"driveline and clutch slip", &FuelAttribution::Driveline},
+    {"engine efficiency", &FuelAttribution::EngineEfficiency},
+    {"idling, engine braking and idle stop", &FuelAttribution::Idling},
+    {"balance residual", &FuelAttribution::Residual},
+    {"total difference of fuel used", &FuelAttribution::Total},
+};
+
+// A part of the difference in litres with its sign, and in % of A's fuel
+// over the cycle (empty when A used none). No sign on a value that shows as
+// zero.
+struct BreakdownText {
+  std::string litres;
+  std::string percent;
+};
+
+BreakdownText breakdownText(double litres, double fuelOfA) {
+  const std::string digits = fixed(std::abs(litres), 3);
+  const std::string sign = digits == "0.000" ? "" : (litres > 0 ? "+" : "−");
+  return {sign + digits,
+          fuelOfA > 0 ? sign + fixed(std::abs(litres / fuelOfA * 100.0), 2) + " %" : ""};
+}
+
+struct CycleBreakdown {
+  std::string_view name;
+  FuelAttribution parts;
+  double fuelOfA = 0.0;
+};
+
+std::vector<CycleBreakdown> cycleBreakdowns(const CycleAudits& a, const CycleAudits& b) {
+  return {{cycleName(CycleId::Urban), attributeFuel(a.urban, b.urban), a.urban.Fuel},
+          {cycleName(CycleId::Highway), attributeFuel(a.highway, b.highway), a.highway.Fuel}};
+}
+
+std::string attributionTable(const CycleAudits& a, const CycleAudits& b) {
+  const std::vector<CycleBreakdown> cycles = cycleBreakdowns(a, b);
   std::string t = "<table class=\"attribution\"><tr>" + head("fuel B − A, litres", true);
-  std::vector<FuelAttribution> parts;
-  std::vector<double> base;
-  for (bool urban : {true, false}) {
-    const CycleView va = viewOf(a, urban);
-    const CycleView vb = viewOf(b, urban);
-    parts.push_back(attributeFuel(va.audit, vb.audit));
-    base.push_back(va.audit.Fuel);
-    t += head(std::string(va.cycle.Name)) + head(std::string(va.cycle.Name) + ", % of A");
+  for (const CycleBreakdown& c : cycles) {
+    t += head(std::string(c.name)) + head(std::string(c.name) + ", % of A");
   }
   t += "</tr>";
-  const auto row = [&](const std::string& name, double FuelAttribution::*member, bool strong) {
-    t += "<tr>" + cell(strong ? "<b>" + name + "</b>" : name, true);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const double v = parts[i].*member;
-      const std::string litres = fixed(std::abs(v), 3);
-      // No sign on a value that shows as zero.
-      const std::string sign = litres == "0.000" ? "" : (v > 0 ? "+" : "−");
-      t += cell(sign + litres) +
-           cell(base[i] > 0 ? sign + fixed(std::abs(v / base[i] * 100.0), 2) + " %" : "");
+  for (const BreakdownPart& part : kBreakdownParts) {
+    const bool total = part.member == &FuelAttribution::Total;
+    t += "<tr>" + cell(total ? "<b>" + std::string(part.name) + "</b>" : part.name, true);
+    for (const CycleBreakdown& c : cycles) {
+      const BreakdownText text = breakdownText(c.parts.*part.member, c.fuelOfA);
+      t += cell(text.litres) + cell(text.percent);
     }
     t += "</tr>";
-  };
-  row("air drag", &FuelAttribution::Air, false);
-  row("rolling resistance", &FuelAttribution::Rolling, false);
-  row("gradient", &FuelAttribution::Gradient, false);
-  row("acceleration and braking", &FuelAttribution::Acceleration, false);
-  row("driveline and clutch slip", &FuelAttribution::Driveline, false);
-  row("engine efficiency", &FuelAttribution::EngineEfficiency, false);
-  row("idling, engine braking and idle stop", &FuelAttribution::Idling, false);
-  row("balance residual", &FuelAttribution::Residual, false);
-  row("total difference of fuel used", &FuelAttribution::Total, true);
+  }
   t +=
       "</table><p class=\"note\">Positive: B uses more fuel than A for that reason. The road-load, "
       "driveline and residual rows are B's extra work at the engine converted at the two "
       "vehicles' mean litres per kWh while driving; the engine-efficiency row is the change of "
       "litres per kWh applied to their mean work; the rows add up to the total.</p>";
   return t;
+}
+
+std::string attributionTable(const ReportVehicle& a, const ReportVehicle& b) {
+  return attributionTable(a.analysis.audits(), b.analysis.audits());
 }
 
 }  // namespace
@@ -911,6 +945,63 @@ std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b) {
 
 std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b) {
   return attributionTable(a, b);
+}
+
+std::string fuelDifferenceBreakdown(const CycleAudits& a, const CycleAudits& b) {
+  return attributionTable(a, b);
+}
+
+std::string fuelDifferenceByVariant(const CycleAudits& base,
+                                    const std::vector<BreakdownVariant>& variants) {
+  std::vector<std::vector<CycleBreakdown>> rows;
+  for (const BreakdownVariant& v : variants) rows.push_back(cycleBreakdowns(base, v.audits));
+  // A part that is exactly nothing for every variant on both cycles (the
+  // road load of variants that drive the very speeds of the base) is left
+  // out and named below the tables; the total is always shown.
+  std::vector<const BreakdownPart*> shownParts;
+  std::vector<std::string> leftOut;
+  for (const BreakdownPart& part : kBreakdownParts) {
+    bool differs = part.member == &FuelAttribution::Total;
+    for (const auto& cycles : rows) {
+      for (const CycleBreakdown& b : cycles) differs = differs || b.parts.*part.member != 0.0;
+    }
+    if (differs) {
+      shownParts.push_back(&part);
+    } else {
+      leftOut.emplace_back(part.name);
+    }
+  }
+  std::string html;
+  for (std::size_t c = 0; c < 2; ++c) {
+    const std::string cycle(c == 0 ? cycleName(CycleId::Urban) : cycleName(CycleId::Highway));
+    html += "<table class=\"attribution-variants\" data-cycle=\"" + cycle + "\"><tr>" +
+            head(cycle + ": fuel against the base, litres and % of the base's", true);
+    for (const BreakdownPart* part : shownParts) {
+      html += head(part->member == &FuelAttribution::Total ? "<b>total</b>" : part->name);
+    }
+    html += "</tr>";
+    for (std::size_t k = 0; k < variants.size(); ++k) {
+      const CycleBreakdown& b = rows[k][c];
+      html += "<tr>" + cell(variants[k].label, true);
+      for (const BreakdownPart* part : shownParts) {
+        const BreakdownText text = breakdownText(b.parts.*part->member, b.fuelOfA);
+        const bool total = part->member == &FuelAttribution::Total;
+        html += cell((total ? "<b>" + text.litres + "</b>" : text.litres) +
+                     "<br><span class=\"share\">" + text.percent + "</span>");
+      }
+      html += "</tr>";
+    }
+    html += "</table>";
+  }
+  if (!leftOut.empty()) {
+    std::string parts;
+    for (std::size_t k = 0; k < leftOut.size(); ++k) {
+      parts += (k == 0 ? "" : k + 1 == leftOut.size() ? " and " : ", ") + leftOut[k];
+    }
+    html += "<p class=\"note\">No variant differs from the base in " + parts +
+            " on either cycle: left out.</p>";
+  }
+  return html;
 }
 
 }  // namespace hdfe

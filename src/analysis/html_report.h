@@ -52,6 +52,20 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
 // road load, driveline, engine efficiency and idling for each cycle.
 std::string figuresSideBySide(const ReportVehicle& a, const ReportVehicle& b);
 std::string fuelDifferenceBreakdown(const ReportVehicle& a, const ReportVehicle& b);
+// The same from the two vehicles' audits alone.
+std::string fuelDifferenceBreakdown(const CycleAudits& a, const CycleAudits& b);
+
+// Several variants against one base, for choosing among them: a table per
+// cycle, a row per variant and a column per part of the breakdown above,
+// each part in litres and in % of the base's fuel, the same texts as the
+// breakdown of that variant against the base. A part that is exactly nothing
+// for every variant on both cycles is left out, and named.
+struct BreakdownVariant {
+  std::string label;  // HTML
+  CycleAudits audits;
+};
+std::string fuelDifferenceByVariant(const CycleAudits& base,
+                                    const std::vector<BreakdownVariant>& variants);
 
 // The page opens with what differs: every input value in `differences`, then
 // every input file whose content is not the same (by SHA-256), then the

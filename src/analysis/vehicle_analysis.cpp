@@ -2,14 +2,20 @@
 
 namespace hdfe {
 
+CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double highwayStartSpeed) {
+  return {
+      auditCycle(run.urban, run.urbanTrace, urbanStartSpeed, run.vehicle, run.gearbox, run.grid),
+      auditCycle(run.highway, run.highwayTrace, highwayStartSpeed, run.vehicle, run.gearbox,
+                 run.grid)};
+}
+
 VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files) {
   VehicleAnalysis a;
   a.vehicle = evaluateForAnalysis(specName, files);
-  const VehicleRun& run = a.vehicle.run;
-  a.urbanAudit = auditCycle(run.urban, run.urbanTrace, a.vehicle.urbanStartSpeed, run.vehicle,
-                            run.gearbox, run.grid);
-  a.highwayAudit = auditCycle(run.highway, run.highwayTrace, a.vehicle.highwayStartSpeed,
-                              run.vehicle, run.gearbox, run.grid);
+  const CycleAudits audits =
+      auditCycles(a.vehicle.run, a.vehicle.urbanStartSpeed, a.vehicle.highwayStartSpeed);
+  a.urbanAudit = audits.urban;
+  a.highwayAudit = audits.highway;
   return a;
 }
 

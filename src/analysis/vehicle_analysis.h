@@ -16,10 +16,23 @@ struct CycleView {
   const CycleCounts& counts;
 };
 
+// The energy audits of both cycles: all a fuel-difference breakdown needs of
+// a vehicle, small enough to keep for many vehicles whose traces are gone.
+struct CycleAudits {
+  EnergyAudit urban;
+  EnergyAudit highway;
+};
+
+// The audits of the final traces in `run`, each cycle from the speed its
+// preparatory step reached.
+CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double highwayStartSpeed);
+
 struct VehicleAnalysis {
   EvaluatedVehicle vehicle;
   EnergyAudit urbanAudit;
   EnergyAudit highwayAudit;
+
+  CycleAudits audits() const { return {urbanAudit, highwayAudit}; }
 
   CycleView urban() const {
     return {vehicle.run.urban, vehicle.run.urbanTrace, urbanAudit, vehicle.urbanCounts};

@@ -40,6 +40,28 @@ std::string reason(const RunStop& s) {
 
 }  // namespace
 
+std::string_view stopKindText(StopKind kind) {
+  switch (kind) {
+    case StopKind::MissingGear:
+      return "no gear (0) while the target is above standstill";
+    case StopKind::UnknownGear:
+      return "a gear that is not in the gear table";
+    case StopKind::SpeedUnderLimit:
+      return "engine speed under the gear's minimum";
+    case StopKind::EngineOverrun:
+      return "engine overrun";
+    case StopKind::SpeedBelowZero:
+      return "the speed search goes below 0 km/h";
+    case StopKind::TorqueAboveFullLoad:
+      return "engine torque above the full-load torque";
+    case StopKind::ScheduleRefused:
+      return "the gear schedule is refused";
+    case StopKind::FuelRateFailed:
+      break;
+  }
+  return "the fuel rate cannot be interpolated in the fuel map";
+}
+
 std::string_view eventText(SolverEventKind kind) {
   switch (kind) {
     case SolverEventKind::SlowConvergence:

@@ -1,5 +1,9 @@
 #include "eval/evaluate.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -100,15 +104,140 @@ std::int32_t countOutsideMap(const ModeTrace& trace, std::int32_t n, const Loade
   return count;
 }
 
+// Bit for bit: a -0 is no 0 and a NaN is itself, as the solver's results
+// would tell.
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](double x, double y) { return sameBits(x, y); });
+}
+
+bool sameCurve(const TorqueCurve& a, const TorqueCurve& b) {
+  return a.Count == b.Count && sameBits(a.Speed, b.Speed) && sameBits(a.Torque, b.Torque);
+}
+
+// The records as compared below; a field added to one of them must be
+// compared there too.
+static_assert(sizeof(VehicleSpec) == 14 * sizeof(double) + 8);
+static_assert(sizeof(EngineSpec) == 5 * sizeof(double) + sizeof(std::vector<double>));
+static_assert(sizeof(GearEntry) == 4 * sizeof(double));
+static_assert(sizeof(GearboxSpec) == 6 * sizeof(std::int32_t) + 2 * sizeof(double) +
+                                         sizeof(std::vector<GearEntry>) +
+                                         2 * sizeof(std::vector<double>));
+
+bool sameVehicle(const VehicleSpec& a, const VehicleSpec& b) {
+  const double VehicleSpec::*const fields[] = {&VehicleSpec::MuAir,
+                                               &VehicleSpec::MuRoll,
+                                               &VehicleSpec::TireRadius,
+                                               &VehicleSpec::FlatTireRadius,
+                                               &VehicleSpec::TireCircumference,
+                                               &VehicleSpec::Width,
+                                               &VehicleSpec::Height,
+                                               &VehicleSpec::Wcurb,
+                                               &VehicleSpec::Wpayload,
+                                               &VehicleSpec::Wtest,
+                                               &VehicleSpec::GVW,
+                                               &VehicleSpec::HighwayRatio,
+                                               &VehicleSpec::LoadFactor,
+                                               &VehicleSpec::Inertia};
+  return a.Crew == b.Crew && std::all_of(std::begin(fields), std::end(fields),
+                                         [&](auto f) { return sameBits(a.*f, b.*f); });
+}
+
+bool sameEngine(const EngineSpec& a, const EngineSpec& b) {
+  return sameBits(a.Nex, b.Nex) && sameBits(a.Nrate, b.Nrate) && sameBits(a.Nidle, b.Nidle) &&
+         sameBits(a.Nes, b.Nes) && sameBits(a.Nec, b.Nec) &&
+         sameBits(a.GearMinSpeed, b.GearMinSpeed);
+}
+
+bool sameGear(const GearEntry& a, const GearEntry& b) {
+  return sameBits(a.Ratio, b.Ratio) && sameBits(a.Efficiency, b.Efficiency) &&
+         sameBits(a.TorqueMargin, b.TorqueMargin) && sameBits(a.DW, b.DW);
+}
+
+bool sameGearbox(const GearboxSpec& a, const GearboxSpec& b) {
+  return a.Kind == b.Kind && a.LowGearCount == b.LowGearCount &&
+         a.StartGearLimit == b.StartGearLimit && a.GearCount == b.GearCount &&
+         a.MainRatioCount == b.MainRatioCount && a.SubRatioCount == b.SubRatioCount &&
+         sameBits(a.FinalRatio, b.FinalRatio) && sameBits(a.FinalEfficiency, b.FinalEfficiency) &&
+         a.Gears.size() == b.Gears.size() &&
+         std::equal(a.Gears.begin(), a.Gears.end(), b.Gears.begin(), sameGear) &&
+         sameBits(a.MainRatios, b.MainRatios) && sameBits(a.SubRatios, b.SubRatios);
+}
+
+bool sameGrid(const FuelGrid& a, const FuelGrid& b) {
+  return a.SpeedCount == b.SpeedCount && a.TorqueCount == b.TorqueCount &&
+         sameBits(a.IdleFuel, b.IdleFuel) && sameBits(a.Speed, b.Speed) &&
+         sameBits(a.Torque, b.Torque) && sameBits(a.Fuel, b.Fuel);
+}
+
+// The earlier motion, when it is this vehicle's with these gears.
+const CycleMotion* motionFor(const std::shared_ptr<const CycleMotion>& motion,
+                             const CycleEvaluation& c, const LoadedVehicle& v) {
+  if (!motion || !movesAlike(*motion, v) || motion->trace.Shift != c.trace.Shift) return nullptr;
+  return motion.get();
+}
+
+// The cycle's motion: taken from an earlier evaluation where it is the same,
+// simulated otherwise. Returns the motion taken, if one was.
+const CycleMotion* move(CycleEvaluation& c, const LoadedVehicle& v,
+                        const std::shared_ptr<const CycleMotion>& earlier, CycleSimulation& sim) {
+  if (const CycleMotion* m = motionFor(earlier, c, v)) {
+    c.trace.Vreal = m->trace.Vreal;
+    c.trace.Ne = m->trace.Ne;
+    c.trace.Te = m->trace.Te;
+    c.trace.N_norm = m->trace.N_norm;
+    c.trace.T_norm = m->trace.T_norm;
+    c.events = m->events;
+    sim = m->simulation;
+    c.motion = earlier;
+    return m;
+  }
+  sim = simulateCycle(c.cycle, c.trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, c.events);
+  return nullptr;
+}
+
+std::shared_ptr<CycleMotion> motionOf(const CycleEvaluation& c, const LoadedVehicle& v,
+                                      const CycleSimulation& sim) {
+  auto motion = std::make_shared<CycleMotion>();
+  motion->vehicle = v.vehicle;
+  motion->engine = v.engine;
+  motion->gearbox = v.gearbox;
+  motion->fullLoad = v.fullLoad;
+  motion->trace = c.trace;
+  motion->events = c.events;
+  motion->simulation = sim;
+  return motion;
+}
+
+// The fuel rates of the cycle's seconds before idle stop: those of the
+// earlier motion where its fuel inputs are the same, CALCFC's otherwise.
+void fuelRates(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier) {
+  if (earlier != nullptr && earlier->fuelKnown && sameGrid(earlier->grid, v.grid) &&
+      sameCurve(earlier->motoring, v.motoring)) {
+    c.trace.FC = earlier->trace.FC;
+    return;
+  }
+  CALCFC(c.trace, c.cycle, v.motoring, v.grid, v.engine);
+}
+
 // One cycle from its gears to its fuel rates (URBAN: after idle stop).
 // Returns false when the run stopped in it.
 bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::string& specFile,
               const LoadedVehicle& v, const EvaluateOptions& options, const MapReach& reach,
-              std::optional<RunStop>& stop) {
+              const std::shared_ptr<const CycleMotion>& earlier, std::optional<RunStop>& stop) {
   c.trace = makeModeTrace(c.cycle.Seconds);
   if (!readGears(c, schedule, specFile, options, stop)) return false;
-  const CycleSimulation sim =
-      simulateCycle(c.cycle, c.trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, c.events);
+  CycleSimulation sim;
+  const CycleMotion* reused = move(c, v, earlier, sim);
+  std::shared_ptr<CycleMotion> kept;
+  if (options.keepMotion && reused == nullptr) {
+    kept = motionOf(c, v, sim);
+    c.motion = kept;
+  }
   c.startSpeed = sim.startSpeed;
   if (sim.stop.kind != StepStop::None) {
     const CycleStop& s = sim.stop;
@@ -117,10 +246,18 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
     return false;
   }
   try {
-    CALCFC(c.trace, c.cycle, v.motoring, v.grid, v.engine);
+    fuelRates(c, v, reused);
   } catch (const FatalStop& failure) {
     stop = failureStop(StopKind::FuelRateFailed, c.id, failure);
     return false;
+  }
+  if (kept) {
+    // The fuel rates follow from the motion and the fuel inputs: kept for a
+    // vehicle whose fuel inputs are the same.
+    kept->trace.FC = c.trace.FC;
+    kept->motoring = v.motoring;
+    kept->grid = v.grid;
+    kept->fuelKnown = true;
   }
   // Counted before idle stop, where every fuel rate still comes from the map
   // or the idle rate.
@@ -172,6 +309,11 @@ TraceCheck checkTrace(const DriveCycle& cycle, const ModeTrace& trace) {
   return check;
 }
 
+bool movesAlike(const CycleMotion& motion, const LoadedVehicle& v) {
+  return sameVehicle(motion.vehicle, v.vehicle) && sameEngine(motion.engine, v.engine) &&
+         sameGearbox(motion.gearbox, v.gearbox) && sameCurve(motion.fullLoad, v.fullLoad);
+}
+
 std::string_view cycleName(CycleId cycle) { return cycle == CycleId::Urban ? "URBAN" : "HIGHWAY"; }
 
 Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
@@ -184,7 +326,8 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
   const RunSettings& s = v.settings;
 
   if (options.urban) {
-    if (!runCycle(e.urban, options.urbanSchedule, s.UrbanScheduleFile, v, options, reach, e.stop))
+    if (!runCycle(e.urban, options.urbanSchedule, s.UrbanScheduleFile, v, options, reach,
+                  options.urbanMotion, e.stop))
       return e;
     e.urbanFigures = MODEFC(&e.urban.trace.Vreal[1], &e.urban.trace.FC[1], e.urban.cycle.Seconds);
     e.midTownFigures = MODEFC(&e.urban.trace.Vreal[kMidTownFirstSecond],
@@ -192,7 +335,7 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
   }
   if (options.highway) {
     if (!runCycle(e.highway, options.highwaySchedule, s.HighwayScheduleFile, v, options, reach,
-                  e.stop))
+                  options.highwayMotion, e.stop))
       return e;
     e.highwayFigures =
         MODEFC(&e.highway.trace.Vreal[1], &e.highway.trace.FC[1], e.highway.cycle.Seconds);

@@ -7,6 +7,7 @@
 // result into console lines.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,32 @@ struct CycleSchedule {
   std::string file;
 };
 
+// The motion of one cycle: the gears and what the vehicle solver made of
+// them, with the records it made it from. The solver sees nothing else of a
+// vehicle, so a vehicle whose drivetrain records and gears are the same bit
+// for bit moves the same to the last bit: one that differs only in its fuel
+// map, idle fuel, motoring curve, figure factors or idle stop. Where the
+// fuel map's grid and the motoring curve are the same too, so are the fuel
+// rates before idle stop.
+struct CycleMotion {
+  VehicleSpec vehicle;
+  EngineSpec engine;
+  GearboxSpec gearbox;
+  TorqueCurve fullLoad;
+  // Shift, Vreal, Ne, Te, N_norm and T_norm as simulated; FC as CALCFC gave
+  // it when `fuelKnown`.
+  ModeTrace trace;
+  std::vector<SolverEvent> events;
+  CycleSimulation simulation;
+  bool fuelKnown = false;
+  TorqueCurve motoring;  // with fuelKnown
+  FuelGrid grid;         // with fuelKnown
+};
+
+// Whether the vehicle solver sees v as it saw the vehicle of `motion`: the
+// same drivetrain records, bit for bit.
+bool movesAlike(const CycleMotion& motion, const LoadedVehicle& v);
+
 struct EvaluateOptions {
   bool urban = true;    // simulate URBAN (and with it MID-TOWN)
   bool highway = true;  // simulate HIGHWAY
@@ -46,6 +73,15 @@ struct EvaluateOptions {
   // Texts standing in for files of those names (the schedule files); may be
   // null.
   const InputFiles* files = nullptr;
+  // Keep each cycle's motion (CycleEvaluation::motion) for evaluations of
+  // further vehicles that move alike.
+  bool keepMotion = false;
+  // A cycle's motion from an earlier evaluation: taken instead of
+  // simulating when the vehicle moves alike (movesAlike) and its gears are
+  // the same, its fuel rates too where the fuel inputs are the same; ignored
+  // otherwise.
+  std::shared_ptr<const CycleMotion> urbanMotion;
+  std::shared_ptr<const CycleMotion> highwayMotion;
 };
 
 // Why a run stopped.
@@ -118,6 +154,8 @@ struct CycleEvaluation {
   std::vector<SolverEvent> events;
   TraceCheck check;    // once the whole cycle is simulated
   CycleCounts counts;  // once the whole cycle is simulated
+  // With keepMotion, once the cycle is simulated (also when it stopped).
+  std::shared_ptr<const CycleMotion> motion;
 };
 
 struct Evaluation {
@@ -144,6 +182,9 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options = {})
 // The stop as one line of plain English (UTF-8), for tools other than hdfe:
 // "HIGHWAY second 812: engine overrun in gear 9 (2650 rpm at 80.00 km/h)".
 std::string describeStop(const RunStop& stop);
+// What a kind of stop is, without its second and values: "engine overrun",
+// for grouping many stops.
+std::string_view stopKindText(StopKind kind);
 
 // A short English text for each kind of solver event and for the speed
 // check, for tools that list what happened (hdfe prints its own lines).

@@ -28,12 +28,16 @@ std::vector<std::int32_t> fromSecondOne(const std::vector<std::int32_t>& shift) 
   return {shift.begin() + 1, shift.end()};
 }
 
+// The rule makes its gears from the drivetrain records alone: a vehicle
+// that moves alike gets the gears of the earlier motion.
 CycleSchedule scheduleOf(const DriveCycle& cycle, const std::string& scheduleFile,
                          ScheduleSource schedules, const LoadedVehicle& v, const InputFiles& files,
-                         const KnownSchedules* known) {
+                         const KnownSchedules* known, const CycleMotion* earlier) {
   CycleSchedule schedule;
   if (schedules == ScheduleSource::Made) {
-    schedule.gears = fromSecondOne(makeGearSchedule(cycle, v));
+    schedule.gears = earlier != nullptr && movesAlike(*earlier, v)
+                         ? fromSecondOne(earlier->trace.Shift)
+                         : fromSecondOne(makeGearSchedule(cycle, v));
   } else if (const auto* gears = knownGears(known, files, scheduleFile, cycle.Seconds)) {
     schedule.gears = fromSecondOne(*gears);
   }
@@ -64,7 +68,7 @@ KnownSchedules readKnownSchedules(const BaseFiles& base) {
 
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known,
-                              Evaluation* kept) {
+                              Evaluation* kept, MotionCache* motions) {
   VariantResult result;
   try {
     run.settings.InputName = specName;
@@ -73,15 +77,25 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
     const RunSettings& settings = run.settings;
     EvaluateOptions options;
     options.files = &files;
-    options.urbanSchedule =
-        scheduleOf(urbanCycle(), settings.UrbanScheduleFile, schedules, run, files, known);
-    options.highwaySchedule =
-        scheduleOf(highwayCycle(), settings.HighwayScheduleFile, schedules, run, files, known);
+    if (motions != nullptr) {
+      options.keepMotion = true;
+      options.urbanMotion = motions->urban;
+      options.highwayMotion = motions->highway;
+    }
+    options.urbanSchedule = scheduleOf(urbanCycle(), settings.UrbanScheduleFile, schedules, run,
+                                       files, known, options.urbanMotion.get());
+    options.highwaySchedule = scheduleOf(highwayCycle(), settings.HighwayScheduleFile, schedules,
+                                         run, files, known, options.highwayMotion.get());
     Evaluation e = evaluate(run, options);
+    if (motions != nullptr) {
+      if (e.urban.motion) motions->urban = e.urban.motion;
+      if (e.highway.motion) motions->highway = e.highway.motion;
+    }
     result.urbanCounts = countsOf(e.urban);
     result.highwayCounts = countsOf(e.highway);
     if (e.stop) {
       result.message = describeStop(*e.stop);
+      result.stop = StopOfRun{e.stop->cycle, e.stop->kind};
     } else {
       run.urban = e.urban.cycle;
       run.urbanTrace = std::move(e.urban.trace);

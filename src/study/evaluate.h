@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +24,18 @@ enum class ScheduleSource {
   Made,   // both schedules made for the variant by the gear-schedule rule
 };
 
+// Which stop of the run ended a variant's evaluation, as data.
+struct StopOfRun {
+  CycleId cycle = CycleId::Urban;
+  StopKind kind = StopKind::MissingGear;
+};
+
 struct VariantResult {
   bool complete = false;
   std::string message;  // why it stopped, UTF-8, one line
+  // The run's stop; none when the vehicle did not load, its figures are not
+  // numbers or its results files could not be written (the message says).
+  std::optional<StopOfRun> stop;
   ModeFigures urban;
   ModeFigures midTown;
   ModeFigures highway;
@@ -48,15 +59,27 @@ struct KnownSchedules {
 
 KnownSchedules readKnownSchedules(const BaseFiles& base);
 
+// The motion of the last vehicle a thread evaluated, for the next variant
+// that moves alike: a study that varies only what cannot change the motion
+// (the fuel map, idle fuel, motoring curve, Kf factors) makes the schedules
+// and simulates the cycles once, and where the fuel inputs stay the same it
+// takes the fuel rates too.
+struct MotionCache {
+  std::shared_ptr<const CycleMotion> urban;
+  std::shared_ptr<const CycleMotion> highway;
+};
+
 // Loads the vehicle of the specification `specName`, with `files` standing
 // in for the files of those names, into `run`, and evaluates it. `run` keeps
 // every record for the results files. Schedules from files are taken from
 // `known` where it has them. `kept`, when given, receives the evaluation
 // itself (its events, trace checks and stop) once the vehicle loaded; the
-// traces of a complete evaluation are moved into `run`.
+// traces of a complete evaluation are moved into `run`. The motion is taken
+// from `motions` where it is the variant's, which then holds the variant's
+// motion.
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known = nullptr,
-                              Evaluation* kept = nullptr);
+                              Evaluation* kept = nullptr, MotionCache* motions = nullptr);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,7 +36,8 @@ struct FinishedRow {
   bool stopped = false;
   std::optional<std::size_t> failed;  // the first failed requirement
   std::vector<double> numbers;
-  std::string message;             // why it stopped
+  std::string message;  // why it stopped
+  std::optional<StopOfRun> stop;
   bool resultsNotWritten = false;  // evaluated, but its files could not be written
 };
 
@@ -74,17 +76,18 @@ std::string nonFiniteFigure(const VariantResult& result) {
   return {};
 }
 
-// A variant evaluated, its results files written when asked for;
-// `resultsNotWritten` tells a variant whose files could not be written.
+// A variant evaluated into `run`, its results files written when asked
+// for; `resultsNotWritten` tells a variant whose files could not be
+// written. `kept` receives the evaluation (its start speeds, for the audits).
 VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
                               const Variant& variant, const StudyOptions& options,
-                              bool& resultsNotWritten) {
-  VehicleRun run;
+                              bool& resultsNotWritten, VehicleRun& run, Evaluation& kept,
+                              MotionCache* motions = nullptr) {
   VariantResult result;
   bool writing = false;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, known);
+                             options.schedules, known, &kept, motions);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;
@@ -107,10 +110,23 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   return result;
 }
 
-FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
+// The audits of a complete evaluation's traces.
+CycleAudits auditsOf(const VehicleRun& run, const Evaluation& evaluation) {
+  return auditCycles(run, evaluation.urban.startSpeed, evaluation.highway.startSpeed);
+}
+
+// `rankBar` is an AVERAGE the variant must beat to be ranked: the lowest of
+// the best when they were full before this variant started (the ranking only
+// rises), -infinity when they were not. Only a row that may be ranked keeps
+// its audits.
+FinishedRow evaluateRow(const RowContext& context, const Variant& variant, double rankBar,
+                        MotionCache& motions) {
   bool resultsNotWritten = false;
+  VehicleRun run;
+  Evaluation kept;
   const VariantResult result =
-      evaluateChanges(context.base, &context.known, variant, context.options, resultsNotWritten);
+      evaluateChanges(context.base, &context.known, variant, context.options, resultsNotWritten,
+                      run, kept, &motions);
   // Every row shows the values it used, also those it keeps from the base.
   Variant shown = variant;
   shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
@@ -118,6 +134,7 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
   row.stopped = !result.complete;
   row.resultsNotWritten = resultsNotWritten;
   row.message = result.message;
+  row.stop = result.stop;
   row.numbers = rowNumbers(context.plan.columns(), shown.values, result);
   std::string failed;
   if (!context.requirements.empty() && result.complete) {
@@ -135,10 +152,12 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant) {
                          {},
                          result.derived.AverageFC,
                          result.urban.FuelEconomy,
-                         result.highway.FuelEconomy};
+                         result.highway.FuelEconomy,
+                         std::nullopt};
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }
+    if (context.options.keepAudits && ranked.average > rankBar) ranked.audits = auditsOf(run, kept);
     row.ranked = std::move(ranked);
   }
   return row;
@@ -153,6 +172,11 @@ void rank(std::vector<RankedVariant>& best, RankedVariant candidate) {
   });
   best.insert(place, std::move(candidate));
   if (best.size() > kBestShown) best.pop_back();
+}
+
+// The AVERAGE a row must beat to enter `best` (see evaluateRow).
+double rankBar(const std::vector<RankedVariant>& best) {
+  return best.size() < kBestShown ? -std::numeric_limits<double>::infinity() : best.back().average;
 }
 
 // The threads take variants in study order; the thread that finishes the
@@ -237,6 +261,9 @@ class StudyRun {
   // requested.
   void work(unsigned jobs) {
     const std::size_t ahead = kRowsAheadPerThread * jobs;
+    // Each thread keeps the motion of its last variant; the rows are the
+    // same whichever thread evaluates which variant.
+    MotionCache motions;
     std::unique_lock lock(mutex_);
     for (;;) {
       slotFree_.wait_for(lock, kProgressInterval, [&] {
@@ -245,9 +272,10 @@ class StudyRun {
       if (stop_ || tableFailed_ || next_ >= plan_.size()) break;
       if (next_ >= summary_.written + ahead) continue;
       const std::size_t index = next_++;
+      const double bar = rankBar(summary_.best);
       lock.unlock();
       const RowContext context{base_, known_, plan_, options_, requirements_, baseNumbers_};
-      FinishedRow row = evaluateRow(context, plan_.variant(index));
+      FinishedRow row = evaluateRow(context, plan_.variant(index), bar, motions);
       lock.lock();
       finished_.emplace(index, std::move(row));
       if (index == summary_.written) writeWaitingRows();
@@ -269,6 +297,7 @@ class StudyRun {
       if (options_.keepNumbers) {
         summary_.numbers.push_back(std::move(row->second.numbers));
         summary_.messages.push_back(row->second.stopped ? row->second.message : std::string());
+        summary_.stops.push_back(row->second.stop);
       }
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
@@ -367,7 +396,9 @@ VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
   Variant variant;
   variant.changes = changes;
   bool notWritten = false;
-  return evaluateChanges(base, nullptr, variant, options, notWritten);
+  VehicleRun run;
+  Evaluation kept;
+  return evaluateChanges(base, nullptr, variant, options, notWritten, run, kept);
 }
 
 BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {
@@ -377,7 +408,10 @@ BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSo
       schedules == ScheduleSource::Files ? readKnownSchedules(base) : KnownSchedules{};
   BaseResult result;
   bool notWritten = false;
-  result.result = evaluateChanges(base, &known, Variant{}, options, notWritten);
+  VehicleRun run;
+  Evaluation kept;
+  result.result = evaluateChanges(base, &known, Variant{}, options, notWritten, run, kept);
+  if (result.result.complete) result.audits = auditsOf(run, kept);
   const std::vector<std::optional<Value>> used = valuesUsed(base, plan.columns(), {});
   result.numbers = rowNumbers(plan.columns(), used, result.result);
   for (const auto& value : used) {

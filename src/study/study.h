@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/vehicle_analysis.h"
 #include "study/columns.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
@@ -32,13 +33,18 @@ struct StudyOptions {
   // Keep every row's numbers in the summary (for sensitivity and sample
   // summaries; a plain study keeps none, whatever its size).
   bool keepNumbers = false;
+  // Keep the energy audits of the base and of the ranked rows (for the
+  // fuel-difference breakdown of the best against the base): never more
+  // than the few that are ranked, whatever the study's size.
+  bool keepAudits = false;
 };
 
 // The base vehicle as the study evaluated it, with the same schedule source.
 struct BaseResult {
   VariantResult result;
-  std::vector<std::string> values;  // of the study's keys, as the table shows them
-  std::vector<double> numbers;      // in the order of StudySummary::columns
+  std::vector<std::string> values;    // of the study's keys, as the table shows them
+  std::vector<double> numbers;        // in the order of StudySummary::columns
+  std::optional<CycleAudits> audits;  // once complete
 };
 
 // A feasible (with requirements) or complete variant among the best by
@@ -50,6 +56,7 @@ struct RankedVariant {
   double average = 0.0;
   double urban = 0.0;
   double highway = 0.0;
+  std::optional<CycleAudits> audits;  // with keepAudits
 };
 
 struct StudySummary {
@@ -73,9 +80,11 @@ struct StudySummary {
   std::size_t feasible = 0;
   std::vector<std::size_t> failedFirst;
   // With keepNumbers: every written row's numbers, in study order, and why
-  // each row that stopped did (empty for a complete row).
+  // each row that stopped did (empty for a complete row), with the run's
+  // stop where there was one.
   std::vector<std::vector<double>> numbers;
   std::vector<std::string> messages;
+  std::vector<std::optional<StopOfRun>> stops;
 };
 
 // How one numeric column spread over the complete rows of a study

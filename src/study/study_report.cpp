@@ -310,6 +310,38 @@ std::string noiseNote(const Page& page) {
          "</p>";
 }
 
+// Why each of the best uses more or less fuel than the base, cycle by
+// cycle, from the audits the study kept of them.
+std::string breakdownSection(const Page& page) {
+  const StudySummary& s = page.summary;
+  if (!s.base || !s.base->audits) return "";
+  std::vector<BreakdownVariant> variants;
+  for (std::size_t k = 0; k < s.best.size(); ++k) {
+    if (!s.best[k].audits) continue;
+    variants.push_back({std::to_string(k + 1) + " · " + shown(s.best[k].name), *s.best[k].audits});
+  }
+  if (variants.empty()) return "";
+  // hdfe-report reads the schedules of the specification's files: with
+  // schedules made, its breakdown is this one for files of the made gears.
+  const std::string schedules =
+      page.report.options.schedules == ScheduleSource::Made
+          ? " Both vehicles run the gear schedules made for them, as the study evaluated them "
+            "(<code>hdfe-report</code> gives the same for their specifications with schedule "
+            "files of those gears, as <code>hdfe-schedule</code> writes them)."
+          : "";
+  return "<h3>Why the fuel differs from the base</h3>" +
+         fuelDifferenceByVariant(*s.base->audits, variants) +
+         "<p class=\"note\">Each variant against the base vehicle over each cycle, by rank: "
+         "negative, the variant uses less fuel than the base for that reason, in litres over "
+         "the cycle and in % of the base's fuel. The parts are those of <code>hdfe-report "
+         "BASE --vs VARIANT</code> and add up to the total: the road-load, driveline and "
+         "residual parts are the variant's change of work at the engine at the two vehicles' "
+         "mean litres per kWh while driving, the engine-efficiency part the change of litres "
+         "per kWh at their mean work. MID-TOWN, a slice of the URBAN cycle, lies within its URBAN "
+         "part." +
+         schedules + "</p>";
+}
+
 void bestSection(Page& page) {
   const StudySummary& s = page.summary;
   page.add(std::string("<h2>") + (page.requirements ? "Best feasible variants" : "Best variants") +
@@ -350,6 +382,7 @@ void bestSection(Page& page) {
   page.add(t + "</table>");
   page.add(edgeNote(page));
   page.add(noiseNote(page));
+  page.add(breakdownSection(page));
 }
 
 // --- figures against the keys ------------------------------------------------------
@@ -649,30 +682,55 @@ void samplesSection(Page& page) {
 
 // --- stopped variants ------------------------------------------------------------------
 
-void stoppedSection(Page& page) {
-  if (page.summary.stopped == 0) return;
-  std::map<std::string, std::pair<std::size_t, std::size_t>> reasons;  // count, first row
+// The stopped variants in groups: the run's stops by cycle and kind (their
+// seconds and values differ from variant to variant), the others (a vehicle
+// that did not load, figures that are no numbers) by their message.
+struct StopGroup {
+  std::string what;  // HTML
+  bool byKind = false;
+  std::size_t count = 0;
+  std::size_t first = 0;  // the first row of the group
+};
+
+std::vector<StopGroup> stopGroups(const Page& page) {
+  std::map<std::string, StopGroup> groups;
   for (std::size_t row = 0; row < page.rows(); ++row) {
     const std::string& message = page.summary.messages[row];
     if (message.empty()) continue;
-    const auto [at, added] = reasons.emplace(message, std::pair{std::size_t{0}, row});
-    ++at->second.first;
+    const std::optional<StopOfRun> stop =
+        row < page.summary.stops.size() ? page.summary.stops[row] : std::nullopt;
+    const std::string what =
+        stop ? std::string(cycleName(stop->cycle)) + ": " + std::string(stopKindText(stop->kind))
+             : shown(message);
+    const auto [at, added] = groups.emplace(what, StopGroup{what, stop.has_value(), 0, row});
+    ++at->second.count;
   }
-  std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> sorted(reasons.begin(),
-                                                                                  reasons.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+  std::vector<StopGroup> sorted;
+  for (auto& [what, group] : groups) sorted.push_back(std::move(group));
+  std::stable_sort(sorted.begin(), sorted.end(), [](const StopGroup& a, const StopGroup& b) {
+    return a.count != b.count ? a.count > b.count : a.first < b.first;
+  });
+  return sorted;
+}
+
+void stoppedSection(Page& page) {
+  if (page.summary.stopped == 0) return;
+  const std::vector<StopGroup> groups = stopGroups(page);
   page.add("<h2>Stopped variants</h2><table class=\"stopped\"><tr>" + head("variants") +
-           head("first", true) + head("why", true) + "</tr>");
+           head("why", true) + head("the first of them", true) + "</tr>");
   constexpr std::size_t kShown = 10;
-  for (std::size_t k = 0; k < sorted.size() && k < kShown; ++k) {
-    page.add("<tr>" + cell(std::to_string(sorted[k].second.first)) +
-             cell(shown(page.report.plan.variant(sorted[k].second.second).name), true) +
-             cell(shown(sorted[k].first), true) + "</tr>");
+  for (std::size_t k = 0; k < groups.size() && k < kShown; ++k) {
+    const StopGroup& g = groups[k];
+    // A stop of the run: where and how the first of them stopped.
+    const std::string detail =
+        g.byKind ? " <span class=\"note\">" + shown(page.summary.messages[g.first]) + "</span>"
+                 : "";
+    page.add("<tr>" + cell(std::to_string(g.count)) + cell(g.what, true) +
+             cell(shown(page.report.plan.variant(g.first).name) + detail, true) + "</tr>");
   }
   page.add("</table>");
-  if (sorted.size() > kShown) {
-    page.add("<p class=\"note\">" + std::to_string(sorted.size() - kShown) +
+  if (groups.size() > kShown) {
+    page.add("<p class=\"note\">" + std::to_string(groups.size() - kShown) +
              " other reasons: the table's message column has every one.</p>");
   }
 }

@@ -460,7 +460,18 @@ int runStudyTool(const Arguments& args) {
     // The page compares with the base vehicle and draws every row.
     options.evaluateBase = true;
     options.keepNumbers = true;
+    // A grid's or a variants file's best are set against the base.
+    options.keepAudits = !args.sensitivity && args.sample.empty();
   }
+  // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
+  hdfe::installOutputSignalHandling();
+  // The table and the report are made before anything else is (the results
+  // folder) and before the first variant, so that a name that cannot be
+  // written stops the study before it runs.
+  std::optional<TableFile> report;
+  if (!args.report.empty()) report.emplace(args.report, "study report");
+  std::optional<TableFile> table;
+  if (!args.output.empty()) table.emplace(args.output);
   if (!args.results.empty()) {
     std::error_code error;
     fs::create_directories(args.results, error);
@@ -475,8 +486,6 @@ int runStudyTool(const Arguments& args) {
     checkResultsFolder(*plan, args.results, args.output, taken);
   }
 
-  // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
-  hdfe::installOutputSignalHandling();
   hdfe::requestStopOnInterrupt(interruptRequested);
   console << "Evaluating " << plan->size() << (plan->size() == 1 ? " variant" : " variants")
           << (options.evaluateBase || needsBase(requirements) ? " and the base vehicle" : "")
@@ -496,19 +505,13 @@ int runStudyTool(const Arguments& args) {
       if (!table) summary.tableFailure = "the table could not be written";
     }
   };
-  // Made before the first variant, so that a report that cannot be written
-  // stops the study before it runs.
-  std::optional<TableFile> report;
-  if (!args.report.empty()) report.emplace(args.report, "study report");
   StudySummary summary;
-  std::optional<TableFile> table;
   if (args.output.empty()) {
     writeTable(std::cout, summary);
     if (summary.tableFailure) {
       refuse("cannot write the study table to standard output: " + *summary.tableFailure);
     }
   } else {
-    table.emplace(args.output);
     writeTable(table->stream(), summary);
     if (summary.tableFailure) {
       refuse("cannot write the study table " + args.output + ": " + *summary.tableFailure);

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/readers.h"
@@ -144,6 +146,101 @@ TEST(Evaluate, GearsGivenAsDataEqualTheScheduleFiles) {
 
   options.urbanSchedule.gears.pop_back();
   EXPECT_THROW(evaluate(v, options), std::invalid_argument);
+}
+
+// The parts of two evaluations that tell whether they are the same run.
+void expectSameEvaluation(const Evaluation& a, const Evaluation& b) {
+  for (auto [x, y] : {std::pair{&a.urban, &b.urban}, std::pair{&a.highway, &b.highway}}) {
+    EXPECT_EQ(x->simulated, y->simulated);
+    for (auto field :
+         {&ModeTrace::Vreal, &ModeTrace::Ne, &ModeTrace::Te, &ModeTrace::T_norm, &ModeTrace::FC}) {
+      EXPECT_EQ(x->trace.*field, y->trace.*field) << x->cycle.Name;
+    }
+    EXPECT_EQ(x->events, y->events);
+    EXPECT_EQ(x->counts.outsideMap, y->counts.outsideMap);
+    EXPECT_EQ(x->counts.lackOfTorque, y->counts.lackOfTorque);
+  }
+  EXPECT_EQ(a.stop.has_value(), b.stop.has_value());
+  if (a.stop && b.stop) {
+    EXPECT_EQ(describeStop(*a.stop), describeStop(*b.stop));
+  }
+  EXPECT_EQ(a.urbanFigures.FuelEconomy, b.urbanFigures.FuelEconomy);
+  EXPECT_EQ(a.highwayFigures.FuelEconomy, b.highwayFigures.FuelEconomy);
+  EXPECT_EQ(a.derived.AverageFC, b.derived.AverageFC);
+}
+
+// An earlier evaluation's motion is taken for a vehicle the solver sees the
+// same (another fuel map, idle fuel, Kf, idle stop), its fuel rates as well
+// where the fuel inputs are the same, and never for a vehicle that moves
+// otherwise: the evaluation is in every case the one made without it.
+TEST(Evaluate, MotionOfAVehicleThatMovesAlike) {
+  Example example("t5-truck");
+  const LoadedVehicle base = example.load();
+  EvaluateOptions keep;
+  keep.keepMotion = true;
+  const Evaluation first = evaluate(base, keep);
+  ASSERT_TRUE(first.urban.motion && first.highway.motion);
+
+  struct Case {
+    const char* what;
+    void (*change)(LoadedVehicle&);
+    bool moves, fuels;  // the motion, the fuel rates taken
+  };
+  const Case cases[] = {
+      {"the same vehicle", [](LoadedVehicle&) {}, true, true},
+      {"other Kf factors and idle stop",
+       [](LoadedVehicle& v) {
+         v.settings.Kf1 = 0.93;
+         v.settings.Kf2 = 1.1;
+         v.settings.IdleStopWait = 3;
+         v.settings.EngineStartTiming = 2;
+       },
+       true, true},
+      {"a richer fuel map",
+       [](LoadedVehicle& v) {
+         for (double& fuel : v.grid.Fuel) fuel *= 1.05;
+       },
+       true, false},
+      {"more idle fuel", [](LoadedVehicle& v) { v.grid.IdleFuel += 0.1; }, true, false},
+      {"another motoring curve", [](LoadedVehicle& v) { v.motoring.Torque[2] -= 5.0; }, true,
+       false},
+      {"a heavier truck", [](LoadedVehicle& v) { v.vehicle.Wtest += 1.0; }, false, false},
+      {"a final ratio one bit higher",
+       [](LoadedVehicle& v) { v.gearbox.FinalRatio = std::nextafter(v.gearbox.FinalRatio, 9.0); },
+       false, false},
+      {"less full-load torque", [](LoadedVehicle& v) { v.fullLoad.Torque[3] -= 1.0; }, false,
+       false},
+      {"another minimum speed of a gear", [](LoadedVehicle& v) { v.engine.GearMinSpeed[4] += 1.0; },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedVehicle v = base;
+    c.change(v);
+    EvaluateOptions options = keep;
+    options.urbanMotion = first.urban.motion;
+    options.highwayMotion = first.highway.motion;
+    const Evaluation reused = evaluate(v, options);
+    expectSameEvaluation(reused, evaluate(v));
+    EXPECT_EQ(reused.urban.motion == first.urban.motion, c.moves);
+    EXPECT_EQ(reused.highway.motion == first.highway.motion, c.moves);
+    EXPECT_EQ(movesAlike(*first.urban.motion, v), c.moves);
+    // A fuel change shows in the URBAN fuel rates: not those taken.
+    if (c.moves && !c.fuels && std::string(c.what) != "another motoring curve") {
+      EXPECT_NE(reused.urban.trace.FC, first.urban.trace.FC);
+    }
+  }
+
+  // Other gears: simulated anew.
+  EvaluateOptions otherGears = keep;
+  otherGears.urbanMotion = first.urban.motion;
+  otherGears.urbanSchedule.gears.assign(first.urban.trace.Shift.begin() + 1,
+                                        first.urban.trace.Shift.end());
+  std::replace(otherGears.urbanSchedule.gears.begin(), otherGears.urbanSchedule.gears.end(), 6, 5);
+  const Evaluation regeared = evaluate(base, otherGears);
+  EXPECT_NE(regeared.urban.motion, first.urban.motion);
+  otherGears.urbanMotion = nullptr;
+  expectSameEvaluation(regeared, evaluate(base, otherGears));
 }
 
 // One cycle alone: HIGHWAY without URBAN has its figures but no AVERAGE.

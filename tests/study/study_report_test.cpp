@@ -7,13 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "analysis/html_report.h"
+#include "analysis/vehicle_analysis.h"
 #include "study/columns.h"
 #include "study/csv.h"
+#include "study/file_values.h"
 #include "study/plan.h"
+#include "study/study.h"
 #include "support/test_support.h"
 
 namespace hdfe {
@@ -204,6 +212,14 @@ TEST(StudyReport, RefusedReportsWriteNothing) {
        "--report draws at most 100000 variants, and this study has 100001"},
       {{"--vary", "final_gear=4", "-o", "study.csv", "--report", "study.html"},
        "unknown key 'final_gear'"},
+      // A report into a folder that does not exist is refused before the
+      // study starts, and before the results folder is made.
+      {{"--vary", "kf1=1,1.1", "-o", "study.csv", "--report", "missing/study.html", "--results",
+        "results"},
+       "cannot write the study report missing/study.html"},
+      {{"--vary", "kf1=1,1.1", "-o", "missing/study.csv", "--report", "study.html", "--results",
+        "results"},
+       "cannot write the study table missing/study.csv"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"spec.txt"};
@@ -214,9 +230,230 @@ TEST(StudyReport, RefusedReportsWriteNothing) {
     EXPECT_EQ(run.out.find("Evaluating"), std::string::npos) << c.message;
     EXPECT_EQ(readFile(study / "study.csv"), "earlier study\n") << c.message;
     EXPECT_EQ(readFile(study / "study.html"), "earlier report\n") << c.message;
+    EXPECT_FALSE(fs::exists(study / "results")) << c.message;
   }
   EXPECT_EQ(readFile(study / "engine.txt"),
             readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/engine.txt"));
+}
+
+// The text of every cell (`td`, or `th` for the headers) of HTML tables,
+// tags left out.
+std::vector<std::string> breakdownCells(const std::string& html, const std::string& tag = "td") {
+  std::vector<std::string> cells;
+  const std::string open = "<" + tag;
+  const std::string close = "</" + tag + ">";
+  for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
+    const std::size_t start = html.find('>', at) + 1;
+    const std::size_t end = html.find(close, start);
+    std::string text;
+    bool inTag = false;
+    for (const char c : html.substr(start, end - start)) {
+      if (c == '<' || c == '>') {
+        inTag = c == '<';
+      } else if (!inTag) {
+        text += c;
+      }
+    }
+    cells.push_back(text);
+    at = end;
+  }
+  return cells;
+}
+
+void expectSameAudit(const EnergyAudit& a, const EnergyAudit& b, const std::string& what) {
+  for (double EnergyAudit::*field :
+       {&EnergyAudit::Air, &EnergyAudit::Rolling, &EnergyAudit::Gradient,
+        &EnergyAudit::Acceleration, &EnergyAudit::Braking, &EnergyAudit::DrivelineLoss,
+        &EnergyAudit::SlipLoss, &EnergyAudit::EnginePositiveWork, &EnergyAudit::Fuel,
+        &EnergyAudit::DrivingFuel, &EnergyAudit::NoLoadFuel}) {
+    EXPECT_EQ(a.*field, b.*field) << what;  // to the last bit
+  }
+}
+
+// The study keeps the energy audits of its best variants and its base, and
+// the page's breakdown of each against the base is hdfe-report's for the
+// same two vehicles, number for number. The air coefficients are in an
+// order that makes later variants enter the ranking and push earlier ones
+// out, on two threads: every variant ranked in the end has its audits.
+TEST(StudyReport, BreakdownOfTheBestIsTheComparisonOfTheSameTwoVehicles) {
+  ScratchDir scratch;
+  const fs::path folder = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", folder);
+  const std::string spec = (folder / "spec.txt").string();
+  const study::BaseFiles base = study::readBaseFiles(spec);
+  const study::StudyPlan plan(
+      {study::parseVary("air_coefficient=0.031,0.0295,0.03,0.026,0.0305,0.028,0.025,0.0285,0.027"),
+       study::parseVary("idle_stop=0,1")},
+      std::nullopt);
+  study::StudyOptions options;
+  options.jobs = 2;
+  options.evaluateBase = true;
+  options.keepNumbers = true;
+  options.keepAudits = true;
+  std::ostringstream csv;
+  const std::atomic<bool> stop{false};
+  const study::StudySummary summary = study::runStudy(base, plan, options, csv, stop, nullptr);
+  ASSERT_EQ(summary.best.size(), study::kBestShown);
+  ASSERT_TRUE(summary.base && summary.base->audits);
+
+  const VehicleAnalysis baseAnalysis = analyseVehicle(spec, base.held);
+  expectSameAudit(summary.base->audits->urban, baseAnalysis.urbanAudit, "base URBAN");
+  expectSameAudit(summary.base->audits->highway, baseAnalysis.highwayAudit, "base HIGHWAY");
+  const ReportVehicle a{baseAnalysis, "spec.txt", {}};
+  std::vector<BreakdownVariant> variants;
+  for (const study::RankedVariant& best : summary.best) {
+    ASSERT_TRUE(best.audits) << best.name;
+    const VehicleAnalysis analysis =
+        analyseVehicle(spec, study::variantFiles(base, plan.variant(best.index).changes));
+    expectSameAudit(best.audits->urban, analysis.urbanAudit, best.name + " URBAN");
+    expectSameAudit(best.audits->highway, analysis.highwayAudit, best.name + " HIGHWAY");
+    EXPECT_EQ(fuelDifferenceBreakdown(*summary.base->audits, *best.audits),
+              fuelDifferenceBreakdown(a, ReportVehicle{analysis, best.name, {}}));
+    variants.push_back({std::to_string(variants.size() + 1) + " · " + best.name, *best.audits});
+  }
+
+  // The page's table of the best against the base says, part for part,
+  // what hdfe-report's breakdown of each says.
+  const std::string page =
+      study::studyReportPage({plan, options, summary, spec, "T5", "T5", {}, std::nullopt});
+  const std::string byVariant = fuelDifferenceByVariant(*summary.base->audits, variants);
+  ASSERT_NE(page.find(byVariant), std::string::npos);
+  // hdfe-report's rows by their name: the cells of URBAN and of HIGHWAY.
+  std::vector<std::map<std::string, std::string>> report;
+  for (const study::RankedVariant& best : summary.best) {
+    const std::vector<std::string> cells =
+        breakdownCells(fuelDifferenceBreakdown(*summary.base->audits, *best.audits));
+    ASSERT_EQ(cells.size() % 5, 0u);
+    std::map<std::string, std::string> byPart;
+    for (std::size_t row = 0; row < cells.size(); row += 5) {
+      const std::string name = row + 5 == cells.size() ? "total" : cells[row];
+      byPart[name + " URBAN"] = cells[row + 1] + cells[row + 2];
+      byPart[name + " HIGHWAY"] = cells[row + 3] + cells[row + 4];
+    }
+    report.push_back(byPart);
+  }
+  const std::vector<std::string> heads = breakdownCells(byVariant, "th");
+  const std::vector<std::string> cells = breakdownCells(byVariant);
+  const std::size_t columns = heads.size() / 2;  // the variant, then its parts
+  // Air drag, rolling resistance, gradient and idling differ; the total is
+  // always there.
+  ASSERT_GE(columns, 5u);
+  EXPECT_EQ(heads[columns - 1], "total");
+  ASSERT_EQ(cells.size(), 2 * variants.size() * columns);
+  for (std::size_t k = 0; k < variants.size(); ++k) {
+    for (const char* cycle : {"URBAN", "HIGHWAY"}) {
+      const std::size_t row = ((cycle[0] == 'U' ? 0 : variants.size()) + k) * columns;
+      EXPECT_EQ(cells[row], variants[k].label);
+      for (std::size_t part = 1; part < columns; ++part) {
+        EXPECT_EQ(cells[row + part], report[k].at(heads[part] + " " + cycle))
+            << variants[k].label << " " << cycle << " " << heads[part];
+      }
+    }
+  }
+  // A part left out is nothing for every variant, as hdfe-report says.
+  for (const auto& [name, text] : report[0]) {
+    const std::string part = name.substr(0, name.rfind(' '));
+    if (std::find(heads.begin(), heads.end(), part) != heads.end()) continue;
+    for (const auto& byPart : report) EXPECT_EQ(byPart.at(name), "0.0000.00 %") << name;
+    EXPECT_NE(byVariant.find(part), std::string::npos) << part << " is not named";
+  }
+}
+
+// Through the executables, with the gear schedules made: the page's
+// breakdown of each best variant is what hdfe-report --vs gives for the base
+// and that variant, each with schedule files of its made gears written by
+// hdfe-schedule (the page's numbers rounded to the millilitre).
+TEST(StudyReport, BreakdownWithMadeSchedulesIsHdfeReportsOnScheduleFiles) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "base";
+  hdfe::testing::copyExample("t5-truck", study);
+  const std::vector<std::string> ratios{"4.1", "4.5"};
+  const testing::RunOutput run =
+      runToolIn("hdfe-study", study,
+                {"spec.txt", "--vary", "final_ratio=" + ratios[0] + "," + ratios[1], "-o",
+                 "study.csv", "--report", "study.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = readFile(study / "study.html");
+  ASSERT_NE(page.find("Both vehicles run the gear schedules made for them"), std::string::npos);
+  ASSERT_EQ(runToolIn("hdfe-schedule", study, {"spec.txt", "urban_shift.txt", "highway_shift.txt"})
+                .status,
+            0);
+  const std::map<std::string, std::string> jsonKeys = {
+      {"air drag", "Air_l"},
+      {"rolling resistance", "Rolling_l"},
+      {"gradient", "Gradient_l"},
+      {"acceleration and braking", "AccelerationAndBraking_l"},
+      {"driveline and clutch slip", "DrivelineAndSlip_l"},
+      {"engine efficiency", "EngineEfficiency_l"},
+      {"idling, engine braking and idle stop", "IdlingAndIdleStop_l"},
+      {"balance residual", "BalanceResidual_l"},
+      {"total", "Total_l"}};
+  for (const std::string cycle : {"URBAN", "HIGHWAY"}) {
+    const std::string table =
+        between(page, "<table class=\"attribution-variants\" data-cycle=\"" + cycle, "</table>");
+    const std::vector<std::string> heads = breakdownCells(table, "th");
+    const std::vector<std::string> cells = breakdownCells(table);
+    ASSERT_EQ(cells.size(), ratios.size() * heads.size()) << table;
+    for (std::size_t row = 0; row < ratios.size(); ++row) {
+      // The variant of the row: v1 is the first ratio, v2 the second.
+      const std::string& label = cells[row * heads.size()];
+      const std::size_t k = label.back() == '1' ? 0 : 1;
+      const fs::path variant = scratch.path() / ("v" + std::to_string(k + 1));
+      if (!fs::exists(variant)) {
+        hdfe::testing::copyExample("t5-truck", variant);
+        std::string spec = readFile(variant / "spec.txt");
+        const std::size_t line = spec.find("final gear ratio");
+        const std::size_t start = spec.rfind('\n', line) + 1;
+        spec.replace(start, spec.find(' ', start) - start, ratios[k]);
+        writeFile(variant / "spec.txt", spec);
+        ASSERT_EQ(runToolIn("hdfe-schedule", variant,
+                            {"spec.txt", "urban_shift.txt", "highway_shift.txt"})
+                      .status,
+                  0);
+        const testing::RunOutput report =
+            runToolIn("hdfe-report", study,
+                      {"spec.txt", "--vs", (variant / "spec.txt").string(), "--json",
+                       (variant / "vs.json").string(), "-o", (variant / "vs.html").string()});
+        ASSERT_EQ(report.status, 0) << report.err;
+      }
+      const nlohmann::json parts = nlohmann::json::parse(readFile(variant / "vs.json"))
+                                       .at("comparison")
+                                       .at("fuelDifference")
+                                       .at(cycle);
+      for (std::size_t column = 1; column < heads.size(); ++column) {
+        std::string text = cells[row * heads.size() + column];
+        text = text.substr(0, text.find_first_of("0123456789") + 5);  // the litres
+        if (text.rfind("−", 0) == 0) text.replace(0, std::string("−").size(), "-");
+        const double litres = std::stod(text);
+        EXPECT_NEAR(litres, parts.at(jsonKeys.at(heads[column])).get<double>(), 0.0005 + 1e-12)
+            << cycle << " " << label << " " << heads[column];
+      }
+    }
+  }
+}
+
+// Stopped variants are told by their stop, not by each message: eight
+// variants that overrun the engine at different seconds are one group, a
+// variant that does not load is told by its message.
+TEST(StudyReport, StoppedVariantsAreGroupedByTheirStop) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const testing::RunOutput run = runToolIn(
+      "hdfe-study", study,
+      {"spec.txt", "--schedules", "files", "--vary", "final_ratio=6:9.5:0.5", "--vary",
+       "engine_file=engine.txt,missing.txt", "-o", "study.csv", "--report", "study.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string stopped =
+      between(readFile(study / "study.html"), "<table class=\"stopped\">", "</table>");
+  const std::vector<std::string> cells = breakdownCells(stopped);
+  ASSERT_EQ(cells.size(), 6u) << stopped;
+  EXPECT_EQ(cells[0], "8");
+  EXPECT_EQ(cells[1], "URBAN: engine overrun");
+  EXPECT_EQ(cells[2].rfind("v01 URBAN second ", 0), 0u) << cells[2];
+  EXPECT_EQ(cells[3], "8");
+  EXPECT_EQ(cells[4], "Cannot open engine file [ missing.txt ]");
+  EXPECT_EQ(cells[5], "v02");
 }
 
 }  // namespace

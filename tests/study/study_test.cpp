@@ -319,6 +319,45 @@ TEST(Study, ScalingKeysAreHandScaledFilesToTheLastBit) {
   }
 }
 
+// Variants that differ only in what cannot change the vehicle's motion take
+// the motion (and the made schedules) of the variant before them, and, with
+// the same fuel map, its fuel rates: their rows are still those of hdfe on
+// files that say the same, with schedules made for each, to the last bit, and
+// the table is the same however the variants fall to the threads.
+TEST(Study, VariantsThatMoveAlikeKeepTheirOwnFigures) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("tt2-tractor", study);
+  const std::vector<std::string> args = {"spec.txt",
+                                         "--schedules",
+                                         "auto",
+                                         "--vary",
+                                         "final_ratio=2.85,3.2",
+                                         "--vary",
+                                         "fuel_map_scale=0.95,1.05",
+                                         "--vary",
+                                         "kf1=0.9,1",
+                                         "-o"};
+  std::vector<std::string> oneThread = args;
+  oneThread.insert(oneThread.end(), {"one.csv", "--jobs", "1"});
+  std::vector<std::string> twoThreads = args;
+  twoThreads.insert(twoThreads.end(), {"two.csv", "--jobs", "2"});
+  ASSERT_EQ(runStudy(study, oneThread).status, 0);
+  ASSERT_EQ(runStudy(study, twoThreads).status, 0);
+  EXPECT_EQ(readFile(study / "one.csv"), readFile(study / "two.csv"));
+  const std::vector<Row> rows = readTable(study / "one.csv");
+  ASSERT_EQ(rows.size(), 8u);
+  for (const Row& row : rows) {
+    const std::string& name = row.at("name");
+    const fs::path folder =
+        equivalentFolder(scratch.path(), "tt2-tractor", name,
+                         {{"spec.txt", {{5, row.at("final_ratio")}, {16, row.at("kf1")}}}}, true);
+    scaleColumn(folder / "fuelmap.txt", 3, 2, number(row.at("fuel_map_scale")));
+    expectRowIsReference(row, evaluateFolder(folder));
+    EXPECT_EQ(row.at("status"), "complete") << name;
+  }
+}
+
 TEST(Study, RequirementsFilterAndRankFeasibleRowsOnly) {
   ScratchDir scratch;
   const fs::path study = scratch.path() / "study";
