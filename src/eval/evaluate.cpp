@@ -174,6 +174,16 @@ bool sameGrid(const FuelGrid& a, const FuelGrid& b) {
          sameBits(a.Torque, b.Torque) && sameBits(a.Fuel, b.Fuel);
 }
 
+// The trace of gears just read (makeModeTrace's, but for the gears): the
+// other fields as long and zero.
+void blankBesideGears(ModeTrace& trace) {
+  const std::size_t entries = trace.Shift.size();
+  for (auto field : {&ModeTrace::Vreal, &ModeTrace::Ne, &ModeTrace::Te, &ModeTrace::N_norm,
+                     &ModeTrace::T_norm, &ModeTrace::FC}) {
+    (trace.*field).assign(entries, 0.0);
+  }
+}
+
 // The earlier motion, when it is this vehicle's with these gears.
 const CycleMotion* motionFor(const std::shared_ptr<const CycleMotion>& motion,
                              const CycleEvaluation& c, const LoadedVehicle& v) {
@@ -186,6 +196,8 @@ const CycleMotion* motionFor(const std::shared_ptr<const CycleMotion>& motion,
 const CycleMotion* move(CycleEvaluation& c, const LoadedVehicle& v,
                         const std::shared_ptr<const CycleMotion>& earlier, CycleSimulation& sim) {
   if (const CycleMotion* m = motionFor(earlier, c, v)) {
+    // Copied into the empty fields, none filled twice.
+    c.trace.FC.assign(c.trace.Shift.size(), 0.0);
     c.trace.Vreal = m->trace.Vreal;
     c.trace.Ne = m->trace.Ne;
     c.trace.Te = m->trace.Te;
@@ -196,6 +208,7 @@ const CycleMotion* move(CycleEvaluation& c, const LoadedVehicle& v,
     c.motion = earlier;
     return m;
   }
+  blankBesideGears(c.trace);
   sim = simulateCycle(c.cycle, c.trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, c.events);
   return nullptr;
 }
@@ -214,14 +227,34 @@ std::shared_ptr<CycleMotion> motionOf(const CycleEvaluation& c, const LoadedVehi
 }
 
 // The fuel rates of the cycle's seconds before idle stop: those of the
-// earlier motion where its fuel inputs are the same, CALCFC's otherwise.
-void fuelRates(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier) {
-  if (earlier != nullptr && earlier->fuelKnown && sameGrid(earlier->grid, v.grid) &&
-      sameCurve(earlier->motoring, v.motoring)) {
-    c.trace.FC = earlier->trace.FC;
+// earlier motion where its fuel inputs are the same, from its plan where only
+// the fuel grid's rates differ, CALCFC's otherwise. A motion kept for later
+// vehicles gets its plan here, and its rates from it.
+void fuelRates(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier,
+               CycleMotion* kept) {
+  if (earlier != nullptr && earlier->fuelKnown && sameCurve(earlier->motoring, v.motoring)) {
+    if (sameGrid(earlier->grid, v.grid)) {
+      c.trace.FC = earlier->trace.FC;
+      return;
+    }
+    if (fitsPlan(earlier->fuelPlan, v.grid)) {
+      fuelRatesByPlan(c.trace, c.cycle, earlier->fuelPlan, v.grid);
+      return;
+    }
+  }
+  if (kept != nullptr) {
+    kept->fuelPlan = planFuelRates(c.trace, c.cycle, v.motoring, v.grid, v.engine);
+    fuelRatesByPlan(c.trace, c.cycle, kept->fuelPlan, v.grid);
     return;
   }
   CALCFC(c.trace, c.cycle, v.motoring, v.grid, v.engine);
+}
+
+// Whether the seconds outside the measured map of an earlier motion are this
+// vehicle's: the same motion, reach of the map and motoring curve.
+bool sameOutside(const CycleMotion* earlier, const LoadedVehicle& v, const MapReach& reach) {
+  return earlier != nullptr && earlier->outsideKnown && sameCurve(earlier->motoring, v.motoring) &&
+         sameBits(earlier->reach.speed, reach.speed) && sameBits(earlier->reach.top, reach.top);
 }
 
 // One cycle from its gears to its fuel rates (URBAN: after idle stop).
@@ -229,8 +262,13 @@ void fuelRates(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* ea
 bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::string& specFile,
               const LoadedVehicle& v, const EvaluateOptions& options, const MapReach& reach,
               const std::shared_ptr<const CycleMotion>& earlier, std::optional<RunStop>& stop) {
-  c.trace = makeModeTrace(c.cycle.Seconds);
-  if (!readGears(c, schedule, specFile, options, stop)) return false;
+  // The gears first: the rest of the trace is the earlier motion's where it
+  // is the same, and only then filled.
+  c.trace.Shift.assign(static_cast<std::size_t>(c.cycle.Seconds) + 1, 0);
+  if (!readGears(c, schedule, specFile, options, stop)) {
+    blankBesideGears(c.trace);
+    return false;
+  }
   CycleSimulation sim;
   const CycleMotion* reused = move(c, v, earlier, sim);
   std::shared_ptr<CycleMotion> kept;
@@ -246,7 +284,7 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
     return false;
   }
   try {
-    fuelRates(c, v, reused);
+    fuelRates(c, v, reused, kept.get());
   } catch (const FatalStop& failure) {
     stop = failureStop(StopKind::FuelRateFailed, c.id, failure);
     return false;
@@ -261,7 +299,16 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
   }
   // Counted before idle stop, where every fuel rate still comes from the map
   // or the idle rate.
-  if (options.counts) c.counts.outsideMap = countOutsideMap(c.trace, c.cycle.Seconds, v, reach);
+  if (options.counts) {
+    c.counts.outsideMap = sameOutside(reused, v, reach)
+                              ? reused->outsideMap
+                              : countOutsideMap(c.trace, c.cycle.Seconds, v, reach);
+    if (kept) {
+      kept->reach = reach;
+      kept->outsideMap = c.counts.outsideMap;
+      kept->outsideKnown = true;
+    }
+  }
   if (c.id == CycleId::Urban) {
     const RunSettings& s = v.settings;
     IDLESTOP(c.trace, c.cycle, s.IdleStopWait, s.StartIdleStopTime, s.EngineStartTiming);

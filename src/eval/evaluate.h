@@ -17,6 +17,7 @@
 #include "eval/definitions.h"
 #include "eval/figures.h"
 #include "eval/vehicle.h"
+#include "fuel/fuel.h"
 #include "input/input_files.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
@@ -56,6 +57,15 @@ struct CycleMotion {
   bool fuelKnown = false;
   TorqueCurve motoring;  // with fuelKnown
   FuelGrid grid;         // with fuelKnown
+  // With fuelKnown: where each second takes its fuel rate from, for a
+  // vehicle whose motoring curve is the same and whose fuel grid lies on the
+  // same axes (another scale of the map, another idle fuel).
+  FuelRatePlan fuelPlan;
+  // The seconds outside the measured map (CycleCounts::outsideMap), counted
+  // against the map's reach and the motoring curve above.
+  bool outsideKnown = false;
+  MapReach reach;  // with outsideKnown
+  std::int32_t outsideMap = 0;
 };
 
 // Whether the vehicle solver sees v as it saw the vehicle of `motion`: the

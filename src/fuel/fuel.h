@@ -44,4 +44,42 @@ void FCGRID(FuelGrid& grid, const FuelMap& fuelmap, const TorqueCurve& motoring_
 void CALCFC(ModeTrace& trace, const DriveCycle& cycle, const TorqueCurve& motoring_curve,
             const FuelGrid& grid, const EngineSpec& engine);
 
+// Where each second of one simulated cycle takes its fuel rate from, worked
+// out once for a motion that several fuel maps are tried on: the idle rate,
+// fuel cut, or the grid cell that holds the operating point. The case of a
+// second follows from its gear, engine speed and torque, the idle speed and
+// the motoring curve; the cell from the grid's two axes alone. Every fuel
+// grid on the same axes then takes only the interpolation's arithmetic, and
+// a run of seconds at one operating point (a steady stretch of the
+// highway) takes it once.
+struct FuelRatePlan {
+  enum class Case : std::uint8_t { Idle, Cut, Map };
+  struct Second {
+    Case kind = Case::Idle;
+    // Right ends (counted from 1) of the grid intervals that hold the
+    // engine speed and the torque, with Case::Map on a grid of at least
+    // two points on each axis.
+    std::int32_t speedEnd = 0;
+    std::int32_t torqueEnd = 0;
+  };
+  std::vector<Second> seconds;  // 1..n, entry 0 unused
+  std::vector<double> speedAxis;
+  std::vector<double> torqueAxis;
+};
+
+// The plan of the trace's seconds 1..n (Shift, Ne and Te as simulated) for
+// grids on the axes of `grid`.
+FuelRatePlan planFuelRates(const ModeTrace& trace, const DriveCycle& cycle,
+                           const TorqueCurve& motoring_curve, const FuelGrid& grid,
+                           const EngineSpec& engine);
+
+// Whether `grid` lies on the axes the plan was made for, bit for bit.
+bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid);
+
+// Fills trace.FC[1..n] as CALCFC fills it, to the last bit and with the same
+// failure after the same seconds, for the trace the plan was made from and a
+// grid that fits it.
+void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePlan& plan,
+                     const FuelGrid& grid);
+
 }  // namespace hdfe

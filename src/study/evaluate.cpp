@@ -73,7 +73,9 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
   try {
     run.settings.InputName = specName;
     loadVehicle(run, files);
-    result.limits = drivetrainLimits(run.vehicle, run.engine, run.gearbox, run.fullLoad);
+    result.limits = motions != nullptr && motions->urban && movesAlike(*motions->urban, run)
+                        ? motions->limits
+                        : drivetrainLimits(run.vehicle, run.engine, run.gearbox, run.fullLoad);
     const RunSettings& settings = run.settings;
     EvaluateOptions options;
     options.files = &files;
@@ -88,7 +90,10 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
                                          run, files, known, options.highwayMotion.get());
     Evaluation e = evaluate(run, options);
     if (motions != nullptr) {
-      if (e.urban.motion) motions->urban = e.urban.motion;
+      if (e.urban.motion) {
+        motions->urban = e.urban.motion;
+        motions->limits = result.limits;
+      }
       if (e.highway.motion) motions->highway = e.highway.motion;
     }
     result.urbanCounts = countsOf(e.urban);

@@ -67,6 +67,9 @@ KnownSchedules readKnownSchedules(const BaseFiles& base);
 struct MotionCache {
   std::shared_ptr<const CycleMotion> urban;
   std::shared_ptr<const CycleMotion> highway;
+  // Those of the vehicle of `urban`: the limits follow from the very
+  // records the solver sees.
+  DrivetrainLimits limits;
 };
 
 // Loads the vehicle of the specification `specName`, with `files` standing

@@ -231,8 +231,9 @@ double scaleOf(const Assignment& changes, std::string_view key) {
 // The fuel map and torque curve files of the variant's engine, rendered again
 // where a curve key changes them. A file that does not read is left to its
 // reader.
-void addCurveFiles(const FileValues& engine, const Assignment& changes, const InputFiles& held,
+void addCurveFiles(const FileValues& engine, const Assignment& changes, const BaseFiles& base,
                    InputFiles& texts) {
+  const InputFiles& held = base.held;
   if (!changesFile(KeyFile::Curves, changes)) return;
   const std::string fuelMap = trimTrailingBlanks(textAt(engine, "fuel_map_file"));
   const std::string fullLoad = trimTrailingBlanks(textAt(engine, "full_load_file"));
@@ -251,8 +252,13 @@ void addCurveFiles(const FileValues& engine, const Assignment& changes, const In
   sources.common = &held;
   try {
     if (mapChanged) {
+      const auto read = base.heldMaps.find(fuelMap);
       FuelMap map;
-      READFMAP(fuelMap, map, sources);
+      if (read != base.heldMaps.end()) {
+        map = read->second;
+      } else {
+        READFMAP(fuelMap, map, sources);
+      }
       if (const Value* idle = changeOf(changes, "idle_fuel"))
         map.IdleFuel = std::get<double>(*idle);
       scaleFuelRates(map, scaleOf(changes, "fuel_map_scale"));
@@ -283,6 +289,23 @@ double idleFuelOf(const std::string& name, const InputFiles& held) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   return map.IdleFuel;
+}
+
+// Reads the base's fuel map once: kept when the study holds its text, and
+// gives its idle fuel rate (NaN when it does not read).
+double readHeldMap(const std::string& fileName, BaseFiles& base) {
+  const std::string name = trimTrailingBlanks(fileName);
+  InputFiles sources;
+  sources.common = &base.held;
+  FuelMap map;
+  try {
+    READFMAP(name, map, sources);
+  } catch (const FatalStop&) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double idle = map.IdleFuel;
+  if (base.held.texts.contains(name)) base.heldMaps.emplace(name, std::move(map));
+  return idle;
 }
 
 }  // namespace
@@ -321,7 +344,7 @@ BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source) {
   holdNamed(base.engine, "fuel_map_file", InputKind::FuelMap, base.held);
   holdNamed(base.engine, "full_load_file", InputKind::TorqueCurve, base.held);
   holdNamed(base.engine, "motoring_file", InputKind::TorqueCurve, base.held);
-  base.curves = {1.0, 1.0, 1.0, idleFuelOf(textAt(base.engine, "fuel_map_file"), base.held)};
+  base.curves = {1.0, 1.0, 1.0, readHeldMap(textAt(base.engine, "fuel_map_file"), base)};
   return base;
 }
 
@@ -339,7 +362,7 @@ InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
   if (changesFile(KeyFile::Curves, changes) &&
       namedFileValues(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes,
                       texts, engine)) {
-    addCurveFiles(engine, changes, base.held, texts);
+    addCurveFiles(engine, changes, base, texts);
   }
   return texts;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/input_files.h"
+#include "input/records.h"
 #include "study/keys.h"
 
 namespace hdfe::study {
@@ -44,6 +45,10 @@ struct BaseFiles {
   // The curve keys' base values: every scale 1, the fuel map's idle fuel.
   FileValues curves;
   InputFiles held;
+  // The held fuel maps as their reader read them, by the name they are held
+  // under: a variant that scales one starts from it rather than reading the
+  // same text again.
+  std::map<std::string, FuelMap, std::less<>> heldMaps;
 };
 
 // Reads the three files of a vehicle that loads (checked before); throws

@@ -202,8 +202,15 @@ TEST(Evaluate, MotionOfAVehicleThatMovesAlike) {
        },
        true, false},
       {"more idle fuel", [](LoadedVehicle& v) { v.grid.IdleFuel += 0.1; }, true, false},
+      {"a fuel grid on other torques", [](LoadedVehicle& v) { v.grid.Torque[5] += 1.0; }, true,
+       false},
       {"another motoring curve", [](LoadedVehicle& v) { v.motoring.Torque[2] -= 5.0; }, true,
        false},
+      {"a map measured to less torque",
+       [](LoadedVehicle& v) {
+         for (double& torque : v.fuelMap.Torque) torque *= 0.8;
+       },
+       true, true},
       {"a heavier truck", [](LoadedVehicle& v) { v.vehicle.Wtest += 1.0; }, false, false},
       {"a final ratio one bit higher",
        [](LoadedVehicle& v) { v.gearbox.FinalRatio = std::nextafter(v.gearbox.FinalRatio, 9.0); },
@@ -228,6 +235,11 @@ TEST(Evaluate, MotionOfAVehicleThatMovesAlike) {
     // A fuel change shows in the URBAN fuel rates: not those taken.
     if (c.moves && !c.fuels && std::string(c.what) != "another motoring curve") {
       EXPECT_NE(reused.urban.trace.FC, first.urban.trace.FC);
+    }
+    // A map of less reach has more seconds outside it: not the count taken.
+    if (std::string(c.what) == "a map measured to less torque") {
+      EXPECT_GT(reused.urban.counts.outsideMap + reused.highway.counts.outsideMap,
+                first.urban.counts.outsideMap + first.highway.counts.outsideMap);
     }
   }
 

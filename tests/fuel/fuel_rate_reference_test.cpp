@@ -217,5 +217,108 @@ TEST(FuelRateReference, SameDoublesAndSameStopsAsTheFullSweep) {
   EXPECT_LT(stopped, 1000);
 }
 
+// The rates a plan gives, made on the motion of one grid and applied to
+// another on the same axes, are CALCFC's for that other grid: the same
+// doubles, the same failure after the same seconds. The traces dwell at one
+// engine speed and at one operating point for runs of seconds, as a steady
+// highway stretch does, with idle and fuel-cut seconds in between.
+TEST(FuelRateReference, PlannedRatesAreThoseOfCalcfc) {
+  const TorqueCurve motoring = hdfe::testing::curveOf({{600, -300}, {2400, -450}});
+  const int counts[] = {0, 1, 2, 3, 4, 5, 20, 20, 20, 20, 20, 20};
+  int repeated = 0;
+  int stopped = 0;
+  for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomCase random(seed);
+    FuelGrid planned;
+    planned.IdleFuel = 1.3;
+    planned.SpeedCount = counts[random.pick(12)];
+    planned.TorqueCount = counts[random.pick(12)];
+    planned.Speed = random.axis(planned.SpeedCount, 500.0 + random.uniform(0, 200), 100.0);
+    planned.Torque = random.axis(planned.TorqueCount, -250.0 + random.uniform(-50, 50), 110.0);
+    FuelGrid other = planned;
+    other.IdleFuel = random.uniform(0.5, 3.0);
+    for (std::int32_t j = 0; j < planned.TorqueCount; ++j) {
+      for (std::int32_t i = 0; i < planned.SpeedCount; ++i) {
+        const double speed = planned.Speed[static_cast<std::size_t>(i)];
+        const double torque = planned.Torque[static_cast<std::size_t>(j)];
+        planned.Fuel.push_back(random.fuel(speed, torque));
+        other.Fuel.push_back(random.chance(0.5) ? planned.Fuel.back() * random.uniform(0.8, 1.2)
+                                                : random.fuel(speed, torque));
+      }
+    }
+    EngineSpec engine;
+    engine.Nidle = 600.0;
+
+    const std::int32_t n = 60;
+    const DriveCycle cycle{"TEST", n, {}, {}};
+    ModeTrace trace = makeModeTrace(n);
+    for (std::int32_t t = 1; t <= n; ++t) {
+      trace.Shift[t] = random.chance(0.05) ? 0 : 1 + random.pick(12);
+      if (t > 1 && random.chance(0.5)) {
+        trace.Ne[t] = trace.Ne[t - 1];
+        trace.Te[t] =
+            random.chance(0.5) ? trace.Te[t - 1] : random.around(planned.Torque, -250.0, 2000.0);
+        ++repeated;
+        continue;
+      }
+      trace.Ne[t] =
+          random.chance(0.03) ? engine.Nidle : random.around(planned.Speed, 500.0, 2500.0);
+      trace.Te[t] = random.around(planned.Torque, -250.0, 2000.0);
+    }
+
+    const FuelRatePlan plan = planFuelRates(trace, cycle, motoring, planned, engine);
+    ASSERT_TRUE(fitsPlan(plan, other));
+    const auto byPlan = [&plan](ModeTrace& t, const DriveCycle& c, const TorqueCurve&,
+                                const FuelGrid& g,
+                                const EngineSpec&) { fuelRatesByPlan(t, c, plan, g); };
+    for (const FuelGrid* grid : {&planned, &other}) {
+      const Outcome expected = run(CALCFC, trace, cycle, motoring, *grid, engine);
+      const Outcome actual = run(byPlan, trace, cycle, motoring, *grid, engine);
+      ASSERT_EQ(actual.stop, expected.stop);
+      ASSERT_EQ(actual.fc, expected.fc);
+      if (expected.stop) ++stopped;
+    }
+  }
+  EXPECT_GT(repeated, 30000);
+  EXPECT_GT(stopped, 200);
+}
+
+// A plan holds for grids on its axes alone: a speed or torque one bit off,
+// or one point more, is another grid.
+TEST(FuelRateReference, PlanFitsTheAxesItWasMadeFor) {
+  FuelGrid grid;
+  grid.SpeedCount = 3;
+  grid.TorqueCount = 3;
+  grid.Speed = {600.0, 1200.0, 1800.0};
+  grid.Torque = {-100.0, 400.0, 900.0};
+  grid.Fuel.assign(9, 5.0);
+  const DriveCycle cycle{"TEST", 1, {}, {}};
+  ModeTrace trace = makeModeTrace(1);
+  trace.Shift[1] = 3;
+  trace.Ne[1] = 1000.0;
+  trace.Te[1] = 500.0;
+  EngineSpec engine;
+  engine.Nidle = 600.0;
+  const TorqueCurve motoring = hdfe::testing::curveOf({{600, -300}, {2400, -450}});
+  const FuelRatePlan plan = planFuelRates(trace, cycle, motoring, grid, engine);
+  EXPECT_TRUE(fitsPlan(plan, grid));
+  FuelGrid richer = grid;
+  richer.Fuel.assign(9, 6.0);
+  richer.IdleFuel = 2.0;
+  EXPECT_TRUE(fitsPlan(plan, richer));
+  FuelGrid shifted = grid;
+  shifted.Speed[1] = std::nextafter(1200.0, 2000.0);
+  EXPECT_FALSE(fitsPlan(plan, shifted));
+  FuelGrid lower = grid;
+  lower.Torque[2] = -lower.Torque[2];
+  EXPECT_FALSE(fitsPlan(plan, lower));
+  FuelGrid longer = grid;
+  longer.SpeedCount = 4;
+  longer.Speed.push_back(2400.0);
+  longer.Fuel.assign(12, 5.0);
+  EXPECT_FALSE(fitsPlan(plan, longer));
+}
+
 }  // namespace
 }  // namespace hdfe

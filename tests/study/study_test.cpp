@@ -331,6 +331,19 @@ TEST(Study, VariantsThatMoveAlikeKeepTheirOwnFigures) {
     expectRowIsReference(row, evaluateFolder(folder));
     EXPECT_EQ(row.at("status"), "complete") << name;
   }
+  // The limits and the seconds outside the map follow the drivetrain: the
+  // same for the four rows of each final ratio, taken or worked out anew.
+  for (const char* column :
+       {"gradeability_pct", "grade_at_80_pct", "top_speed_km_per_h", "engine_speed_at_80_rpm",
+        "urban_outside_map_s", "highway_outside_map_s"}) {
+    SCOPED_TRACE(column);
+    for (std::size_t k = 1; k < 4; ++k) {
+      EXPECT_EQ(rows[k].at(column), rows[0].at(column));
+      EXPECT_EQ(rows[4 + k].at(column), rows[4].at(column));
+    }
+  }
+  EXPECT_NE(rows[0].at("engine_speed_at_80_rpm"), rows[4].at("engine_speed_at_80_rpm"));
+  EXPECT_NE(rows[0].at("gradeability_pct"), rows[4].at("gradeability_pct"));
 }
 
 TEST(Study, RequirementsFilterAndRankFeasibleRowsOnly) {
@@ -602,9 +615,12 @@ TEST(Study, InterruptKeepsTheRowsDoneInOrder) {
   hdfe::testing::copyExample("t5-truck", study);
   const std::string tool = std::string(HDFE_BINARY_DIR) + "/hdfe-study";
   const std::string output = (study / "study.csv").string();
-  // 19,001 variants: far more than any machine evaluates before the interrupt.
-  std::vector<std::string> args{tool,     "spec.txt", "--vary", "kf1=1:20:0.001",
-                                "--jobs", "2",        "-o",     output};
+  // 19,001 variants: far more than any machine evaluates before the
+  // interrupt. Each moves otherwise (another air resistance), so none takes
+  // an earlier variant's motion, as Kf values would.
+  std::vector<std::string> args{
+      tool,     "spec.txt", "--vary", "air_coefficient=0.02:0.039:0.000001",
+      "--jobs", "2",        "-o",     output};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
