@@ -1,20 +1,11 @@
 // Checks hdfe-report pages in headless Chromium. Arguments: the folder for
 // screenshots, then the pages. Each page's expectations come from the CSV
 // traces written beside it (trace.csv, and variant.csv for a comparison).
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
+import { failures, launchBrowser, openPage, plotNames, plotSeries, readTable } from './browser_pages.mjs';
 
-const require = createRequire(path.join(process.argv[2], 'node_modules', 'x.js'));
-const { chromium } = require('playwright-core');
-
-function readTrace(file) {
-  const [header, ...rows] = fs.readFileSync(file, 'utf8').trim().split('\n');
-  const names = header.split(',');
-  return rows.map((r) => Object.fromEntries(r.split(',').map((v, i) => [names[i], v])));
-}
-
-const trace = (dir, file) => readTrace(path.join(dir, file));
+const trace = (dir, file) => readTable(path.join(dir, file));
 
 // The expected number of points of each series, from one vehicle's trace.
 function expectations(trace, tag) {
@@ -44,35 +35,22 @@ function expectations(trace, tag) {
 // outside the measured map.
 const mayBeEmpty = (name) => name.startsWith('behind target') || name === 'outside the measured map';
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-let failures = 0;
-const fail = (page, text) => { failures++; console.error(`FAIL ${page}: ${text}`); };
+const browser = await launchBrowser(process.argv[2]);
+const { fail, finish } = failures();
 
 for (const file of process.argv.slice(3)) {
   const dir = path.dirname(file);
   const comparison = path.basename(file).startsWith('comparison');
   const expected = comparison
-    ? { ...expectations(readTrace(path.join(dir, 'trace.csv')), ' (A)'),
-        ...expectations(readTrace(path.join(dir, 'variant.csv')), ' (B)') }
-    : expectations(readTrace(path.join(dir, 'trace.csv')), '');
+    ? { ...expectations(readTable(path.join(dir, 'trace.csv')), ' (A)'),
+        ...expectations(readTable(path.join(dir, 'variant.csv')), ' (B)') }
+    : expectations(readTable(path.join(dir, 'trace.csv')), '');
   const name = path.basename(dir) + (comparison ? '-comparison' : '');
 
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push(`network request ${r.url()}`); });
-  await page.goto('file://' + file, { waitUntil: 'load' });
+  const { page, errors } = await openPage(browser, file);
 
-  const series = await page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
-    const plot = el.closest('svg.plot').dataset.plot;
-    let drawn;
-    if (el.tagName === 'polyline') drawn = el.getAttribute('points').trim().split(/\s+/).filter(Boolean).length;
-    else if (el.tagName === 'path') drawn = (el.getAttribute('d').match(/M/g) || []).length;
-    else drawn = el.querySelectorAll('rect.bar').length;
-    return { key: `${plot}/${el.dataset.series}`, declared: Number(el.dataset.points), drawn };
-  }));
-  const plots = await page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
+  const series = (await plotSeries(page)).map((s) => ({ key: `${s.plot}/${s.series}`, declared: s.declared, drawn: s.drawn }));
+  const plots = await plotNames(page);
   const wantedPlots = ['URBAN-speed', 'HIGHWAY-speed', 'URBAN-engine', 'HIGHWAY-engine', 'URBAN-gear', 'HIGHWAY-gear',
     'URBAN-gear-share', 'HIGHWAY-gear-share', 'fuel-map', 'URBAN-fuel', 'HIGHWAY-fuel'];
   for (const p of wantedPlots) if (!plots.includes(p)) fail(name, `plot ${p} missing`);
@@ -187,4 +165,4 @@ for (const file of process.argv.slice(3)) {
   await page.close();
 }
 await browser.close();
-if (failures > 0) { console.error(`${failures} failure(s)`); process.exit(1); }
+finish();

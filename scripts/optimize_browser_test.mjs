@@ -5,54 +5,20 @@
 // draw each series it declares; the progress plot must hold a dot for every
 // evaluation with the figure, split as the history splits feasible and
 // infeasible; a Pareto page's front must be the table's, every point feasible.
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
-
-const require = createRequire(path.join(process.argv[2], 'node_modules', 'x.js'));
-const { chromium } = require('playwright-core');
-
-// The history (RFC 4180; no quoted line ends in these searches).
-function readTable(file) {
-  const split = (line) => {
-    const cells = [];
-    let cell = '', quoted = false;
-    for (let i = 0; i < line.length; i++) {
-      const c = line[i];
-      if (quoted) {
-        if (c === '"' && line[i + 1] === '"') { cell += '"'; i++; } else if (c === '"') quoted = false; else cell += c;
-      } else if (c === '"') quoted = true;
-      else if (c === ',') { cells.push(cell); cell = ''; } else cell += c;
-    }
-    cells.push(cell);
-    return cells;
-  };
-  const [header, ...rows] = fs.readFileSync(file, 'utf8').trim().split(/\r?\n/).map(split);
-  return rows.map((r) => Object.fromEntries(r.map((v, i) => [header[i], v])));
-}
+import { failures, launchBrowser, openPage, plotNames, plotSeries, readTable } from './browser_pages.mjs';
 
 const mayBeEmpty = new Set(['infeasible']);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-let failures = 0;
-const fail = (page, text) => { failures++; console.error(`FAIL ${page}: ${text}`); };
+const browser = await launchBrowser(process.argv[2]);
+const { fail, finish } = failures();
 
 for (const argument of process.argv.slice(3)) {
   const [name, file] = argument.split('=');
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push(`network request ${r.url()}`); });
-  await page.goto('file://' + file, { waitUntil: 'load' });
+  const { page, errors } = await openPage(browser, file);
 
-  const series = await page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
-    const plot = el.closest('svg.plot').dataset.plot;
-    const drawn = el.tagName === 'polyline'
-      ? el.getAttribute('points').trim().split(/\s+/).filter(Boolean).length
-      : (el.getAttribute('d') || '').match(/M/g)?.length ?? 0;
-    return { plot, series: el.dataset.series, declared: Number(el.dataset.points), drawn };
-  }));
-  const plots = await page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
+  const series = await plotSeries(page);
+  const plots = await plotNames(page);
   for (const s of series) {
     const key = `${s.plot}/${s.series}`;
     if (s.drawn !== s.declared) fail(name, `${key}: ${s.drawn} points drawn, ${s.declared} declared`);
@@ -99,4 +65,4 @@ for (const argument of process.argv.slice(3)) {
   await page.close();
 }
 await browser.close();
-if (failures > 0) { console.error(`${failures} failure(s)`); process.exit(1); }
+finish();

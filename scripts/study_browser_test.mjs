@@ -4,47 +4,19 @@
 // a console error or a network request and every plot must draw each series
 // it declares, with points; the plots expected of the study's kind must be
 // there, and the best variants' table must hold the table's best rows.
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
-
-const require = createRequire(path.join(process.argv[2], 'node_modules', 'x.js'));
-const { chromium } = require('playwright-core');
-
-// A CSV table of the study (RFC 4180, no quoted line ends in these studies).
-function readTable(file) {
-  const split = (line) => {
-    const cells = [];
-    let cell = '', quoted = false;
-    for (let i = 0; i < line.length; i++) {
-      const c = line[i];
-      if (quoted) {
-        if (c === '"' && line[i + 1] === '"') { cell += '"'; i++; } else if (c === '"') quoted = false; else cell += c;
-      } else if (c === '"') quoted = true;
-      else if (c === ',') { cells.push(cell); cell = ''; } else cell += c;
-    }
-    cells.push(cell);
-    return cells;
-  };
-  const [header, ...rows] = fs.readFileSync(file, 'utf8').trim().split(/\r?\n/).map(split);
-  return rows.map((r) => Object.fromEntries(r.map((v, i) => [header[i], v])));
-}
+import { failures, launchBrowser, openPage, plotNames, plotSeries, readTable } from './browser_pages.mjs';
 
 // Series that may rightly be empty (nothing infeasible, no front).
 const mayBeEmpty = new Set(['infeasible']);
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-let failures = 0;
-const fail = (page, text) => { failures++; console.error(`FAIL ${page}: ${text}`); };
+const browser = await launchBrowser(process.argv[2]);
+const { fail, finish } = failures();
 
 for (const argument of process.argv.slice(3)) {
   const [name, file] = argument.split('=');
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push(`network request ${r.url()}`); });
-  await page.goto('file://' + file, { waitUntil: 'load' });
+  const { page, errors } = await openPage(browser, file);
 
   const series = await page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
     const plot = el.closest('svg.plot').dataset.plot;
@@ -63,7 +35,7 @@ for (const argument of process.argv.slice(3)) {
       b.y + b.height <= frame.y + frame.height + 1;
     return { plot, series: el.dataset.series, declared: Number(el.dataset.points), drawn, visible: inside };
   }));
-  const plots = await page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
+  const plots = await plotNames(page);
   for (const s of series) {
     const key = `${s.plot}/${s.series}`;
     if (s.drawn !== s.declared) fail(name, `${key}: ${s.drawn} points drawn, ${s.declared} declared`);
@@ -154,4 +126,4 @@ for (const argument of process.argv.slice(3)) {
   await page.close();
 }
 await browser.close();
-if (failures > 0) { console.error(`${failures} failure(s)`); process.exit(1); }
+finish();

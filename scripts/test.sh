@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds hdfe and runs every test (the Python package's pytest tests among
-# them), then opens hdfe-report's pages in headless Chromium
+# them), and beside them opens the tools' report pages in headless Chromium
 # (scripts/browser-test.sh). It uses the configuration of
 # scripts/run-example.sh, so what that built is not built again. With
 # --sanitize the build runs under AddressSanitizer and
@@ -23,7 +23,19 @@ echo "== Configuring the build in $build/"
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 echo "== Building everything and the tests"
 cmake --build "$build" -j "$(nproc)"
-echo "== Running the tests"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-echo "== Opening the report pages in headless Chromium"
-bash scripts/browser-test.sh "$build"
+# The report pages open in headless Chromium while ctest runs, so both
+# cores stay busy to the end.
+echo "== Running the tests, and opening the report pages in headless Chromium beside them"
+browser_log="$build/browser-test.log"
+bash scripts/browser-test.sh "$build" >"$browser_log" 2>&1 &
+browser=$!
+tests_status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || tests_status=$?
+browser_status=0
+wait "$browser" || browser_status=$?
+echo "== The report pages in headless Chromium"
+cat "$browser_log"
+if [ "$tests_status" -ne 0 ] || [ "$browser_status" -ne 0 ]; then
+  echo "test.sh: failed (ctest status $tests_status, browser check status $browser_status)" >&2
+  exit 1
+fi

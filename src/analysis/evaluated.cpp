@@ -10,6 +10,7 @@
 #include "base/fields.h"
 #include "input/file_names.h"
 #include "input/freeformat.h"
+#include "run/driver.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
@@ -103,13 +104,7 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
        nonFiniteSpanWarnings(e.urbanFigures, e.midTownFigures, e.highwayFigures)) {
     result.messages.push_back({"", 0, readableText(warning)});
   }
-  run.urban = e.urban.cycle;
-  run.urbanTrace = std::move(e.urban.trace);
-  run.highway = e.highway.cycle;
-  run.highwayTrace = std::move(e.highway.trace);
-  run.urbanFigures = e.urbanFigures;
-  run.midTownFigures = e.midTownFigures;
-  run.highwayFigures = e.highwayFigures;
+  keepResults(std::move(e), run);
   result.inputs = inputDigests(run.settings, files);
   return result;
 }

@@ -1,7 +1,5 @@
 #include "check/check.h"
 
-#include <CLI/CLI.hpp>
-
 #include "check/categories.h"
 #include "check/inputs.h"
 #include "check/stale_schedules.h"
@@ -64,61 +62,6 @@ void placeFindings(Findings& findings, const std::string& specName, const InputF
   for (Finding& f : findings) {
     if (f.file != specName) f.file = inputPath(f.file, files);
   }
-}
-
-int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  CLI::App app{
-      "Checks a vehicle's input files as hdfe reads them and reports every problem at once, "
-      "with file, line and column, without writing any file. Runs both cycles to find what "
-      "would stop the run.",
-      "hdfe-check"};
-  std::string specName;
-  bool json = false;
-  bool categories = false;
-  app.add_option("SPECIFICATION_FILE", specName, "the vehicle's specification file");
-  app.add_flag("--json", json,
-               "print the findings as a JSON array (file, line, column, severity, code, message)");
-  app.add_flag("--categories", categories,
-               "print what each category code stands for (body data, masses) and exit");
-  app.set_version_flag("--version", std::string("hdfe-check ") + kVersionText);
-  app.footer(
-      "Exit status: 0 when there is no error (warnings allowed), 1 when there is at least one "
-      "error, 2 for a usage problem.");
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return 0;
-  } catch (const CLI::CallForVersion&) {
-    out << app.version() << '\n';
-    return 0;
-  } catch (const CLI::ParseError& error) {
-    err << "hdfe-check: " << error.what() << '\n' << "Run with --help for more information.\n";
-    return 2;
-  }
-  if (categories) {
-    out << categoryTableMarkdown();
-    return 0;
-  }
-  if (specName.empty()) {
-    err << "hdfe-check: SPECIFICATION_FILE is required\n"
-        << "Run with --help for more information.\n";
-    return 2;
-  }
-  // The vehicle's files are read in its specification file's folder.
-  const InputFiles files = filesBeside(specName);
-  std::vector<std::string> named;
-  Findings findings = checkVehicle(specName, files, &named);
-  placeFindings(findings, specName, files);
-  const std::string note = folderNote(specName, namesReadElsewhere(named, files), files);
-  if (!note.empty()) err << "hdfe-check: note: " << note << '\n';
-  if (json) {
-    writeJson(out, findings);
-  } else {
-    writeText(out, findings);
-  }
-  return exitStatus(findings);
 }
 
 }  // namespace hdfe::check

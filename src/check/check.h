@@ -23,8 +23,4 @@ Findings checkVehicle(const std::string& specName, const InputFiles& files = {},
 // editor opens it from the working directory.
 void placeFindings(Findings& findings, const std::string& specName, const InputFiles& files);
 
-// The command line of hdfe-check (args without the program name). Returns the
-// exit status: 0 without errors, 1 with errors, 2 for a usage problem.
-int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
 }  // namespace hdfe::check

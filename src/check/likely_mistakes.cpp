@@ -6,7 +6,7 @@ namespace hdfe::check {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 bool allDigits(std::string_view text, bool signAllowed) {
   if (signAllowed && !text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
@@ -34,9 +34,9 @@ bool joinedByComma(const ScannedLine& line, std::size_t k) {
   if (comma >= text.size() || text[comma] != ',') return false;
   if (static_cast<std::size_t>(fraction.column - 1) != comma + 1) return false;
   const std::size_t start = static_cast<std::size_t>(whole.column - 1);
-  if (start > 0 && !isBlank(text[start - 1])) return false;
+  if (start > 0 && !isBlankOrTab(text[start - 1])) return false;
   const std::size_t end = endOf(fraction);
-  return end == text.size() || isBlank(text[end]) || text[end] == '/';
+  return end == text.size() || isBlankOrTab(text[end]) || text[end] == '/';
 }
 
 // Whether blanks separate any two values of the line.
@@ -45,7 +45,7 @@ bool blanksSeparate(const ScannedLine& line) {
     const std::size_t gapStart = endOf(line.tokens[k - 1]);
     const std::size_t gapEnd = static_cast<std::size_t>(line.tokens[k].column - 1);
     for (std::size_t p = gapStart; p < gapEnd; ++p) {
-      if (isBlank(line.text[p])) return true;
+      if (isBlankOrTab(line.text[p])) return true;
     }
   }
   return false;
@@ -183,7 +183,7 @@ std::optional<std::string> slashCutName(const ScannedLine& line, const Token* to
     if (start == std::string::npos) return std::nullopt;
   }
   std::size_t end = start;
-  while (end < line.text.size() && !isBlank(line.text[end]) && line.text[end] != ',') ++end;
+  while (end < line.text.size() && !isBlankOrTab(line.text[end]) && line.text[end] != ',') ++end;
   return line.text.substr(start, end - start);
 }
 

@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 using study::KeyFile;
 using study::Value;
 
-[[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
-
 // The results file of the folder, as `hdfe SPEC results` names it.
 constexpr const char* kResultsName = "results";
 
@@ -41,7 +39,7 @@ std::string textOf(const std::string& name, const InputFiles& files, InputKind k
                    NamedIn namedIn = NamedIn::InputFile) {
   const std::unique_ptr<std::istream> in =
       openInput(trimTrailingBlanks(name), files, kind, namedIn);
-  if (!in) refuse("cannot read " + name + " for the best folder");
+  if (!in) inputFailure("cannot read " + name + " for the best folder");
   return std::string(std::istreambuf_iterator<char>(*in), {});
 }
 
@@ -84,7 +82,7 @@ study::FileValues valuesOf(const study::BaseFiles& base, KeyFile file,
   }
   study::FileValues values;
   for (const auto& value : study::valuesUsed(base, keys, changes)) {
-    if (!value) refuse("the best design's files do not read");
+    if (!value) inputFailure("the best design's files do not read");
     values.push_back(*value);
   }
   return values;
@@ -130,7 +128,7 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
   {
     std::istringstream text(textOf(s.EngineFile, files, InputKind::Values));
     if (!study::readFileValues(KeyFile::Engine, text, engine))
-      refuse("the engine file does not read");
+      inputFailure("the engine file does not read");
   }
   setText(engine, "fuel_map_file", names.place(s.FuelMapFile));
   setText(engine, "full_load_file", names.place(s.FullLoadCurveFile));
@@ -166,9 +164,9 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
   VehicleRun run;
   best.result = study::evaluateVariant(run, best.specName, inFolder, study::ScheduleSource::Files);
   if (!sameFigures(best.result, expected)) {
-    refuse("the best design's folder does not evaluate to the figures found for it (" +
-           (best.result.complete ? std::string("other figures") : best.result.message) +
-           "); nothing is written");
+    inputFailure("the best design's folder does not evaluate to the figures found for it (" +
+                 (best.result.complete ? std::string("other figures") : best.result.message) +
+                 "); nothing is written");
   }
   best.files.push_back({best.resultsName, study::resultsText(run)});
   best.files.push_back({best.resultsName + "_info.txt", study::infoText()});
@@ -180,7 +178,7 @@ void writeBestFolder(const BestFolder& best, const std::string& folder,
   std::error_code error;
   fs::create_directories(folder, error);
   if (!fs::is_directory(folder)) {
-    refuse("cannot make the best folder " + folder + (error ? ": " + error.message() : ""));
+    inputFailure("cannot make the best folder " + folder + (error ? ": " + error.message() : ""));
   }
   std::vector<OutputFile> outputs;
   for (const FolderFile& file : best.files) {

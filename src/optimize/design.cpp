@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/failure.h"
+#include "study/expression_text.h"
 #include "study/plan.h"
 
 namespace hdfe::optimize {
@@ -14,15 +15,8 @@ namespace {
 
 using study::KeyKind;
 using study::StudyKey;
+using study::trimmed;
 using study::Value;
-
-[[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // main_ratio_3 -> the key main_ratios and gear 3; 0 for any other name.
 std::int32_t gearOf(std::string_view name, const StudyKey*& key) {
@@ -50,7 +44,7 @@ double parseBound(const StudyKey& key, std::string_view text, const std::string&
   if (real.kind == KeyKind::RealList) real.kind = KeyKind::Real;
   Value value;
   if (const std::string problem = study::parseValue(real, text, value); !problem.empty()) {
-    refuse(what + problem);
+    inputFailure(what + problem);
   }
   if (const auto* whole = std::get_if<std::int32_t>(&value)) return *whole;
   return std::get<double>(value);
@@ -59,30 +53,30 @@ double parseBound(const StudyKey& key, std::string_view text, const std::string&
 Dimension parseFree(std::string_view option, const study::BaseFiles& base) {
   const std::string what = "--free " + std::string(option) + ": ";
   const std::size_t equals = option.find('=');
-  if (equals == std::string_view::npos) refuse(what + "expected KEY=LO:HI");
+  if (equals == std::string_view::npos) inputFailure(what + "expected KEY=LO:HI");
   Dimension dimension;
   dimension.name = std::string(trimmed(option.substr(0, equals)));
   const std::string_view bounds = trimmed(option.substr(equals + 1));
   dimension.gear = gearOf(dimension.name, dimension.key);
   if (dimension.gear == 0) dimension.key = study::findKey(dimension.name);
   if (dimension.key == nullptr) {
-    refuse(what + "unknown key '" + dimension.name + "' (hdfe-study --keys lists the keys)");
+    inputFailure(what + "unknown key '" + dimension.name + "' (hdfe-study --keys lists the keys)");
   }
   const StudyKey& key = *dimension.key;
   if (dimension.gear > 0) {
     const std::size_t gears = baseRatios(base, dimension.key).size();
     if (static_cast<std::size_t>(dimension.gear) > gears) {
-      refuse(what + "the base gearbox has " + std::to_string(gears) + " " + std::string(key.name) +
-             ", no gear " + std::to_string(dimension.gear));
+      inputFailure(what + "the base gearbox has " + std::to_string(gears) + " " +
+                   std::string(key.name) + ", no gear " + std::to_string(dimension.gear));
     }
   } else if (key.kind == KeyKind::RealList) {
-    refuse(what + dimension.name + " is a list of ratios: free each gear on its own (" +
-           std::string(key.name == "main_ratios" ? "main_ratio_1" : "sub_ratio_1") +
-           ", ...) or choose whole lists with --choose");
+    inputFailure(what + dimension.name + " is a list of ratios: free each gear on its own (" +
+                 std::string(key.name == "main_ratios" ? "main_ratio_1" : "sub_ratio_1") +
+                 ", ...) or choose whole lists with --choose");
   } else if (!study::isNumeric(key)) {
-    refuse(what + dimension.name +
-           " holds a name, not a number: choose among names with --choose " + dimension.name +
-           "=a,b,c");
+    inputFailure(what + dimension.name +
+                 " holds a name, not a number: choose among names with --choose " + dimension.name +
+                 "=a,b,c");
   }
   const std::size_t colons =
       static_cast<std::size_t>(std::count(bounds.begin(), bounds.end(), ':'));
@@ -90,22 +84,22 @@ Dimension parseFree(std::string_view option, const study::BaseFiles& base) {
     // Decimal steps: the values of the range, indexed.
     dimension.values =
         study::parseVary(dimension.name + "=" + std::string(bounds), 0, "--free").values;
-    if (dimension.values.size() < 2) refuse(what + "the range holds a single value");
+    if (dimension.values.size() < 2) inputFailure(what + "the range holds a single value");
     dimension.whole = true;
     dimension.high = static_cast<double>(dimension.values.size() - 1);
     return dimension;
   }
-  if (colons != 1) refuse(what + "expected KEY=LO:HI (or LO:HI:STEP for decimal steps)");
+  if (colons != 1) inputFailure(what + "expected KEY=LO:HI (or LO:HI:STEP for decimal steps)");
   const std::size_t colon = bounds.find(':');
   dimension.low = parseBound(key, trimmed(bounds.substr(0, colon)), what);
   dimension.high = parseBound(key, trimmed(bounds.substr(colon + 1)), what);
   if (dimension.low > dimension.high) {
-    refuse(what + "the bounds are the wrong way round: write the lower bound first (" +
-           dimension.name + "=" + std::string(trimmed(bounds.substr(colon + 1))) + ":" +
-           std::string(trimmed(bounds.substr(0, colon))) + ")");
+    inputFailure(what + "the bounds are the wrong way round: write the lower bound first (" +
+                 dimension.name + "=" + std::string(trimmed(bounds.substr(colon + 1))) + ":" +
+                 std::string(trimmed(bounds.substr(0, colon))) + ")");
   }
   if (dimension.low == dimension.high) {
-    refuse(what + "the lower bound equals the upper bound; a fixed value is no free value");
+    inputFailure(what + "the lower bound equals the upper bound; a fixed value is no free value");
   }
   dimension.whole = key.kind == KeyKind::Integer;
   return dimension;
@@ -143,11 +137,12 @@ DesignSpace parseDesign(const std::vector<std::string>& free,
   std::vector<Dimension> all;
   for (const std::string& option : free) all.push_back(parseFree(option, base));
   for (const std::string& option : choose) all.push_back(parseChoice(option));
-  if (all.empty()) refuse("nothing to optimise: give at least one --free KEY=LO:HI or --choose");
+  if (all.empty())
+    inputFailure("nothing to optimise: give at least one --free KEY=LO:HI or --choose");
   std::set<std::string> names;
   for (const Dimension& dimension : all) {
     if (!names.insert(dimension.name).second) {
-      refuse(dimension.name + " is given twice among --free and --choose");
+      inputFailure(dimension.name + " is given twice among --free and --choose");
     }
   }
   DesignSpace space;

@@ -17,7 +17,7 @@ namespace hdfe::optimize {
 namespace {
 
 constexpr const char* kFeasible = "#1f5fa8";
-constexpr const char* kInfeasible = "#b9b9b9";
+constexpr const char* kInfeasibleColor = "#b9b9b9";
 constexpr const char* kBest = "#d9730d";
 constexpr const char* kBase = "#222222";
 
@@ -132,7 +132,7 @@ std::string columnsTable(const OptimizeReport& r, const Trial& best) {
 // candidates as dots, the best feasible value so far as a line, the base's.
 std::string progressPlot(const SearchResult& result) {
   PlotSeries feasible = series("feasible", kFeasible);
-  PlotSeries infeasible = series("infeasible", kInfeasible);
+  PlotSeries infeasible = series("infeasible", kInfeasibleColor);
   PlotSeries best = series("best so far", kBest);
   feasible.Dots = infeasible.Dots = true;
   feasible.Width = infeasible.Width = 3.5;
@@ -177,7 +177,7 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
   const Dimension& dimension = r.space.dimensions[d];
   const SearchResult& result = r.result;
   PlotSeries feasible = series("feasible", kFeasible);
-  PlotSeries infeasible = series("infeasible", kInfeasible);
+  PlotSeries infeasible = series("infeasible", kInfeasibleColor);
   feasible.Dots = infeasible.Dots = true;
   feasible.Width = infeasible.Width = 3.5;
   const auto numberOf = [&](double x) {
@@ -221,7 +221,7 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
 // Two figures: every candidate, the front of the feasible ones, the base.
 std::string frontPlot(const SearchResult& result) {
   PlotSeries feasible = series("feasible", kFeasible);
-  PlotSeries infeasible = series("infeasible", kInfeasible);
+  PlotSeries infeasible = series("infeasible", kInfeasibleColor);
   feasible.Dots = infeasible.Dots = true;
   feasible.Width = infeasible.Width = 3.5;
   std::vector<double> xs, ys;

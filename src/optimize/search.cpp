@@ -25,8 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using pagmo::vector_double;
 
-[[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
-
 // The optimiser minimises. A feasible candidate scores minus its objective
 // (km/l are positive, so below 0); every other candidate scores above any
 // feasible one, the nearer it comes to feasible the lower: a complete
@@ -426,13 +424,13 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
       for (std::size_t c = columns.keyCount; c < columns.names.size(); ++c) {
         known += (known.empty() ? "" : ", ") + columns.names[c];
       }
-      refuse("unknown figure '" + name + "' to optimise; the figures are AVERAGE, URBAN, " +
-             "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
+      inputFailure("unknown figure '" + name + "' to optimise; the figures are AVERAGE, URBAN, " +
+                   "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
     }
     if (study::findResultColumn(name)->seconds) {
-      refuse(name +
-             " counts seconds, which no design should have more of: hold it with --require \"" +
-             name + "<=0\" and maximise a figure");
+      inputFailure(
+          name + " counts seconds, which no design should have more of: hold it with --require \"" +
+          name + "<=0\" and maximise a figure");
     }
     objectiveColumns.push_back(*found);
   }
@@ -445,17 +443,17 @@ study::BaseResult checkBase(const study::BaseFiles& base, const DesignSpace& spa
   const study::StudyPlan plan(space.columns, std::vector<study::Variant>{});
   study::BaseResult result = study::evaluateBase(base, plan, study::ScheduleSource::Made);
   if (!result.result.complete) {
-    refuse("the base vehicle " + base.specName +
-           " stops with its gear schedules made: " + result.result.message);
+    inputFailure("the base vehicle " + base.specName +
+                 " stops with its gear schedules made: " + result.result.message);
   }
   if (const auto failed =
           study::firstFailed(options.requirements, result.numbers, result.numbers)) {
     const study::Requirement& requirement = options.requirements[*failed];
-    refuse("the base vehicle already fails the requirement " + requirement.text + " (its " +
-           requirement.column + " is " +
-           study::columnText(*study::findResultColumn(requirement.column),
-                             result.numbers[requirement.index]) +
-           "); loosen it, or start from a vehicle that meets it");
+    inputFailure("the base vehicle already fails the requirement " + requirement.text + " (its " +
+                 requirement.column + " is " +
+                 study::columnText(*study::findResultColumn(requirement.column),
+                                   result.numbers[requirement.index]) +
+                 "); loosen it, or start from a vehicle that meets it");
   }
   (void)columns;
   return result;

@@ -136,13 +136,17 @@ void evaluateVehicle(VehicleRun& run, Console& console, const InputFiles& files)
   options.counts = false;
   Evaluation e = evaluate(run, options);
   renderEvaluation(e, run, console);
-  run.urban = e.urban.cycle;
-  run.urbanTrace = std::move(e.urban.trace);
-  run.highway = e.highway.cycle;
-  run.highwayTrace = std::move(e.highway.trace);
-  run.urbanFigures = e.urbanFigures;
-  run.midTownFigures = e.midTownFigures;
-  run.highwayFigures = e.highwayFigures;
+  keepResults(std::move(e), run);
+}
+
+void keepResults(Evaluation&& e, CycleResults& results) {
+  results.urban = e.urban.cycle;
+  results.urbanTrace = std::move(e.urban.trace);
+  results.highway = e.highway.cycle;
+  results.highwayTrace = std::move(e.highway.trace);
+  results.urbanFigures = e.urbanFigures;
+  results.midTownFigures = e.midTownFigures;
+  results.highwayFigures = e.highwayFigures;
 }
 
 std::string localDateTime() {

@@ -10,6 +10,7 @@
 #include "base/output.h"
 #include "input/freeformat.h"
 #include "input/spec_items.h"
+#include "study/expression_text.h"
 
 namespace hdfe::study {
 namespace {
@@ -40,23 +41,6 @@ constexpr std::array<StudyKey, kEngineValues + kTransmissionValues + kCurveValue
     {"idle_fuel", Curves, 3, Real, false,
      "fuel rate at idle (l/h), the fuel map's third line; before fuel_map_scale"},
 }};
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// A decimal number as a file would hold it, read to the nearest double (the
-// readers round the same way). Infinity and NaN are not numbers of a file.
-bool parseReal(std::string_view text, double& value) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
 
 bool parseInteger(std::string_view text, std::int32_t& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -7,14 +7,13 @@
 
 #include "base/failure.h"
 #include "study/csv.h"
+#include "study/expression_text.h"
 
 namespace hdfe::study {
 namespace {
 
 constexpr std::size_t kMaxVariants = 1'000'000'000;
 constexpr int kMaxDecimalDigits = 17;
-
-[[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
 
 // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
 // string additions here.
@@ -93,12 +92,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::string padded(std::size_t number, std::size_t width) {
   std::string text = std::to_string(number);
   if (text.size() < width) text.insert(0, width - text.size(), '0');
@@ -113,14 +106,15 @@ void readHeader(const CsvRecord& header, const std::string& fileName, VariantTab
     const std::string where =
         fileName + ":" + std::to_string(field.line) + ":" + std::to_string(field.column) + ": ";
     const std::string name(trimmed(field.text));
-    if (!seen.insert(name).second) refuse(where + "the column " + quoted(name) + " is repeated");
+    if (!seen.insert(name).second)
+      inputFailure(where + "the column " + quoted(name) + " is repeated");
     if (name == "name") {
       nameColumn = c;
       continue;
     }
     const StudyKey* key = findKey(name);
     if (key == nullptr) {
-      refuse(where + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
+      inputFailure(where + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
     }
     table.keys.push_back(key);
   }
@@ -138,9 +132,10 @@ void readRow(const CsvRecord& record, const std::string& fileName,
     if (nameColumn == c) {
       const std::string name(trimmed(field.text));
       if (const std::string problem = nameProblem(name); !problem.empty()) {
-        refuse(where + "name " + quoted(name) + ": " + problem);
+        inputFailure(where + "name " + quoted(name) + ": " + problem);
       }
-      if (!names.insert(name).second) refuse(where + "the name " + quoted(name) + " is repeated");
+      if (!names.insert(name).second)
+        inputFailure(where + "the name " + quoted(name) + " is repeated");
       table.names.push_back(name);
       continue;
     }
@@ -151,7 +146,7 @@ void readRow(const CsvRecord& record, const std::string& fileName,
     }
     Value value;
     if (const std::string problem = parseValue(key, field.text, value); !problem.empty()) {
-      refuse(where + std::string(key.name) + ": " + problem);
+      inputFailure(where + std::string(key.name) + ": " + problem);
     }
     row.emplace_back(std::move(value));
   }
@@ -193,20 +188,20 @@ struct Range {
 Range parseRange(std::string_view range) {
   const std::vector<std::string_view> parts = split(range, ':');
   const std::string what = "the range " + quoted(range);
-  if (parts.size() != 3) refuse(what + " is not start:stop:step");
+  if (parts.size() != 3) inputFailure(what + " is not start:stop:step");
   Decimal start, stop, step;
   if (!parseDecimal(trimmed(parts[0]), start) || !parseDecimal(trimmed(parts[1]), stop) ||
       !parseDecimal(trimmed(parts[2]), step)) {
-    refuse(what + " needs plain decimal numbers");
+    inputFailure(what + " needs plain decimal numbers");
   }
   const int digits = std::max({start.digits, stop.digits, step.digits});
   if (!rescale(start, digits) || !rescale(stop, digits) || !rescale(step, digits)) {
-    refuse(what + " has too many digits");
+    inputFailure(what + " has too many digits");
   }
-  if (step.units == 0) refuse(what + " has a step of 0");
+  if (step.units == 0) inputFailure(what + " has a step of 0");
   if ((step.units > 0 && stop.units < start.units) ||
       (step.units < 0 && stop.units > start.units)) {
-    refuse(what + " steps away from its stop");
+    inputFailure(what + " steps away from its stop");
   }
   const std::uint64_t span = static_cast<std::uint64_t>(
       stop.units > start.units ? stop.units - start.units : start.units - stop.units);
@@ -220,8 +215,8 @@ Range parseRange(std::string_view range) {
 std::vector<std::string> expandRange(std::string_view range, std::size_t maxValues) {
   const Range parsed = parseRange(range);
   if (parsed.count > maxValues) {
-    refuse("the range " + quoted(range) + " has more than " + std::to_string(maxValues) +
-           " values");
+    inputFailure("the range " + quoted(range) + " has more than " + std::to_string(maxValues) +
+                 " values");
   }
   std::vector<std::string> values;
   for (std::uint64_t k = 0; k < parsed.count; ++k) {
@@ -241,17 +236,17 @@ std::string shownOption(std::string_view option) {
 VaryAxis parseVary(std::string_view option, std::size_t heldBefore, std::string_view optionName) {
   const std::string what = std::string(optionName) + " " + shownOption(option) + ": ";
   const auto tooMany = [&] {
-    refuse(what + "more than " + std::to_string(kMaxVaryValues) + " values" +
-           (heldBefore > 0 ? " with the earlier --vary options" : ""));
+    inputFailure(what + "more than " + std::to_string(kMaxVaryValues) + " values" +
+                 (heldBefore > 0 ? " with the earlier --vary options" : ""));
   };
   if (heldBefore >= kMaxVaryValues) tooMany();
   const std::size_t equals = option.find('=');
-  if (equals == std::string_view::npos) refuse(what + "expected KEY=VALUES");
+  if (equals == std::string_view::npos) inputFailure(what + "expected KEY=VALUES");
   const std::string name(trimmed(option.substr(0, equals)));
   VaryAxis axis;
   axis.key = findKey(name);
   if (axis.key == nullptr) {
-    refuse(what + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
+    inputFailure(what + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
   }
   const std::vector<std::string_view> elements = split(option.substr(equals + 1), ',');
   axis.warning = decimalCommaWarning(*axis.key, elements, what);
@@ -269,7 +264,7 @@ VaryAxis parseVary(std::string_view option, std::size_t heldBefore, std::string_
     for (const std::string& text : texts) {
       Value value;
       if (const std::string problem = parseValue(*axis.key, text, value); !problem.empty()) {
-        refuse(what + problem);
+        inputFailure(what + problem);
       }
       axis.values.push_back(std::move(value));
     }
@@ -280,7 +275,7 @@ VaryAxis parseVary(std::string_view option, std::size_t heldBefore, std::string_
 VariantTable readVariantTable(std::istream& in, const std::string& fileName) {
   std::vector<CsvRecord> records = readCsv(in, fileName);
   std::erase_if(records, [](const CsvRecord& r) { return r.size() == 1 && r[0].text.empty(); });
-  if (records.empty()) refuse(fileName + ": no header line of keys");
+  if (records.empty()) inputFailure(fileName + ": no header line of keys");
   VariantTable table;
   std::optional<std::size_t> nameColumn;
   readHeader(records.front(), fileName, table, nameColumn);
@@ -288,13 +283,13 @@ VariantTable readVariantTable(std::istream& in, const std::string& fileName) {
   for (std::size_t r = 1; r < records.size(); ++r) {
     const CsvRecord& record = records[r];
     if (record.size() != records.front().size()) {
-      refuse(fileName + ":" + std::to_string(record.front().line) + ": " +
-             std::to_string(record.size()) + " fields, the header has " +
-             std::to_string(records.front().size()));
+      inputFailure(fileName + ":" + std::to_string(record.front().line) + ": " +
+                   std::to_string(record.size()) + " fields, the header has " +
+                   std::to_string(records.front().size()));
     }
     readRow(record, fileName, nameColumn, names, table);
   }
-  if (table.rows.empty()) refuse(fileName + ": no variants below the header");
+  if (table.rows.empty()) inputFailure(fileName + ": no variants below the header");
   return table;
 }
 
@@ -304,15 +299,15 @@ StudyPlan::StudyPlan(std::vector<VaryAxis> axes, std::optional<VariantTable> tab
   for (const VaryAxis& axis : axes_) columns_.push_back(axis.key);
   std::set<const StudyKey*> seen;
   for (const StudyKey* key : columns_) {
-    if (!seen.insert(key).second) refuse(std::string(key->name) + " is varied twice");
+    if (!seen.insert(key).second) inputFailure(std::string(key->name) + " is varied twice");
   }
   for (const VaryAxis& axis : axes_) {
-    if (axis.values.empty()) refuse(std::string(axis.key->name) + " has no values");
-    if (gridSize_ > kMaxVariants / axis.values.size()) refuse("more than 1e9 variants");
+    if (axis.values.empty()) inputFailure(std::string(axis.key->name) + " has no values");
+    if (gridSize_ > kMaxVariants / axis.values.size()) inputFailure("more than 1e9 variants");
     gridSize_ *= axis.values.size();
   }
   const std::size_t rows = table_ ? table_->rows.size() : 1;
-  if (gridSize_ > kMaxVariants / rows) refuse("more than 1e9 variants");
+  if (gridSize_ > kMaxVariants / rows) inputFailure("more than 1e9 variants");
   size_ = gridSize_ * rows;
 }
 
@@ -324,7 +319,8 @@ StudyPlan::StudyPlan(std::vector<const StudyKey*> columns, std::vector<Variant> 
 StudyPlan::StudyPlan(SamplePlan samples) : samples_(std::move(samples)) {
   std::set<const StudyKey*> seen;
   for (const SampleAxis& axis : samples_->axes) {
-    if (!seen.insert(axis.key).second) refuse(std::string(axis.key->name) + " is sampled twice");
+    if (!seen.insert(axis.key).second)
+      inputFailure(std::string(axis.key->name) + " is sampled twice");
     columns_.push_back(axis.key);
   }
   size_ = samples_->count;

@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "study/expression_text.h"
 
 namespace hdfe::study {
 namespace {
 
-[[noreturn]] void refuse(std::string_view expression, const std::string& why) {
+[[noreturn]] void refuseRequirement(std::string_view expression, const std::string& why) {
   throw FatalStop(Channel::Err, {"--require " + std::string(expression) + ": " + why});
 }
 
@@ -29,19 +30,6 @@ constexpr std::array<std::pair<std::string_view, Comparison>, 7> kOperators{{
 
 bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool parseNumber(std::string_view text, double& value) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
 bool holds(Comparison comparison, double left, double right) {
@@ -68,31 +56,31 @@ Requirement parseRequirement(std::string_view expression) {
   const std::string_view typed = trimmed(expression);
   const std::size_t at = typed.find_first_of("<>=!");
   if (at == std::string_view::npos) {
-    refuse(expression, "expected COLUMN<=VALUE (or >=, <, >, ==, !=)");
+    refuseRequirement(expression, "expected COLUMN<=VALUE (or >=, <, >, ==, !=)");
   }
   Requirement requirement;
   requirement.column = std::string(trimmed(typed.substr(0, at)));
-  if (requirement.column.empty()) refuse(expression, "no column before the comparison");
+  if (requirement.column.empty()) refuseRequirement(expression, "no column before the comparison");
   for (const char c : requirement.column) {
     if (!isNameCharacter(c))
-      refuse(expression, "'" + requirement.column + "' is not a column name");
+      refuseRequirement(expression, "'" + requirement.column + "' is not a column name");
   }
   const std::size_t valueAt = std::min(typed.find_first_not_of("<>=!", at), typed.size());
   const std::string_view symbol = typed.substr(at, valueAt - at);
   const auto known = std::find_if(kOperators.begin(), kOperators.end(),
                                   [&](const auto& entry) { return entry.first == symbol; });
   if (known == kOperators.end()) {
-    refuse(expression, "'" + std::string(symbol) + "' is not a comparison");
+    refuseRequirement(expression, "'" + std::string(symbol) + "' is not a comparison");
   }
   requirement.comparison = known->second;
   const std::string_view value = trimmed(typed.substr(valueAt));
-  if (value.empty()) refuse(expression, "no value after the comparison");
+  if (value.empty()) refuseRequirement(expression, "no value after the comparison");
   if (value == "base") {
     requirement.againstBase = true;
-  } else if (!parseNumber(value, requirement.value)) {
+  } else if (!parseReal(value, requirement.value)) {
     const bool comma = value.find(',') != std::string_view::npos;
-    refuse(expression, "'" + std::string(value) + "' is neither a number nor base" +
-                           (comma ? " (write decimals with a point)" : ""));
+    refuseRequirement(expression, "'" + std::string(value) + "' is neither a number nor base" +
+                                      (comma ? " (write decimals with a point)" : ""));
   }
   requirement.text = requirement.column;
   requirement.text.append(symbol).append(value);

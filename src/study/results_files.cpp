@@ -23,8 +23,6 @@ std::mutex& writingInTurn() {
   return mutex;
 }
 
-[[noreturn]] void refuse(const std::string& message) { throw FatalStop(Channel::Err, {message}); }
-
 // A file name as Windows tells names apart: ASCII letters in one case,
 // trailing dots and blanks dropped.
 std::string comparable(std::string name) {
@@ -49,11 +47,12 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   // A folder that cannot take a new file fails here, not in every row.
   const std::optional<std::string> probe = createScratchFile((folder / "probe").string());
   if (!probe) {
-    refuse("cannot write into the results folder " + folder.string() + ": " + std::strerror(errno));
+    inputFailure("cannot write into the results folder " + folder.string() + ": " +
+                 std::strerror(errno));
   }
   removeScratchFile(*probe);
   const std::optional<FileIdentity> folderIdentity = fileIdentity((folder / ".").string());
-  if (!folderIdentity) refuse("cannot find the results folder " + folder.string());
+  if (!folderIdentity) inputFailure("cannot find the results folder " + folder.string());
 
   // Every file in the folder that the study writes or reads, by its
   // comparable name: what it is and its name as written.
@@ -77,11 +76,11 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
       const auto [place, added] =
           taken.emplace(comparable(file), Taken{"the results of variant " + variant, file});
       if (added) continue;
-      refuse("the results of variant " + variant + " would be written to " +
-             (folder / file).string() + ", over " + place->second.what +
-             (place->second.name == file
-                  ? ""
-                  : " (Windows does not tell " + place->second.name + " and " + file + " apart)"));
+      inputFailure("the results of variant " + variant + " would be written to " +
+                   (folder / file).string() + ", over " + place->second.what +
+                   (place->second.name == file ? ""
+                                               : " (Windows does not tell " + place->second.name +
+                                                     " and " + file + " apart)"));
     }
   }
 }

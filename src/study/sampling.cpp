@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/failure.h"
+#include "study/expression_text.h"
 
 namespace hdfe::study {
 namespace {
@@ -26,22 +27,8 @@ constexpr double kLn2High = 6.93147180369123816490e-01;
 constexpr double kLn2Low = 1.90821492927058770002e-10;
 constexpr double kSqrtHalf = 0.70710678118654752440;
 
-[[noreturn]] void refuse(std::string_view option, const std::string& why) {
+[[noreturn]] void refuseSample(std::string_view option, const std::string& why) {
   throw FatalStop(Channel::Err, {"--sample " + std::string(option) + ": " + why});
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool parseNumber(std::string_view text, double& value) {
-  text = trimmed(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
 }  // namespace
@@ -93,18 +80,18 @@ SampleAxis parseSample(std::string_view option) {
   axis.text = std::string(option);
   const std::size_t equals = option.find('=');
   if (equals == std::string_view::npos)
-    refuse(option, "expected KEY=normal(MEAN,SD) or KEY=uniform(LO,HI)");
+    refuseSample(option, "expected KEY=normal(MEAN,SD) or KEY=uniform(LO,HI)");
   const std::string name(trimmed(option.substr(0, equals)));
   axis.key = findKey(name);
   if (axis.key == nullptr)
-    refuse(option, "unknown key '" + name + "' (hdfe-study --keys lists the keys)");
+    refuseSample(option, "unknown key '" + name + "' (hdfe-study --keys lists the keys)");
   if (axis.key->kind != KeyKind::Real) {
-    refuse(option, name + " does not hold a real number; --sample draws reals");
+    refuseSample(option, name + " does not hold a real number; --sample draws reals");
   }
   const std::string_view law = trimmed(option.substr(equals + 1));
   const std::size_t open = law.find('(');
   if (open == std::string_view::npos || law.back() != ')') {
-    refuse(option, "expected normal(MEAN,SD) or uniform(LO,HI) after the =");
+    refuseSample(option, "expected normal(MEAN,SD) or uniform(LO,HI) after the =");
   }
   const std::string_view kind = trimmed(law.substr(0, open));
   if (kind == "normal") {
@@ -112,25 +99,25 @@ SampleAxis parseSample(std::string_view option) {
   } else if (kind == "uniform") {
     axis.distribution = Distribution::Uniform;
   } else {
-    refuse(option, "'" + std::string(kind) + "' is not a distribution (normal or uniform)");
+    refuseSample(option, "'" + std::string(kind) + "' is not a distribution (normal or uniform)");
   }
   const std::string_view inside = law.substr(open + 1, law.size() - open - 2);
   const std::size_t comma = inside.find(',');
   if (comma == std::string_view::npos || inside.find(',', comma + 1) != std::string_view::npos) {
-    refuse(option,
-           std::string(kind) + " takes two numbers separated by a comma (decimals with a point)");
+    refuseSample(option, std::string(kind) +
+                             " takes two numbers separated by a comma (decimals with a point)");
   }
   const std::string_view first = inside.substr(0, comma);
   const std::string_view second = inside.substr(comma + 1);
-  if (!parseNumber(first, axis.a))
-    refuse(option, "'" + std::string(trimmed(first)) + "' is not a number");
-  if (!parseNumber(second, axis.b))
-    refuse(option, "'" + std::string(trimmed(second)) + "' is not a number");
+  if (!parseReal(trimmed(first), axis.a))
+    refuseSample(option, "'" + std::string(trimmed(first)) + "' is not a number");
+  if (!parseReal(trimmed(second), axis.b))
+    refuseSample(option, "'" + std::string(trimmed(second)) + "' is not a number");
   if (axis.distribution == Distribution::Normal && axis.b < 0.0) {
-    refuse(option, "the standard deviation is negative");
+    refuseSample(option, "the standard deviation is negative");
   }
   if (axis.distribution == Distribution::Uniform && axis.b < axis.a) {
-    refuse(option, "the upper bound lies below the lower bound");
+    refuseSample(option, "the upper bound lies below the lower bound");
   }
   return axis;
 }

@@ -24,7 +24,7 @@
 namespace hdfe::study {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 // The figures an engineer decides by, AVERAGE first, by their columns of the
 // study table.
@@ -101,8 +101,8 @@ struct Page {
   std::vector<char> feasible;
   std::vector<double> baseNumbers;  // NaN where the base has none
   bool requirements = false;
-  std::size_t stride = 1;   // of the rows drawn as dots
-  double noiseBand = kNaN;  // % of AVERAGE, the largest 95th percentile of any key
+  std::size_t stride = 1;       // of the rows drawn as dots
+  double noiseBand = kNoValue;  // % of AVERAGE, the largest 95th percentile of any key
   std::string html;
 
   explicit Page(const StudyReport& r) : report(r), summary(r.summary) {
@@ -110,7 +110,7 @@ struct Page {
     bindRequirements(bound, summary.columns);
     requirements = !bound.empty();
     baseNumbers = summary.base ? summary.base->numbers
-                               : std::vector<double>(summary.columns.names.size(), kNaN);
+                               : std::vector<double>(summary.columns.names.size(), kNoValue);
     for (std::size_t row = 0; row < summary.numbers.size(); ++row) {
       const bool done = summary.messages[row].empty();
       complete.push_back(done);
@@ -359,7 +359,7 @@ void bestSection(Page& page) {
   t += head("AVERAGE") + head("URBAN") + head("MID-TOWN") + head("HIGHWAY") +
        head("AVERAGE against the base") + "</tr>";
   const double baseAverage =
-      s.base && s.base->result.complete ? s.base->result.derived.AverageFC : kNaN;
+      s.base && s.base->result.complete ? s.base->result.derived.AverageFC : kNoValue;
   if (s.base && s.base->result.complete) {
     const VariantResult& b = s.base->result;
     t += "<tr class=\"base\">" + cell("base", true) + cell("(base vehicle)", true);
@@ -468,8 +468,8 @@ void keySection(Page& page) {
 void paretoSection(Page& page) {
   const std::size_t urban = page.column(page.figures.urban);
   const std::size_t highway = page.column(page.figures.highway);
-  std::vector<double> xs(page.rows(), kNaN);
-  std::vector<double> ys(page.rows(), kNaN);
+  std::vector<double> xs(page.rows(), kNoValue);
+  std::vector<double> ys(page.rows(), kNoValue);
   for (std::size_t row = 0; row < page.rows(); ++row) {
     if (!page.feasible[row]) continue;
     xs[row] = page.value(row, urban);
@@ -796,7 +796,7 @@ std::vector<GridEdge> gridEdges(const StudyPlan& plan, const StudySummary& summa
     double low = INFINITY;
     double high = -INFINITY;
     for (const Value& value : axis.values) {
-      double number = kNaN;
+      double number = kNoValue;
       if (const auto* real = std::get_if<double>(&value)) number = *real;
       if (const auto* whole = std::get_if<std::int32_t>(&value)) number = *whole;
       widen(number, low, high);

@@ -1,20 +1,86 @@
 // hdfe-check SPECIFICATION_FILE [--json]: every problem of a vehicle's input
 // files at once, with file, line and column.
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "check/categories.h"
 #include "check/check.h"
+#include "input/file_names.h"
 #include "run/output_files.h"
 #include "run/top_level.h"
+#include "run/version.h"
+#include "tools/commands.h"
 
-int main(int argc, char** argv) {
+namespace hdfe::tools::check_command {
+
+using namespace hdfe::check;
+
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "Checks a vehicle's input files as hdfe reads them and reports every problem at once, "
+      "with file, line and column, without writing any file. Runs both cycles to find what "
+      "would stop the run.",
+      "hdfe-check"};
+  std::string specName;
+  bool json = false;
+  bool categories = false;
+  app.add_option("SPECIFICATION_FILE", specName, "the vehicle's specification file");
+  app.add_flag("--json", json,
+               "print the findings as a JSON array (file, line, column, severity, code, message)");
+  app.add_flag("--categories", categories,
+               "print what each category code stands for (body data, masses) and exit");
+  app.set_version_flag("--version", std::string("hdfe-check ") + kVersionText);
+  app.footer(
+      "Exit status: 0 when there is no error (warnings allowed), 1 when there is at least one "
+      "error, 2 for a usage problem.");
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << app.version() << '\n';
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "hdfe-check: " << error.what() << '\n' << "Run with --help for more information.\n";
+    return 2;
+  }
+  if (categories) {
+    out << categoryTableMarkdown();
+    return 0;
+  }
+  if (specName.empty()) {
+    err << "hdfe-check: SPECIFICATION_FILE is required\n"
+        << "Run with --help for more information.\n";
+    return 2;
+  }
+  // The vehicle's files are read in its specification file's folder.
+  const InputFiles files = filesBeside(specName);
+  std::vector<std::string> named;
+  Findings findings = checkVehicle(specName, files, &named);
+  placeFindings(findings, specName, files);
+  const std::string note = folderNote(specName, namesReadElsewhere(named, files), files);
+  if (!note.empty()) err << "hdfe-check: note: " << note << '\n';
+  if (json) {
+    writeJson(out, findings);
+  } else {
+    writeText(out, findings);
+  }
+  return exitStatus(findings);
+}
+
+int run(int argc, char** argv) {
   // A file-size limit on the output is then a write failure to report.
-  hdfe::installOutputSignalHandling();
-  hdfe::StandardStreams streams;
+  installOutputSignalHandling();
+  StandardStreams streams;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = hdfe::runGuarded(
-      std::cout, std::cerr, [&] { return hdfe::check::runCheck(args, std::cout, std::cerr); });
+  const int status =
+      runGuarded(std::cout, std::cerr, [&] { return runCheck(args, std::cout, std::cerr); });
   return streams.finish(status, "hdfe-check");
 }
+
+}  // namespace hdfe::tools::check_command

@@ -38,7 +38,9 @@
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/study.h"
+#include "tools/commands.h"
 
+namespace hdfe::tools::optimize_command {
 namespace {
 
 namespace fs = std::filesystem;
@@ -354,7 +356,7 @@ int runOptimizer(const Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{
       "Searches the drivetrain values given free for the design that maximises a figure (or "
       "the Pareto front of two), within the requirements, each candidate evaluated exactly as "
@@ -427,3 +429,5 @@ int main(int argc, char** argv) {
   });
   return streams.finish(status, "hdfe-optimize");
 }
+
+}  // namespace hdfe::tools::optimize_command

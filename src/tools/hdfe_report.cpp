@@ -27,7 +27,9 @@
 #include "run/top_level.h"
 #include "run/version.h"
 #include "study/vehicle_values.h"
+#include "tools/commands.h"
 
+namespace hdfe::tools::report_command {
 namespace {
 
 struct Options {
@@ -169,7 +171,7 @@ int runReporting(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   hdfe::useBinaryConsole();
   hdfe::StandardStreams streams;
   hdfe::installOutputSignalHandling();
@@ -213,3 +215,5 @@ int main(int argc, char** argv) {
   });
   return streams.finish(status, "hdfe-report");
 }
+
+}  // namespace hdfe::tools::report_command

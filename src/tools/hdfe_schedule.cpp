@@ -19,7 +19,9 @@
 #include "run/version.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
+#include "tools/commands.h"
 
+namespace hdfe::tools::schedule_command {
 namespace {
 
 struct Names {
@@ -73,7 +75,7 @@ int writeSchedules(const Names& names) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   hdfe::useBinaryConsole();
   hdfe::StandardStreams streams;
   hdfe::installOutputSignalHandling();
@@ -102,3 +104,5 @@ int main(int argc, char** argv) {
   });
   return streams.finish(status, "hdfe-schedule");
 }
+
+}  // namespace hdfe::tools::schedule_command

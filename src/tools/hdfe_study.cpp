@@ -38,7 +38,9 @@
 #include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_report.h"
+#include "tools/commands.h"
 
+namespace hdfe::tools::study_command {
 namespace {
 
 namespace fs = std::filesystem;
@@ -540,7 +542,7 @@ int runStudyTool(const Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{
       "Evaluates many variants of one vehicle, each exactly as hdfe evaluates the vehicle whose "
       "files say the same, and writes one CSV row per variant (UTF-8, in study order).\n"
@@ -626,3 +628,5 @@ int main(int argc, char** argv) {
   });
   return streams.finish(status, "hdfe-study");
 }
+
+}  // namespace hdfe::tools::study_command

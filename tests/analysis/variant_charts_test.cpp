@@ -50,7 +50,7 @@ TEST(Histogram, CountsEveryFiniteValueOnce) {
   EXPECT_TRUE(histogramOf({kNaN}, 5).counts.empty());
 }
 
-std::size_t count(const std::string& text, const std::string& pattern) {
+std::size_t matchCount(const std::string& text, const std::string& pattern) {
   const std::regex re(pattern);
   return static_cast<std::size_t>(
       std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
@@ -70,7 +70,7 @@ TEST(Charts, BarsAndTornadoDrawWhatTheyDeclare) {
   p.Series.push_back(bars);
   const std::string histogram = renderPlot(p);
   EXPECT_NE(histogram.find("data-points=\"3\""), std::string::npos);
-  EXPECT_EQ(count(histogram, "M[0-9.]+ [0-9.]+V"), 3u) << histogram;
+  EXPECT_EQ(matchCount(histogram, "M[0-9.]+ [0-9.]+V"), 3u) << histogram;
 
   TornadoChart chart;
   chart.Id = "t";
@@ -78,8 +78,8 @@ TEST(Charts, BarsAndTornadoDrawWhatTheyDeclare) {
   chart.Low = {-1.5, kNaN};
   chart.High = {0.8, 0.2};
   const std::string tornado = renderTornado(chart);
-  EXPECT_EQ(count(tornado, "data-points=\"2\""), 2u);
-  EXPECT_EQ(count(tornado, "class=\"bar\""), 4u);
+  EXPECT_EQ(matchCount(tornado, "data-points=\"2\""), 2u);
+  EXPECT_EQ(matchCount(tornado, "class=\"bar\""), 4u);
   // A side without a result says so rather than drawing a bar of nothing.
   EXPECT_NE(tornado.find("no result"), std::string::npos);
   EXPECT_NE(tornado.find("-1.500"), std::string::npos);

@@ -32,6 +32,10 @@ constexpr int kMutants = 300;
 #else
 constexpr int kMutants = 3000;
 #endif
+// The mutants are shared out over this many test cases, which the test run
+// takes side by side; every case still draws each mutant from the one
+// generator, so the mutants are those of the seed however they are shared.
+constexpr int kShares = 4;
 
 struct Example {
   std::string folder;
@@ -180,7 +184,10 @@ std::string findingsText(const check::Findings& findings) {
   return text;
 }
 
-TEST(CheckAgreesWithTheRun, OnMutantsOfTheExamples) {
+class CheckAgreesWithTheRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(CheckAgreesWithTheRun, OnMutantsOfTheExamples) {
+  const int share = GetParam();
   hdfe::testing::ScratchDir scratch;
   // Names the mutants make up are looked for in an empty folder.
   hdfe::testing::WorkingDirectory inside(scratch.path());
@@ -188,6 +195,7 @@ TEST(CheckAgreesWithTheRun, OnMutantsOfTheExamples) {
   Mutator mutator(20221014);
   int disagreements = 0;
   int refused = 0;
+  int tried = 0;
   for (int k = 0; k < kMutants && disagreements < 10; ++k) {
     const Example& example = sources[mutator.below(sources.size())];
     InputFiles files = example.files;
@@ -201,6 +209,8 @@ TEST(CheckAgreesWithTheRun, OnMutantsOfTheExamples) {
       file->second = mutator.mutate(file->second, second);
       what += "; " + second;
     }
+    if (k % kShares != share) continue;
+    ++tried;
 
     const Outcome run = runOf(files);
     const check::Findings findings = check::checkVehicle("spec.txt", files);
@@ -214,9 +224,11 @@ TEST(CheckAgreesWithTheRun, OnMutantsOfTheExamples) {
                   << findingsText(findings);
   }
   // The mutants reach both outcomes in good number.
-  EXPECT_GT(refused, kMutants / 10);
-  EXPECT_LT(refused, kMutants - kMutants / 10);
+  EXPECT_GT(refused, tried / 10);
+  EXPECT_LT(refused, tried - tried / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, CheckAgreesWithTheRun, ::testing::Range(0, kShares));
 
 }  // namespace
 }  // namespace hdfe

@@ -20,6 +20,7 @@
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 #include "support/test_support.h"
+#include "tools/commands.h"
 
 namespace hdfe::check {
 namespace {
@@ -139,7 +140,7 @@ CheckOutput runCheckIn(const fs::path& folder, const std::vector<std::string>& a
   std::ostringstream out, err;
   CheckOutput result;
   hdfe::testing::WorkingDirectory inside(folder);
-  result.status = runCheck(args, out, err);
+  result.status = hdfe::tools::check_command::runCheck(args, out, err);
   result.out = out.str();
   result.err = err.str();
   return result;

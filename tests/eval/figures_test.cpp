@@ -13,7 +13,7 @@ namespace hdfe {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ModeFigures, SumsSpeedsAndFuelInSecondOrder) {
   const std::vector<double> speeds = {0.0, 10.0, 20.5, 30.0};
@@ -172,7 +172,7 @@ TEST(DerivedFigures, HighwayRatioWeighsTheHarmonicMean) {
 TEST(DerivedFigures, NonFiniteFiguresStayNonFinite) {
   const ModeFigures finite{4.0, 20.0};
   const ModeFigures noFuel{kInfinity, 20.0};
-  const ModeFigures atRest{kNaN, 0.0};
+  const ModeFigures atRest{kUndefined, 0.0};
   struct Case {
     const char* what;
     ModeFigures urban, midTown, highway;
@@ -207,7 +207,7 @@ TEST(DerivedFigures, NonFiniteFiguresStayNonFinite) {
 TEST(NonFiniteSpanWarnings, OneLinePerSpanWithoutAFiniteFigure) {
   const ModeFigures finite{4.0, 20.0};
   const ModeFigures noFuel{kInfinity, 20.0};
-  const ModeFigures atRest{kNaN, 0.0};
+  const ModeFigures atRest{kUndefined, 0.0};
   EXPECT_TRUE(nonFiniteSpanWarnings(finite, finite, finite).empty());
   EXPECT_EQ(nonFiniteSpanWarnings(finite, noFuel, finite),
             std::vector<std::string>{

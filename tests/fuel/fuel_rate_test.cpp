@@ -38,7 +38,7 @@ FuelGrid makeGrid(const std::function<double(double, double)>& fuel) {
 double plane(double speed, double torque) { return 1.0 + 0.004 * speed + 0.02 * torque; }
 
 // A plausible motoring curve, on which the plane is positive.
-const TorqueCurve kMotoring = hdfe::testing::curveOf({{600, -40}, {2500, -140}});
+const TorqueCurve kFallingMotoring = hdfe::testing::curveOf({{600, -40}, {2500, -140}});
 // Low enough that the plane turns negative above it, below the grid.
 const TorqueCurve kLowMotoring = hdfe::testing::curveOf({{600, -400}, {2500, -500}});
 
@@ -54,7 +54,8 @@ struct Second {
 };
 
 std::vector<double> fuelRates(const std::vector<Second>& seconds, const FuelGrid& grid,
-                              const EngineSpec& engine, const TorqueCurve& motoring = kMotoring) {
+                              const EngineSpec& engine,
+                              const TorqueCurve& motoring = kFallingMotoring) {
   const auto n = static_cast<std::int32_t>(seconds.size());
   ModeTrace trace = makeModeTrace(n);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -90,7 +91,7 @@ double readGridAfresh(const FuelGrid& grid, double ne, double te) {
 TEST(FuelRate, RulesApplyInOrder) {
   const FuelGrid grid = makeGrid(plane);
   const EngineSpec engine = engineIdlingAt(700.0);  // a grid speed
-  const double tm = TORQAT(kMotoring, 1234.5);
+  const double tm = TORQAT(kFallingMotoring, 1234.5);
   const double justAbove = std::nextafter(tm, 0.0);
   struct Case {
     const char* what;

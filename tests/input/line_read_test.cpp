@@ -170,14 +170,26 @@ std::vector<std::string> corpusLines() {
   return lines;
 }
 
-TEST(LineRead, AgreesWithTheStreamReadOnEveryCorpusLine) {
+// The corpus lines are shared out over this many test cases, which the test
+// run takes side by side.
+constexpr std::size_t kCorpusShares = 4;
+
+class CorpusLineRead : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CorpusLineRead, AgreesWithTheStreamReadOnEveryCorpusLine) {
   const std::vector<std::string> lines = corpusLines();
   ASSERT_GT(lines.size(), 1000u);
   int plain = 0;
-  for (const std::string& line : lines) plain += checkLine(line);
+  int taken = 0;
+  for (std::size_t k = GetParam(); k < lines.size(); k += kCorpusShares) {
+    plain += checkLine(lines[k]);
+    ++taken;
+  }
   // The corpora are mostly plain data lines: the quick read must take them.
-  EXPECT_GT(plain, static_cast<int>(lines.size()));
+  EXPECT_GT(plain, taken);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, CorpusLineRead, ::testing::Range<std::size_t>(0, kCorpusShares));
 
 TEST(LineRead, AgreesWithTheStreamReadOnRandomLines) {
   // Characters that matter to the read, weighted towards numbers.

@@ -25,7 +25,7 @@ using testing::ScratchDir;
 using testing::stopLines;
 
 // A specification file as users write it: each value with a label behind it.
-std::vector<std::string> specLines() {
+std::vector<std::string> labelledSpecLines() {
   return {
       "'Test truck 1'      vehicle name",
       "t5                  category",
@@ -76,7 +76,7 @@ SpecRecords readSpecLines(const std::vector<std::string>& lines) {
 }
 
 TEST(ReadSpec, TakesOneValuePerLineAndIgnoresLabelsEmptyLinesAndExtraLines) {
-  std::vector<std::string> lines = specLines();
+  std::vector<std::string> lines = labelledSpecLines();
   lines.insert(lines.begin() + 4, "");
   lines.insert(lines.begin() + 9, "   \t ");
   lines.push_back("extra line that nobody reads");
@@ -105,7 +105,7 @@ TEST(ReadSpec, TakesOneValuePerLineAndIgnoresLabelsEmptyLinesAndExtraLines) {
 }
 
 TEST(ReadSpec, UnquotedNameWithBlankKeepsItsFirstWordAndTheNextValueStaysInPlace) {
-  std::vector<std::string> lines = specLines();
+  std::vector<std::string> lines = labelledSpecLines();
   lines[0] = "Test truck 1";
   const SpecRecords r = readSpecLines(lines);
   EXPECT_EQ(r.settings.VehicleName, "Test");
@@ -123,7 +123,7 @@ TEST(ReadSpec, FlatTireRadiusScalesTheRollingResistanceAddend) {
       {"0.5", 0.001 * std::sqrt(1.0 / (0.5 + 1.0))},  // by the root of 2/3
   };
   for (const Case& c : cases) {
-    std::vector<std::string> lines = specLines();
+    std::vector<std::string> lines = labelledSpecLines();
     lines[6] = c.flatTireRadius;
     const SpecRecords r = readSpecLines(lines);
     EXPECT_EQ(r.settings.RollAddend, c.rollAddend) << "FlatTireRadius " << c.flatTireRadius;
@@ -144,7 +144,7 @@ TEST(ReadSpec, IdleStopNotFittedNeverStopsTheEngine) {
       {"0", "1", 999, 10},  {"1", "0", 5, 999},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> lines = specLines();
+    std::vector<std::string> lines = labelledSpecLines();
     lines[10] = c.idleStop;
     lines[12] = c.startIdleStop;
     const SpecRecords r = readSpecLines(lines);
@@ -174,7 +174,7 @@ TEST(ReadSpec, FailuresEndTheRunWithTheirMessages) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    std::vector<std::string> lines = specLines();
+    std::vector<std::string> lines = labelledSpecLines();
     lines[c.line] = c.value;
     const std::string path = dir.write("spec.txt", joined(lines));
     std::string expected = c.message;
@@ -185,7 +185,7 @@ TEST(ReadSpec, FailuresEndTheRunWithTheirMessages) {
 
 TEST(ReadSpec, ReadErrorComesBeforeTheFlatTireRadiusRefusal) {
   ScratchDir dir;
-  std::vector<std::string> lines = specLines();
+  std::vector<std::string> lines = labelledSpecLines();
   lines[6] = "-1";
   lines[15] = "one";
   const std::string path = dir.write("spec.txt", joined(lines));
@@ -199,7 +199,7 @@ TEST(ReadSpec, MissingFileIsAFreeFormatLineAndAShortFileEndsAtTheEndOfFile) {
   EXPECT_EQ(stopLines([&] { readSpec(missing); }),
             std::vector<std::string>{"  Cannot open spec-file : " + missing});
 
-  std::vector<std::string> lines = specLines();
+  std::vector<std::string> lines = labelledSpecLines();
   lines.pop_back();
   const std::string shortFile = dir.write("short.txt", joined(lines));
   EXPECT_EQ(stopLines([&] { readSpec(shortFile); }),

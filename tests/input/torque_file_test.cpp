@@ -19,10 +19,10 @@ using testing::crlf;
 using testing::ScratchDir;
 using testing::stopLines;
 
-using Points = std::vector<std::pair<double, double>>;
+using CurvePoints = std::vector<std::pair<double, double>>;
 
-Points pointsOf(const TorqueCurve& curve) {
-  Points points;
+CurvePoints pointsOf(const TorqueCurve& curve) {
+  CurvePoints points;
   for (std::int32_t i = 1; i <= curve.Count; ++i)
     points.emplace_back(curve.Speed[i], curve.Torque[i]);
   return points;
@@ -43,14 +43,14 @@ TEST(ReadTorque, PointsAreSortedBySpeedWithTheirTorques) {
                                                                   "1200,1000\n")));
   EXPECT_EQ(curve.Count, 3);
   ASSERT_EQ(curve.Speed.size(), 4u);
-  EXPECT_EQ(pointsOf(curve), (Points{{800, 600}, {1200, 1000}, {1600, 900}}));
+  EXPECT_EQ(pointsOf(curve), (CurvePoints{{800, 600}, {1200, 1000}, {1600, 900}}));
 }
 
 TEST(ReadTorque, HeadersAreWholeLinesEvenEmptyAndEmptyDataLinesAreSkipped) {
   ScratchDir dir;
   const TorqueCurve curve = readTorque(
       dir.write("motoring.txt", "\n1000 999 looks like data\n600 -40\n\n  \t\n2200 -120\n"));
-  EXPECT_EQ(pointsOf(curve), (Points{{600, -40}, {2200, -120}}));
+  EXPECT_EQ(pointsOf(curve), (CurvePoints{{600, -40}, {2200, -120}}));
 }
 
 TEST(ReadTorque, EqualSpeedsInsideTheCurveStayInTheOrderTheGappedSortLeaves) {
@@ -58,13 +58,14 @@ TEST(ReadTorque, EqualSpeedsInsideTheCurveStayInTheOrderTheGappedSortLeaves) {
   const TorqueCurve curve =
       readTorque(dir.write("full.txt", "h\nh\n1200 10\n900 20\n1200 30\n600 40\n1500 50\n"));
   // The gap-2 pass carries (1200, 30) ahead of (1200, 10).
-  EXPECT_EQ(pointsOf(curve), (Points{{600, 40}, {900, 20}, {1200, 30}, {1200, 10}, {1500, 50}}));
+  EXPECT_EQ(pointsOf(curve),
+            (CurvePoints{{600, 40}, {900, 20}, {1200, 30}, {1200, 10}, {1500, 50}}));
 }
 
 TEST(ReadTorque, ManyPointsInReverseOrderComeOutAscending) {
   ScratchDir dir;
   std::string content = "h\nh\n";
-  Points expected;
+  CurvePoints expected;
   for (int k = 23; k >= 1; --k) content += std::to_string(k * 100) + " " + std::to_string(k) + "\n";
   for (int k = 1; k <= 23; ++k) expected.emplace_back(k * 100, k);
   EXPECT_EQ(pointsOf(readTorque(dir.write("full.txt", content))), expected);

@@ -222,32 +222,8 @@ TEST(Design, GearRatiosChangeTheChosenGearbox) {
 }
 
 // Through the executables.
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-ToolRun runTool(const std::string& tool, const fs::path& folder,
-                const std::vector<std::string>& args) {
-  const fs::path out = folder / ".tool_out";
-  const fs::path err = folder / ".tool_err";
-  std::string command = "cd " + shellQuoted(folder.string()) + " && " +
-                        shellQuoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
-  for (const std::string& arg : args) command += " " + shellQuoted(arg);
-  command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
-  const int status = std::system(command.c_str());
-  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return run;
-}
+using ToolRun = hdfe::testing::RunOutput;
+using hdfe::testing::runToolIn;
 
 // The fuel map lives in another folder and is named through it: the best
 // folder holds its own copy under its plain name.
@@ -260,11 +236,11 @@ TEST(Optimize, BestFolderIsAVehicleThatHdfeEvaluatesToTheSameResults) {
   std::string engine = readFile(t5 / "engine.txt");
   engine.replace(engine.find("fuelmap.txt"), 11, "'../maps/fuelmap.txt'");
   writeFile(t5 / "engine.txt", engine);
-  const ToolRun run =
-      runTool("hdfe-optimize", scratch.path(),
-              {"t5/spec.txt", "--free", "final_ratio=3.5:6.5:0.001", "--free",
-               "tire_radius=0.35:0.40", "--require", kHighwayHeld, "--evaluations", "40", "--jobs",
-               "2", "-o", "best", "--history", "history.csv", "--report", "report.html"});
+  const ToolRun run = runToolIn(
+      "hdfe-optimize", scratch.path(),
+      {"t5/spec.txt", "--free", "final_ratio=3.5:6.5:0.001", "--free", "tire_radius=0.35:0.40",
+       "--require", kHighwayHeld, "--evaluations", "40", "--jobs", "2", "-o", "best", "--history",
+       "history.csv", "--report", "report.html"});
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path best = scratch.path() / "best";
   EXPECT_NE(readFile(best / "engine.txt").find("fuelmap.txt"), std::string::npos);
@@ -320,15 +296,15 @@ TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
     std::vector<std::string> args{"t5/spec.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.insert(args.end(), {"-o", "best"});
-    const ToolRun run = runTool("hdfe-optimize", scratch.path(), args);
+    const ToolRun run = runToolIn("hdfe-optimize", scratch.path(), args);
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(scratch.path() / "best")) << c.message;
   }
   // The base's own folder is never written over.
   const ToolRun over =
-      runTool("hdfe-optimize", scratch.path(),
-              {"t5/spec.txt", "--free", "final_ratio=4.8:4.9", "--evaluations", "4", "-o", "t5"});
+      runToolIn("hdfe-optimize", scratch.path(),
+                {"t5/spec.txt", "--free", "final_ratio=4.8:4.9", "--evaluations", "4", "-o", "t5"});
   EXPECT_EQ(over.status, 1);
   EXPECT_NE(over.err.find("it is the specification file"), std::string::npos) << over.err;
   EXPECT_EQ(readFile(t5 / "spec.txt"),

@@ -50,7 +50,7 @@ struct ResultInputs {
   }
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> crlfLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -68,8 +68,8 @@ TEST(ResultsFile, MatchesTheCommittedFileByteForByte) {
   const std::string written = ResultInputs().write();
   EXPECT_EQ(written, expected);
   // Compared line by line as well, so a failure names the line.
-  const std::vector<std::string> expectedLines = linesOf(expected);
-  const std::vector<std::string> writtenLines = linesOf(written);
+  const std::vector<std::string> expectedLines = crlfLines(expected);
+  const std::vector<std::string> writtenLines = crlfLines(written);
   ASSERT_EQ(writtenLines.size(), 30u);
   for (std::size_t i = 0; i < expectedLines.size() && i < writtenLines.size(); ++i) {
     EXPECT_EQ(writtenLines[i], expectedLines[i]) << "line " << i + 1;
@@ -105,7 +105,7 @@ TEST(ResultsFile, SettingFieldsAtTheirEdges) {
     SCOPED_TRACE(c.what);
     ResultInputs inputs;
     c.change(inputs);
-    const std::vector<std::string> lines = linesOf(inputs.write());
+    const std::vector<std::string> lines = crlfLines(inputs.write());
     ASSERT_EQ(lines.size(), 30u);
     if (c.line == 1) {
       EXPECT_EQ(lines[0], c.expected);
@@ -118,7 +118,7 @@ TEST(ResultsFile, SettingFieldsAtTheirEdges) {
 TEST(ResultsFile, FinalRatioTooWideOverflows) {
   ResultInputs inputs;
   inputs.gearbox.FinalRatio = 1000.0;
-  EXPECT_EQ(lastField(linesOf(inputs.write())[5]), "********");
+  EXPECT_EQ(lastField(crlfLines(inputs.write())[5]), "********");
 }
 
 // The fuel economy field of a figure line: the fifth field, F8.4.
@@ -134,7 +134,7 @@ TEST(ResultsFile, FiguresTooWideOrNotFinitePrintAsAsterisks) {
   inputs.highway.FuelEconomy = 1000.0;
   inputs.midTown.FuelEconomy = 999.99994;
   inputs.urban.FuelEconomy = std::numeric_limits<double>::infinity();
-  const std::vector<std::string> lines = linesOf(inputs.write());
+  const std::vector<std::string> lines = crlfLines(inputs.write());
   ASSERT_EQ(lines.size(), 30u);
   // URBAN without fuel: its figure and everything built on it, the
   // AVERAGE included, show asterisks; its speed still prints.
@@ -156,7 +156,7 @@ TEST(ResultsFile, AverageSpeedRoundsToOneDecimal) {
   inputs.urban.AveSpeed = 0.04;
   inputs.highway.AveSpeed = 100.0;
   inputs.midTown.AveSpeed = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<std::string> lines = linesOf(inputs.write());
+  const std::vector<std::string> lines = crlfLines(inputs.write());
   EXPECT_EQ(lastField(lines[15]), "  0.0");
   EXPECT_EQ(lastField(lines[20]), "100.0");
   EXPECT_EQ(lastField(lines[27]), "*****");

@@ -36,35 +36,10 @@ using hdfe::testing::readFile;
 using hdfe::testing::ScratchDir;
 using hdfe::testing::writeFile;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-ToolRun runTool(const std::string& tool, const fs::path& folder,
-                const std::vector<std::string>& args) {
-  const fs::path out = folder / ".tool_out";
-  const fs::path err = folder / ".tool_err";
-  std::string command = "cd " + shellQuoted(folder.string()) + " && " +
-                        shellQuoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
-  for (const std::string& arg : args) command += " " + shellQuoted(arg);
-  command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
-  const int status = std::system(command.c_str());
-  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return run;
-}
+using ToolRun = hdfe::testing::RunOutput;
 
 ToolRun runStudy(const fs::path& folder, const std::vector<std::string>& args) {
-  return runTool("hdfe-study", folder, args);
+  return hdfe::testing::runToolIn("hdfe-study", folder, args);
 }
 
 // Rows of a study table by variant name, each field by column name.
@@ -199,8 +174,8 @@ fs::path equivalentFolder(const fs::path& root, const std::string& example, cons
   hdfe::testing::copyExample(example, folder);
   for (const Edit& edit : edits) editLines(folder / edit.file, edit.lines);
   if (makeSchedules) {
-    const ToolRun schedule =
-        runTool("hdfe-schedule", folder, {"spec.txt", "urban_shift.txt", "highway_shift.txt"});
+    const ToolRun schedule = hdfe::testing::runToolIn(
+        "hdfe-schedule", folder, {"spec.txt", "urban_shift.txt", "highway_shift.txt"});
     EXPECT_EQ(schedule.status, 0) << schedule.err;
   }
   return folder;
@@ -229,7 +204,7 @@ TEST(Study, GridRowsAndResultsFilesAreThoseOfHdfeOnEquivalentFiles) {
             {{"spec.txt", {{5, ratio}, {6, radius}}}, {"engine.txt", {{4, idle}}}}, true);
         expectRowIsReference(row, evaluateFolder(folder));
         if (row.at("status") != "complete") continue;
-        const ToolRun hdfe = runTool("hdfe", folder, {"spec.txt", "result"});
+        const ToolRun hdfe = hdfe::testing::runToolIn("hdfe", folder, {"spec.txt", "result"});
         ASSERT_EQ(hdfe.status, 0) << hdfe.out;
         const fs::path results = study / "out" / row.at("name");
         EXPECT_TRUE(readFile(results) == readFile(folder / "result")) << results;
@@ -260,8 +235,8 @@ TEST(Study, TorqueConverterBusWithChangedGearbox) {
         equivalentFolder(scratch.path(), "br4-city-bus", rows[k].at("name"),
                          {{"spec.txt", {{17, k % 2 == 0 ? "1" : "1.05"}}}}, false);
     writeFile(folder / "transmission.txt", gearboxes[k / 2]);
-    const ToolRun schedule =
-        runTool("hdfe-schedule", folder, {"spec.txt", "urban_shift.txt", "highway_shift.txt"});
+    const ToolRun schedule = hdfe::testing::runToolIn(
+        "hdfe-schedule", folder, {"spec.txt", "urban_shift.txt", "highway_shift.txt"});
     ASSERT_EQ(schedule.status, 0) << schedule.err;
     expectRowIsReference(rows[k], evaluateFolder(folder));
   }
@@ -651,13 +626,21 @@ TEST(Study, InterruptKeepsTheRowsDoneInOrder) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string console = (scratch.path() / "console.txt").string();
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, console.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   hdfe::testing::WorkingDirectory inside(study);
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Interrupted once the evaluations are under way (the console says how
+  // many there are), however slowly a busy machine started the tool.
+  for (int wait = 0; wait < 600; ++wait) {
+    if (readFile(console).find("Evaluating") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(pid, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -88,24 +88,34 @@ RunOutput runHdfeIn(const fs::path& folder, const std::vector<std::string>& args
   return result;
 }
 
-RunOutput runToolIn(const std::string& tool, const fs::path& folder,
-                    const std::vector<std::string>& args) {
-  const auto quoted = [](const std::string& text) {
-    std::string q = "'";
-    for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  };
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string quotedTool(const std::string& tool) {
+  return shellQuoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
+}
+
+RunOutput runShellIn(const fs::path& folder, const std::string& script) {
   const fs::path out = folder / ".tool_out";
   const fs::path err = folder / ".tool_err";
-  std::string command =
-      "cd " + quoted(folder.string()) + " && " + quoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
-  for (const std::string& arg : args) command += " " + quoted(arg);
-  command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+  const std::string command =
+      "bash -c " + shellQuoted("cd " + shellQuoted(folder.string()) + " && " + script) +
+      " </dev/null >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
   const int status = std::system(command.c_str());
   RunOutput result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
   fs::remove(out);
   fs::remove(err);
   return result;
+}
+
+RunOutput runToolIn(const std::string& tool, const fs::path& folder,
+                    const std::vector<std::string>& args) {
+  std::string command = quotedTool(tool);
+  for (const std::string& arg : args) command += " " + shellQuoted(arg);
+  return runShellIn(folder, command);
 }
 
 TorqueCurve curveOf(std::initializer_list<std::pair<double, double>> points) {

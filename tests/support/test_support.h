@@ -68,9 +68,20 @@ RunOutput runHdfeIn(const std::filesystem::path& folder, const std::vector<std::
                     const std::string& consoleInput = "");
 
 // Runs one of the built executables (hdfe-study, ...) with `args` inside
-// `folder`, as a user would from a shell there.
+// `folder`, as a user would from a shell there, with nothing on standard input.
 RunOutput runToolIn(const std::string& tool, const std::filesystem::path& folder,
                     const std::vector<std::string>& args);
+
+// `text` in single quotes for a POSIX shell, any quote inside it kept.
+std::string shellQuoted(const std::string& text);
+
+// Runs the bash `script` inside `folder` with nothing on standard input,
+// keeping what it writes on standard output and standard error (redirections
+// inside the script take precedence).
+RunOutput runShellIn(const std::filesystem::path& folder, const std::string& script);
+
+// The path of a built executable, quoted for the shell.
+std::string quotedTool(const std::string& tool);
 
 // Replaces every "\n" not preceded by "\r" with "\r\n": expected texts can be
 // written with plain newlines.

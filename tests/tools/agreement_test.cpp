@@ -34,14 +34,10 @@ const std::vector<std::string> kCountColumns = {
 
 using Counts = std::map<std::string, long long>;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using hdfe::testing::RunOutput;
 
 // Runs a tool inside the vehicle's folder; its console goes beside the folder.
-ToolRun runTool(const fs::path& folder, const std::string& tool, const std::string& args) {
+RunOutput runTool(const fs::path& folder, const std::string& tool, const std::string& args) {
   const fs::path out = folder.parent_path() / (tool + ".out");
   const fs::path err = folder.parent_path() / (tool + ".err");
   const std::string command = "cd '" + folder.string() + "' && '" HDFE_BINARY_DIR "/" + tool +
@@ -126,9 +122,9 @@ void noGearWhenMovingOff(const fs::path& folder) {
 // with the schedule files), or nothing where the variant stopped.
 std::optional<Counts> studyCounts(const fs::path& folder) {
   writeFile(folder.parent_path() / "same.csv", "name,kf1\r\nsame,\r\n");
-  const ToolRun run = runTool(folder, "hdfe-study",
-                              "spec.txt --variants ../same.csv --schedules files --jobs 1 "
-                              "-o ../study.csv");
+  const RunOutput run = runTool(folder, "hdfe-study",
+                                "spec.txt --variants ../same.csv --schedules files --jobs 1 "
+                                "-o ../study.csv");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines =
       split(readFile(folder.parent_path() / "study.csv"), "\r\n");
@@ -144,7 +140,7 @@ std::optional<Counts> studyCounts(const fs::path& folder) {
 
 // hdfe-report's energy audit of each cycle, or nothing where it stops.
 std::optional<Counts> reportCounts(const fs::path& folder) {
-  const ToolRun run = runTool(folder, "hdfe-report", "spec.txt -o ../r.html --json ../r.json");
+  const RunOutput run = runTool(folder, "hdfe-report", "spec.txt -o ../r.html --json ../r.json");
   if (run.status != 0) return std::nullopt;
   const nlohmann::json audit =
       nlohmann::json::parse(readFile(folder.parent_path() / "r.json")).at("energyAudit");
@@ -164,7 +160,7 @@ struct CheckResult {
 };
 
 CheckResult checkCounts(const fs::path& folder) {
-  const ToolRun run = runTool(folder, "hdfe-check", "--json spec.txt");
+  const RunOutput run = runTool(folder, "hdfe-check", "--json spec.txt");
   CheckResult result;
   for (const std::string& column : kCountColumns) result.counts[column] = 0;
   for (const nlohmann::json& finding : nlohmann::json::parse(run.out)) {

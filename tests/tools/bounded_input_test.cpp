@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using hdfe::testing::readFile;
+using hdfe::testing::RunOutput;
 using hdfe::testing::ScratchDir;
 using hdfe::testing::writeFile;
 
@@ -34,34 +35,13 @@ constexpr bool kAddressLimit = true;
 #endif
 constexpr long kAddressLimitKiB = 400 * 1024;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs a tool in `folder` under the address limit; a tool that blocks is
-// ended after a minute (and fails the test by its status).
-ToolRun runLimited(const std::string& tool, const fs::path& folder,
-                   const std::vector<std::string>& args) {
-  const fs::path out = folder / ".tool_out";
-  const fs::path err = folder / ".tool_err";
-  std::string command = "cd " + shellQuoted(folder.string()) + " && ";
-  if (kAddressLimit) command += "ulimit -v " + std::to_string(kAddressLimitKiB) + " && ";
-  command += "timeout 60 " + shellQuoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
-  for (const std::string& arg : args) command += " " + shellQuoted(arg);
-  command += " </dev/null >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
-  const int status = std::system(("bash -c " + shellQuoted(command)).c_str());
-  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return run;
+RunOutput runLimited(const std::string& tool, const fs::path& folder,
+                     const std::vector<std::string>& args) {
+  std::string script;
+  if (kAddressLimit) script += "ulimit -v " + std::to_string(kAddressLimitKiB) + " && ";
+  script += "timeout 60 " + hdfe::testing::quotedTool(tool);
+  for (const std::string& arg : args) script += " " + hdfe::testing::shellQuoted(arg);
+  return hdfe::testing::runShellIn(folder, script);
 }
 
 // `lines` more lines of "1 1" after the file's own.
@@ -146,7 +126,7 @@ TEST(BoundedInput, HugeInputsAreRefusedEarlyWithTheirBound) {
     const fs::path folder = what.find("schedule lines") != std::string::npos ? longSchedule
                             : what.find("1 GB") != std::string::npos         ? longLine
                                                                              : t5;
-    const ToolRun run = runLimited(c.tool, folder, c.args);
+    const RunOutput run = runLimited(c.tool, folder, c.args);
     EXPECT_EQ(run.status, 1) << what << "\n" << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << what << "\n"
                                                                       << run.out << run.err;
@@ -154,10 +134,10 @@ TEST(BoundedInput, HugeInputsAreRefusedEarlyWithTheirBound) {
   }
 
   // The check reports the bound where the file crosses it.
-  const ToolRun schedule = runLimited("hdfe-check", longSchedule, {"spec.txt"});
+  const RunOutput schedule = runLimited("hdfe-check", longSchedule, {"spec.txt"});
   EXPECT_NE(schedule.out.find("urban_shift.txt:50001: error: " + scheduleBound), std::string::npos)
       << schedule.out;
-  const ToolRun line = runLimited("hdfe-check", longLine, {"spec.txt"});
+  const RunOutput line = runLimited("hdfe-check", longLine, {"spec.txt"});
   EXPECT_NE(line.out.find("engine.txt:2: error: " + lineBound), std::string::npos) << line.out;
   EXPECT_FALSE(fs::exists(longSchedule / "out"));
   EXPECT_FALSE(fs::exists(longLine / "out"));

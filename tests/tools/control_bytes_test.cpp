@@ -20,28 +20,16 @@ using hdfe::testing::readFile;
 using hdfe::testing::ScratchDir;
 using hdfe::testing::writeFile;
 
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct ToolRun {
+// What a tool wrote, standard output then standard error.
+struct MergedRun {
   int status = -1;
-  std::string output;  // standard output and standard error
+  std::string output;
 };
 
-ToolRun runTool(const std::string& tool, const fs::path& folder,
-                const std::vector<std::string>& args) {
-  const fs::path out = folder / ".tool_out";
-  std::string command = "cd " + shellQuoted(folder.string()) + " && " +
-                        shellQuoted(std::string(HDFE_BINARY_DIR) + "/" + tool);
-  for (const std::string& arg : args) command += " " + shellQuoted(arg);
-  command += " </dev/null >" + shellQuoted(out.string()) + " 2>&1";
-  const int status = std::system(command.c_str());
-  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out)};
-  fs::remove(out);
-  return run;
+MergedRun runMerged(const std::string& tool, const fs::path& folder,
+                    const std::vector<std::string>& args) {
+  const hdfe::testing::RunOutput run = hdfe::testing::runToolIn(tool, folder, args);
+  return {run.status, run.out + run.err};
 }
 
 bool holdsControlBytes(const std::string& text) {
@@ -78,7 +66,7 @@ TEST(ControlBytes, AreEscapedInEveryToolsMessages) {
       {"hdfe-study", {"spec.txt", "--variants", "nul.csv"}, "a\\x00b"},
   };
   for (const auto& c : cases) {
-    const ToolRun run = runTool(c.tool, t5, c.args);
+    const MergedRun run = runMerged(c.tool, t5, c.args);
     EXPECT_EQ(run.status, 1) << c.tool << "\n" << run.output;
     EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.tool << "\n" << run.output;
     EXPECT_FALSE(holdsControlBytes(run.output)) << c.tool << "\n" << run.output;

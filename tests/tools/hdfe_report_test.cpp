@@ -17,27 +17,16 @@ namespace fs = std::filesystem;
 using hdfe::testing::readFile;
 using hdfe::testing::ScratchDir;
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
+using hdfe::testing::RunOutput;
 
-ToolRun runReport(const fs::path& folder, const std::string& args) {
-  const std::string command = "cd '" + folder.string() + "' && '" HDFE_BINARY_DIR "/hdfe-report' " +
-                              args + " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(command.c_str());
-  ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(folder / "stdout.txt"),
-              readFile(folder / "stderr.txt")};
-  fs::remove(folder / "stdout.txt");
-  fs::remove(folder / "stderr.txt");
-  return run;
+RunOutput runReport(const fs::path& folder, const std::string& args) {
+  return hdfe::testing::runShellIn(folder, hdfe::testing::quotedTool("hdfe-report") + " " + args);
 }
 
 TEST(HdfeReport, WritesTheReportJsonAndCsvAndPrintsTheFigures) {
   ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());
-  const ToolRun run = runReport(scratch.path(), "spec.txt --json f.json --csv t.csv");
+  const RunOutput run = runReport(scratch.path(), "spec.txt --json f.json --csv t.csv");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   for (const char* row : {"URBAN      │    7.4238", "HIGHWAY    │    7.6601",
@@ -63,7 +52,7 @@ TEST(HdfeReport, ComparisonExplainsTheFuelDifference) {
   variant.replace(variant.find("0.0287 "), 7, "0.0345 ");
   variant.replace(variant.find("\n1                  idle stop"), 2, "\n0");
   scratch.write("variant.txt", variant);
-  const ToolRun run =
+  const RunOutput run =
       runReport(scratch.path(), "spec.txt --vs variant.txt -o c.html --json c.json");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("B variant.txt"), std::string::npos) << run.out;
@@ -106,7 +95,7 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
       {"spec.txt --bogus", "bogus"},
   };
   for (const auto& c : cases) {
-    const ToolRun run = runReport(scratch.path(), c.args);
+    const RunOutput run = runReport(scratch.path(), c.args);
     EXPECT_EQ(run.status, 1) << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
     EXPECT_EQ(readFile(scratch.path() / "report.html"), "earlier report") << c.args;
@@ -130,7 +119,7 @@ TEST(HdfeReport, ShowsTheInputChecksFindingsAndStopsOnAnError) {
                "T5 light-medium tr\xC3\xBC"
                "ck");
   scratch.write("spec.txt", spec);
-  ToolRun run = runReport(scratch.path(), "spec.txt -o report.html");
+  RunOutput run = runReport(scratch.path(), "spec.txt -o report.html");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string warning = "spec.txt:1:1: warning: ";
   EXPECT_EQ(run.err.find(warning), 0u) << run.err;
@@ -157,15 +146,13 @@ TEST(HdfeReport, ShowsTheInputChecksFindingsAndStopsOnAnError) {
   EXPECT_EQ(readFile(scratch.path() / "report.html"), html);
 }
 
+// What `tool` wrote on standard output and standard error together.
 std::string runTool(const fs::path& folder, const std::string& tool, const std::string& args,
                     int* status) {
-  const std::string command = "cd '" + folder.string() + "' && '" HDFE_BINARY_DIR "/" + tool +
-                              "' " + args + " >out.txt 2>&1";
-  const int raw = std::system(command.c_str());
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::string out = readFile(folder / "out.txt");
-  fs::remove(folder / "out.txt");
-  return out;
+  const RunOutput run =
+      hdfe::testing::runShellIn(folder, hdfe::testing::quotedTool(tool) + " " + args + " 2>&1");
+  *status = run.status;
+  return run.out;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -225,7 +212,7 @@ TEST(HdfeReport, ComparesVehiclesOfTwoFoldersEachReadInItsOwnFolder) {
   // Read with t10's fuel map, the T5 truck would get another figure.
   EXPECT_NE(averageWithFuelMapOf(t5, t10), average[1]);
 
-  const ToolRun run = runReport(t10, "spec.txt --vs ../t5/spec.txt -o c.html --json c.json");
+  const RunOutput run = runReport(t10, "spec.txt --vs ../t5/spec.txt -o c.html --json c.json");
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json doc = nlohmann::json::parse(readFile(t10 / "c.json"));
   EXPECT_EQ(doc.at("figures").at("AVERAGE").at("FuelEconomy").at("value").get<double>(),
@@ -279,7 +266,7 @@ TEST(HdfeReport, DifferenceTableDecodesShiftJisNames) {
   std::string spec = readFile(scratch.path() / "b" / "spec.txt");
   spec.replace(spec.find("engine.txt"), 10, engine);
   hdfe::testing::writeFile(scratch.path() / "b" / "spec.txt", spec);
-  const ToolRun run = runReport(scratch.path(), "a/spec.txt --vs b/spec.txt -o c.html");
+  const RunOutput run = runReport(scratch.path(), "a/spec.txt --vs b/spec.txt -o c.html");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string html = readFile(scratch.path() / "c.html");
   const std::size_t values = html.find("<table class=\"differences\">");
@@ -326,7 +313,7 @@ TEST(HdfeTools, ReadTheVehicleInItsSpecificationFilesFolder) {
                      "are taken in the specification file's folder)"),
             std::string::npos)
       << out;
-  const ToolRun run = runReport(scratch.path(), "tt2/spec.txt -o report.html");
+  const RunOutput run = runReport(scratch.path(), "tt2/spec.txt -o report.html");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("tt2/spec.txt:4:1: error: cannot open the transmission file"),
             std::string::npos)

@@ -27,30 +27,16 @@ namespace fs = std::filesystem;
 using hdfe::testing::readFile;
 using hdfe::testing::ScratchDir;
 
-struct ToolRun {
-  int status = -1;
-  std::string err;
-};
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using hdfe::testing::RunOutput;
+using hdfe::testing::shellQuoted;
 
 // Runs `command` (a tool of the build and its arguments, as a shell would
 // take them) inside `folder`, after `limits` (ulimit settings) and with
 // standard output sent to `out`; standard error is kept.
-ToolRun runShell(const fs::path& folder, const std::string& limits, const std::string& command,
-                 const std::string& out) {
-  const fs::path err = folder / ".tool_err";
-  const std::string script = "cd " + shellQuoted(folder.string()) + " && " + limits + " exec " +
-                             std::string(HDFE_BINARY_DIR) + "/" + command + " >" + out + " 2>" +
-                             shellQuoted(err.string());
-  const int status = std::system(("bash -c " + shellQuoted(script)).c_str());
-  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(err)};
-  fs::remove(err);
-  return run;
+RunOutput runShell(const fs::path& folder, const std::string& limits, const std::string& command,
+                   const std::string& out) {
+  return hdfe::testing::runShellIn(
+      folder, limits + " exec " + std::string(HDFE_BINARY_DIR) + "/" + command + " >" + out);
 }
 
 // A write that fails on standard output, or on the table under a file-size
@@ -93,7 +79,7 @@ TEST(WriteFailures, EveryToolExitsNonZeroWithTheReason) {
   hdfe::testing::copyExample("t5-truck", scratch.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limits + " " + c.command + " >" + c.out);
-    const ToolRun run = runShell(scratch.path(), c.limits, c.command, c.out);
+    const RunOutput run = runShell(scratch.path(), c.limits, c.command, c.out);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     if (!c.absent.empty()) {
@@ -151,7 +137,7 @@ TEST(StudyResults, CollidingNamesAreRefusedAndWriteFailuresFail) {
       command += " --variants variants.csv";
     }
     const auto before = std::distance(fs::directory_iterator(scratch.path()), {});
-    const ToolRun run = runShell(scratch.path(), c.limits, command, "/dev/null");
+    const RunOutput run = runShell(scratch.path(), c.limits, command, "/dev/null");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     if (c.refused) {
@@ -228,8 +214,8 @@ TEST(CsvCells, TheStudyTableHoldsNoFormula) {
 TEST(ThreadStart, AFailureSaysSoAndSuggestsJobs) {
   ScratchDir scratch;
   hdfe::testing::copyExample("t5-truck", scratch.path());
-  const ToolRun none = runShell(scratch.path(), "ulimit -s 100000000000;",
-                                "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 2", "table.csv");
+  const RunOutput none = runShell(scratch.path(), "ulimit -s 100000000000;",
+                                  "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 2", "table.csv");
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("hdfe-study: cannot start an evaluation thread: Resource temporarily "
                           "unavailable (the system's limit of processes and threads per user, "
@@ -241,8 +227,9 @@ TEST(ThreadStart, AFailureSaysSoAndSuggestsJobs) {
 #if !defined(__SANITIZE_ADDRESS__)
   // Room for one thread's stack but not for three: the study goes on with
   // one and says so.
-  const ToolRun one = runShell(scratch.path(), "ulimit -s 1000000; ulimit -v 1700000;",
-                               "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 3 -o t.csv", "out.txt");
+  const RunOutput one =
+      runShell(scratch.path(), "ulimit -s 1000000; ulimit -v 1700000;",
+               "hdfe-study spec.txt --vary kf1=1,1.1 --jobs 3 -o t.csv", "out.txt");
   EXPECT_EQ(one.status, 0) << one.err;
   const std::string console = readFile(scratch.path() / "out.txt");
   EXPECT_NE(console.find("Note: only 1 of 3 evaluation threads could be started"),
@@ -292,7 +279,7 @@ TEST(ShiftJisTexts, AreDecodedInEveryUtf8Output) {
     std::size_t third = 0;
     for (int line = 0; line < 3; ++line) third = text.find('\n', third) + 1;
     hdfe::testing::writeFile(spec, c.firstLines + text.substr(third));
-    const ToolRun run = runShell(scratch.path(), "", c.command, "out.txt");
+    const RunOutput run = runShell(scratch.path(), "", c.command, "out.txt");
     const std::string shown = c.file.empty() ? run.err : readFile(scratch.path() / c.file);
     EXPECT_NE(shown.find(c.shown), std::string::npos) << shown.substr(0, 2000);
   }

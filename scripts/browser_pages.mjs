@@ -1,0 +1,73 @@
+// What the headless-Chromium checks of the tools' pages share: the browser
+// (the system's Chromium driven by playwright-core from the tools folder
+// scripts/browser-test.sh prepares), a page opened with every console error,
+// page error and network request collected, the series each plot declares
+// with the points it draws, the CSV tables written beside the pages, and the
+// count of failures.
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+export async function launchBrowser(toolsFolder) {
+  const require = createRequire(path.join(path.resolve(toolsFolder), 'node_modules', 'x.js'));
+  const { chromium } = require('playwright-core');
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+}
+
+// The page of `file`, loaded; `errors` fills with what went wrong on it.
+export async function openPage(browser, file) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push(`network request ${r.url()}`); });
+  await page.goto('file://' + file, { waitUntil: 'load' });
+  return { page, errors };
+}
+
+// Every series of every plot: its plot, name, the points it declares and the
+// points (line vertices, markers or bars) it draws.
+export async function plotSeries(page) {
+  return page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
+    let drawn;
+    if (el.tagName === 'polyline') drawn = el.getAttribute('points').trim().split(/\s+/).filter(Boolean).length;
+    else if (el.tagName === 'path') drawn = ((el.getAttribute('d') || '').match(/M/g) || []).length;
+    else drawn = el.querySelectorAll('rect.bar').length;
+    return { plot: el.closest('svg.plot').dataset.plot, series: el.dataset.series,
+      declared: Number(el.dataset.points), drawn };
+  }));
+}
+
+export async function plotNames(page) {
+  return page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
+}
+
+// A CSV table (RFC 4180; no quoted line ends in the tables checked), one
+// object per row keyed by the header.
+export function readTable(file) {
+  const split = (line) => {
+    const cells = [];
+    let cell = '', quoted = false;
+    for (let i = 0; i < line.length; i++) {
+      const c = line[i];
+      if (quoted) {
+        if (c === '"' && line[i + 1] === '"') { cell += '"'; i++; } else if (c === '"') quoted = false; else cell += c;
+      } else if (c === '"') quoted = true;
+      else if (c === ',') { cells.push(cell); cell = ''; } else cell += c;
+    }
+    cells.push(cell);
+    return cells;
+  };
+  const [header, ...rows] = fs.readFileSync(file, 'utf8').trim().split(/\r?\n/).map(split);
+  return rows.map((r) => Object.fromEntries(r.map((v, i) => [header[i], v])));
+}
+
+// fail(page, text) reports one failure; finish() ends the check with exit
+// status 1 when there was any.
+export function failures() {
+  let count = 0;
+  return {
+    fail: (page, text) => { count++; console.error(`FAIL ${page}: ${text}`); },
+    finish: () => { if (count > 0) { console.error(`${count} failure(s)`); process.exit(1); } },
+  };
+}
