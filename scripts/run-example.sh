@@ -10,7 +10,12 @@ bash scripts/prerequisites.sh
 # The same configuration as scripts/test.sh, so the tests later build on
 # this build rather than redoing it; only hdfe is built here.
 echo "== Configuring the build in build/"
-cmake -S . -B build >/dev/null
+# Ninja for a new build folder: the test programs then compile while the
+# tools they run are built (scripts/test.sh); a folder configured earlier
+# keeps its generator.
+generator=()
+[ -f build/CMakeCache.txt ] || generator=(-G Ninja)
+cmake -S . -B build "${generator[@]}" >/dev/null
 echo "== Building hdfe (a first build takes about a minute)"
 cmake --build build -j "$(nproc)" --target hdfe
 echo "== Evaluating examples/$example"

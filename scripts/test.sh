@@ -20,6 +20,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   flags+=(-DHDFE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
 echo "== Configuring the build in $build/"
+# Ninja for a new build folder, as scripts/run-example.sh configures it.
+[ -f "$build/CMakeCache.txt" ] || flags+=(-G Ninja)
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 # The report pages open in headless Chromium while the rest builds and the
 # tests run, so both cores stay busy to the end: the tools they need are
