@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
-#include <regex>
 
 #include "analysis/svg_plot.h"
 
@@ -50,10 +50,33 @@ TEST(Histogram, CountsEveryFiniteValueOnce) {
   EXPECT_TRUE(histogramOf({kNaN}, 5).counts.empty());
 }
 
-std::size_t matchCount(const std::string& text, const std::string& pattern) {
-  const std::regex re(pattern);
-  return static_cast<std::size_t>(
-      std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+std::size_t literalCount(const std::string& text, const std::string& literal) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(literal); at != std::string::npos;
+       at = text.find(literal, at + literal.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The bars of a histogram: path moves "M<x> <y>V", numbers of digits and points.
+std::size_t barMoveCount(const std::string& text) {
+  const auto number = [&](std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
+      ++end;
+    }
+    return end;
+  };
+  std::size_t count = 0;
+  for (std::size_t at = text.find('M'); at != std::string::npos; at = text.find('M', at + 1)) {
+    const std::size_t x = number(at + 1);
+    if (x == at + 1 || x >= text.size() || text[x] != ' ') continue;
+    const std::size_t y = number(x + 1);
+    if (y > x + 1 && y < text.size() && text[y] == 'V') ++count;
+  }
+  return count;
 }
 
 TEST(Charts, BarsAndTornadoDrawWhatTheyDeclare) {
@@ -70,7 +93,7 @@ TEST(Charts, BarsAndTornadoDrawWhatTheyDeclare) {
   p.Series.push_back(bars);
   const std::string histogram = renderPlot(p);
   EXPECT_NE(histogram.find("data-points=\"3\""), std::string::npos);
-  EXPECT_EQ(matchCount(histogram, "M[0-9.]+ [0-9.]+V"), 3u) << histogram;
+  EXPECT_EQ(barMoveCount(histogram), 3u) << histogram;
 
   TornadoChart chart;
   chart.Id = "t";
@@ -78,8 +101,8 @@ TEST(Charts, BarsAndTornadoDrawWhatTheyDeclare) {
   chart.Low = {-1.5, kNaN};
   chart.High = {0.8, 0.2};
   const std::string tornado = renderTornado(chart);
-  EXPECT_EQ(matchCount(tornado, "data-points=\"2\""), 2u);
-  EXPECT_EQ(matchCount(tornado, "class=\"bar\""), 4u);
+  EXPECT_EQ(literalCount(tornado, "data-points=\"2\""), 2u);
+  EXPECT_EQ(literalCount(tornado, "class=\"bar\""), 4u);
   // A side without a result says so rather than drawing a bar of nothing.
   EXPECT_NE(tornado.find("no result"), std::string::npos);
   EXPECT_NE(tornado.find("-1.500"), std::string::npos);

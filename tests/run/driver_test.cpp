@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,10 +229,7 @@ TEST_F(CompleteRun, AnOutputFileThatCannotBeCreatedFailsTheRun) {
 TEST(DriverClock, DateAndTimeHaveTheFixed24CharacterForm) {
   const std::string text = localDateTime();
   ASSERT_EQ(text.size(), 24u) << text;
-  const std::regex form(
-      "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-      "[ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}");
-  EXPECT_TRUE(std::regex_match(text, form)) << text;
+  EXPECT_TRUE(hdfe::testing::isClockText(text)) << text;
 }
 
 }  // namespace

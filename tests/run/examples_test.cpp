@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -62,11 +61,11 @@ TEST_P(ExampleVehicle, RunsCompletelyWithTheCommittedOutput) {
   expectSameAsCommitted(example, "result.txt", readFile(scratch.path() / "result"));
 
   const std::string info = readFile(scratch.path() / "result_info.txt");
-  const std::regex form(
-      " Version 20221014\r\n"
-      " (Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
-      "[0-9]{4}\r\n");
-  EXPECT_TRUE(std::regex_match(info, form)) << info;
+  const std::string head = " Version 20221014\r\n ";
+  EXPECT_TRUE(info.size() == head.size() + 24 + 2 && info.starts_with(head) &&
+              hdfe::testing::isClockText(std::string_view(info).substr(head.size(), 24)) &&
+              info.ends_with("\r\n"))
+      << info;
 }
 
 TEST_P(ExampleVehicle, ScheduleToolReproducesTheCommittedSchedules) {

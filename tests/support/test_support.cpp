@@ -140,4 +140,37 @@ std::string crlf(std::string_view text) {
   return result;
 }
 
+namespace {
+
+bool isOneOf(std::string_view word, std::string_view names) {
+  for (std::size_t at = 0; at + 3 <= names.size(); at += 4) {
+    if (names.substr(at, 3) == word) return true;
+  }
+  return false;
+}
+
+bool digitIn(char c, char low, char high) { return c >= low && c <= high; }
+
+}  // namespace
+
+bool isClockText(std::string_view text) {
+  // "Www Mmm dd hh:mm:ss yyyy"
+  if (text.size() != 24) return false;
+  for (const std::size_t blank : {3u, 7u, 10u, 19u}) {
+    if (text[blank] != ' ') return false;
+  }
+  if (text[13] != ':' || text[16] != ':') return false;
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (!digitIn(text[i], '0', '9')) return false;
+    }
+    return true;
+  };
+  return isOneOf(text.substr(0, 3), "Mon Tue Wed Thu Fri Sat Sun") &&
+         isOneOf(text.substr(4, 3), "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec") &&
+         (text[8] == ' ' || digitIn(text[8], '1', '3')) && digits(9, 1) &&
+         digitIn(text[11], '0', '2') && digits(12, 1) && digitIn(text[14], '0', '5') &&
+         digits(15, 1) && digitIn(text[17], '0', '6') && digits(18, 1) && digits(20, 4);
+}
+
 }  // namespace hdfe::testing
