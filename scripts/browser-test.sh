@@ -4,7 +4,8 @@
 # sensitivity and a sampled study, and hdfe-optimize's reports of a search and
 # a Pareto front. Checks that each page loads without a console
 # error and that every plot draws all its series with the expected number of
-# points; saves a screenshot of each page under BUILD/browser/.
+# points; with HDFE_SCREENSHOTS=1 it saves screenshots of each page under
+# BUILD/browser/.
 # Usage: bash scripts/browser-test.sh [BUILD_FOLDER]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

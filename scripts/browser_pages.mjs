@@ -14,6 +14,13 @@ export async function launchBrowser(toolsFolder) {
   return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 }
 
+// A screenshot of a page or of one element of it, taken only when asked for
+// (HDFE_SCREENSHOTS=1): the pictures are for people to look at, and taking
+// them costs about a third of the check's time.
+export async function screenshot(target, options) {
+  if (process.env.HDFE_SCREENSHOTS === '1') await target.screenshot(options);
+}
+
 // The page of `file`, loaded; `errors` fills with what went wrong on it.
 export async function openPage(browser, file) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });

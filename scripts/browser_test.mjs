@@ -3,7 +3,9 @@
 // traces written beside it (trace.csv, and variant.csv for a comparison).
 import fs from 'node:fs';
 import path from 'node:path';
-import { failures, launchBrowser, openPage, plotNames, plotSeries, readTable } from './browser_pages.mjs';
+import {
+  failures, launchBrowser, openPage, plotNames, plotSeries, readTable, screenshot,
+} from './browser_pages.mjs';
 
 const trace = (dir, file) => readTable(path.join(dir, file));
 
@@ -138,11 +140,11 @@ for (const file of process.argv.slice(3)) {
   for (const e of errors) fail(name, `console: ${e}`);
   const size = fs.statSync(file).size;
   if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
-  await page.screenshot({ path: path.join(process.argv[2], `${name}.png`), fullPage: true });
-  await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`) });
+  await screenshot(page, { path: path.join(process.argv[2], `${name}.png`), fullPage: true });
+  await screenshot(page, { path: path.join(process.argv[2], `${name}-top.png`) });
   // Pictures of single plots, as the README shows them; the engine speed
   // with the gear panel under it as one picture.
-  await page.locator('svg[data-plot="HIGHWAY-speed"]').screenshot({ path: path.join(process.argv[2], `${name}-HIGHWAY-speed.png`) });
+  await screenshot(page.locator('svg[data-plot="HIGHWAY-speed"]'), { path: path.join(process.argv[2], `${name}-HIGHWAY-speed.png`) });
   // Boxes are measured in the viewport; the clips are on the whole page.
   const box2 = async (selector) => {
     const b = await page.locator(selector).first().boundingBox();
@@ -150,15 +152,15 @@ for (const file of process.argv.slice(3)) {
   };
   const map = await box2('svg[data-plot="fuel-map"]');
   const scale = await box2('svg[data-colorbar="fuel-map"]');
-  await page.screenshot({ path: path.join(process.argv[2], `${name}-fuel-map.png`), fullPage: true,
+  await screenshot(page, { path: path.join(process.argv[2], `${name}-fuel-map.png`), fullPage: true,
     clip: { x: map.x, y: map.y, width: map.width, height: scale.y + scale.height - map.y } });
   const top = await box2('svg[data-plot="URBAN-engine"]');
   const bottom = await box2('svg[data-plot="URBAN-gear"]');
-  await page.screenshot({ path: path.join(process.argv[2], `${name}-URBAN-engine.png`), fullPage: true,
+  await screenshot(page, { path: path.join(process.argv[2], `${name}-URBAN-engine.png`), fullPage: true,
     clip: { x: top.x, y: top.y - 30, width: top.width, height: bottom.y + bottom.height - top.y + 30 } });
   if (comparison) {
     const h = await box2('table.figures');
-    await page.screenshot({ path: path.join(process.argv[2], `${name}-differences.png`), fullPage: true,
+    await screenshot(page, { path: path.join(process.argv[2], `${name}-differences.png`), fullPage: true,
       clip: { x: 0, y: 0, width: 1280, height: h.y + h.height + 10 } });
   }
   console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);

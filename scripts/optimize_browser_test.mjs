@@ -7,7 +7,9 @@
 // infeasible; a Pareto page's front must be the table's, every point feasible.
 import fs from 'node:fs';
 import path from 'node:path';
-import { failures, launchBrowser, openPage, plotNames, plotSeries, readTable } from './browser_pages.mjs';
+import {
+  failures, launchBrowser, openPage, plotNames, plotSeries, readTable, screenshot,
+} from './browser_pages.mjs';
 
 const mayBeEmpty = new Set(['infeasible']);
 const browser = await launchBrowser(process.argv[2]);
@@ -55,11 +57,11 @@ for (const argument of process.argv.slice(3)) {
   }
   for (const e of errors) fail(name, `console: ${e}`);
   const size = fs.statSync(file).size;
-  await page.screenshot({ path: path.join(process.argv[2], `${name}.png`), fullPage: true });
+  await screenshot(page, { path: path.join(process.argv[2], `${name}.png`), fullPage: true });
   // The README's picture: from the page's top to the end of the progress plot.
   const bottom = await page.$eval('svg.plot[data-plot="progress"]',
     (e) => e.getBoundingClientRect().bottom + window.scrollY + 10);
-  await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`), fullPage: true,
+  await screenshot(page, { path: path.join(process.argv[2], `${name}-top.png`), fullPage: true,
     clip: { x: 0, y: 0, width: 1280, height: bottom } });
   console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
   await page.close();

@@ -6,7 +6,9 @@
 // there, and the best variants' table must hold the table's best rows.
 import fs from 'node:fs';
 import path from 'node:path';
-import { failures, launchBrowser, openPage, plotNames, plotSeries, readTable } from './browser_pages.mjs';
+import {
+  failures, launchBrowser, openPage, plotNames, plotSeries, readTable, screenshot,
+} from './browser_pages.mjs';
 
 // Series that may rightly be empty (nothing infeasible, no front).
 const mayBeEmpty = new Set(['infeasible']);
@@ -111,15 +113,15 @@ for (const argument of process.argv.slice(3)) {
   for (const e of errors) fail(name, `console: ${e}`);
   const size = fs.statSync(file).size;
   if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
-  await page.screenshot({ path: path.join(process.argv[2], `${name}.png`), fullPage: true });
-  await page.screenshot({ path: path.join(process.argv[2], `${name}-top.png`) });
+  await screenshot(page, { path: path.join(process.argv[2], `${name}.png`), fullPage: true });
+  await screenshot(page, { path: path.join(process.argv[2], `${name}-top.png`) });
   // The README's picture: the ranking with its notes and the plots of the
   // first varied key.
   const ranking = await page.$('table.best');
   if (ranking) {
     const top = await page.$eval('table.best', (e) => e.getBoundingClientRect().top + window.scrollY - 50);
     const bottom = await page.$eval('div.grid2', (e) => e.getBoundingClientRect().bottom + window.scrollY + 10);
-    await page.screenshot({ path: path.join(process.argv[2], `${name}-best.png`), fullPage: true,
+    await screenshot(page, { path: path.join(process.argv[2], `${name}-best.png`), fullPage: true,
       clip: { x: 0, y: top, width: 1280, height: bottom - top } });
   }
   console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
