@@ -86,7 +86,8 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   VariantResult result;
   bool writing = false;
   try {
-    result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
+    result = evaluateVariant(run, base.specName,
+                             variantFiles(base, variant.changes, ChangedMaps::AsRead),
                              options.schedules, known, &kept, motions);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/failure.h"
@@ -144,9 +145,9 @@ TEST(CurveFiles, MapsThatReadBackAsRenderedAreTheReadersMaps) {
   }
 }
 
-Assignment changesOf(std::initializer_list<const char*> options) {
+Assignment changesOf(std::initializer_list<std::string> options) {
   Assignment changes;
-  for (const char* option : options) {
+  for (const std::string& option : options) {
     const VaryAxis axis = parseVary(option);
     changes.emplace_back(axis.key, axis.values.front());
   }
@@ -154,7 +155,8 @@ Assignment changesOf(std::initializer_list<const char*> options) {
 }
 
 // The variant's files give a scaled map with its text, a refused scale its
-// text alone: its reader reports it.
+// text alone: its reader reports it. For evaluating, the scaled map stands
+// alone, unless another file the variant reads has its name.
 TEST(VariantFiles, AScaledMapComesWithItsText) {
   const BaseFiles base = readBaseFiles(
       (std::filesystem::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt").string());
@@ -165,6 +167,20 @@ TEST(VariantFiles, AScaledMapComesWithItsText) {
   EXPECT_EQ(scaled.texts.at(name), renderFuelMap(map));
   EXPECT_TRUE(variantFiles(base, changesOf({"fuel_map_scale=-1"})).fuelMaps.empty());
   EXPECT_TRUE(variantFiles(base, changesOf({"kf1=0.9"})).fuelMaps.empty());
+
+  const InputFiles asRead =
+      variantFiles(base, changesOf({"fuel_map_scale=1.07"}), ChangedMaps::AsRead);
+  ASSERT_EQ(asRead.fuelMaps.size(), 1u);
+  EXPECT_TRUE(asRead.texts.empty());
+  EXPECT_EQ(renderFuelMap(asRead.fuelMaps.at(name)), scaled.texts.at(name));
+  const InputFiles refused =
+      variantFiles(base, changesOf({"fuel_map_scale=-1"}), ChangedMaps::AsRead);
+  EXPECT_TRUE(refused.fuelMaps.empty());
+  EXPECT_TRUE(refused.texts.contains(name));
+  const InputFiles namedTwice = variantFiles(
+      base, changesOf({"transmission_file=" + name, "fuel_map_scale=1.07"}), ChangedMaps::AsRead);
+  EXPECT_EQ(namedTwice.fuelMaps.size(), 1u);
+  EXPECT_EQ(namedTwice.texts.at(name), scaled.texts.at(name));
 }
 
 TEST(VariantFiles, OnlyChangedFilesAndTheEngineTheVariantNames) {
