@@ -21,18 +21,28 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 echo "== Configuring the build in $build/"
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
-echo "== Building everything and the tests"
-cmake --build "$build" -j "$(nproc)"
-# The report pages open in headless Chromium while ctest runs, so both
-# cores stay busy to the end.
-echo "== Running the tests, and opening the report pages in headless Chromium beside them"
+# The report pages open in headless Chromium while the rest builds and the
+# tests run, so both cores stay busy to the end: the tools they need are
+# built first.
+tools=(hdfe-report hdfe-study)
+if grep -q '^HDFE_OPTIMIZER_BUILT:INTERNAL=ON' "$build/CMakeCache.txt"; then
+  tools+=(hdfe-optimize)
+fi
+echo "== Building ${tools[*]}, then opening their report pages in headless Chromium beside the rest"
+cmake --build "$build" -j "$(nproc)" --target "${tools[@]}"
 browser_log="$build/browser-test.log"
-bash scripts/browser-test.sh "$build" >"$browser_log" 2>&1 &
+# In a session of its own, so that a failed build stops it with its browser.
+setsid bash scripts/browser-test.sh "$build" >"$browser_log" 2>&1 &
 browser=$!
+trap 'kill -- -"$browser" 2>/dev/null || true' EXIT
+echo "== Building everything else and the tests"
+cmake --build "$build" -j "$(nproc)"
+echo "== Running the tests"
 tests_status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || tests_status=$?
 browser_status=0
 wait "$browser" || browser_status=$?
+trap - EXIT
 echo "== The report pages in headless Chromium"
 cat "$browser_log"
 if [ "$tests_status" -ne 0 ] || [ "$browser_status" -ne 0 ]; then
