@@ -100,7 +100,8 @@ bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid);
 
 // Fills trace.FC[1..n] as CALCFC fills it, to the last bit and with the same
 // failure after the same seconds, for the trace the plan was made from and a
-// grid that fits it.
+// grid that fits it. The plan holds what it needs of that trace: `trace`
+// may hold FC alone.
 void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid);
 

@@ -296,7 +296,10 @@ bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid) {
 
 void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid) {
-  assertShapes(trace, cycle, grid);
+  // The plan stands for the trace's engine speeds and torques: only its
+  // fuel rates are read or written.
+  assert(trace.FC.size() > static_cast<std::size_t>(std::max(cycle.Seconds, 0)) &&
+         "mode trace shorter than its drive cycle");
   assert(fitsPlan(plan, grid) && plan.seconds.size() > static_cast<std::size_t>(cycle.Seconds) &&
          "fuel grid or trace other than planned");
   const auto rateOf = [&](std::int32_t i, const double* rates) {

@@ -68,7 +68,7 @@ KnownSchedules readKnownSchedules(const BaseFiles& base) {
 
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known,
-                              Evaluation* kept, MotionCache* motions) {
+                              Evaluation* kept, MotionCache* motions, bool traces) {
   VariantResult result;
   try {
     run.settings.InputName = specName;
@@ -79,6 +79,7 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
     const RunSettings& settings = run.settings;
     EvaluateOptions options;
     options.files = &files;
+    options.traces = traces;
     if (motions != nullptr) {
       options.keepMotion = true;
       options.urbanMotion = motions->urban;

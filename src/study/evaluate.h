@@ -79,10 +79,12 @@ struct MotionCache {
 // itself (its events, trace checks and stop) once the vehicle loaded; the
 // traces of a complete evaluation are moved into `run`. The motion is taken
 // from `motions` where it is the variant's, which then holds the variant's
-// motion.
+// motion. Without `traces`, for a result alone, a cycle that takes the motion
+// may leave the traces in `run` and `kept` to it (CycleEvaluation::lean).
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known = nullptr,
-                              Evaluation* kept = nullptr, MotionCache* motions = nullptr);
+                              Evaluation* kept = nullptr, MotionCache* motions = nullptr,
+                              bool traces = true);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.
