@@ -70,6 +70,14 @@ struct MotionCache {
   // Those of the vehicle of `urban`: the limits follow from the very
   // records the solver sees.
   DrivetrainLimits limits;
+  // The last vehicle the thread loaded, its grid for a variant with the same
+  // fuel map and motoring curve. `heldDrivetrain`: its drivetrain records
+  // were read from the texts of the layer `held` alone (its own layer held
+  // none of the files their readers read), so a variant that reads them the
+  // same way takes them.
+  std::optional<LoadedVehicle> loaded;
+  bool heldDrivetrain = false;
+  const InputFiles* held = nullptr;
 };
 
 // Loads the vehicle of the specification `specName`, with `files` standing

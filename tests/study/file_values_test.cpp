@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -266,6 +267,81 @@ TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
     EXPECT_EQ(after.urban.FuelEconomy, before.urban.FuelEconomy);
     EXPECT_EQ(after.highway.FuelEconomy, before.highway.FuelEconomy);
   }
+}
+
+// The bits of a double, every NaN alike.
+std::uint64_t resultBits(double x) {
+  return std::isnan(x) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(x);
+}
+
+// A random chain of variants evaluated as a study's thread evaluates them
+// (the scaled map as read, the known schedules, the motion and the vehicle
+// of the variant before, no traces) gives each variant the result of the
+// plain route: its files rendered as texts and evaluated alone (the oracle).
+// Most variants change only what cannot move the vehicle; some change the
+// specification, the engine file, the motoring or full-load curve or the
+// final ratio, so the chain also takes the drivetrain records, the grid or
+// the motion of the variant before where they are not its own.
+TEST(VariantFiles, AThreadsChainOfVariantsGivesThePlainResults) {
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::WorkingDirectory inside(scratch.path());
+  testing::writeFile("engine2.txt", "fuelmap.txt\nfullload.txt\nmotoring.txt\n650\n2750\n3100\n");
+  const BaseFiles base = readBaseFiles("spec.txt");
+  const KnownSchedules known = readKnownSchedules(base);
+  std::mt19937 random(11);
+  const auto pick = [&](const std::vector<std::string>& options) {
+    return options[std::uniform_int_distribution<std::size_t>(0, options.size() - 1)(random)];
+  };
+  const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  MotionCache motions;
+  for (int k = 0; k < 60; ++k) {
+    std::vector<std::string> options;
+    if (chance(0.6)) options.push_back(pick({"fuel_map_scale=0.97", "fuel_map_scale=1.04"}));
+    if (chance(0.3)) options.push_back(pick({"idle_fuel=1.1", "idle_fuel=2.3"}));
+    if (chance(0.3)) options.push_back(pick({"kf1=0.96", "kf2=1.05"}));
+    if (chance(0.2)) options.push_back(pick({"idle_stop=1", "idle_stop_wait=3"}));
+    if (chance(0.1)) options.push_back("motoring_scale=1.1");
+    if (chance(0.1)) options.push_back("full_load_scale=0.9");
+    if (chance(0.1)) options.push_back("final_ratio=5.1");
+    if (chance(0.1)) options.push_back("engine_file=engine2.txt");
+    Assignment changes;
+    for (const std::string& option : options) {
+      const VaryAxis axis = parseVary(option);
+      changes.emplace_back(axis.key, axis.values.front());
+    }
+    std::string what;
+    for (const std::string& option : options) what += option + " ";
+    SCOPED_TRACE(what);
+    VehicleRun plainRun;
+    const VariantResult plain =
+        evaluateVariant(plainRun, "spec.txt", variantFiles(base, changes), ScheduleSource::Files);
+    VehicleRun run;
+    const VariantResult chained =
+        evaluateVariant(run, "spec.txt", variantFiles(base, changes, ChangedMaps::AsRead),
+                        ScheduleSource::Files, &known, nullptr, &motions, false);
+    ASSERT_EQ(chained.complete, plain.complete);
+    EXPECT_EQ(chained.message, plain.message);
+    const double numbers[][2] = {{chained.urban.FuelEconomy, plain.urban.FuelEconomy},
+                                 {chained.urban.AveSpeed, plain.urban.AveSpeed},
+                                 {chained.midTown.FuelEconomy, plain.midTown.FuelEconomy},
+                                 {chained.highway.FuelEconomy, plain.highway.FuelEconomy},
+                                 {chained.derived.UrbanKf, plain.derived.UrbanKf},
+                                 {chained.derived.HighwayKf, plain.derived.HighwayKf},
+                                 {chained.derived.AverageFC, plain.derived.AverageFC},
+                                 {chained.urbanCounts.worstDeficit, plain.urbanCounts.worstDeficit},
+                                 {chained.limits.gradeability, plain.limits.gradeability},
+                                 {chained.limits.topSpeed, plain.limits.topSpeed},
+                                 {chained.limits.engineSpeedAt80, plain.limits.engineSpeedAt80}};
+    for (const auto& [x, y] : numbers) EXPECT_EQ(resultBits(x), resultBits(y));
+    for (auto [x, y] : {std::pair{&chained.urbanCounts, &plain.urbanCounts},
+                        std::pair{&chained.highwayCounts, &plain.highwayCounts}}) {
+      EXPECT_EQ(x->behindTarget, y->behindTarget);
+      EXPECT_EQ(x->lackOfTorque, y->lackOfTorque);
+      EXPECT_EQ(x->outsideMap, y->outsideMap);
+    }
+  }
+  EXPECT_TRUE(motions.loaded.has_value());
 }
 
 TEST(KnownSchedules, VariantsGetTheGearsTheirScheduleFilesGive) {
