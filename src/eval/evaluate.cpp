@@ -257,6 +257,85 @@ bool sameOutside(const CycleMotion* earlier, const LoadedVehicle& v, const MapRe
          sameBits(earlier->reach.speed, reach.speed) && sameBits(earlier->reach.top, reach.top);
 }
 
+// Idle stop on URBAN: the engine-off seconds of an earlier motion where its
+// settings are the same (the real speeds are), worked out otherwise and kept
+// with a motion kept for later vehicles.
+void applyIdleStop(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier,
+                   CycleMotion* kept) {
+  if (c.id != CycleId::Urban) return;
+  const RunSettings& s = v.settings;
+  std::vector<std::int32_t> worked;
+  const std::vector<std::int32_t>* off = nullptr;
+  if (earlier != nullptr && earlier->engineOffKnown && earlier->idleStopWait == s.IdleStopWait &&
+      earlier->startIdleStopTime == s.StartIdleStopTime &&
+      earlier->engineStartTiming == s.EngineStartTiming) {
+    off = &earlier->engineOff;
+  } else {
+    const std::vector<double>& speeds = c.lean ? earlier->trace.Vreal : c.trace.Vreal;
+    worked =
+        engineOffSeconds(speeds, c.cycle, s.IdleStopWait, s.StartIdleStopTime, s.EngineStartTiming);
+    off = &worked;
+  }
+  for (const std::int32_t i : *off) {
+    c.trace.FC[i] = 0.0;
+    if (!c.lean) c.trace.Ne[i] = 0.0;
+  }
+  if (kept != nullptr) {
+    kept->idleStopWait = s.IdleStopWait;
+    kept->startIdleStopTime = s.StartIdleStopTime;
+    kept->engineStartTiming = s.EngineStartTiming;
+    kept->engineOff = *off;
+    kept->engineOffKnown = true;
+  }
+}
+
+// Whether a cycle can take an earlier motion without its trace: the motion
+// ran to its end without a torque above the full load, and its fuel rates,
+// seconds outside the map, check and counts are this vehicle's.
+bool takesLean(const CycleMotion& m, const LoadedVehicle& v, const MapReach& reach,
+               const EvaluateOptions& options) {
+  return !options.traces && options.counts && m.checked && m.check.torqueAboveFullLoad == 0 &&
+         m.fuelKnown && sameCurve(m.motoring, v.motoring) &&
+         (sameGrid(m.grid, v.grid) || fitsPlan(m.fuelPlan, v.grid)) && sameOutside(&m, v, reach);
+}
+
+// The counts behind the target and with the caution, as an earlier motion
+// counted them.
+void takeBehind(CycleCounts& counts, const CycleCounts& behind) {
+  counts.behindTarget = behind.behindTarget;
+  counts.lackOfTorque = behind.lackOfTorque;
+  counts.worstDeficit = behind.worstDeficit;
+  counts.worstDeficitSecond = behind.worstDeficitSecond;
+}
+
+// A cycle that takes an earlier motion without its trace (takesLean): the
+// fuel rates and idle stop alone are its own. Returns false when the run
+// stopped in it.
+bool runLean(CycleEvaluation& c, const LoadedVehicle& v,
+             const std::shared_ptr<const CycleMotion>& earlier, std::optional<RunStop>& stop) {
+  const CycleMotion& m = *earlier;
+  c.motion = earlier;
+  c.lean = true;
+  c.startSpeed = m.simulation.startSpeed;
+  try {
+    if (sameGrid(m.grid, v.grid)) {
+      c.trace.FC = m.trace.FC;
+    } else {
+      c.trace.FC.assign(c.trace.Shift.size(), 0.0);
+      fuelRatesByPlan(c.trace, c.cycle, m.fuelPlan, v.grid);
+    }
+  } catch (const FatalStop& failure) {
+    stop = failureStop(StopKind::FuelRateFailed, c.id, failure);
+    return false;
+  }
+  c.counts.outsideMap = m.outsideMap;
+  applyIdleStop(c, v, &m, nullptr);
+  c.simulated = true;
+  c.check = m.check;
+  takeBehind(c.counts, m.behind);
+  return true;
+}
+
 // One cycle from its gears to its fuel rates (URBAN: after idle stop).
 // Returns false when the run stopped in it.
 bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::string& specFile,
@@ -268,6 +347,10 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
   if (!readGears(c, schedule, specFile, options, stop)) {
     blankBesideGears(c.trace);
     return false;
+  }
+  if (const CycleMotion* m = motionFor(earlier, c, v);
+      m != nullptr && takesLean(*m, v, reach, options)) {
+    return runLean(c, v, earlier, stop);
   }
   CycleSimulation sim;
   const CycleMotion* reused = move(c, v, earlier, sim);
@@ -309,14 +392,27 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
       kept->outsideKnown = true;
     }
   }
-  if (c.id == CycleId::Urban) {
-    const RunSettings& s = v.settings;
-    IDLESTOP(c.trace, c.cycle, s.IdleStopWait, s.StartIdleStopTime, s.EngineStartTiming);
-  }
+  applyIdleStop(c, v, reused, kept.get());
   c.simulated = true;
+  if (reused != nullptr && reused->checked && options.counts) {
+    c.check = reused->check;
+    takeBehind(c.counts, reused->behind);
+    return true;
+  }
   c.check = checkTrace(c.cycle, c.trace);
   if (options.counts) countBehind(c);
+  if (kept && options.counts) {
+    kept->check = c.check;
+    kept->behind = c.counts;
+    kept->checked = true;
+  }
   return true;
+}
+
+// The real speeds of a cycle, entry 0 unused: its trace's, or its motion's
+// where it took the motion without its trace.
+const double* speedsOf(const CycleEvaluation& c) {
+  return (c.lean ? c.motion->trace.Vreal : c.trace.Vreal).data();
 }
 
 // The trace check after both cycles: the first second above the full-load
@@ -376,16 +472,17 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
     if (!runCycle(e.urban, options.urbanSchedule, s.UrbanScheduleFile, v, options, reach,
                   options.urbanMotion, e.stop))
       return e;
-    e.urbanFigures = MODEFC(&e.urban.trace.Vreal[1], &e.urban.trace.FC[1], e.urban.cycle.Seconds);
-    e.midTownFigures = MODEFC(&e.urban.trace.Vreal[kMidTownFirstSecond],
-                              &e.urban.trace.FC[kMidTownFirstSecond], kMidTownSeconds);
+    const double* speeds = speedsOf(e.urban);
+    e.urbanFigures = MODEFC(speeds + 1, &e.urban.trace.FC[1], e.urban.cycle.Seconds);
+    e.midTownFigures = MODEFC(speeds + kMidTownFirstSecond, &e.urban.trace.FC[kMidTownFirstSecond],
+                              kMidTownSeconds);
   }
   if (options.highway) {
     if (!runCycle(e.highway, options.highwaySchedule, s.HighwayScheduleFile, v, options, reach,
                   options.highwayMotion, e.stop))
       return e;
     e.highwayFigures =
-        MODEFC(&e.highway.trace.Vreal[1], &e.highway.trace.FC[1], e.highway.cycle.Seconds);
+        MODEFC(speedsOf(e.highway) + 1, &e.highway.trace.FC[1], e.highway.cycle.Seconds);
   }
   applyTorqueConverterFactors(v.gearbox.Kind, e.urbanFigures, e.midTownFigures, e.highwayFigures);
   if (options.urban && options.highway) {

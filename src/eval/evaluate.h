@@ -37,6 +37,29 @@ struct CycleSchedule {
   std::string file;
 };
 
+// The trace check of a finished cycle.
+struct TraceCheck {
+  // Seconds whose real speed exceeds the target by more than the speed
+  // tolerance, in order; the run goes on.
+  std::vector<std::int32_t> aboveTarget;
+  // The first second whose engine torque exceeds the full-load torque, 0 for
+  // none; the run stops there.
+  std::int32_t torqueAboveFullLoad = 0;
+};
+
+// The trace check of a cycle's final trace, seconds 1..Seconds.
+TraceCheck checkTrace(const DriveCycle& cycle, const ModeTrace& trace);
+
+// The counts every tool reports for a cycle, each by its one definition
+// (eval/definitions.h).
+struct CycleCounts {
+  std::int32_t behindTarget = 0;  // seconds behind the target
+  std::int32_t lackOfTorque = 0;  // seconds with the lack-of-torque caution
+  std::int32_t outsideMap = 0;    // seconds outside the measured fuel map
+  double worstDeficit = 0.0;      // km/h, the largest shortfall of a second behind
+  std::int32_t worstDeficitSecond = 0;
+};
+
 // The motion of one cycle: the gears and what the vehicle solver made of
 // them, with the records it made it from. The solver sees nothing else of a
 // vehicle, so a vehicle whose drivetrain records and gears are the same bit
@@ -66,6 +89,19 @@ struct CycleMotion {
   bool outsideKnown = false;
   MapReach reach;  // with outsideKnown
   std::int32_t outsideMap = 0;
+  // Once the cycle ran to its end with its counts: the trace check and the
+  // counts behind the target and of the lack-of-torque caution (`behind`,
+  // its outsideMap unused), which follow from the motion alone.
+  bool checked = false;
+  TraceCheck check;
+  CycleCounts behind;
+  // URBAN, once it ran to its end: the seconds idle stop has the engine off
+  // with the settings below, which follow from the real speeds alone.
+  bool engineOffKnown = false;
+  std::int32_t idleStopWait = 0;
+  std::int32_t startIdleStopTime = 0;
+  std::int32_t engineStartTiming = 0;
+  std::vector<std::int32_t> engineOff;
 };
 
 // Whether the vehicle solver sees v as it saw the vehicle of `motion`: the
@@ -86,6 +122,11 @@ struct EvaluateOptions {
   // Keep each cycle's motion (CycleEvaluation::motion) for evaluations of
   // further vehicles that move alike.
   bool keepMotion = false;
+  // Fill the whole trace and the events of every cycle. A caller that reads
+  // only the figures, counts and stop sets false: a cycle that takes an
+  // earlier motion with its fuel rates' source, trace check and counts then
+  // leaves to that motion what is the same (CycleEvaluation::lean).
+  bool traces = true;
   // A cycle's motion from an earlier evaluation: taken instead of
   // simulating when the vehicle moves alike (movesAlike) and its gears are
   // the same, its fuel rates too where the fuel inputs are the same; ignored
@@ -129,29 +170,6 @@ struct RunStop {
   std::optional<FatalStop> failure;
 };
 
-// The trace check of a finished cycle.
-struct TraceCheck {
-  // Seconds whose real speed exceeds the target by more than the speed
-  // tolerance, in order; the run goes on.
-  std::vector<std::int32_t> aboveTarget;
-  // The first second whose engine torque exceeds the full-load torque, 0 for
-  // none; the run stops there.
-  std::int32_t torqueAboveFullLoad = 0;
-};
-
-// The trace check of a cycle's final trace, seconds 1..Seconds.
-TraceCheck checkTrace(const DriveCycle& cycle, const ModeTrace& trace);
-
-// The counts every tool reports for a cycle, each by its one definition
-// (eval/definitions.h).
-struct CycleCounts {
-  std::int32_t behindTarget = 0;  // seconds behind the target
-  std::int32_t lackOfTorque = 0;  // seconds with the lack-of-torque caution
-  std::int32_t outsideMap = 0;    // seconds outside the measured fuel map
-  double worstDeficit = 0.0;      // km/h, the largest shortfall of a second behind
-  std::int32_t worstDeficitSecond = 0;
-};
-
 struct CycleEvaluation {
   CycleId id = CycleId::Urban;
   DriveCycle cycle;  // the cycle as driven: targets and gradients
@@ -166,6 +184,10 @@ struct CycleEvaluation {
   CycleCounts counts;  // once the whole cycle is simulated
   // With keepMotion, once the cycle is simulated (also when it stopped).
   std::shared_ptr<const CycleMotion> motion;
+  // Without EvaluateOptions::traces, set where the cycle took `motion`: the
+  // trace then holds Shift and FC (after idle stop) alone, and Vreal, Ne
+  // (before idle stop), Te, N_norm, T_norm and the events are the motion's.
+  bool lean = false;
 };
 
 struct Evaluation {

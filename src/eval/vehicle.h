@@ -26,4 +26,14 @@ struct LoadedVehicle {
 // that does not read throws FatalStop with the reader's own message.
 void loadVehicle(LoadedVehicle& v, const InputFiles& files = {});
 
+// loadVehicle in two parts. The drivetrain: the specification, transmission
+// and engine files and the derived data (settings, vehicle, engine, gearbox).
+void loadDrivetrain(LoadedVehicle& v, const InputFiles& files = {});
+// Then the engine's measured data: both torque curves, the fuel map and its
+// grid. The grid follows from the fuel map and the motoring curve alone: where
+// both are those of `earlier` (a vehicle loaded before) to the last bit, its
+// grid is taken.
+void loadEngineData(LoadedVehicle& v, const InputFiles& files = {},
+                    const LoadedVehicle* earlier = nullptr);
+
 }  // namespace hdfe

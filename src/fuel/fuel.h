@@ -49,20 +49,42 @@ void CALCFC(ModeTrace& trace, const DriveCycle& cycle, const TorqueCurve& motori
 // fuel cut, or the grid cell that holds the operating point. The case of a
 // second follows from its gear, engine speed and torque, the idle speed and
 // the motoring curve; the cell from the grid's two axes alone. Every fuel
-// grid on the same axes then takes only the interpolation's arithmetic, and
-// a run of seconds at one operating point (a steady stretch of the
-// highway) takes it once.
+// grid on the same axes then takes only the interpolation's arithmetic: the
+// torque columns along speed once for each engine speed the cycle dwells at,
+// the cubic along torque once for each run of seconds at one operating point
+// (a steady stretch of the highway).
 struct FuelRatePlan {
   enum class Case : std::uint8_t { Idle, Cut, Map };
   struct Second {
     Case kind = Case::Idle;
-    // Right ends (counted from 1) of the grid intervals that hold the
-    // engine speed and the torque, with Case::Map on a grid of at least
-    // two points on each axis.
-    std::int32_t speedEnd = 0;
+    // With Case::Map on a grid of at least two points on each axis: the
+    // operating point (an index into `points`).
+    std::int32_t point = 0;
+  };
+  // One torque column along engine speed at an engine speed `dx` above the
+  // left end of the speed interval that holds it, `width` wide; `cell` is
+  // the index into FuelGrid::Fuel of the column's value at that left end.
+  struct ColumnValue {
+    double dx = 0.0;
+    double width = 0.0;
+    std::int32_t cell = 0;
+  };
+  // One operating point: the cubic along torque at `dx` above the left end
+  // of the torque interval whose right end (counted from 1) is `torqueEnd`,
+  // from the values of the columns `firstColumn`.. (counted from 1; at most
+  // four: the interval's ends and their neighbours) at its engine speed,
+  // indices into `columns`.
+  struct Point {
+    double dx = 0.0;
     std::int32_t torqueEnd = 0;
+    std::int32_t firstColumn = 0;
+    std::int32_t columnCount = 0;
+    std::int32_t values[4] = {};
   };
   std::vector<Second> seconds;  // 1..n, entry 0 unused
+  std::vector<ColumnValue> columns;
+  std::vector<Point> points;
+  std::int32_t firstMapSecond = 0;  // the first second on the map; 0 for none
   std::vector<double> speedAxis;
   std::vector<double> torqueAxis;
 };
@@ -78,7 +100,8 @@ bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid);
 
 // Fills trace.FC[1..n] as CALCFC fills it, to the last bit and with the same
 // failure after the same seconds, for the trace the plan was made from and a
-// grid that fits it.
+// grid that fits it. The plan holds what it needs of that trace: `trace`
+// may hold FC alone.
 void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid);
 

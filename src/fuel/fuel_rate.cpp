@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,8 @@
 
 namespace hdfe {
 namespace {
+
+using namespace hermite_detail;
 
 // The arrays a caller hands in must hold what their counts promise; anything
 // else is a programming error, not a property of the input files.
@@ -132,45 +135,71 @@ FuelRatePlan::Case caseOf(std::int32_t shift, double ne, double te,
   return FuelRatePlan::Case::Map;
 }
 
-// The grid at the seconds of a plan. Successive seconds at the same engine
-// speed share the column values, the same operating point shares the rate:
-// each is the very double computed afresh, as the interpolation depends on
-// nothing else.
-class PlannedInterpolation {
+// The second stage at operating points of one grid, with the torque axis's
+// own share of the arithmetic worked out once: the widths of its intervals
+// and the weights of the derivative formula at each of its points, each the
+// very double hermiteDerivative and hermiteCubic compute from the axis, so
+// that an operating point takes only the arithmetic of its column values.
+// The axis must have passed the checks (at least two points, increasing).
+class TorqueStage {
  public:
-  explicit PlannedInterpolation(const FuelGrid& grid)
-      : grid_(grid), computedAt_(static_cast<std::size_t>(grid.TorqueCount), 0) {
-    work_.atSpeed.assign(static_cast<std::size_t>(grid.TorqueCount), 0.0);
+  explicit TorqueStage(const FuelGrid& grid)
+      : ny_(grid.TorqueCount),
+        width_(static_cast<std::size_t>(ny_) + 1, 0.0),
+        weights_(static_cast<std::size_t>(ny_) + 1) {
+    const double* torque = grid.Torque.data();
+    for (std::int32_t j = 2; j <= ny_; ++j) width_[j] = torque[j - 1] - torque[j - 2];
+    if (ny_ == 2) return;  // the straight line takes no weights
+    for (std::int32_t i = 1; i <= ny_; ++i) {
+      const std::int32_t centre = i == 1 ? 2 : (i == ny_ ? ny_ - 1 : i);
+      const double h1 = width_[centre];
+      const double h2 = width_[centre + 1];
+      const double hs = h1 + h2;
+      Weights& w = weights_[i];
+      if (i == 1) {
+        w = {(h1 + hs) / hs, -h1 / hs};
+      } else if (i == ny_) {
+        w = {-h2 / hs, (h2 + hs) / hs};
+      } else {
+        w = {(hs + h1) / (3.0 * hs), (hs + h2) / (3.0 * hs)};
+      }
+    }
   }
 
-  double at(const FuelRatePlan::Second& s, double ne, double te) {
-    if (!work_.ready) prepare(grid_, work_);
-    if (!speed_ || *speed_ != bitsOf(ne)) {
-      speed_ = bitsOf(ne);
-      torque_.reset();
-      ++generation_;  // no column value holds for this speed yet
-    } else if (torque_ && *torque_ == bitsOf(te)) {
-      return rate_;
-    }
-    for (std::int32_t k = firstColumn(s.torqueEnd); k <= lastColumn(grid_, s.torqueEnd); ++k) {
-      const auto column = static_cast<std::size_t>(k - 1);
-      if (computedAt_[column] == generation_) continue;
-      work_.atSpeed[column] = columnAt(grid_, work_, s.speedEnd, k, ne);
-      computedAt_[column] = generation_;
-    }
-    torque_ = bitsOf(te);
-    rate_ = noNegativeRate(alongTorque(grid_, work_, s.torqueEnd, te));
-    return rate_;
+  // The rate at the torque `dx` above the left end of the interval whose
+  // right end is `it`, from the column values values[k - 1] of the columns
+  // the interval needs.
+  double at(const double* values, std::int32_t it, double dx) const {
+    const double d1 = derivative(values, it - 1);
+    const double d2 = derivative(values, it);
+    return valueAt(cubicOf(width_[it], values[it - 2], values[it - 1], d1, d2), dx);
   }
 
  private:
-  const FuelGrid& grid_;
-  Workspace work_;
-  std::vector<std::uint64_t> computedAt_;  // per column: the speed its value is for
-  std::uint64_t generation_ = 0;
-  std::optional<std::uint64_t> speed_;   // the bits of the last engine speed
-  std::optional<std::uint64_t> torque_;  // and torque, with rate_ their rate
-  double rate_ = 0.0;
+  struct Weights {
+    double first = 0.0;
+    double second = 0.0;
+  };
+
+  // hermiteDerivative at point i (counted from 1).
+  double derivative(const double* values, std::int32_t i) const {
+    const auto slope = [&](std::int32_t j) { return (values[j - 1] - values[j - 2]) / width_[j]; };
+    if (ny_ == 2) return slope(2);
+    const std::int32_t centre = i == 1 ? 2 : (i == ny_ ? ny_ - 1 : i);
+    const double m1 = slope(centre);
+    const double m2 = slope(centre + 1);
+    const Weights& w = weights_[i];
+    if (i == 1) return limitEndDerivative(w.first * m1 + w.second * m2, m1, m2);
+    if (i == ny_) return limitEndDerivative(w.first * m1 + w.second * m2, m2, m1);
+    if (signProduct(m1, m2) <= 0) return 0.0;
+    const double mmax = std::max(std::fabs(m1), std::fabs(m2));
+    const double mmin = std::min(std::fabs(m1), std::fabs(m2));
+    return mmin / (w.first * (m1 / mmax) + w.second * (m2 / mmax));
+  }
+
+  std::int32_t ny_;
+  std::vector<double> width_;     // width_[j]: the interval ending at point j, j = 2..ny
+  std::vector<Weights> weights_;  // by point, 1..ny
 };
 
 }  // namespace
@@ -211,14 +240,50 @@ FuelRatePlan planFuelRates(const ModeTrace& trace, const DriveCycle& cycle,
   // A grid with fewer than two points on an axis holds no interval: its
   // first second on the map stops the run before any cell is used.
   const bool cells = grid.SpeedCount >= 2 && grid.TorqueCount >= 2;
+  // The columns already planned at the engine speed of the last point on the
+  // map, by column: their index into plan.columns, valid for `speedRun`.
+  std::vector<std::int32_t> columnIndex(static_cast<std::size_t>(std::max(grid.TorqueCount, 0)), 0);
+  std::vector<std::uint64_t> columnRun(columnIndex.size(), 0);
+  std::uint64_t speedRun = 0;
+  std::optional<std::uint64_t> lastNe;
+  std::optional<std::uint64_t> lastTe;
   for (std::int32_t i = 1; i <= cycle.Seconds; ++i) {
     FuelRatePlan::Second& s = plan.seconds[static_cast<std::size_t>(i)];
     const double ne = trace.Ne[i];
     const double te = trace.Te[i];
     s.kind = caseOf(trace.Shift[i], ne, te, motoring_curve, engine);
-    if (s.kind != FuelRatePlan::Case::Map || !cells) continue;
-    s.speedEnd = hermiteInterval(grid.SpeedCount, grid.Speed.data(), ne);
-    s.torqueEnd = hermiteInterval(grid.TorqueCount, grid.Torque.data(), te);
+    if (s.kind != FuelRatePlan::Case::Map) continue;
+    if (plan.firstMapSecond == 0) plan.firstMapSecond = i;
+    if (!cells) continue;
+    // Each double below is the one computed afresh at this second, as the
+    // interpolation depends on nothing else: a second at the last operating
+    // point takes its rate, one at the last engine speed its column values.
+    if (lastNe == bitsOf(ne) && lastTe == bitsOf(te)) {
+      s.point = static_cast<std::int32_t>(plan.points.size()) - 1;
+      continue;
+    }
+    if (lastNe != bitsOf(ne)) ++speedRun;
+    lastNe = bitsOf(ne);
+    lastTe = bitsOf(te);
+    const std::int32_t is = hermiteInterval(grid.SpeedCount, grid.Speed.data(), ne);
+    FuelRatePlan::Point point;
+    point.torqueEnd = hermiteInterval(grid.TorqueCount, grid.Torque.data(), te);
+    point.dx = te - grid.Torque[static_cast<std::size_t>(point.torqueEnd - 2)];
+    point.firstColumn = firstColumn(point.torqueEnd);
+    for (std::int32_t k = point.firstColumn; k <= lastColumn(grid, point.torqueEnd); ++k) {
+      const auto column = static_cast<std::size_t>(k - 1);
+      if (columnRun[column] != speedRun) {
+        columnIndex[column] = static_cast<std::int32_t>(plan.columns.size());
+        columnRun[column] = speedRun;
+        // As hermiteCubic takes the interval and the point.
+        const double left = grid.Speed[static_cast<std::size_t>(is - 2)];
+        plan.columns.push_back({ne - left, grid.Speed[static_cast<std::size_t>(is - 1)] - left,
+                                (k - 1) * grid.SpeedCount + is - 2});
+      }
+      point.values[point.columnCount++] = columnIndex[column];
+    }
+    s.point = static_cast<std::int32_t>(plan.points.size());
+    plan.points.push_back(point);
   }
   return plan;
 }
@@ -231,24 +296,53 @@ bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid) {
 
 void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid) {
-  assertShapes(trace, cycle, grid);
+  // The plan stands for the trace's engine speeds and torques: only its
+  // fuel rates are read or written.
+  assert(trace.FC.size() > static_cast<std::size_t>(std::max(cycle.Seconds, 0)) &&
+         "mode trace shorter than its drive cycle");
   assert(fitsPlan(plan, grid) && plan.seconds.size() > static_cast<std::size_t>(cycle.Seconds) &&
          "fuel grid or trace other than planned");
-  PlannedInterpolation interpolation(grid);
-  for (std::int32_t i = 1; i <= cycle.Seconds; ++i) {
+  const auto rateOf = [&](std::int32_t i, const double* rates) {
     const FuelRatePlan::Second& s = plan.seconds[static_cast<std::size_t>(i)];
     switch (s.kind) {
       case FuelRatePlan::Case::Idle:
-        trace.FC[i] = grid.IdleFuel;
-        break;
+        return grid.IdleFuel;
       case FuelRatePlan::Case::Cut:
-        trace.FC[i] = 0.0;
-        break;
+        return 0.0;
       case FuelRatePlan::Case::Map:
-        trace.FC[i] = interpolation.at(s, trace.Ne[i], trace.Te[i]);
         break;
     }
+    return rates[static_cast<std::size_t>(s.point)];
+  };
+  const std::int32_t firstMap = plan.firstMapSecond == 0 ? cycle.Seconds + 1 : plan.firstMapSecond;
+  for (std::int32_t i = 1; i < firstMap; ++i) trace.FC[i] = rateOf(i, nullptr);
+  if (firstMap > cycle.Seconds) return;
+  // The first second on the map needs the grid: a degenerate one stops the
+  // run there, the seconds before it filled.
+  Workspace work;
+  prepare(grid, work);
+  // Every entry is written before it is read.
+  const auto values = std::make_unique_for_overwrite<double[]>(plan.columns.size());
+  const double* fuel = grid.Fuel.data();
+  const double* derivs = work.speedDerivs.data();
+  for (std::size_t j = 0; j < plan.columns.size(); ++j) {
+    const FuelRatePlan::ColumnValue& c = plan.columns[j];
+    const auto cell = static_cast<std::size_t>(c.cell);
+    values[j] =
+        valueAt(cubicOf(c.width, fuel[cell], fuel[cell + 1], derivs[cell], derivs[cell + 1]), c.dx);
   }
+  const TorqueStage torque(grid);
+  work.atSpeed.assign(static_cast<std::size_t>(grid.TorqueCount), 0.0);
+  const auto rates = std::make_unique_for_overwrite<double[]>(plan.points.size());
+  for (std::size_t j = 0; j < plan.points.size(); ++j) {
+    const FuelRatePlan::Point& p = plan.points[j];
+    for (std::int32_t k = 0; k < p.columnCount; ++k) {
+      work.atSpeed[static_cast<std::size_t>(p.firstColumn - 1 + k)] =
+          values[static_cast<std::size_t>(p.values[k])];
+    }
+    rates[j] = noNegativeRate(torque.at(work.atSpeed.data(), p.torqueEnd, p.dx));
+  }
+  for (std::int32_t i = firstMap; i <= cycle.Seconds; ++i) trace.FC[i] = rateOf(i, rates.get());
 }
 
 }  // namespace hdfe

@@ -16,13 +16,10 @@
 #include "fuel/fuel.h"
 
 namespace hdfe {
-namespace {
 
-// Sign product: 0 when either factor is zero, +1 for equal signs, -1 otherwise.
-int signProduct(double a, double b) {
-  if (a == 0.0 || b == 0.0) return 0;
-  return std::signbit(a) == std::signbit(b) ? 1 : -1;
-}
+using namespace hermite_detail;
+
+namespace {
 
 // True when every abscissa lies strictly above its predecessor; written as a
 // negated comparison so that a NaN abscissa fails too.
@@ -37,57 +34,6 @@ bool strictlyIncreasing(std::int32_t npts, const double* xs) {
 std::ptrdiff_t at(std::int32_t i, std::int32_t stride) {
   return static_cast<std::ptrdiff_t>(i - 1) * static_cast<std::ptrdiff_t>(stride);
 }
-
-// The non-centred three-point formula at an end of the data, made
-// shape-preserving: zeroed when it points against the end interval's slope,
-// limited to three times that slope when the data turn in between.
-double limitEndDerivative(double d, double endSlope, double otherSlope) {
-  if (signProduct(d, endSlope) <= 0) return 0.0;
-  if (signProduct(endSlope, otherSlope) < 0 && std::fabs(d) > std::fabs(3.0 * endSlope)) {
-    return 3.0 * endSlope;
-  }
-  return d;
-}
-
-// The limited three-point formula at the first point, from the first two
-// intervals (widths h1, h2, slopes m1, m2).
-double firstDerivative(double h1, double h2, double m1, double m2) {
-  const double hs = h1 + h2;
-  return limitEndDerivative(((h1 + hs) / hs) * m1 + (-h1 / hs) * m2, m1, m2);
-}
-
-// The same at the last point, from the last two intervals.
-double lastDerivative(double h1, double h2, double m1, double m2) {
-  const double hs = h1 + h2;
-  return limitEndDerivative((-h2 / hs) * m1 + ((h2 + hs) / hs) * m2, m2, m1);
-}
-
-// An interior point: zero where the data turn or run flat on one side,
-// otherwise Brodlie's weighted harmonic mean of the two slopes.
-double interiorDerivative(double h1, double h2, double m1, double m2) {
-  if (signProduct(m1, m2) <= 0) return 0.0;
-  const double hs = h1 + h2;
-  const double w1 = (hs + h1) / (3.0 * hs);
-  const double w2 = (hs + h2) / (3.0 * hs);
-  const double mmax = std::max(std::fabs(m1), std::fabs(m2));
-  const double mmin = std::min(std::fabs(m1), std::fabs(m2));
-  return mmin / (w1 * (m1 / mmax) + w2 * (m2 / mmax));
-}
-
-// The coefficients of one interval's cubic in powers of the distance from
-// its left end.
-struct Cubic {
-  double f1, d1, c2, c3;
-};
-
-Cubic cubicOf(double h, double f1, double f2, double d1, double d2) {
-  const double s = (f2 - f1) / h;
-  const double e1 = (d1 - s) / h;
-  const double e2 = (d2 - s) / h;
-  return {f1, d1, -(e1 + e1 + e2), (e1 + e2) / h};
-}
-
-double valueAt(const Cubic& c, double x) { return ((c.c3 * x + c.c2) * x + c.d1) * x + c.f1; }
 
 struct IntervalCounts {
   std::int32_t left = 0;   // points left of the interval
@@ -137,26 +83,6 @@ std::int32_t hermiteInterval(std::int32_t npts, const double* xs, double x) {
   const double* interiorEnd = xs + (npts - 1);
   const double* above = std::upper_bound(xs + 1, interiorEnd, x);
   return static_cast<std::int32_t>(above - xs) + 1;
-}
-
-double hermiteDerivative(std::int32_t npts, const double* xs, const double* values,
-                         std::int32_t i) {
-  auto x = [&](std::int32_t k) { return xs[k - 1]; };
-  auto f = [&](std::int32_t k) { return values[k - 1]; };
-  if (npts == 2) return (f(2) - f(1)) / (x(2) - x(1));  // the straight line
-  // The window of three points DPCHIM uses for point i.
-  const std::int32_t centre = i == 1 ? 2 : (i == npts ? npts - 1 : i);
-  const double h1 = x(centre) - x(centre - 1);
-  const double m1 = (f(centre) - f(centre - 1)) / h1;
-  const double h2 = x(centre + 1) - x(centre);
-  const double m2 = (f(centre + 1) - f(centre)) / h2;
-  if (i == 1) return firstDerivative(h1, h2, m1, m2);
-  if (i == npts) return lastDerivative(h1, h2, m1, m2);
-  return interiorDerivative(h1, h2, m1, m2);
-}
-
-double hermiteCubic(double x1, double x2, double f1, double f2, double d1, double d2, double x) {
-  return valueAt(cubicOf(x2 - x1, f1, f2, d1, d2), x - x1);
 }
 
 void DPCHIM(std::int32_t npts, const double* xs, const double* values, double* derivs,

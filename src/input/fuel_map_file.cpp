@@ -179,14 +179,14 @@ void READFMAP(std::istream& in, const std::string& name, FuelMap& map) {
 
 void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(fileName);
-  // The layer that holds the text also holds the map it reads as, if given.
+  // The first layer that holds the file gives the map as read where it holds
+  // one.
   for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
-    if (!layer->texts.contains(name)) continue;
     if (const auto read = layer->fuelMaps.find(name); read != layer->fuelMaps.end()) {
       map = read->second;
       return;
     }
-    break;
+    if (layer->texts.contains(name)) break;
   }
   map.Count = 0;
   const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::FuelMap);

@@ -18,12 +18,16 @@ namespace hdfe {
 struct InputFiles {
   // File name as the run uses it (trailing blanks dropped) -> the file's bytes.
   std::map<std::string, std::string, std::less<>> texts;
-  // Fuel maps already read: the map a held text of the same name reads as,
-  // given by the tool that rendered that text from the map (every number as
-  // the shortest text that reads back as the same double, the points in the
-  // reader's order, every rate one the reader takes), so that reading it
-  // again is skipped. Any other text of the name is read.
+  // Fuel maps and torque curves already read, by file name: a layer that
+  // holds one stands for the file of that name as its reader would read it,
+  // so that reading it again is skipped; a layer may hold it beside the text
+  // it reads from or alone. Given only by a tool that read the record from
+  // the layer's text, or rendered a text that reads back as it (every number
+  // as the shortest text that reads back as the same double, the points in
+  // the reader's order, every value one the reader takes). A layer that
+  // holds only the text has it read.
   std::map<std::string, FuelMap, std::less<>> fuelMaps;
+  std::map<std::string, TorqueCurve, std::less<>> torqueCurves;
   const InputFiles* common = nullptr;
   // The folder, with its final separator, that names written inside the
   // input files are taken in; empty: the working directory (hdfe's rule).

@@ -97,6 +97,15 @@ void READTORQUE(std::istream& in, const std::string& name, TorqueCurve& curve) {
 
 void READTORQUE(const std::string& fileName, TorqueCurve& curve, const InputFiles& files) {
   const std::string name = trimTrailingBlanks(fileName);
+  // The first layer that holds the file gives the curve as read where it
+  // holds one.
+  for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
+    if (const auto read = layer->torqueCurves.find(name); read != layer->torqueCurves.end()) {
+      curve = read->second;
+      return;
+    }
+    if (layer->texts.contains(name)) break;
+  }
   curve.Count = 0;
   const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::TorqueCurve);
   if (!in)

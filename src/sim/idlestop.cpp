@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "sim/solver.h"
@@ -12,10 +13,10 @@ constexpr std::int64_t kInitialStandstillEnd = 25;
 
 // standstillCount[k]: the number of standstill seconds (speed exactly 0) among
 // seconds 1..k, so any window can be judged without rescanning it.
-std::vector<std::int64_t> countStandstill(const ModeTrace& trace, std::int64_t n) {
+std::vector<std::int64_t> countStandstill(const std::vector<double>& Vreal, std::int64_t n) {
   std::vector<std::int64_t> count(static_cast<std::size_t>(n) + 1, 0);
   for (std::int64_t k = 1; k <= n; ++k) {
-    count[k] = count[k - 1] + (trace.Vreal[k] == 0.0 ? 1 : 0);
+    count[k] = count[k - 1] + (Vreal[k] == 0.0 ? 1 : 0);
   }
   return count;
 }
@@ -36,21 +37,23 @@ bool standsStill(const std::vector<std::int64_t>& count, std::int64_t n, std::in
 // The engine is stopped in a standstill second once the vehicle has stood
 // still for the wait time W, and is restarted L seconds before moving off. In
 // the cycle's initial standstill the engine is stopped after S seconds instead.
-void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::int32_t S,
-              std::int32_t L) {
+std::vector<std::int32_t> engineOffSeconds(const std::vector<double>& Vreal,
+                                           const DriveCycle& cycle, std::int32_t W, std::int32_t S,
+                                           std::int32_t L) {
+  std::vector<std::int32_t> off;
   const std::int64_t n = cycle.Seconds;
-  if (n < 1) return;
+  if (n < 1) return off;
   // Window arithmetic in 64 bits: hand-edited times may lie anywhere in the
   // 32-bit range, and i + L or i - W must not overflow.
   const std::int64_t wait = W;
   const std::int64_t startAfter = S;
   const std::int64_t lead = L;
-  const std::vector<std::int64_t> count = countStandstill(trace, n);
+  const std::vector<std::int64_t> count = countStandstill(Vreal, n);
   std::vector<char> engineOff(static_cast<std::size_t>(std::max(n, kInitialStandstillEnd)) + 1, 0);
 
   if (n >= kInitialStandstillEnd) {
     for (std::int64_t i = kInitialStandstillEnd; i <= n; ++i) {
-      if (trace.Vreal[i] != 0.0) continue;
+      if (Vreal[i] != 0.0) continue;
       const bool staysAtRest = standsStill(count, n, i, std::min(i + lead, n));
       const bool hasWaited = standsStill(count, n, std::max<std::int64_t>(i - wait, 1), i);
       engineOff[i] = staysAtRest && hasWaited;
@@ -64,7 +67,14 @@ void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::in
   }
 
   for (std::int64_t i = 1; i <= n; ++i) {
-    if (!engineOff[i]) continue;
+    if (engineOff[i]) off.push_back(static_cast<std::int32_t>(i));
+  }
+  return off;
+}
+
+void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::int32_t S,
+              std::int32_t L) {
+  for (const std::int32_t i : engineOffSeconds(trace.Vreal, cycle, W, S, L)) {
     trace.FC[i] = 0.0;
     trace.Ne[i] = 0.0;
   }

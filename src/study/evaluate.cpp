@@ -46,6 +46,41 @@ CycleSchedule scheduleOf(const DriveCycle& cycle, const std::string& scheduleFil
 
 CycleCounts countsOf(const CycleEvaluation& c) { return c.simulated ? c.counts : CycleCounts{}; }
 
+// Whether a variant's own layer of files holds a text the drivetrain readers
+// of a vehicle with these settings read: the specification, transmission,
+// engine and shift parameter files.
+bool holdsDrivetrainText(const InputFiles& files, const RunSettings& s) {
+  for (const std::string* name :
+       {&s.InputName, &s.TransmissionFile, &s.EngineFile, &s.ShiftParamFile}) {
+    if (files.texts.contains(trimTrailingBlanks(*name))) return true;
+  }
+  return false;
+}
+
+// Loads the variant's vehicle; its drivetrain records are those of the last
+// vehicle the thread loaded where both read them from the same held texts.
+void loadVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
+                 MotionCache* motions) {
+  run.settings.InputName = specName;
+  const LoadedVehicle* earlier =
+      motions != nullptr && motions->loaded ? &*motions->loaded : nullptr;
+  if (earlier != nullptr && motions->heldDrivetrain && motions->held == files.common &&
+      earlier->settings.InputName == specName && !holdsDrivetrainText(files, earlier->settings)) {
+    run.settings = earlier->settings;
+    run.vehicle = earlier->vehicle;
+    run.engine = earlier->engine;
+    run.gearbox = earlier->gearbox;
+  } else {
+    loadDrivetrain(run, files);
+  }
+  loadEngineData(run, files, earlier);
+  if (motions != nullptr) {
+    motions->loaded = static_cast<const LoadedVehicle&>(run);
+    motions->heldDrivetrain = !holdsDrivetrainText(files, run.settings);
+    motions->held = files.common;
+  }
+}
+
 }  // namespace
 
 KnownSchedules readKnownSchedules(const BaseFiles& base) {
@@ -68,17 +103,17 @@ KnownSchedules readKnownSchedules(const BaseFiles& base) {
 
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known,
-                              Evaluation* kept, MotionCache* motions) {
+                              Evaluation* kept, MotionCache* motions, bool traces) {
   VariantResult result;
   try {
-    run.settings.InputName = specName;
-    loadVehicle(run, files);
+    loadVariant(run, specName, files, motions);
     result.limits = motions != nullptr && motions->urban && movesAlike(*motions->urban, run)
                         ? motions->limits
                         : drivetrainLimits(run.vehicle, run.engine, run.gearbox, run.fullLoad);
     const RunSettings& settings = run.settings;
     EvaluateOptions options;
     options.files = &files;
+    options.traces = traces;
     if (motions != nullptr) {
       options.keepMotion = true;
       options.urbanMotion = motions->urban;

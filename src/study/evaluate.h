@@ -70,6 +70,14 @@ struct MotionCache {
   // Those of the vehicle of `urban`: the limits follow from the very
   // records the solver sees.
   DrivetrainLimits limits;
+  // The last vehicle the thread loaded, its grid for a variant with the same
+  // fuel map and motoring curve. `heldDrivetrain`: its drivetrain records
+  // were read from the texts of the layer `held` alone (its own layer held
+  // none of the files their readers read), so a variant that reads them the
+  // same way takes them.
+  std::optional<LoadedVehicle> loaded;
+  bool heldDrivetrain = false;
+  const InputFiles* held = nullptr;
 };
 
 // Loads the vehicle of the specification `specName`, with `files` standing
@@ -79,10 +87,12 @@ struct MotionCache {
 // itself (its events, trace checks and stop) once the vehicle loaded; the
 // traces of a complete evaluation are moved into `run`. The motion is taken
 // from `motions` where it is the variant's, which then holds the variant's
-// motion.
+// motion. Without `traces`, for a result alone, a cycle that takes the motion
+// may leave the traces in `run` and `kept` to it (CycleEvaluation::lean).
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known = nullptr,
-                              Evaluation* kept = nullptr, MotionCache* motions = nullptr);
+                              Evaluation* kept = nullptr, MotionCache* motions = nullptr,
+                              bool traces = true);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.

@@ -1,5 +1,6 @@
 #include "study/file_values.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <iterator>
@@ -228,11 +229,27 @@ double scaleOf(const Assignment& changes, std::string_view key) {
                                  " would change the one file " + name + " in two ways"});
 }
 
+// Whether a file the variant reads other than its fuel map has the map's name
+// `fuelMap`.
+bool namedTwice(const std::string& fuelMap, const FileValues& spec, const FileValues& engine,
+                const BaseFiles& base) {
+  const std::string* others[] = {&base.specName,
+                                 &engineFileName(spec),
+                                 &transmissionFileName(spec),
+                                 &textAt(spec, "urban_schedule"),
+                                 &textAt(spec, "highway_schedule"),
+                                 &textAt(spec, "shift_parameter_file"),
+                                 &textAt(engine, "full_load_file"),
+                                 &textAt(engine, "motoring_file")};
+  return std::any_of(std::begin(others), std::end(others),
+                     [&](const std::string* name) { return trimTrailingBlanks(*name) == fuelMap; });
+}
+
 // The fuel map and torque curve files of the variant's engine, rendered again
 // where a curve key changes them. A file that does not read is left to its
 // reader.
-void addCurveFiles(const FileValues& engine, const Assignment& changes, const BaseFiles& base,
-                   InputFiles& texts) {
+void addCurveFiles(const FileValues& spec, const FileValues& engine, const Assignment& changes,
+                   const BaseFiles& base, ChangedMaps maps, InputFiles& texts) {
   const InputFiles& held = base.held;
   if (!changesFile(KeyFile::Curves, changes)) return;
   const std::string fuelMap = trimTrailingBlanks(textAt(engine, "fuel_map_file"));
@@ -252,20 +269,19 @@ void addCurveFiles(const FileValues& engine, const Assignment& changes, const Ba
   sources.common = &held;
   try {
     if (mapChanged) {
-      const auto read = base.heldMaps.find(fuelMap);
       FuelMap map;
-      if (read != base.heldMaps.end()) {
-        map = read->second;
-      } else {
-        READFMAP(fuelMap, map, sources);
-      }
+      READFMAP(fuelMap, map, sources);
       if (const Value* idle = changeOf(changes, "idle_fuel"))
         map.IdleFuel = std::get<double>(*idle);
       scaleFuelRates(map, scaleOf(changes, "fuel_map_scale"));
-      texts.texts[fuelMap] = renderFuelMap(map);
       // The text reads back as this very map where the reader takes every
-      // rate; a rate it refuses is left for it to report.
-      if (readsBackAsRendered(map)) texts.fuelMaps[fuelMap] = std::move(map);
+      // rate; a rate it refuses is left for it to report. Given as read, the
+      // map needs no text unless another of the variant's files has its name.
+      const bool asRead = readsBackAsRendered(map);
+      if (!asRead || maps == ChangedMaps::WithTexts || namedTwice(fuelMap, spec, engine, base)) {
+        texts.texts[fuelMap] = renderFuelMap(map);
+      }
+      if (asRead) texts.fuelMaps[fuelMap] = std::move(map);
     }
     const std::pair<const std::string*, double> curves[] = {{&fullLoad, fullScale},
                                                             {&motoring, motoringScale}};
@@ -307,8 +323,22 @@ double readHeldMap(const std::string& fileName, BaseFiles& base) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   const double idle = map.IdleFuel;
-  if (base.held.texts.contains(name)) base.heldMaps.emplace(name, std::move(map));
+  if (base.held.texts.contains(name)) base.held.fuelMaps.emplace(name, std::move(map));
   return idle;
+}
+
+// Reads a torque curve the study holds the text of once, for every variant
+// that keeps it; one that does not read is left to its reader.
+void holdCurve(const std::string& fileName, InputFiles& held) {
+  const std::string name = trimTrailingBlanks(fileName);
+  if (!held.texts.contains(name) || held.torqueCurves.contains(name)) return;
+  TorqueCurve curve;
+  try {
+    READTORQUE(name, curve, held);
+  } catch (const FatalStop&) {
+    return;
+  }
+  held.torqueCurves.emplace(name, std::move(curve));
 }
 
 }  // namespace
@@ -347,11 +377,13 @@ BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source) {
   holdNamed(base.engine, "fuel_map_file", InputKind::FuelMap, base.held);
   holdNamed(base.engine, "full_load_file", InputKind::TorqueCurve, base.held);
   holdNamed(base.engine, "motoring_file", InputKind::TorqueCurve, base.held);
+  holdCurve(textAt(base.engine, "full_load_file"), base.held);
+  holdCurve(textAt(base.engine, "motoring_file"), base.held);
   base.curves = {1.0, 1.0, 1.0, readHeldMap(textAt(base.engine, "fuel_map_file"), base)};
   return base;
 }
 
-InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
+InputFiles variantFiles(const BaseFiles& base, const Assignment& changes, ChangedMaps maps) {
   InputFiles texts;
   texts.common = &base.held;
   FileValues spec = base.spec;
@@ -365,7 +397,7 @@ InputFiles variantFiles(const BaseFiles& base, const Assignment& changes) {
   if (changesFile(KeyFile::Curves, changes) &&
       namedFileValues(KeyFile::Engine, base.engineName, base.engine, engineFileName(spec), changes,
                       texts, engine)) {
-    addCurveFiles(engine, changes, base, texts);
+    addCurveFiles(spec, engine, changes, base, maps, texts);
   }
   return texts;
 }

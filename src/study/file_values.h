@@ -44,11 +44,10 @@ struct BaseFiles {
   FileValues transmission;
   // The curve keys' base values: every scale 1, the fuel map's idle fuel.
   FileValues curves;
+  // With the fuel map and the torque curves of the base's engine as their
+  // readers read them: a variant that keeps one, or scales the map, starts
+  // from it rather than reading the same text again.
   InputFiles held;
-  // The held fuel maps as their reader read them, by the name they are held
-  // under: a variant that scales one starts from it rather than reading the
-  // same text again.
-  std::map<std::string, FuelMap, std::less<>> heldMaps;
 };
 
 // Reads the three files of a vehicle that loads (checked before); throws
@@ -56,6 +55,12 @@ struct BaseFiles {
 // `source` gives them: its texts, else from disk in its folder, which `held`
 // keeps for the variants.
 BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source = nullptr);
+
+// What a variant's files hold of a fuel map it changes: its text, with the
+// map as read where the text reads back as it (for files to be written or
+// read by any reader), or the map as read alone where it reads back and no
+// other file of the variant has its name (for evaluating the variant).
+enum class ChangedMaps { WithTexts, AsRead };
 
 // The files a variant changes: the specification when a specification value
 // changes, the engine or transmission file it names when one of their values
@@ -66,7 +71,8 @@ BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source = 
 // left to its reader. A scale of two different values on one file (the
 // full-load and the motoring curve in one file) throws FatalStop. The result
 // refers to `base.held`.
-InputFiles variantFiles(const BaseFiles& base, const Assignment& changes);
+InputFiles variantFiles(const BaseFiles& base, const Assignment& changes,
+                        ChangedMaps maps = ChangedMaps::WithTexts);
 
 // The value of each key as the variant uses it: its change, or else the value
 // its files hold (the base's, or those of another engine or transmission file

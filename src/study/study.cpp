@@ -86,8 +86,11 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   VariantResult result;
   bool writing = false;
   try {
-    result = evaluateVariant(run, base.specName, variantFiles(base, variant.changes),
-                             options.schedules, known, &kept, motions);
+    // The traces are read only for the results files and the audits.
+    const bool traces = options.resultsFolder.has_value() || options.keepAudits;
+    result = evaluateVariant(run, base.specName,
+                             variantFiles(base, variant.changes, ChangedMaps::AsRead),
+                             options.schedules, known, &kept, motions, traces);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;

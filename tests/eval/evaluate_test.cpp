@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -253,6 +257,124 @@ TEST(Evaluate, MotionOfAVehicleThatMovesAlike) {
   EXPECT_NE(regeared.urban.motion, first.urban.motion);
   otherGears.urbanMotion = nullptr;
   expectSameEvaluation(regeared, evaluate(base, otherGears));
+}
+
+// The bits of a double, every NaN alike.
+std::uint64_t bitsOf(double x) {
+  return std::isnan(x) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(x);
+}
+
+// Everything a caller that does not read the traces reads of an evaluation:
+// the same to the last bit as the plain evaluation's. A cycle that took its
+// motion without its trace has the plain trace in the motion (Ne before idle
+// stop) and its own FC.
+void expectSameResult(const Evaluation& a, const Evaluation& plain) {
+  for (auto [x, y] : {std::pair{&a.urban, &plain.urban}, std::pair{&a.highway, &plain.highway}}) {
+    SCOPED_TRACE(x->cycle.Name);
+    ASSERT_EQ(x->simulated, y->simulated);
+    EXPECT_EQ(bitsOf(x->startSpeed), bitsOf(y->startSpeed));
+    EXPECT_EQ(x->check.aboveTarget, y->check.aboveTarget);
+    EXPECT_EQ(x->check.torqueAboveFullLoad, y->check.torqueAboveFullLoad);
+    EXPECT_EQ(x->counts.behindTarget, y->counts.behindTarget);
+    EXPECT_EQ(x->counts.lackOfTorque, y->counts.lackOfTorque);
+    EXPECT_EQ(x->counts.outsideMap, y->counts.outsideMap);
+    EXPECT_EQ(bitsOf(x->counts.worstDeficit), bitsOf(y->counts.worstDeficit));
+    EXPECT_EQ(x->counts.worstDeficitSecond, y->counts.worstDeficitSecond);
+    if (!x->simulated) continue;
+    EXPECT_EQ(x->trace.Shift, y->trace.Shift);
+    EXPECT_EQ(x->trace.FC, y->trace.FC);
+    const ModeTrace& motion = x->lean ? x->motion->trace : x->trace;
+    EXPECT_EQ(motion.Vreal, y->trace.Vreal);
+    EXPECT_EQ(motion.Te, y->trace.Te);
+    EXPECT_EQ(motion.T_norm, y->trace.T_norm);
+    EXPECT_EQ(x->lean ? x->motion->events : x->events, y->events);
+    if (!x->lean) {
+      EXPECT_EQ(x->trace.Ne, y->trace.Ne);
+    }
+  }
+  EXPECT_EQ(a.stop.has_value(), plain.stop.has_value());
+  if (a.stop && plain.stop) {
+    EXPECT_EQ(describeStop(*a.stop), describeStop(*plain.stop));
+  }
+  const std::pair<const ModeFigures*, const ModeFigures*> figures[] = {
+      {&a.urbanFigures, &plain.urbanFigures},
+      {&a.midTownFigures, &plain.midTownFigures},
+      {&a.highwayFigures, &plain.highwayFigures}};
+  for (const auto& [x, y] : figures) {
+    EXPECT_EQ(bitsOf(x->FuelEconomy), bitsOf(y->FuelEconomy));
+    EXPECT_EQ(bitsOf(x->AveSpeed), bitsOf(y->AveSpeed));
+  }
+  EXPECT_EQ(bitsOf(a.derived.AverageFC), bitsOf(plain.derived.AverageFC));
+  EXPECT_EQ(bitsOf(a.derived.UrbanKf), bitsOf(plain.derived.UrbanKf));
+  EXPECT_EQ(bitsOf(a.derived.HighwayKf), bitsOf(plain.derived.HighwayKf));
+  EXPECT_EQ(bitsOf(a.derived.MidTownTransient), bitsOf(plain.derived.MidTownTransient));
+}
+
+// A chain of random variants, each evaluated with the motion the last one
+// kept, as a study's thread does, with and without the traces: the result is
+// always the plain evaluation's (the oracle). Most variants change only what
+// cannot move the vehicle (fuel grid, idle fuel, Kf, idle stop settings),
+// so they take the motion, some without their traces; a few change the
+// motoring curve, the map's reach, the grid's axes or the vehicle, which
+// takes the other routes or a motion of its own.
+TEST(Evaluate, VariantsThatTakeAMotionGiveThePlainEvaluation) {
+  for (const char* name : {"t5-truck", "tt2-tractor"}) {
+    SCOPED_TRACE(name);
+    Example example(name);
+    const LoadedVehicle base = example.load();
+    std::mt19937 random(7);
+    const auto uniform = [&](double lo, double hi) {
+      return std::uniform_real_distribution<>(lo, hi)(random);
+    };
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    const auto pick = [&](std::initializer_list<std::int32_t> values) {
+      return values
+          .begin()[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random)];
+    };
+    for (const bool traces : {false, true}) {
+      SCOPED_TRACE(traces ? "with traces" : "without traces");
+      std::shared_ptr<const CycleMotion> urban;
+      std::shared_ptr<const CycleMotion> highway;
+      int lean = 0;
+      for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        LoadedVehicle v = base;
+        if (chance(0.6)) {
+          const double scale = uniform(0.9, 1.1);
+          for (double& fuel : v.grid.Fuel) fuel *= scale;
+        }
+        if (chance(0.3)) v.grid.IdleFuel = uniform(0.5, 3.0);
+        if (chance(0.3)) v.settings.Kf1 = uniform(0.9, 1.1);
+        if (chance(0.4)) {
+          v.settings.IdleStopWait = pick({0, 1, 3, 999});
+          v.settings.StartIdleStopTime = pick({0, 5, 999});
+          v.settings.EngineStartTiming = pick({0, 1, 2});
+        }
+        if (chance(0.08)) v.motoring.Torque[2] -= 5.0;
+        if (chance(0.08)) {
+          for (double& torque : v.fuelMap.Torque) torque *= 0.8;
+        }
+        if (chance(0.08)) v.grid.Torque[5] += 1.0;
+        if (chance(0.08)) v.vehicle.Wtest += 100.0;
+        EvaluateOptions options;
+        options.keepMotion = true;
+        options.traces = traces;
+        options.urbanMotion = urban;
+        options.highwayMotion = highway;
+        const Evaluation e = evaluate(v, options);
+        expectSameResult(e, evaluate(v));
+        if (traces) expectSameEvaluation(e, evaluate(v));
+        lean += e.urban.lean + e.highway.lean;
+        if (e.urban.motion) urban = e.urban.motion;
+        if (e.highway.motion) highway = e.highway.motion;
+      }
+      if (traces) {
+        EXPECT_EQ(lean, 0);
+      } else {
+        EXPECT_GT(lean, 20);
+      }
+    }
+  }
 }
 
 // One cycle alone: HIGHWAY without URBAN has its figures but no AVERAGE.

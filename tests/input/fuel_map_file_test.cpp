@@ -52,8 +52,9 @@ TEST(ReadFmap, PointsAreOrderedBySpeedThenTorqueWithTheirFuelRates) {
             (Points{{800, 50, 3.25}, {800, 100, 5.5}, {1200, 100, 9.0}, {1200, 300, 21.0}}));
 }
 
-// A map given with its text is taken as read, from the layer that holds the
-// text; a text without a map, also one above a layer that has both, is read.
+// A map given is taken as read, from the first layer that holds the file,
+// with its text or alone; a text without a map, also one above a layer that
+// has both, is read.
 TEST(ReadFmap, AMapGivenWithItsTextIsTakenAsRead) {
   const std::string text = "a\nb\n600 0 0.5\n800 50 1.1\n";
   FuelMap given;
@@ -79,11 +80,10 @@ TEST(ReadFmap, AMapGivenWithItsTextIsTakenAsRead) {
 
   InputFiles mapAlone;
   mapAlone.fuelMaps["fmap.txt"] = given;
-  ScratchDir dir;
-  mapAlone.folder = dir.path().string() + "/";
-  const std::vector<std::string> lines = stopLines([&] { READFMAP("fmap.txt", map, mapAlone); });
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines[0].find("Cannot open map data file [ fmap.txt ]"), std::string::npos);
+  mapAlone.common = &variant;
+  READFMAP("fmap.txt", map, mapAlone);
+  EXPECT_EQ(pointsOf(map), pointsOf(given));
+  EXPECT_EQ(map.IdleFuel, 0.75);
 }
 
 TEST(ReadFmap, EveryRunOfEqualSpeedIsSortedByTorque) {

@@ -112,5 +112,33 @@ TEST(ReadTorque, MissingFileAndFewerThanTwoHeaderLines) {
             std::vector<std::string>{testing::unguardedLine(oneLine, ReadStatus::EndOfFile)});
 }
 
+// A curve given is taken as read, from the first layer that holds the file,
+// with its text or alone; a layer above it that holds only a text has that
+// text read.
+TEST(ReadTorque, ACurveGivenIsTakenAsRead) {
+  TorqueCurve given;
+  given.Count = 1;
+  given.Speed = {0.0, 900.0};
+  given.Torque = {0.0, 700.0};
+  InputFiles common;
+  common.texts["full.txt"] = "a\nb\n800 600\n1200 1000\n";
+  common.torqueCurves["full.txt"] = given;
+  InputFiles variant;
+  variant.common = &common;
+  TorqueCurve curve;
+  READTORQUE("full.txt  ", curve, variant);
+  EXPECT_EQ(pointsOf(curve), pointsOf(given));
+
+  variant.texts["full.txt"] = "a\nb\n700 500\n900 650\n";
+  READTORQUE("full.txt", curve, variant);
+  EXPECT_EQ(pointsOf(curve), (CurvePoints{{700, 500}, {900, 650}}));
+
+  InputFiles curveAlone;
+  curveAlone.torqueCurves["full.txt"] = given;
+  curveAlone.common = &variant;
+  READTORQUE("full.txt", curve, curveAlone);
+  EXPECT_EQ(pointsOf(curve), pointsOf(given));
+}
+
 }  // namespace
 }  // namespace hdfe

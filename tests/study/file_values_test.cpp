@@ -13,6 +13,8 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -144,9 +146,9 @@ TEST(CurveFiles, MapsThatReadBackAsRenderedAreTheReadersMaps) {
   }
 }
 
-Assignment changesOf(std::initializer_list<const char*> options) {
+Assignment changesOf(std::initializer_list<std::string> options) {
   Assignment changes;
-  for (const char* option : options) {
+  for (const std::string& option : options) {
     const VaryAxis axis = parseVary(option);
     changes.emplace_back(axis.key, axis.values.front());
   }
@@ -154,7 +156,8 @@ Assignment changesOf(std::initializer_list<const char*> options) {
 }
 
 // The variant's files give a scaled map with its text, a refused scale its
-// text alone: its reader reports it.
+// text alone: its reader reports it. For evaluating, the scaled map stands
+// alone, unless another file the variant reads has its name.
 TEST(VariantFiles, AScaledMapComesWithItsText) {
   const BaseFiles base = readBaseFiles(
       (std::filesystem::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt").string());
@@ -165,6 +168,20 @@ TEST(VariantFiles, AScaledMapComesWithItsText) {
   EXPECT_EQ(scaled.texts.at(name), renderFuelMap(map));
   EXPECT_TRUE(variantFiles(base, changesOf({"fuel_map_scale=-1"})).fuelMaps.empty());
   EXPECT_TRUE(variantFiles(base, changesOf({"kf1=0.9"})).fuelMaps.empty());
+
+  const InputFiles asRead =
+      variantFiles(base, changesOf({"fuel_map_scale=1.07"}), ChangedMaps::AsRead);
+  ASSERT_EQ(asRead.fuelMaps.size(), 1u);
+  EXPECT_TRUE(asRead.texts.empty());
+  EXPECT_EQ(renderFuelMap(asRead.fuelMaps.at(name)), scaled.texts.at(name));
+  const InputFiles refused =
+      variantFiles(base, changesOf({"fuel_map_scale=-1"}), ChangedMaps::AsRead);
+  EXPECT_TRUE(refused.fuelMaps.empty());
+  EXPECT_TRUE(refused.texts.contains(name));
+  const InputFiles namedTwice = variantFiles(
+      base, changesOf({"transmission_file=" + name, "fuel_map_scale=1.07"}), ChangedMaps::AsRead);
+  EXPECT_EQ(namedTwice.fuelMaps.size(), 1u);
+  EXPECT_EQ(namedTwice.texts.at(name), scaled.texts.at(name));
 }
 
 TEST(VariantFiles, OnlyChangedFilesAndTheEngineTheVariantNames) {
@@ -250,6 +267,81 @@ TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
     EXPECT_EQ(after.urban.FuelEconomy, before.urban.FuelEconomy);
     EXPECT_EQ(after.highway.FuelEconomy, before.highway.FuelEconomy);
   }
+}
+
+// The bits of a double, every NaN alike.
+std::uint64_t resultBits(double x) {
+  return std::isnan(x) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(x);
+}
+
+// A random chain of variants evaluated as a study's thread evaluates them
+// (the scaled map as read, the known schedules, the motion and the vehicle
+// of the variant before, no traces) gives each variant the result of the
+// plain route: its files rendered as texts and evaluated alone (the oracle).
+// Most variants change only what cannot move the vehicle; some change the
+// specification, the engine file, the motoring or full-load curve or the
+// final ratio, so the chain also takes the drivetrain records, the grid or
+// the motion of the variant before where they are not its own.
+TEST(VariantFiles, AThreadsChainOfVariantsGivesThePlainResults) {
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::WorkingDirectory inside(scratch.path());
+  testing::writeFile("engine2.txt", "fuelmap.txt\nfullload.txt\nmotoring.txt\n650\n2750\n3100\n");
+  const BaseFiles base = readBaseFiles("spec.txt");
+  const KnownSchedules known = readKnownSchedules(base);
+  std::mt19937 random(11);
+  const auto pick = [&](const std::vector<std::string>& options) {
+    return options[std::uniform_int_distribution<std::size_t>(0, options.size() - 1)(random)];
+  };
+  const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  MotionCache motions;
+  for (int k = 0; k < 60; ++k) {
+    std::vector<std::string> options;
+    if (chance(0.6)) options.push_back(pick({"fuel_map_scale=0.97", "fuel_map_scale=1.04"}));
+    if (chance(0.3)) options.push_back(pick({"idle_fuel=1.1", "idle_fuel=2.3"}));
+    if (chance(0.3)) options.push_back(pick({"kf1=0.96", "kf2=1.05"}));
+    if (chance(0.2)) options.push_back(pick({"idle_stop=1", "idle_stop_wait=3"}));
+    if (chance(0.1)) options.push_back("motoring_scale=1.1");
+    if (chance(0.1)) options.push_back("full_load_scale=0.9");
+    if (chance(0.1)) options.push_back("final_ratio=5.1");
+    if (chance(0.1)) options.push_back("engine_file=engine2.txt");
+    Assignment changes;
+    for (const std::string& option : options) {
+      const VaryAxis axis = parseVary(option);
+      changes.emplace_back(axis.key, axis.values.front());
+    }
+    std::string what;
+    for (const std::string& option : options) what += option + " ";
+    SCOPED_TRACE(what);
+    VehicleRun plainRun;
+    const VariantResult plain =
+        evaluateVariant(plainRun, "spec.txt", variantFiles(base, changes), ScheduleSource::Files);
+    VehicleRun run;
+    const VariantResult chained =
+        evaluateVariant(run, "spec.txt", variantFiles(base, changes, ChangedMaps::AsRead),
+                        ScheduleSource::Files, &known, nullptr, &motions, false);
+    ASSERT_EQ(chained.complete, plain.complete);
+    EXPECT_EQ(chained.message, plain.message);
+    const double numbers[][2] = {{chained.urban.FuelEconomy, plain.urban.FuelEconomy},
+                                 {chained.urban.AveSpeed, plain.urban.AveSpeed},
+                                 {chained.midTown.FuelEconomy, plain.midTown.FuelEconomy},
+                                 {chained.highway.FuelEconomy, plain.highway.FuelEconomy},
+                                 {chained.derived.UrbanKf, plain.derived.UrbanKf},
+                                 {chained.derived.HighwayKf, plain.derived.HighwayKf},
+                                 {chained.derived.AverageFC, plain.derived.AverageFC},
+                                 {chained.urbanCounts.worstDeficit, plain.urbanCounts.worstDeficit},
+                                 {chained.limits.gradeability, plain.limits.gradeability},
+                                 {chained.limits.topSpeed, plain.limits.topSpeed},
+                                 {chained.limits.engineSpeedAt80, plain.limits.engineSpeedAt80}};
+    for (const auto& [x, y] : numbers) EXPECT_EQ(resultBits(x), resultBits(y));
+    for (auto [x, y] : {std::pair{&chained.urbanCounts, &plain.urbanCounts},
+                        std::pair{&chained.highwayCounts, &plain.highwayCounts}}) {
+      EXPECT_EQ(x->behindTarget, y->behindTarget);
+      EXPECT_EQ(x->lackOfTorque, y->lackOfTorque);
+      EXPECT_EQ(x->outsideMap, y->outsideMap);
+    }
+  }
+  EXPECT_TRUE(motions.loaded.has_value());
 }
 
 TEST(KnownSchedules, VariantsGetTheGearsTheirScheduleFilesGive) {
