@@ -66,14 +66,15 @@ function(hdfe_layer folder)
   hdfe_instrument_for_fuzzing(hdfe_${folder})
 endfunction()
 
-# hdfe_light_optimisation(<target>): a layer above the evaluation (the input
-# check, the study, the optimiser, the report pages, the command lines, the
-# Python bindings) compiles at -Og in the plain build, in about 40 % less
-# time; the evaluation itself (readers, solver, fuel rates, figures, results
-# file, gear schedule rule) stays at -O2, so a study of the plain build runs
-# only about 1 to 3 % more instructions. Release builds (the packages, the
-# Windows build, the measurements) keep -O2 throughout. The doubles are the
-# same at any level: every level keeps -ffp-contract=off and IEEE arithmetic.
+# hdfe_light_optimisation(<target>): a layer above the evaluation (the
+# study, the optimiser, the report pages, the command lines, the Python
+# bindings) compiles at -Og in the plain build, in about 40 % less time; the
+# evaluation itself (readers, solver, fuel rates, figures, results file, gear
+# schedule rule) and the input check, which the tests run thousands of times,
+# stay at -O2, so a study of the plain build runs only about 1 to 3 % more
+# instructions. Release builds (the packages, the Windows build, the
+# measurements) keep -O2 throughout. The doubles are the same at any level:
+# every level keeps -ffp-contract=off and IEEE arithmetic.
 function(hdfe_light_optimisation target)
   if(HDFE_PLAIN_BUILD)
     target_compile_options(${target} PRIVATE -Og)
