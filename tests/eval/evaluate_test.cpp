@@ -24,7 +24,8 @@
 namespace hdfe {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using hdfe::testing::bitsOf;
+using hdfe::testing::kNaN;
 
 TEST(Definitions, SpeedToleranceIsTheSinglePrecisionHundredthBothWays) {
   struct Case {
@@ -259,11 +260,6 @@ TEST(Evaluate, MotionOfAVehicleThatMovesAlike) {
   expectSameEvaluation(regeared, evaluate(base, otherGears));
 }
 
-// The bits of a double, every NaN alike.
-std::uint64_t bitsOf(double x) {
-  return std::isnan(x) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(x);
-}
-
 // Everything a caller that does not read the traces reads of an evaluation:
 // the same to the last bit as the plain evaluation's. A cycle that took its
 // motion without its trace has the plain trace in the motion (Ne before idle
@@ -390,7 +386,7 @@ TEST(Evaluate, OneCycleAlone) {
   EXPECT_EQ(highway.derived.AverageFC, 0.0);
 }
 
-struct StopCase {
+struct EvaluationStopCase {
   const char* what;
   std::string urbanSchedule;  // the schedule file's text; empty: the example's
   StopKind kind;
@@ -408,13 +404,13 @@ std::string scheduleOf(std::int32_t seconds, std::int32_t gear) {
 // Every stop is data: no console is read, nothing is thrown, and the cycle
 // after it is not simulated.
 TEST(Evaluate, StopsAreDataWithTheirSecondAndGear) {
-  const StopCase cases[] = {
+  const EvaluationStopCase cases[] = {
       {"no gear while moving", scheduleOf(1830, 0), StopKind::MissingGear, 26},
       {"a gear the gearbox lacks", scheduleOf(1830, 9), StopKind::UnknownGear, 26},
       {"first gear all the way", scheduleOf(1830, 1), StopKind::EngineOverrun, -1},
       {"a schedule that does not read", "time\tgear\r\n1\tx\r\n", StopKind::ScheduleRefused, 0},
   };
-  for (const StopCase& c : cases) {
+  for (const EvaluationStopCase& c : cases) {
     SCOPED_TRACE(c.what);
     Example example("t5-truck");
     example.scratch.write("urban_shift.txt", c.urbanSchedule);

@@ -9,10 +9,13 @@
 #include <limits>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace hdfe {
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using hdfe::testing::kInfinity;
+
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ModeFigures, SumsSpeedsAndFuelInSecondOrder) {

@@ -24,6 +24,8 @@
 namespace hdfe {
 namespace {
 
+using hdfe::testing::bitsOf;
+
 // The reference: the interpolation as the routines define it, with nothing
 // skipped (the derivatives along speed estimated afresh every second).
 double referenceGrid(const FuelGrid& grid, double ne, double te) {
@@ -69,13 +71,6 @@ void referenceCalcfc(ModeTrace& trace, const DriveCycle& cycle, const TorqueCurv
       trace.FC[i] = fuel <= 0.0 ? 0.0 : fuel;
     }
   }
-}
-
-// The bits of a double; every NaN alike, since which NaN an operation on two
-// NaNs passes on depends on the order the compiler puts its operands in (and
-// every NaN is written the same way).
-std::uint64_t bitsOf(double value) {
-  return std::isnan(value) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(value);
 }
 
 struct Outcome {

@@ -48,12 +48,12 @@ EngineSpec engineIdlingAt(double nidle) {
   return engine;
 }
 
-struct Second {
+struct PlannedSecond {
   std::int32_t shift;
   double ne, te;
 };
 
-std::vector<double> fuelRates(const std::vector<Second>& seconds, const FuelGrid& grid,
+std::vector<double> fuelRates(const std::vector<PlannedSecond>& seconds, const FuelGrid& grid,
                               const EngineSpec& engine,
                               const TorqueCurve& motoring = kFallingMotoring) {
   const auto n = static_cast<std::int32_t>(seconds.size());
@@ -95,7 +95,7 @@ TEST(FuelRate, RulesApplyInOrder) {
   const double justAbove = std::nextafter(tm, 0.0);
   struct Case {
     const char* what;
-    Second second;
+    PlannedSecond second;
     double expected;
   };
   const std::vector<Case> cases = {
@@ -113,7 +113,7 @@ TEST(FuelRate, RulesApplyInOrder) {
   };
   // The grid holds fuel at the motoring curve: a cut there is the rule's.
   ASSERT_GT(readGridAfresh(grid, 1234.5, tm), 0.5);
-  std::vector<Second> seconds;
+  std::vector<PlannedSecond> seconds;
   for (const Case& c : cases) seconds.push_back(c.second);
   const std::vector<double> fc = fuelRates(seconds, grid, engine);
   for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -163,7 +163,7 @@ TEST(FuelRate, DerivativesEstimatedOnceGiveTheSameFiguresAsEverySecond) {
   FuelGrid grid;
   FCGRID(grid, map, motoring);
 
-  std::vector<Second> seconds;
+  std::vector<PlannedSecond> seconds;
   for (int i = 0; i < 300; ++i) {
     seconds.push_back({1 + i % 7, 650.0 + 5.3 * i, -50.0 + std::fmod(37.1 * i, 1700.0)});
   }
@@ -208,14 +208,14 @@ TEST(FuelRate, DegenerateGridFailsOnlyWhenASecondNeedsIt) {
       {"speed axis", flatSpeed, {speedMessage, "ierr =           -3", stopLine}},
       {"torque axis", flatTorque, {torqueMessage, "ierr =           -3", stopLine}},
   };
-  const std::vector<Second> withoutGrid = {
+  const std::vector<PlannedSecond> withoutGrid = {
       {0, 1500, 800}, {3, 700, 0}, {3, 1200, -100}, {0, 900, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // No second reaches the grid: the rules alone decide.
     EXPECT_EQ(fuelRates(withoutGrid, c.grid, engineIdlingAt(700.0)),
               (std::vector<double>{1.25, 1.25, 0.0, 1.25}));
-    std::vector<Second> withGrid = withoutGrid;
+    std::vector<PlannedSecond> withGrid = withoutGrid;
     withGrid.push_back({3, 1200, 600});
     try {
       fuelRates(withGrid, c.grid, engineIdlingAt(700.0));

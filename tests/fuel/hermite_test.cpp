@@ -15,11 +15,13 @@
 
 #include "base/failure.h"
 #include "fuel/fuel.h"
+#include "support/test_support.h"
 
 namespace hdfe {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using hdfe::testing::kNaN;
+
 constexpr double kUntouched = 99.0;
 
 struct Derivatives {
@@ -33,15 +35,15 @@ Derivatives derivatives(const std::vector<double>& xs, const std::vector<double>
   return r;
 }
 
-struct Evaluation {
+struct HermiteValues {
   std::vector<double> f;
   std::int32_t ierr = 0;
 };
 
-Evaluation evaluate(const std::vector<double>& xs, const std::vector<double>& f,
-                    const std::vector<double>& d, const std::vector<double>& xe,
-                    bool skip_checks = true) {
-  Evaluation r{std::vector<double>(xe.size(), kNaN), 12345};
+HermiteValues evaluateHermite(const std::vector<double>& xs, const std::vector<double>& f,
+                              const std::vector<double>& d, const std::vector<double>& xe,
+                              bool skip_checks = true) {
+  HermiteValues r{std::vector<double>(xe.size(), kNaN), 12345};
   DPCHFE(static_cast<std::int32_t>(xs.size()), xs.data(), f.data(), d.data(), 1, skip_checks,
          static_cast<std::int32_t>(xe.size()), xe.data(), r.f.data(), r.ierr);
   return r;
@@ -52,7 +54,7 @@ Evaluation evaluate(const std::vector<double>& xs, const std::vector<double>& f,
 std::vector<double> evaluateOneByOne(const std::vector<double>& xs, const std::vector<double>& f,
                                      const std::vector<double>& d, const std::vector<double>& xe) {
   std::vector<double> out;
-  for (double x : xe) out.push_back(evaluate(xs, f, d, {x}).f[0]);
+  for (double x : xe) out.push_back(evaluateHermite(xs, f, d, {x}).f[0]);
   return out;
 }
 
@@ -90,7 +92,7 @@ TEST(HermiteDerivatives, FlatStretchStaysFlat) {
   const std::vector<double> xs = {0, 1, 2, 3};
   const std::vector<double> f = {0, 1, 1, 2};
   const Derivatives r = derivatives(xs, f);
-  const Evaluation e = evaluate(xs, f, r.d, {1.0, 1.25, 1.5, 1.75});
+  const HermiteValues e = evaluateHermite(xs, f, r.d, {1.0, 1.25, 1.5, 1.75});
   EXPECT_EQ(e.f, (std::vector<double>{1, 1, 1, 1}));
 }
 
@@ -170,14 +172,14 @@ TEST(HermiteEvaluation, ZeroWidthIntervalIsAnInconsistency) {
   const std::vector<double> xs = {0, 1, 1};
   const std::vector<double> f = {0, 1, 2};
   const std::vector<double> d = {1, 1, 1};
-  EXPECT_EQ(evaluate(xs, f, d, {1.5}).ierr, -5);
+  EXPECT_EQ(evaluateHermite(xs, f, d, {1.5}).ierr, -5);
 }
 
 TEST(HermiteEvaluation, TwoPointsGiveTheStraightLine) {
   const std::vector<double> xs = {1, 3};
   const std::vector<double> f = {2, 6};
   const Derivatives r = derivatives(xs, f);
-  const Evaluation e = evaluate(xs, f, r.d, {0, 1, 2, 3, 5});
+  const HermiteValues e = evaluateHermite(xs, f, r.d, {0, 1, 2, 3, 5});
   EXPECT_EQ(e.ierr, 2);  // 0 and 5 lie outside
   EXPECT_EQ(e.f, (std::vector<double>{0, 2, 4, 6, 10}));
 }
@@ -186,7 +188,7 @@ TEST(HermiteEvaluation, DataAbscissaeReturnTheData) {
   const std::vector<double> xs = {0, 0.7, 3.1, 4.3};
   const std::vector<double> f = {1.3, 2.9, 5.7, 6.1};
   const Derivatives r = derivatives(xs, f);
-  const Evaluation e = evaluate(xs, f, r.d, xs);
+  const HermiteValues e = evaluateHermite(xs, f, r.d, xs);
   EXPECT_EQ(e.ierr, 0);  // the last abscissa belongs to the last interval
   // A point at an abscissa is x = 0 in the interval to its right: exact.
   EXPECT_EQ(e.f[0], f[0]);
@@ -204,7 +206,7 @@ TEST(HermiteEvaluation, CountsExtrapolatedPointsAndFillsThemAll) {
   xe.push_back(3.5);
   xe.push_back(4);
   ASSERT_EQ(xe.size(), 20u);
-  const Evaluation e = evaluate(xs, f, r.d, xe);
+  const HermiteValues e = evaluateHermite(xs, f, r.d, xe);
   EXPECT_EQ(e.ierr, 5);
   EXPECT_EQ(e.f, evaluateOneByOne(xs, f, r.d, xe));
   for (double v : e.f) EXPECT_TRUE(std::isfinite(v));
@@ -228,7 +230,7 @@ TEST(HermiteEvaluation, OutOfOrderPointsAreEvaluatedInTheirOwnIntervals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Evaluation e = evaluate(xs, f, r.d, c.xe);
+    const HermiteValues e = evaluateHermite(xs, f, r.d, c.xe);
     EXPECT_EQ(e.ierr, c.ierr);
     EXPECT_EQ(e.f, evaluateOneByOne(xs, f, r.d, c.xe));
   }
@@ -239,7 +241,7 @@ TEST(HermiteEvaluation, StridedDataMatchContiguousData) {
   const std::vector<double> f = {3, 1, 1, 4, 2};
   const Derivatives plain = derivatives(xs, f);
   const std::vector<double> xe = {-0.5, 0.3, 1.7, 2.5, 2.9, 4.4, 5.5};
-  const Evaluation plainEval = evaluate(xs, f, plain.d, xe);
+  const HermiteValues plainEval = evaluateHermite(xs, f, plain.d, xe);
 
   // Row 2 of a table of three rows stored with the row index fastest.
   constexpr std::int32_t kRows = 3;
@@ -294,7 +296,7 @@ TEST(HermiteEvaluation, RandomMonotoneDataAgainstTheHermiteBasis) {
     ASSERT_EQ(r.ierr, 0);  // monotone data never turn
 
     // The data are reproduced.
-    const Evaluation atData = evaluate(xs, f, r.d, xs);
+    const HermiteValues atData = evaluateHermite(xs, f, r.d, xs);
     for (int i = 0; i + 1 < n; ++i) EXPECT_EQ(atData.f[i], f[i]);
     EXPECT_NEAR(atData.f[n - 1], f[n - 1], 1e-12);
 
@@ -302,7 +304,7 @@ TEST(HermiteEvaluation, RandomMonotoneDataAgainstTheHermiteBasis) {
     std::vector<double> xe;
     for (int k = 0; k <= 400; ++k) xe.push_back(xs.front() + (xs.back() - xs.front()) * k / 400.0);
     xe.back() = xs.back();
-    const Evaluation dense = evaluate(xs, f, r.d, xe);
+    const HermiteValues dense = evaluateHermite(xs, f, r.d, xe);
     ASSERT_EQ(dense.ierr, 0);
     std::size_t interval = 0;
     for (std::size_t k = 0; k < xe.size(); ++k) {

@@ -18,10 +18,10 @@
 namespace hdfe {
 namespace {
 
-using testing::crlf;
+using hdfe::testing::kInfinity;
+using hdfe::testing::kNaN;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using testing::crlf;
 
 // A cycle of n seconds whose tables the test owns.
 struct SmallCycle {
@@ -134,13 +134,13 @@ TEST(TraceCheck, ScansSecondsOneToN) {
 const std::string kHeader =
     "time(s)\tVtarget(km/h)\tVreal(km/h)\tNe(rpm)\tTe(N-m)\tN_norm(%)\tT_norm(%)\tShift\tFC(l/h)";
 
-struct Second {
+struct TraceSecond {
   double Vtarget, Vreal, Ne, Te, N_norm, T_norm;
   std::int32_t Shift;
   double FC;
 };
 
-void setSecond(SmallCycle& small, std::size_t t, const Second& s) {
+void setSecond(SmallCycle& small, std::size_t t, const TraceSecond& s) {
   small.Vtarget[t] = s.Vtarget;
   small.trace.Vreal[t] = s.Vreal;
   small.trace.Ne[t] = s.Ne;

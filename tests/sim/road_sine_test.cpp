@@ -22,7 +22,7 @@
 namespace hdfe {
 namespace {
 
-std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+std::uint64_t exactBitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // The C library's road sine, as the solver computed it before.
 double libraryRoadSine(double grade) {
@@ -34,19 +34,19 @@ TEST(RoadSine, EveryGradeOfTheBuiltInCyclesGivesTheCLibrarysSine) {
   for (const DriveCycle& cycle : {urbanCycle(), highwayCycle()}) {
     for (std::int32_t i = 0; i <= cycle.Seconds; ++i) {
       const double grade = cycle.Grade[static_cast<std::size_t>(i)];
-      EXPECT_EQ(bitsOf(roadSine(grade)), bitsOf(libraryRoadSine(grade)))
+      EXPECT_EQ(exactBitsOf(roadSine(grade)), exactBitsOf(libraryRoadSine(grade)))
           << cycle.Name << " second " << i << ", grade " << grade;
       // The table made while compiling holds what the computation gives.
       if (grade != 0.0) {
-        EXPECT_EQ(bitsOf(roadSine(grade)), bitsOf(exact::sinOfAtan(grade / 100.0)));
+        EXPECT_EQ(exactBitsOf(roadSine(grade)), exactBitsOf(exact::sinOfAtan(grade / 100.0)));
       }
     }
   }
 }
 
 TEST(RoadSine, ALevelRoadKeepsTheSignOfItsZero) {
-  EXPECT_EQ(bitsOf(roadSine(0.0)), bitsOf(0.0));
-  EXPECT_EQ(bitsOf(roadSine(-0.0)), bitsOf(-0.0));
+  EXPECT_EQ(exactBitsOf(roadSine(0.0)), exactBitsOf(0.0));
+  EXPECT_EQ(exactBitsOf(roadSine(-0.0)), exactBitsOf(-0.0));
 }
 
 // Correctly rounded references: the quadruple-precision value rounded once.
@@ -87,11 +87,11 @@ TEST(RoadSine, IsCorrectlyRoundedAndAgreesWithTheCLibraryWhereverThatIs) {
     int failures = 0;
     for (const double slope : sample.slopes) {
       const double expected = referenceSinOfAtan(slope);
-      const bool exact = bitsOf(exact::atan(slope)) == bitsOf(referenceAtan(slope)) &&
-                         bitsOf(exact::sinOfAtan(slope)) == bitsOf(expected) &&
-                         bitsOf(slopeSine(slope)) == bitsOf(expected);
+      const bool exact = exactBitsOf(exact::atan(slope)) == exactBitsOf(referenceAtan(slope)) &&
+                         exactBitsOf(exact::sinOfAtan(slope)) == exactBitsOf(expected) &&
+                         exactBitsOf(slopeSine(slope)) == exactBitsOf(expected);
       const double library = std::sin(std::atan(slope));
-      if (bitsOf(library) != bitsOf(expected)) ++libraryMisrounded;
+      if (exactBitsOf(library) != exactBitsOf(expected)) ++libraryMisrounded;
       if (!exact && ++failures <= 5) {
         ADD_FAILURE() << sample.what << ": slope " << std::hexfloat << slope << " gives "
                       << exact::sinOfAtan(slope) << ", correctly rounded " << expected;
@@ -111,7 +111,7 @@ TEST(ExactMath, SineOfAnglesUpToARightAngleIsCorrectlyRounded) {
   for (int k = 0; k < 60000; ++k) {
     const double x = angle(random);
     const double expected = static_cast<double>(sinq(static_cast<__float128>(x)));
-    if (bitsOf(exact::sinOfAngle(x)) != bitsOf(expected) && ++failures <= 5) {
+    if (exactBitsOf(exact::sinOfAngle(x)) != exactBitsOf(expected) && ++failures <= 5) {
       ADD_FAILURE() << "sin(" << std::hexfloat << x << ") gives " << exact::sinOfAngle(x)
                     << ", correctly rounded " << expected;
     }
@@ -128,7 +128,7 @@ TEST(ExactMath, EdgeValues) {
   for (const Case& c :
        {Case{0.0, 0.0}, Case{-0.0, -0.0}, Case{1.0, 0.7853981633974483}, Case{1e300, halfPi},
         Case{-1e300, -halfPi}, Case{INFINITY, halfPi}, Case{-INFINITY, -halfPi}}) {
-    EXPECT_EQ(bitsOf(exact::atan(c.slope)), bitsOf(c.atan)) << c.slope;
+    EXPECT_EQ(exactBitsOf(exact::atan(c.slope)), exactBitsOf(c.atan)) << c.slope;
   }
   EXPECT_TRUE(std::isnan(exact::atan(NAN)));
   EXPECT_TRUE(std::isnan(exact::sinOfAtan(NAN)));

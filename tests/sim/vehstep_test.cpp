@@ -223,7 +223,7 @@ TEST(VehstepTest, WarnsFromIteration996AndStopsWhenTheSearchEndsBelowZero) {
   EXPECT_EQ(solver.out.str(), expected);
 }
 
-struct StopCase {
+struct VehstepStopCase {
   const char* what;
   double Vprev, Vt;
   std::int32_t g;
@@ -231,7 +231,7 @@ struct StopCase {
 };
 
 TEST(VehstepTest, StopsOnEngineOverrun) {
-  const StopCase cases[] = {
+  const VehstepStopCase cases[] = {
       {"below the top gear", 24.0, 26.0, 2, false},
       // At the 50 km/h cap 220 N m are needed and 300 are there.
       {"top gear with torque at the cap", 49.0, 51.0, 3, false},
@@ -239,7 +239,7 @@ TEST(VehstepTest, StopsOnEngineOverrun) {
       // 11 km/h, 3300 rpm.
       {"searched speed above Nex", 0.0, 12.0, 1, true},
   };
-  for (const StopCase& c : cases) {
+  for (const VehstepStopCase& c : cases) {
     Solver solver;
     if (c.risingCurve) solver.fullLoad = testing::curveOf({{0.0, 114.0}, {3000.0, 414.0}});
     const std::optional<FatalStop> stop = solver.stop(c.Vprev, c.Vt, c.g);

@@ -2,8 +2,12 @@
 // Helpers shared by the tests: scratch folders, files written byte for byte,
 // and the repository's fixture folder.
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +83,16 @@ std::string shellQuoted(const std::string& text);
 // keeping what it writes on standard output and standard error (redirections
 // inside the script take precedence).
 RunOutput runShellIn(const std::filesystem::path& folder, const std::string& script);
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The bits of a double; every NaN alike, since which NaN an operation on two
+// NaNs passes on depends on the order the compiler puts its operands in (and
+// every NaN is written the same way).
+inline std::uint64_t bitsOf(double value) {
+  return std::isnan(value) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(value);
+}
 
 // The path of a built executable, quoted for the shell.
 std::string quotedTool(const std::string& tool);
