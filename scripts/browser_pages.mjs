@@ -33,16 +33,40 @@ export async function openPage(browser, file) {
 }
 
 // Every series of every plot: its plot, name, the points it declares and the
-// points (line vertices, markers or bars) it draws.
+// points (line vertices, markers or bars) it draws, and whether what it draws
+// lies inside the plot's frame (its clip), or inside the picture where there
+// is no frame.
 export async function plotSeries(page) {
   return page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
     let drawn;
     if (el.tagName === 'polyline') drawn = el.getAttribute('points').trim().split(/\s+/).filter(Boolean).length;
     else if (el.tagName === 'path') drawn = ((el.getAttribute('d') || '').match(/M/g) || []).length;
     else drawn = el.querySelectorAll('rect.bar').length;
-    return { plot: el.closest('svg.plot').dataset.plot, series: el.dataset.series,
-      declared: Number(el.dataset.points), drawn };
+    const svg = el.closest('svg.plot');
+    const clip = svg.querySelector('clipPath rect');
+    const frame = clip ? { x: clip.x.baseVal.value, y: clip.y.baseVal.value, width: clip.width.baseVal.value,
+      height: clip.height.baseVal.value } : svg.viewBox.baseVal;
+    const b = el.getBBox();
+    const visible = b.x >= frame.x - 1 && b.y >= frame.y - 1 && b.x + b.width <= frame.x + frame.width + 1 &&
+      b.y + b.height <= frame.y + frame.height + 1;
+    return { plot: svg.dataset.plot, series: el.dataset.series, declared: Number(el.dataset.points), drawn,
+      visible };
   }));
+}
+
+// The checks every page of many variants passes: each series draws the
+// points it declares, none is empty unless its name is in `mayBeEmpty`, every
+// plot draws something, and with `inFrame` nothing is drawn outside its frame.
+export function checkPlots(name, series, plots, fail, { mayBeEmpty = new Set(), inFrame = false } = {}) {
+  for (const s of series) {
+    const key = `${s.plot}/${s.series}`;
+    if (s.drawn !== s.declared) fail(name, `${key}: ${s.drawn} points drawn, ${s.declared} declared`);
+    if (s.drawn === 0 && !mayBeEmpty.has(s.series)) fail(name, `${key} is empty`);
+    if (inFrame && s.drawn > 0 && !s.visible) fail(name, `${key} is drawn outside its frame`);
+  }
+  for (const p of plots) {
+    if (!series.some((s) => s.plot === p && s.drawn > 0)) fail(name, `plot ${p} draws nothing`);
+  }
 }
 
 export async function plotNames(page) {

@@ -8,7 +8,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  failures, launchBrowser, openPage, plotNames, plotSeries, readTable, screenshot,
+  checkPlots, failures, launchBrowser, openPage, plotNames, plotSeries, readTable, screenshot,
 } from './browser_pages.mjs';
 
 const mayBeEmpty = new Set(['infeasible']);
@@ -21,14 +21,7 @@ for (const argument of process.argv.slice(3)) {
 
   const series = await plotSeries(page);
   const plots = await plotNames(page);
-  for (const s of series) {
-    const key = `${s.plot}/${s.series}`;
-    if (s.drawn !== s.declared) fail(name, `${key}: ${s.drawn} points drawn, ${s.declared} declared`);
-    if (s.drawn === 0 && !mayBeEmpty.has(s.series)) fail(name, `${key} is empty`);
-  }
-  for (const p of plots) {
-    if (!series.some((s) => s.plot === p && s.drawn > 0)) fail(name, `plot ${p} draws nothing`);
-  }
+  checkPlots(name, series, plots, fail, { mayBeEmpty });
 
   const rows = readTable(file.replace(/\.html$/, '.csv'));
   const pareto = plots.includes('front');

@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  failures, launchBrowser, openPage, plotNames, plotSeries, readTable, screenshot,
+  checkPlots, failures, launchBrowser, openPage, plotNames, plotSeries, readTable, screenshot,
 } from './browser_pages.mjs';
 
 // Series that may rightly be empty (nothing infeasible, no front).
@@ -20,33 +20,9 @@ for (const argument of process.argv.slice(3)) {
   const [name, file] = argument.split('=');
   const { page, errors } = await openPage(browser, file);
 
-  const series = await page.$$eval('svg.plot [data-series]', (els) => els.map((el) => {
-    const plot = el.closest('svg.plot').dataset.plot;
-    let drawn;
-    if (el.tagName === 'polyline') drawn = el.getAttribute('points').trim().split(/\s+/).filter(Boolean).length;
-    else if (el.tagName === 'path') drawn = (el.getAttribute('d').match(/M/g) || []).length;
-    else drawn = el.querySelectorAll('rect.bar').length;
-    // What is drawn lies inside the plot's frame (its clip), or inside the
-    // picture where there is no frame: no point falls off its axes.
-    const svg = el.closest('svg.plot');
-    const clip = svg.querySelector('clipPath rect');
-    const frame = clip ? { x: clip.x.baseVal.value, y: clip.y.baseVal.value, width: clip.width.baseVal.value,
-      height: clip.height.baseVal.value } : svg.viewBox.baseVal;
-    const b = el.getBBox();
-    const inside = b.x >= frame.x - 1 && b.y >= frame.y - 1 && b.x + b.width <= frame.x + frame.width + 1 &&
-      b.y + b.height <= frame.y + frame.height + 1;
-    return { plot, series: el.dataset.series, declared: Number(el.dataset.points), drawn, visible: inside };
-  }));
+  const series = await plotSeries(page);
   const plots = await plotNames(page);
-  for (const s of series) {
-    const key = `${s.plot}/${s.series}`;
-    if (s.drawn !== s.declared) fail(name, `${key}: ${s.drawn} points drawn, ${s.declared} declared`);
-    if (s.drawn === 0 && !mayBeEmpty.has(s.series)) fail(name, `${key} is empty`);
-    if (s.drawn > 0 && !s.visible) fail(name, `${key} is drawn outside its frame`);
-  }
-  for (const p of plots) {
-    if (!series.some((s) => s.plot === p && s.drawn > 0)) fail(name, `plot ${p} draws nothing`);
-  }
+  checkPlots(name, series, plots, fail, { mayBeEmpty, inFrame: true });
 
   const rows = readTable(file.replace(/\.html$/, '.csv'));
   const wanted = [];
