@@ -11,11 +11,12 @@
 #include <limits>
 
 #include "analysis/svg_plot.h"
+#include "support/test_support.h"
 
 namespace hdfe {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using hdfe::testing::kNaN;
 
 TEST(ParetoFront, KeepsWhatNothingBeatsInBothByAscendingX) {
   struct Case {

@@ -167,20 +167,27 @@ class RandomCase {
   std::mt19937 random_;
 };
 
+// A grid of random size and axes (empty, a single line, or up to 20 points
+// each way) with the idle rate 1.3 l/h; its fuel rates are left to the case.
+FuelGrid randomAxes(RandomCase& random) {
+  const int counts[] = {0, 1, 2, 3, 4, 5, 20, 20, 20, 20, 20, 20};
+  FuelGrid grid;
+  grid.IdleFuel = 1.3;
+  grid.SpeedCount = counts[random.pick(12)];
+  grid.TorqueCount = counts[random.pick(12)];
+  grid.Speed = random.axis(grid.SpeedCount, 500.0 + random.uniform(0, 200), 100.0);
+  grid.Torque = random.axis(grid.TorqueCount, -250.0 + random.uniform(-50, 50), 110.0);
+  return grid;
+}
+
 TEST(FuelRateReference, SameDoublesAndSameStopsAsTheFullSweep) {
   const TorqueCurve motoring = hdfe::testing::curveOf({{600, -300}, {2400, -450}});
-  const int counts[] = {0, 1, 2, 3, 4, 5, 20, 20, 20, 20, 20, 20};
   int interpolated = 0;
   int stopped = 0;
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     SCOPED_TRACE(seed);
     RandomCase random(seed);
-    FuelGrid grid;
-    grid.IdleFuel = 1.3;
-    grid.SpeedCount = counts[random.pick(12)];
-    grid.TorqueCount = counts[random.pick(12)];
-    grid.Speed = random.axis(grid.SpeedCount, 500.0 + random.uniform(0, 200), 100.0);
-    grid.Torque = random.axis(grid.TorqueCount, -250.0 + random.uniform(-50, 50), 110.0);
+    FuelGrid grid = randomAxes(random);
     for (std::int32_t j = 0; j < grid.TorqueCount; ++j) {
       for (std::int32_t i = 0; i < grid.SpeedCount; ++i) {
         grid.Fuel.push_back(random.fuel(grid.Speed[static_cast<std::size_t>(i)],
@@ -219,18 +226,12 @@ TEST(FuelRateReference, SameDoublesAndSameStopsAsTheFullSweep) {
 // highway stretch does, with idle and fuel-cut seconds in between.
 TEST(FuelRateReference, PlannedRatesAreThoseOfCalcfc) {
   const TorqueCurve motoring = hdfe::testing::curveOf({{600, -300}, {2400, -450}});
-  const int counts[] = {0, 1, 2, 3, 4, 5, 20, 20, 20, 20, 20, 20};
   int repeated = 0;
   int stopped = 0;
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     SCOPED_TRACE(seed);
     RandomCase random(seed);
-    FuelGrid planned;
-    planned.IdleFuel = 1.3;
-    planned.SpeedCount = counts[random.pick(12)];
-    planned.TorqueCount = counts[random.pick(12)];
-    planned.Speed = random.axis(planned.SpeedCount, 500.0 + random.uniform(0, 200), 100.0);
-    planned.Torque = random.axis(planned.TorqueCount, -250.0 + random.uniform(-50, 50), 110.0);
+    FuelGrid planned = randomAxes(random);
     FuelGrid other = planned;
     other.IdleFuel = random.uniform(0.5, 3.0);
     for (std::int32_t j = 0; j < planned.TorqueCount; ++j) {

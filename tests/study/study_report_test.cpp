@@ -33,7 +33,7 @@ using hdfe::testing::runToolIn;
 using hdfe::testing::ScratchDir;
 using hdfe::testing::writeFile;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using hdfe::testing::kNaN;
 
 // A grid of final ratios 4.0 to 4.6 by two Kf1 values whose AVERAGE rises
 // by 0.1 a step of the ratio, with a bump of `bump` at 4.2: the noise a
