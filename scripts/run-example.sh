@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 example=${1:-t5-truck}
+if [ ! -f "examples/$example/spec.txt" ]; then
+  names=$(cd examples && for d in */; do [ -f "$d/spec.txt" ] && printf ' %s' "${d%/}"; done)
+  echo "run-example.sh: there is no example vehicle '$example'; the examples are:$names" >&2
+  exit 1
+fi
 bash scripts/prerequisites.sh
 # The same configuration as scripts/test.sh, so the tests later build on
 # this build rather than redoing it; only hdfe is built here.
