@@ -8,6 +8,10 @@
 # HDFE_WERROR=ON (as CI sets it) makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+  "" | --sanitize) ;;
+  *) echo "test.sh: unknown option '$1'; the one option is --sanitize" >&2; exit 1 ;;
+esac
 bash scripts/prerequisites.sh
 bash scripts/prerequisites.sh --python
 build=build
