@@ -1,6 +1,7 @@
 #include "check/input_files.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "base/output.h"
@@ -56,16 +57,20 @@ void reportExtraValues(const ScannedFile& file, const ScannedLine& line, std::si
           (taken == 1 ? "it is ignored \u2014 write one value per line" : "them is ignored"));
 }
 
-// The values after those a read takes: a decimal comma among the values
-// read, or else numbers that are lost. `fields` names each value taken.
-void reportExtraOrComma(const ScannedFile& file, const ScannedLine& line,
-                        const std::vector<std::string>& fields, Findings& findings) {
-  if (const std::optional<DecimalComma> comma = findDecimalComma(line, fields.size())) {
+// The names of the values a read takes from a line ("the gear"), worked out
+// only when a finding needs them: most lines need none.
+using ItemNames = std::function<std::vector<std::string>()>;
+
+// The values after the `taken` values a read takes: a decimal comma among
+// the values read, or else numbers that are lost.
+void reportExtraOrComma(const ScannedFile& file, const ScannedLine& line, std::size_t taken,
+                        const ItemNames& names, Findings& findings) {
+  if (const std::optional<DecimalComma> comma = findDecimalComma(line, taken)) {
     add(findings, file, locationOf(line, line.tokens[comma->first]), Severity::Warning,
-        "decimal-comma", decimalCommaMessage(line, *comma, fields));
+        "decimal-comma", decimalCommaMessage(line, *comma, names()));
     return;
   }
-  reportExtraValues(file, line, fields.size(), findings);
+  reportExtraValues(file, line, taken, findings);
 }
 
 // A line holding nothing a read can take: only blanks and tabs.
@@ -159,7 +164,8 @@ class OneValueReads {
     }
     const Token& token = *first;
     if (kind != Kind::Text) {
-      reportExtraOrComma(file_, line, {theItem(what)}, findings_);
+      reportExtraOrComma(
+          file_, line, 1, [&] { return std::vector<std::string>{theItem(what)}; }, findings_);
     } else if (const auto written = slashCutName(line, &token)) {
       findings_.push_back(slashCutFinding(file_.name, line, &token, *written, what));
     }
@@ -254,9 +260,14 @@ bool readRecordAsScanned(const ScannedFile& file, const ScannedLine& line,
       return false;
     }
   }
-  std::vector<std::string> names;
-  for (const Field& field : fields) names.push_back(std::string("the ") + field.name);
-  reportExtraOrComma(file, line, names, findings);
+  reportExtraOrComma(
+      file, line, fields.size(),
+      [&] {
+        std::vector<std::string> names;
+        for (const Field& field : fields) names.push_back(std::string("the ") + field.name);
+        return names;
+      },
+      findings);
   return true;
 }
 
@@ -496,7 +507,12 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
       if (!read.given[1]) {
         reportNoValue(file, *line, {"the gear of second " + std::to_string(i)}, "gear 0", findings);
       } else if (line->tokens.size() >= 2 && line->tokens[1].column == values.where[i].column) {
-        reportExtraOrComma(file, *line, {"the second", "the gear"}, findings);
+        reportExtraOrComma(
+            file, *line, 2,
+            [] {
+              return std::vector<std::string>{"the second", "the gear"};
+            },
+            findings);
       }
       continue;
     }

@@ -1,5 +1,6 @@
 #include "check/scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
+#include "input/schedule_line.h"
 
 namespace hdfe::check {
 namespace {
@@ -33,6 +35,8 @@ constexpr std::size_t kTokensPerLine = 64;
 ScannedLine scanLine(std::int32_t number, std::string text) {
   ScannedLine line{number, std::move(text), {}, false};
   const std::string& s = line.text;
+  // Record lines hold up to three values: room for them at once.
+  if (s.find_first_not_of(" \t,") != std::string::npos) line.tokens.reserve(3);
   std::size_t pos = 0;
   while (pos < s.size() && line.tokens.size() < kTokensPerLine) {
     if (isBlank(s[pos]) || s[pos] == ',') {
@@ -58,6 +62,7 @@ ScannedLine scanLine(std::int32_t number, std::string text) {
 std::vector<ScannedLine> scanText(std::string_view content) {
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   std::vector<ScannedLine> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
   std::int32_t number = 0;
   while (!content.empty()) {
     const std::size_t end = content.find('\n');
@@ -84,20 +89,30 @@ ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind
   return file;
 }
 
+namespace {
+
+// A value's text as the readers would read it were it a file of its own: one
+// line, whose carriage return at the end is the line end's.
+std::string_view asOwnLine(const Token& token) {
+  std::string_view text = token.text;
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
 bool readsAsReal(const Token& token, double* value) {
   if (token.quoted) return false;
-  std::istringstream in(token.text);
   double result = 0.0;
-  if (readFree(in, {&result}) != ReadStatus::Ok) return false;
+  if (readFreeLine(asOwnLine(token), {&result}) != ReadStatus::Ok) return false;
   if (value != nullptr) *value = result;
   return true;
 }
 
 bool readsAsInteger(const Token& token, std::int32_t* value) {
   if (token.quoted) return false;
-  std::istringstream in(token.text);
   std::int32_t result = 0;
-  if (readFree(in, {&result}) != ReadStatus::Ok) return false;
+  if (readFreeLine(asOwnLine(token), {&result}) != ReadStatus::Ok) return false;
   if (value != nullptr) *value = result;
   return true;
 }
@@ -135,6 +150,23 @@ LineRead readRealsOfLine(std::string_view line, std::size_t count) {
 
 LineRead readScheduleLine(std::string_view line) {
   LineRead read;
+  // The usual line takes the readers' own quick read, which gives what the
+  // general read gives, from the same two words.
+  UsualScheduleWords words;
+  if (readUsualScheduleLine(line, read.integer, &words)) {
+    read.status = ReadStatus::Ok;
+    read.place.linesTaken = 1;
+    read.place.values.resize(2);
+    const std::string_view word[2] = {words.time, words.gear};
+    for (std::size_t k = 0; k < 2; ++k) {
+      ValuePlace& at = read.place.values[k];
+      at.line = 1;
+      at.column = static_cast<std::int32_t>(word[k].data() - line.data() + 1);
+      at.text.assign(word[k]);
+    }
+    noteGiven(read);
+    return read;
+  }
   std::string time;
   read.status = readFreeLine(line, {&time, &read.integer}, &read.place);
   noteGiven(read);

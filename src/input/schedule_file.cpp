@@ -60,7 +60,7 @@ std::int32_t readGear(LineCursor& cursor, const std::string& name) {
 // than a text field, a sign or anything but digits in the gear, more than
 // nine digits. What follows the gear is never looked at, as in the general
 // read.
-bool readUsualScheduleLine(std::string_view line, std::int32_t& gear) {
+bool readUsualScheduleLine(std::string_view line, std::int32_t& gear, UsualScheduleWords* words) {
   const char* pos = line.data();
   const char* const end = pos + line.size();
   while (pos != end && isBlank(*pos)) ++pos;
@@ -72,6 +72,7 @@ bool readUsualScheduleLine(std::string_view line, std::int32_t& gear) {
   }
   if (pos == time || pos == end || static_cast<std::size_t>(pos - time) > kTextFieldLength)
     return false;
+  const char* const timeEnd = pos;
   while (pos != end && isBlank(*pos)) ++pos;
   if (pos != end && *pos == ',') {
     ++pos;
@@ -85,6 +86,7 @@ bool readUsualScheduleLine(std::string_view line, std::int32_t& gear) {
   }
   if (pos == digits || (pos != end && !isBlank(*pos) && *pos != ',' && *pos != '/')) return false;
   gear = value;
+  if (words != nullptr) *words = {{time, timeEnd}, {digits, pos}};
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -126,13 +127,22 @@ bool plainRead(std::string_view line, Outcome& o) {
 }
 
 // Where the quick read of a schedule line gives a gear, the general read of
-// the line as a time word and an integer gives the same gear.
+// the line as a time word and an integer gives the same gear, from the same
+// two words.
 bool checkScheduleLine(std::string_view line) {
   std::int32_t gear = -99;
-  if (!readUsualScheduleLine(line, gear)) return false;
+  UsualScheduleWords words;
+  if (!readUsualScheduleLine(line, gear, &words)) return false;
   const Outcome general = generalRead(line, "ti");
   EXPECT_EQ(general.status, ReadStatus::Ok) << line;
   EXPECT_EQ(general.targets.integers.front(), gear) << line;
+  EXPECT_EQ(general.place.values.size(), 2u) << line;
+  if (general.place.values.size() != 2) return true;
+  for (const auto& [word, place] : {std::pair{words.time, general.place.values[0]},
+                                    std::pair{words.gear, general.place.values[1]}}) {
+    EXPECT_EQ(word.data() - line.data() + 1, place.column) << line;
+    EXPECT_EQ(word, place.text) << line;
+  }
   return true;
 }
 
