@@ -24,17 +24,7 @@ namespace hdfe {
 namespace {
 
 using hdfe::testing::ScratchDir;
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
-       start = at + separator.size()) {
-    parts.push_back(text.substr(start, at - start));
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
+using hdfe::testing::split;
 
 double number(const std::string& field) {
   double value = 0.0;

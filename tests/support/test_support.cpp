@@ -153,6 +153,17 @@ bool digitIn(char c, char low, char high) { return c >= low && c <= high; }
 
 }  // namespace
 
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+       start = at + separator.size()) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
 bool isClockText(std::string_view text) {
   // "Www Mmm dd hh:mm:ss yyyy"
   if (text.size() != 24) return false;

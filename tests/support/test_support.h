@@ -101,6 +101,10 @@ std::string quotedTool(const std::string& tool);
 // written with plain newlines.
 std::string crlf(std::string_view text);
 
+// The parts of a text between the separators (one part more than there are
+// separators).
+std::vector<std::string> split(const std::string& text, const std::string& separator);
+
 // Whether the text is a date and time of the fixed 24-character form the
 // info file holds, "Sun Dec 13 09:05:07 2026": a weekday and month name, the
 // day padded with a blank, a 24-hour time and the year.

@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using hdfe::testing::readFile;
 using hdfe::testing::ScratchDir;
+using hdfe::testing::split;
 using hdfe::testing::writeFile;
 
 // The six counts under the study table's column names.
@@ -44,17 +45,6 @@ RunOutput runTool(const fs::path& folder, const std::string& tool, const std::st
                               "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos;
-       start = end + separator.size()) {
-    parts.push_back(text.substr(start, end - start));
-  }
-  parts.push_back(text.substr(start));
-  return parts;
 }
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
