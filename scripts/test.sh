@@ -29,6 +29,7 @@ cmake -S . -B "$build" "${flags[@]}" >/dev/null
 echo "== Building"
 cmake --build "$build" -j "$(nproc)"
 # Among the tests, the report pages of the tools open in headless Chromium
-# (scripts/browser-test.sh).
+# (scripts/browser-test.sh); that test waits on the browser for a third of its
+# time, so one test more than there are cores runs at once.
 echo "== Running the tests"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))"
