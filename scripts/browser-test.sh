@@ -64,8 +64,6 @@ assert all(len(r) == 14 and None not in r.values() for r in rows)
 PY
 fi
 
-NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "${pages[@]}"
-
 # hdfe-study's report: the README's three studies of the T5 truck (a smaller
 # sample), each page beside its table.
 [ -x "$build/hdfe-study" ] || cmake --build "$build" --target hdfe-study -j2 >/dev/null
@@ -80,12 +78,13 @@ study="$work/t5-truck"
   "$build/hdfe-study" spec.txt --sample "fuel_map_scale=normal(1,0.02)" \
     --sample "air_coefficient=uniform(0.027,0.030)" --samples 300 --seed 1 \
     --require "average_km_per_l>=7.3" -o study-sample.csv --report study-sample.html >/dev/null)
-node scripts/study_browser_test.mjs "$tools" "study-grid=$study/study-grid.html" \
-  "study-sensitivity=$study/study-sensitivity.html" "study-sample=$study/study-sample.html"
+studies=("study-grid=$study/study-grid.html" "study-sensitivity=$study/study-sensitivity.html"
+  "study-sample=$study/study-sample.html")
 
 # hdfe-optimize's report: the README's search of the T5 final ratio, and a
 # Pareto front of URBAN and HIGHWAY over final ratio and tire radius, each
 # page beside its history.
+searches=()
 if [ -x "$build/hdfe-optimize" ]; then
   optimize="$work/t5-truck"
   (cd "$optimize" &&
@@ -96,6 +95,9 @@ if [ -x "$build/hdfe-optimize" ]; then
       --pareto urban_km_per_l,highway_km_per_l --require "highway_lack_of_torque_s<=0" \
       --evaluations 200 -o front --history optimize-front.csv \
       --report optimize-front.html >/dev/null)
-  NODE_PATH="$tools/node_modules" node scripts/optimize_browser_test.mjs "$tools" \
-    "optimize=$optimize/optimize.html" "optimize-front=$optimize/optimize-front.html"
+  searches=("optimize=$optimize/optimize.html" "optimize-front=$optimize/optimize-front.html")
 fi
+
+# Every page in one browser.
+NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" --reports "${pages[@]}" \
+  --studies "${studies[@]}" --searches "${searches[@]}"
