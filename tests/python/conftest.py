@@ -15,7 +15,8 @@ EXAMPLES = ["t5-truck", "tt2-tractor", "br4-city-bus"]
 
 def pytest_configure(config):
     config.addinivalue_line(
-        "markers", "timing: measures speed; wants an otherwise idle machine (scripts/test.sh)")
+        "markers",
+        "timing: measures speed; wants an otherwise idle machine (scripts/python-test.sh --timing)")
 
 
 def tool(name, *args, cwd):
