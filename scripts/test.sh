@@ -29,7 +29,8 @@ cmake -S . -B "$build" "${flags[@]}" >/dev/null
 echo "== Building"
 cmake --build "$build" -j "$(nproc)"
 # Among the tests, the report pages of the tools open in headless Chromium
-# (scripts/browser-test.sh); that test waits on the browser for a third of its
-# time, so one test more than there are cores runs at once.
+# (scripts/browser-test.sh). That test and the Python tests spend part of
+# their time waiting on processes of their own (the browser, Dask's workers),
+# so one test more than there are cores runs at once.
 echo "== Running the tests"
 ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))"
