@@ -5,8 +5,6 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { openPage, plotNames, plotSeries, readTable, screenshot } from './browser_pages.mjs';
 
-const trace = (dir, file) => readTable(path.join(dir, file));
-
 // The expected number of points of each series, from one vehicle's trace.
 function expectations(trace, tag) {
   const e = {};
@@ -39,10 +37,12 @@ export async function checkReportPages(browser, fail, shots, files) {
   for (const file of files) {
     const dir = path.dirname(file);
     const comparison = path.basename(file).startsWith('comparison');
+    // The CSV traces written beside the page: A's, and B's for a comparison.
+    const traces = (comparison ? ['trace.csv', 'variant.csv'] : ['trace.csv']).map(
+      (csv) => readTable(path.join(dir, csv)));
     const expected = comparison
-      ? { ...expectations(readTable(path.join(dir, 'trace.csv')), ' (A)'),
-          ...expectations(readTable(path.join(dir, 'variant.csv')), ' (B)') }
-      : expectations(readTable(path.join(dir, 'trace.csv')), '');
+      ? { ...expectations(traces[0], ' (A)'), ...expectations(traces[1], ' (B)') }
+      : expectations(traces[0], '');
     const name = path.basename(dir) + (comparison ? '-comparison' : '');
 
     const { page, errors } = await openPage(browser, file);
@@ -70,8 +70,7 @@ export async function checkReportPages(browser, fail, shots, files) {
 
     // The gear has a panel of its own: ticked at every whole gear from 0 up
     // to at least the highest gear driven, and nothing else on it.
-    const highestGear = Math.max(...[trace(dir, 'trace.csv'), comparison ? trace(dir, 'variant.csv') : []]
-      .flat().map((r) => Number(r.gear)));
+    const highestGear = Math.max(...traces.flat().map((r) => Number(r.gear)));
     for (const cycle of ['URBAN', 'HIGHWAY']) {
       const ticks = await page.$$eval(`svg[data-plot="${cycle}-gear"] > text.tick[text-anchor="end"]`,
         (els) => els.map((e) => e.textContent));
