@@ -276,7 +276,8 @@ class Evaluation:
         """The second-by-second trace of "URBAN" or "HIGHWAY": a DataFrame
         with the columns of ``hdfe-report --csv`` after ``cycle`` (a dict of
         numpy arrays when pandas is not installed). URBAN is the trace after
-        idle stop. Empty for a run that stopped."""
+        idle stop. For a run that stopped, the seconds up to the stop (none
+        for a cycle after the one it stopped in)."""
         return _frame(dict(self._result.trace(cycle)))
 
     def __repr__(self) -> str:

@@ -32,7 +32,7 @@ TEST(HdfeReport, WritesTheReportJsonAndCsvAndPrintsTheFigures) {
   // The page is named after the vehicle's folder, so that the reports of
   // many spec.txt vehicles written into one folder keep apart.
   const std::string page = scratch.path().filename().string() + "_report.html";
-  for (const std::string row :
+  for (const std::string& row :
        {std::string("URBAN      │    7.4238"), std::string("HIGHWAY    │    7.6601"),
         std::string("AVERAGE    │         – │         – │    7.3598"), "wrote " + page,
         std::string("wrote f.json"), std::string("wrote t.csv")}) {
