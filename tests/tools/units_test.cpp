@@ -53,8 +53,8 @@ TEST(Units, StudyTableAndReportJsonConvertTheirOwnKmPerLitre) {
   copyExample("t5-truck", dir.path());
   for (const double factor : {2580.0, 2640.0}) {
     const std::string stated = std::to_string(static_cast<int>(factor));
-    std::vector<std::string> args = {"spec.txt", "--vary", "final_ratio=4.5,4.875", "-o",
-                                     "study.csv", "--jobs", "1"};
+    std::vector<std::string> args = {
+        "spec.txt", "--vary", "final_ratio=4.5,4.875", "-o", "study.csv", "--jobs", "1"};
     if (factor != 2580.0) args.insert(args.end(), {"--co2-factor", stated});
     ASSERT_EQ(runToolIn("hdfe-study", dir.path(), args).status, 0);
     const std::vector<std::string> lines = split(readFile(dir.path() / "study.csv"), "\r\n");
