@@ -28,6 +28,7 @@ struct SearchOptions {
   std::size_t evaluations = 300;  // simulations at most
   std::uint64_t seed = 1;
   unsigned jobs = 1;
+  study::FigureScope scope;  // the CO2 factor of the figures
 };
 
 // One evaluated candidate.
@@ -78,7 +79,8 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
 // Evaluates the base vehicle with its gear schedules made; throws FatalStop
 // when the base stops (it has no figures to compare with). A base that fails
 // requirements is a starting point: requirementsFailed names them.
-study::BaseResult checkBase(const study::BaseFiles& base, const DesignSpace& space);
+study::BaseResult checkBase(const study::BaseFiles& base, const DesignSpace& space,
+                            const SearchOptions& options);
 
 // The requirements (bound) that the numbers of the base fail, in order.
 std::vector<std::size_t> requirementsFailed(const std::vector<study::Requirement>& requirements,

@@ -138,12 +138,12 @@ std::string missText(const Requirement& requirement, const std::vector<double>& 
   switch (requirement.comparison) {
     case Comparison::Less:
     case Comparison::LessOrEqual:
-      return "is " + shown(left) + (left == right ? ", not below " + limit
-                                                  : ", " + gap + " above " + limit);
+      return "is " + shown(left) +
+             (left == right ? ", not below " + limit : ", " + gap + " above " + limit);
     case Comparison::Greater:
     case Comparison::GreaterOrEqual:
-      return "is " + shown(left) + (left == right ? ", not above " + limit
-                                                  : ", " + gap + " below " + limit);
+      return "is " + shown(left) +
+             (left == right ? ", not above " + limit : ", " + gap + " below " + limit);
     case Comparison::Equal:
       return "is " + shown(left) + ", " + gap + " off " + limit;
     case Comparison::NotEqual:

@@ -370,10 +370,9 @@ void bestSection(Page& page) {
        head("AVERAGE against the base") + head("behind the target, s URBAN / HIGHWAY") +
        head("lack of torque, s URBAN / HIGHWAY") + "</tr>";
   const auto seconds = [](const CycleCounts& urban, const CycleCounts& highway, bool behind) {
-    return cell(behind ? std::to_string(urban.behindTarget) + " / " +
-                             std::to_string(highway.behindTarget)
-                       : std::to_string(urban.lackOfTorque) + " / " +
-                             std::to_string(highway.lackOfTorque));
+    return cell(
+        behind ? std::to_string(urban.behindTarget) + " / " + std::to_string(highway.behindTarget)
+               : std::to_string(urban.lackOfTorque) + " / " + std::to_string(highway.lackOfTorque));
   };
   const double baseAverage =
       s.base && s.base->result.complete ? s.base->result.derived.AverageFC : kNoValue;

@@ -40,6 +40,7 @@
 #include "study/file_values.h"
 #include "study/study.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::optimize_command {
 namespace {
@@ -64,6 +65,7 @@ struct Arguments {
   std::string history;
   std::string report;
   bool allowBehindTarget = false;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -105,6 +107,7 @@ SearchOptions searchOptions(const Arguments& args) {
   options.evaluations = args.evaluations;
   options.seed = args.seed;
   options.jobs = args.jobs;
+  options.scope.co2Factor = args.co2Factor;
   return options;
 }
 
@@ -267,8 +270,7 @@ void printRequirements(std::ostream& out, const SearchOptions& options) {
   out << "Requirements: " << joined(typed) << (typed.empty() || byDefault.empty() ? "" : "; ");
   if (!byDefault.empty()) {
     out << joined(byDefault) << " (by default: no more seconds behind the target than the base; "
-        << study::kAllowBehindTarget << " lifts "
-        << (byDefault.size() == 1 ? "it" : "them") << ")";
+        << study::kAllowBehindTarget << " lifts " << (byDefault.size() == 1 ? "it" : "them") << ")";
   }
   out << ".\n";
 }
@@ -281,8 +283,7 @@ void printBase(std::ostream& out, const SearchOptions& options, const study::Bas
   out << "Base: AVERAGE " << fixed4(base.derived.AverageFC) << "  URBAN "
       << fixed4(base.urban.FuelEconomy) << "  HIGHWAY " << fixed4(base.highway.FuelEconomy)
       << " km/l; " << followingText(base) << ".\n";
-  const std::vector<std::string> failed =
-      misses(options, baseResult, columns, baseResult.numbers);
+  const std::vector<std::string> failed = misses(options, baseResult, columns, baseResult.numbers);
   if (failed.empty()) return;
   out << "The base fails " << failed.size()
       << (failed.size() == 1 ? " requirement" : " requirements")
@@ -317,8 +318,8 @@ void printFront(std::ostream& out, const DesignSpace& space, const SearchResult&
     }
     out << "  behind s U/H " << trial.result.urbanCounts.behindTarget << '/'
         << trial.result.highwayCounts.behindTarget << ", no torque s U/H "
-        << trial.result.urbanCounts.lackOfTorque << '/'
-        << trial.result.highwayCounts.lackOfTorque << '\n';
+        << trial.result.urbanCounts.lackOfTorque << '/' << trial.result.highwayCounts.lackOfTorque
+        << '\n';
   }
 }
 
@@ -385,7 +386,7 @@ int runOptimizer(const Arguments& args) {
   const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
   std::ostream& console = std::cout;
   console << "Evaluating the base vehicle with its gear schedules made.\n" << std::flush;
-  study::BaseResult baseResult = checkBase(base, space);
+  study::BaseResult baseResult = checkBase(base, space, options);
   printRequirements(console, options);
   printBase(console, options, baseResult, columns);
 
@@ -501,6 +502,7 @@ int run(int argc, char** argv) {
       ->type_name("FILE.csv");
   app.add_option("--report", args.report, "a self-contained HTML page of the search")
       ->type_name("FILE.html");
+  addCo2FactorOption(app, args.co2Factor);
   app.set_version_flag("--version", std::string("hdfe-optimize ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();
   hdfe::StandardStreams streams;

@@ -40,6 +40,7 @@
 #include "study/study.h"
 #include "study/study_report.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::study_command {
 namespace {
@@ -66,6 +67,7 @@ struct Arguments {
   std::uint64_t seed = 1;
   std::string report;
   bool allowBehindTarget = false;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -96,8 +98,9 @@ void checkStudyKind(const Arguments& args) {
     refuse("--require judges the variants of a grid or a sample; a sensitivity study ranks none");
   }
   if ((args.sensitivity || !args.sample.empty()) && args.allowBehindTarget) {
-    refuse("--allow-behind-target lifts a requirement of the ranking of a grid or a variants "
-           "file; a sensitivity or a sampled study ranks no variant");
+    refuse(
+        "--allow-behind-target lifts a requirement of the ranking of a grid or a variants "
+        "file; a sensitivity or a sampled study ranks no variant");
   }
   if (!args.sensitivityKeys.empty() && !args.sensitivity) {
     refuse("--sensitivity-keys needs --sensitivity PCT");
@@ -348,8 +351,8 @@ void printRequirements(std::ostream& out, const StudyOptions& options,
   for (std::size_t k = 0; k < options.requirements.size(); ++k) {
     out << "  " << options.requirements[k].text << ": failed first by " << summary.failedFirst[k];
     if (options.requirements[k].byDefault) {
-      out << " (by default: no more seconds behind the target than the base; "
-          << kAllowBehindTarget << " lifts it)";
+      out << " (by default: no more seconds behind the target than the base; " << kAllowBehindTarget
+          << " lifts it)";
     }
     out << '\n';
   }
@@ -488,6 +491,7 @@ int runStudyTool(const Arguments& args) {
   options.requirements = requirements;
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
+  options.scope.co2Factor = args.co2Factor;
   if (!args.report.empty()) {
     if (plan->size() > kMaxReportVariants) {
       refuse("--report draws at most " + std::to_string(kMaxReportVariants) +
@@ -646,6 +650,7 @@ int run(int argc, char** argv) {
                  "feasible variants against the base, the tornado charts of --sensitivity and "
                  "the histograms of --sample")
       ->type_name("STUDY.html");
+  addCo2FactorOption(app, args.co2Factor);
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();

@@ -80,7 +80,7 @@ Search runT5(const std::vector<std::string>& free, const std::vector<std::string
   const study::NumericColumns columns = bindSearch(s.space, s.options, objectiveColumns);
   static const std::atomic<bool> never{false};
   (void)columns;
-  s.result = runSearch(s.base, s.space, s.options, checkBase(s.base, s.space),
+  s.result = runSearch(s.base, s.space, s.options, checkBase(s.base, s.space, s.options),
                        stop ? *stop : never, sink, nullptr);
   return s;
 }
@@ -273,7 +273,7 @@ TEST(Optimize, TheBestFollowsTheCyclesAsTheBaseDoesUnlessLifted) {
   hdfe::testing::copyExample("t5-truck", scratch.path() / "t5");
   const auto search = [&](const std::string& output, std::vector<std::string> more) {
     std::vector<std::string> args{"t5/spec.txt", "--free", "final_ratio=3.5:6.5", "--jobs", "2",
-                                  "-o", output};
+                                  "-o",          output};
     args.insert(args.end(), more.begin(), more.end());
     return runToolIn("hdfe-optimize", scratch.path(), args);
   };
@@ -330,7 +330,8 @@ TEST(Optimize, AFailingBaseIsAStartingPoint) {
        "  highway_lack_of_torque_s<=0 (highway_lack_of_torque_s is 69, 69 above 0)\n",
        "lack of torque URBAN 0 s, HIGHWAY 0 s"},
       {{"t5/spec.txt", "--free", "final_ratio=3.5:6.5", "--require", "final_ratio<4"},
-       "  final_ratio<4 (final_ratio is 4.875, 0.875 above 4)\n", "final_ratio = 3.5"},
+       "  final_ratio<4 (final_ratio is 4.875, 0.875 above 4)\n",
+       "final_ratio = 3.5"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -348,17 +349,16 @@ TEST(Optimize, AFailingBaseIsAStartingPoint) {
     EXPECT_TRUE(fs::exists(scratch.path() / "best" / "results"));
     fs::remove_all(scratch.path() / "best");
   }
-  const ToolRun none = runToolIn(
-      "hdfe-optimize", scratch.path(),
-      {"t8/spec.txt", "--free", "final_ratio=3.5:7", "--require", "gradeability_pct>=90",
-       "--evaluations", "40", "--jobs", "2", "-o", "best", "--history", "history.csv", "--report",
-       "report.html"});
+  const ToolRun none =
+      runToolIn("hdfe-optimize", scratch.path(),
+                {"t8/spec.txt", "--free", "final_ratio=3.5:7", "--require", "gradeability_pct>=90",
+                 "--evaluations", "40", "--jobs", "2", "-o", "best", "--history", "history.csv",
+                 "--report", "report.html"});
   EXPECT_EQ(none.status, 1);
   for (const char* part :
        {"hdfe-optimize: no feasible design in ",
         " evaluations: the requirement gradeability_pct>=90 failed most (first in ",
-        "); the closest design, e",
-        "), misses gradeability_pct>=90 (gradeability_pct is ",
+        "); the closest design, e", "), misses gradeability_pct>=90 (gradeability_pct is ",
         " below 90); nothing was written"}) {
     EXPECT_NE(none.err.find(part), std::string::npos) << part << "\n" << none.err;
   }
