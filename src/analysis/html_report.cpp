@@ -8,6 +8,7 @@
 #include "analysis/attribution.h"
 #include "analysis/fuel_map_view.h"
 #include "analysis/svg_plot.h"
+#include "base/fields.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
@@ -252,6 +253,7 @@ std::string figuresTable(const ReportVehicle& v) {
                   headerOf(Quantity::Transient, "after transient correction (÷ 1.03)") +
                   headerOf(Quantity::WithKf, "with Kf") + head("Kf") +
                   headerOf(Quantity::AverageSpeed, "average speed") +
+                  headerOf(Quantity::LitresPer100km, "fuel") + headerOf(Quantity::Co2PerKm, "CO2") +
                   headerOf(Quantity::BehindTarget, "behind the target") + "</tr>";
   // The figures of each span from the figure table, the factor beside them.
   const FigureSet& figures = v.analysis.vehicle.figures;
@@ -267,7 +269,9 @@ std::string figuresTable(const ReportVehicle& v) {
          cell(value(span, Quantity::FuelEconomy, "")) +
          cell(value(span, Quantity::Transient, average ? "" : "–")) +
          cell(average ? "<b>" + withKf + "</b>" : withKf) + cell(factor) +
-         cell(value(span, Quantity::AverageSpeed, "")) + behindCell(span, figures) + "</tr>";
+         cell(value(span, Quantity::AverageSpeed, "")) +
+         cell(value(span, Quantity::LitresPer100km, "")) +
+         cell(value(span, Quantity::Co2PerKm, "")) + behindCell(span, figures) + "</tr>";
   };
   row(Span::Urban, printed(run.settings.Kf1, 8, 6));
   row(Span::MidTown, printed(run.settings.Kf1, 8, 6));
@@ -282,7 +286,10 @@ std::string figuresTable(const ReportVehicle& v) {
              "(HIGHWAY) are applied to FC before every other value is derived."
            : "No torque-converter factor applies (manual or automated manual transmission).";
   t += " AVERAGE weights the Kf values of URBAN and HIGHWAY harmonically by the highway "
-       "ratio. The URBAN table is the JE05 trace as published in a public repository "
+       "ratio. l/100 km is 100 ÷ the FC figure (AVERAGE: ÷ its value with Kf), CO2 the fuel's " +
+       formatShortest(figures.co2Factor) +
+       " g of CO2 a litre ÷ the same figure. The URBAN table is the JE05 trace as published in a "
+       "public repository "
        "(<code>data/urban_je05.txt</code> names it), not the regulation's own table: compare "
        "the two before quoting URBAN, MID-TOWN and AVERAGE as official figures.</p>";
   return t;
@@ -962,8 +969,11 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
     if (column.quantity == Quantity::AverageSpeed) {
       speeds += "<tr>" + cell(std::string(column.meaning) + ", km/h", true) + values + cell("") +
                 cell("") + "</tr>";
-    } else if (column.unit == "km/l") {
-      const std::string name(column.meaning);
+    } else if (column.unit == "km/l" || column.quantity == Quantity::LitresPer100km ||
+               column.quantity == Quantity::Co2PerKm) {
+      const std::string name = column.unit == "km/l"
+                                   ? std::string(column.meaning)
+                                   : std::string(column.meaning) + ", " + std::string(column.unit);
       t += "<tr>" + cell(column.span == Span::Average ? "<b>" + name + "</b>" : name, true) +
            values + difference(x, y) + "</tr>";
     }

@@ -52,7 +52,8 @@ py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleNam
   // A run that stops keeps its trace in the evaluation: the seconds up to
   // the stop.
   const bool complete = evaluation.result.complete;
-  const CycleEvaluation& stopped = urban ? evaluation.evaluation.urban : evaluation.evaluation.highway;
+  const CycleEvaluation& stopped =
+      urban ? evaluation.evaluation.urban : evaluation.evaluation.highway;
   const DriveCycle& cycle = complete ? (urban ? run.urban : run.highway) : stopped.cycle;
   const ModeTrace& trace = complete ? (urban ? run.urbanTrace : run.highwayTrace) : stopped.trace;
   const std::int32_t seconds = complete ? cycle.Seconds : stopped.seconds;

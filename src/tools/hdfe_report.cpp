@@ -29,6 +29,7 @@
 #include "run/version.h"
 #include "study/vehicle_values.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::report_command {
 namespace {
@@ -40,6 +41,7 @@ struct Options {
   std::string csv;
   std::string other;
   double fuelDensity = hdfe::kDefaultFuelDensity;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 // A vehicle's part of the default page name: the name of its folder, since
@@ -144,6 +146,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
       }
       throw;
     }
+    v.analysis->vehicle.figures.co2Factor = o.co2Factor;
   }
   const hdfe::VehicleAnalysis& a = *vehicles[0].analysis;
   const hdfe::VehicleAnalysis* b = vehicles.size() > 1 ? &*vehicles[1].analysis : nullptr;
@@ -242,6 +245,7 @@ int run(int argc, char** argv) {
                  "map plot (default " +
                      hdfe::fixed(hdfe::kDefaultFuelDensity, 2) + ", diesel)")
       ->check(CLI::Range(0.5, 1.2));
+  addCo2FactorOption(app, o.co2Factor);
   app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
   try {
     app.parse(argc, argv);
