@@ -64,7 +64,6 @@ struct GearboxSpec {
 // on the figures, and it may start off in first gear whatever its sub-ratios.
 inline bool isTorqueConverter(const GearboxSpec& gearbox) { return gearbox.Kind == 1; }
 
-
 struct TorqueCurve {
   std::int32_t Count = 0;
   std::vector<double> Speed;   // 1..Count, rpm, ascending
