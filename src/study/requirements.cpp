@@ -137,7 +137,9 @@ std::string missText(const Requirement& requirement, const std::vector<double>& 
     return shownText(*findResultColumn(columns.names[requirement.index]), value);
   };
   if (left != left) return "has no value";
-  const std::string limit = (requirement.againstBase ? "the base's " : "") + shown(right);
+  // A number typed in the requirement is shown as typed.
+  const std::string limit =
+      requirement.againstBase ? "the base's " + shown(right) : formatShortest(right);
   if (right != right) return "is " + shown(left) + ", and the base has no value";
   const std::string gap = formatGeneral(std::fabs(left - right), 4);
   switch (requirement.comparison) {
