@@ -89,6 +89,13 @@ class InputError(ValueError):
     ...     print(len(error.findings))   # every problem of the files at once
     """
 
+    message: str
+    file: Optional[str]
+    line: int
+    column: int
+    findings: List[Finding]
+    run_message: str
+
     def __init__(self, message: str, file: Optional[str] = None, line: int = 0,
                  column: int = 0, findings: Sequence[Finding] = (),
                  run_message: Optional[str] = None) -> None:

@@ -28,6 +28,10 @@ class OptimizeResult:
       None for one objective;
     - ``interrupted``: True when Ctrl-C ended the search early (the best so
       far is the result); ``message``: why there is no best, else "".
+
+    >>> found = hdfe.optimize(truck, free={"final_ratio": (3.5, 6.5)}, evaluations=60)
+    >>> found.best["final_ratio"], found.figures["average_km_per_l"]
+    >>> found.history.plot.scatter("final_ratio", "average_km_per_l")
     """
 
     __slots__ = ("best", "figures", "base_figures", "history", "front", "interrupted",
