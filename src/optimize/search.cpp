@@ -167,8 +167,8 @@ class Evaluator {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
       for (std::size_t k = next++; k < pending.size() && !stop_; k = next++) {
-        pending[k].result =
-            study::evaluateChanges(base_, pending[k].changes, study::ScheduleSource::Made);
+        pending[k].result = study::evaluateChanges(base_, pending[k].changes,
+                                                   study::ScheduleSource::Made, options_.scope);
         pending[k].done = true;
       }
     };
@@ -427,6 +427,13 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
       inputFailure("unknown figure '" + name + "' to optimise; the figures are AVERAGE, URBAN, " +
                    "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
     }
+    if (const FigureColumn* figure = study::findResultColumn(name)->figure;
+        figure != nullptr &&
+        (figure->quantity == Quantity::LitresPer100km || figure->quantity == Quantity::Co2PerKm)) {
+      inputFailure(name + " is lower for a better design and the search maximises: optimise " +
+                   std::string(findFigure(figure->span, headlineOf(figure->span))->name) +
+                   ", whose every value gives one of " + name);
+    }
     if (study::findResultColumn(name)->seconds) {
       inputFailure(
           name + " counts seconds, which no design should have more of: hold it with --require \"" +
@@ -441,7 +448,8 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
 study::BaseResult checkBase(const study::BaseFiles& base, const DesignSpace& space,
                             const SearchOptions& options, const study::NumericColumns& columns) {
   const study::StudyPlan plan(space.columns, std::vector<study::Variant>{});
-  study::BaseResult result = study::evaluateBase(base, plan, study::ScheduleSource::Made);
+  study::BaseResult result =
+      study::evaluateBase(base, plan, study::ScheduleSource::Made, options.scope);
   if (!result.result.complete) {
     inputFailure("the base vehicle " + base.specName +
                  " stops with its gear schedules made: " + result.result.message);

@@ -28,6 +28,7 @@ struct SearchOptions {
   std::size_t evaluations = 300;  // simulations at most
   std::uint64_t seed = 1;
   unsigned jobs = 1;
+  study::FigureScope scope;  // the CO2 factor of the figures
 };
 
 // One evaluated candidate.

@@ -44,7 +44,7 @@ const std::vector<ResultColumn>& columnList() {
 }  // namespace
 
 FigureSet figureSetOf(const VariantResult& r) {
-  return {r.urban, r.midTown, r.highway, r.derived, r.urbanCounts, r.highwayCounts};
+  return {r.urban, r.midTown, r.highway, r.derived, r.urbanCounts, r.highwayCounts, r.co2Factor};
 }
 
 double ResultColumn::value(const VariantResult& result) const {

@@ -37,6 +37,7 @@ struct StudyOptions {
   // fuel-difference breakdown of the best against the base): never more
   // than the few that are ranked, whatever the study's size.
   bool keepAudits = false;
+  FigureScope scope;
 };
 
 // The base vehicle as the study evaluated it, with the same schedule source.
@@ -122,9 +123,10 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
 // results files): a stop, whatever raised it, is a result with its message,
 // and figures that are not finite numbers make it stopped.
 VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
-                              ScheduleSource schedules);
+                              ScheduleSource schedules, const FigureScope& scope = {});
 
 // Evaluates the base vehicle as the study evaluates a variant without changes.
-BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules);
+BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules,
+                        const FigureScope& scope = {});
 
 }  // namespace hdfe::study

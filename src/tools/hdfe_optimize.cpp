@@ -40,6 +40,7 @@
 #include "study/file_values.h"
 #include "study/study.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::optimize_command {
 namespace {
@@ -63,6 +64,7 @@ struct Arguments {
   std::string output;
   std::string history;
   std::string report;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -102,6 +104,7 @@ SearchOptions searchOptions(const Arguments& args) {
   options.evaluations = args.evaluations;
   options.seed = args.seed;
   options.jobs = args.jobs;
+  options.scope.co2Factor = args.co2Factor;
   return options;
 }
 
@@ -366,6 +369,7 @@ int run(int argc, char** argv) {
       ->type_name("FILE.csv");
   app.add_option("--report", args.report, "a self-contained HTML page of the search")
       ->type_name("FILE.html");
+  addCo2FactorOption(app, args.co2Factor);
   app.set_version_flag("--version", std::string("hdfe-optimize ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();
   hdfe::StandardStreams streams;

@@ -39,6 +39,7 @@
 #include "study/study.h"
 #include "study/study_report.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::study_command {
 namespace {
@@ -64,6 +65,7 @@ struct Arguments {
   std::size_t samples = 100;
   std::uint64_t seed = 1;
   std::string report;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -451,6 +453,7 @@ int runStudyTool(const Arguments& args) {
   options.requirements = requirements;
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
+  options.scope.co2Factor = args.co2Factor;
   if (!args.report.empty()) {
     if (plan->size() > kMaxReportVariants) {
       refuse("--report draws at most " + std::to_string(kMaxReportVariants) +
@@ -605,6 +608,7 @@ int run(int argc, char** argv) {
                  "feasible variants against the base, the tornado charts of --sensitivity and "
                  "the histograms of --sample")
       ->type_name("STUDY.html");
+  addCo2FactorOption(app, args.co2Factor);
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();

@@ -50,6 +50,14 @@ def test_figures_are_those_of_hdfe_and_its_report(example, tmp_path):
     for name, figure in expected.items():
         assert figures[name] == figure["value"], name
         assert figure["text"] in results, name
+    # The units engineers quote: the report's doubles, one division of km/l.
+    for span, key in (("URBAN", "urban"), ("MID-TOWN", "midtown"), ("HIGHWAY", "highway"),
+                      ("AVERAGE", "average")):
+        km_per_l = figures[key + "_km_per_l"]
+        assert figures[key + "_l_per_100km"] == report[span]["LitresPer100km"]["value"] == \
+            100.0 / km_per_l
+        assert figures[key + "_co2_g_per_km"] == report[span]["Co2GramsPerKm"]["value"] == \
+            2580.0 / km_per_l
 
 
 def test_trace_is_the_report_csv(tmp_path):
