@@ -64,7 +64,10 @@ def _free_options(free: Optional[Mapping[str, Any]]) -> List[str]:
         if isinstance(bounds, str):
             options.append(f"{key}={bounds}")
             continue
-        bounds = tuple(bounds)
+        try:
+            bounds = tuple(bounds)
+        except TypeError:
+            raise TypeError(f"free: {key}: (LO, HI) or (LO, HI, STEP), not {bounds!r}") from None
         if len(bounds) not in (2, 3):
             raise ValueError(f"free: {key}: (LO, HI) or (LO, HI, STEP), not {bounds!r}")
         options.append(f"{key}=" + ":".join(_number(b, f"free: {key}") for b in bounds))

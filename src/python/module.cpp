@@ -139,6 +139,15 @@ py::tuple tableTexts(const std::string& csv, const std::string& name) {
   std::vector<study::CsvRecord> records;
   try {
     records = study::readCsv(text, name);
+    // Every row a cell for every column, as the tools write their tables.
+    for (const study::CsvRecord& record : records) {
+      if (record.size() != records.front().size()) {
+        throw FatalStop(Channel::Err,
+                        {std::to_string(record.size()) + " fields where the header has " +
+                         std::to_string(records.front().size())},
+                        InputLocation{name, record.empty() ? 0 : record.front().line, 0, {}});
+      }
+    }
   } catch (const FatalStop& stop) {
     raiseInputError(stop, {});
   }

@@ -117,3 +117,15 @@ def test_the_report_is_written_whole_and_never_over_an_input(example_copy, tmp_p
 def test_refused_study_options(kwargs, error, text):
     with pytest.raises(error, match=text):
         hdfe.study(T5 / "spec.txt", jobs=1, **kwargs)
+
+
+@pytest.mark.parametrize("text, says", [
+    (b"name,final_ratio\r\nv1,4.1,extra\r\n", "3 fields where the header has 2"),
+    (b'name,final_ratio\r\n"v1,4.1\r\n', "quote"),
+])
+def test_a_table_that_is_no_tool_table_is_refused_with_its_place(tmp_path, text, says):
+    path = tmp_path / "table.csv"
+    path.write_bytes(text)
+    with pytest.raises(hdfe.InputError, match=says) as raised:
+        hdfe.read_table(path)
+    assert str(path) in str(raised.value)
