@@ -141,6 +141,8 @@ class OptimizeResult:
     seconds: float
     threads: int
     best_evaluation: Optional[int]
+    requirements: List[str]
+    base_misses: List[str]
     def __init__(self, *args: Any, **kwargs: Any) -> None: ...
 
 def keys() -> List[Key]: ...
@@ -166,6 +168,7 @@ def study(
     samples: Optional[int] = ...,
     seed: Optional[int] = ...,
     report: Optional[PathLike] = ...,
+    allow_behind_target: bool = ...,
 ) -> pandas.DataFrame: ...
 def optimize(
     vehicle: Union[PathLike, Vehicle],
@@ -175,6 +178,7 @@ def optimize(
     objective: str = ...,
     pareto: Optional[Sequence[str]] = ...,
     require: Union[str, Iterable[str], None] = ...,
+    allow_behind_target: bool = ...,
     evaluations: int = ...,
     seed: int = ...,
     jobs: Optional[int] = ...,

@@ -26,8 +26,13 @@ class OptimizeResult:
     - ``front``: for a Pareto search, the rows of ``history`` no other
       feasible design beats in both figures, highest first figure first;
       None for one objective;
+    - ``requirements``: every requirement the designs were held to, the
+      default ones included; ``base_misses``: those the base vehicle fails,
+      with how (a base that fails one is a starting point: the search looks
+      for a design that meets it);
     - ``interrupted``: True when Ctrl-C ended the search early (the best so
-      far is the result); ``message``: why there is no best, else "".
+      far is the result); ``message``: why there is no best (the closest
+      design and what it misses), else "".
 
     >>> found = hdfe.optimize(truck, free={"final_ratio": (3.5, 6.5)}, evaluations=60)
     >>> found.best["final_ratio"], found.figures["average_km_per_l"]
@@ -35,7 +40,8 @@ class OptimizeResult:
     """
 
     __slots__ = ("best", "figures", "base_figures", "history", "front", "interrupted",
-                 "message", "evaluations", "seconds", "threads", "best_evaluation")
+                 "message", "evaluations", "seconds", "threads", "best_evaluation",
+                 "requirements", "base_misses")
 
     def __init__(self, *args: Any, **kwargs: Any) -> None:
         raise TypeError("an OptimizeResult is made by hdfe.optimize(...)")
@@ -88,22 +94,26 @@ def _choose_options(choose: Optional[Mapping[str, Any]]) -> List[bytes]:
     return options
 
 
-def _no_feasible(found: Dict[str, Any], require: List[str]) -> str:
+def _no_feasible(found: Dict[str, Any]) -> str:
     text = f"no feasible design in {found['evaluations']} evaluations"
     failed = list(found["failed_first"])
+    require = list(found["requirements"])
     if require and failed and max(failed) > 0:
         most = failed.index(max(failed))
-        text += (f": the requirement {require[most].replace(' ', '')} failed most (first in "
-                 f"{failed[most]})")
+        text += f": the requirement {require[most]} failed most (first in {failed[most]})"
     if found["stopped"]:
         text += f"; {found['stopped']} stopped"
+    if found["closest"] is not None:
+        text += (f"; the closest design, e{found['closest']}, misses "
+                 + "; ".join(found["closest_misses"]))
     return text + "; widen the bounds, loosen the requirements or give more evaluations"
 
 
 def optimize(vehicle: Union[PathLike, Vehicle], free: Optional[Mapping[str, Any]] = None,
              choose: Optional[Mapping[str, Sequence[Any]]] = None, *,
              objective: str = "average_km_per_l", pareto: Optional[Sequence[str]] = None,
-             require: Union[str, Iterable[str], None] = None, evaluations: int = 300,
+             require: Union[str, Iterable[str], None] = None,
+             allow_behind_target: bool = False, evaluations: int = 300,
              seed: int = 1, jobs: Optional[int] = None) -> OptimizeResult:
     """Searches the drivetrain values given free for the design that
     maximises a figure (or the Pareto front of two) within the requirements,
@@ -116,7 +126,9 @@ def optimize(vehicle: Union[PathLike, Vehicle], free: Optional[Mapping[str, Any]
     ``main_ratio_N`` or ``sub_ratio_N``). ``choose``: ``{key: [values]}``
     one of the values for any key. ``objective``: the figure to maximise, a
     column of the study table; ``pareto``: two of them instead.
-    ``require``: "COLUMN<=VALUE" texts as in ``hdfe.study``.
+    ``require``: "COLUMN<=VALUE" texts as in ``hdfe.study``; as there, a
+    design counts only when it falls behind the target on each cycle for no
+    more seconds than the base (``allow_behind_target=True`` lifts that).
     ``evaluations``: the most candidates evaluated; ``seed``: one seed gives
     one search on every machine and for every ``jobs`` (threads, default the
     machine's). Ctrl-C ends the search after the evaluations under way and
@@ -151,7 +163,8 @@ def optimize(vehicle: Union[PathLike, Vehicle], free: Optional[Mapping[str, Any]
     if not free_options and not choose_options:
         raise ValueError("nothing to search: give free= or choose=")
     found = _hdfe.optimize(vehicle._vehicle, free_options, choose_options, objectives,
-                           requirements, _whole("evaluations", evaluations, 2, 100000),
+                           requirements, bool(allow_behind_target),
+                           _whole("evaluations", evaluations, 2, 100000),
                            _whole("seed", seed, 0, 2**64 - 1), _whole("jobs", jobs, 1, 1024))
     result = object.__new__(OptimizeResult)
     result.best = None if found["best"] is None else Vehicle._of(found["best"])
@@ -167,5 +180,7 @@ def optimize(vehicle: Union[PathLike, Vehicle], free: Optional[Mapping[str, Any]
     result.seconds = float(found["seconds"])
     result.threads = int(found["threads"])
     result.best_evaluation = found["best_evaluation"]
-    result.message = "" if result.best is not None else _no_feasible(found, requirements)
+    result.message = "" if result.best is not None else _no_feasible(found)
+    result.base_misses = list(found["base_misses"])
+    result.requirements = list(found["requirements"])
     return result

@@ -218,7 +218,8 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
           sensitivity: Optional[float] = None,
           sensitivity_keys: Optional[Iterable[str]] = None,
           sample: Optional[Mapping[str, Any]] = None, samples: Optional[int] = None,
-          seed: Optional[int] = None, report: Optional[PathLike] = None) -> Any:
+          seed: Optional[int] = None, report: Optional[PathLike] = None,
+          allow_behind_target: bool = False) -> Any:
     """Evaluates many variants of one vehicle, as ``hdfe-study`` does, and
     returns its table as a DataFrame: the very table of ``hdfe-study -o``,
     value for value, with the columns and dtypes ``hdfe.read_table`` gives
@@ -245,7 +246,12 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
 
     ``require``: "COLUMN<=VALUE" texts (or >=, <, >, ==, !=; VALUE a number
     or ``base``): each row gets ``feasible`` and the first failed
-    requirement. ``schedules``: as in Vehicle.evaluate. ``jobs``: evaluation
+    requirement. Following the cycles is part of every ranking: as in
+    ``hdfe-study``, a grid or a variants table always carries
+    ``urban_behind_target_s<=base`` and ``highway_behind_target_s<=base``
+    (no more seconds behind the target than the base vehicle; a requirement
+    of your own on either column replaces its default);
+    ``allow_behind_target=True`` lifts them. ``schedules``: as in Vehicle.evaluate. ``jobs``: evaluation
     threads (default: the machine's). ``report``: also writes the study's
     HTML page there. Ctrl-C lets the running variants finish, then raises
     KeyboardInterrupt.
@@ -263,6 +269,9 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     sample_options = _sample_options(sample)
     _check_kind(vary, variants, require_texts, sensitivity, sensitivity_keys, sample_options,
                 samples, seed)
+    if allow_behind_target and (sensitivity is not None or sample_options):
+        raise ValueError("allow_behind_target= lifts a requirement of the ranking of a grid or "
+                         "a variants table; a sensitivity or a sampled study ranks no variant")
     header, rows, notes = _hdfe.study(
         vehicle._vehicle, *_plan_arguments(vary, variants), schedules, jobs,
         require=require_texts,
@@ -271,7 +280,8 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
         sample=sample_options,
         samples=_whole("samples", 100 if samples is None else samples, 1, 100000),
         seed=_whole("seed", 1 if seed is None else seed, 0, 2**64 - 1),
-        report=None if report is None else _path(report))
+        report=None if report is None else _path(report),
+        allow_behind_target=bool(allow_behind_target))
     for note in notes:
         if note.startswith("Warning: "):
             warnings.warn(note[len("Warning: "):], stacklevel=2)

@@ -43,7 +43,23 @@ Vehicle designVehicle(const std::shared_ptr<const study::BaseFiles>& base, const
 struct Searched {
   SearchResult result;
   std::string history;
+  std::vector<study::Requirement> requirements;
 };
+
+// How a design misses each requirement it fails: "REQUIREMENT (COLUMN
+// MISS)", e.g. "highway_behind_target_s<=base (highway_behind_target_s 17,
+// 17 above 0)".
+py::list missesOf(const Searched& search, const std::vector<double>& numbers) {
+  py::list misses;
+  for (const study::Requirement& requirement : search.requirements) {
+    const std::string miss =
+        study::missText(requirement, numbers, search.result.base.numbers, search.result.columns);
+    if (!miss.empty()) {
+      misses.append(readable(requirement.text + " (" + requirement.column + " " + miss + ")"));
+    }
+  }
+  return misses;
+}
 
 // Runs the search on its own thread and waits for it without the
 // interpreter lock, looking for Ctrl-C every 50 ms while it waits.
@@ -69,7 +85,7 @@ Searched searchWatched(const study::BaseFiles& base, const DesignSpace& space,
   }
   searching.join();
   SearchResult result = done.get();  // rethrows what the search threw
-  return {std::move(result), history.text()};
+  return {std::move(result), history.text(), options.requirements};
 }
 
 py::dict searched(const std::shared_ptr<const study::BaseFiles>& base, const Searched& search) {
@@ -88,6 +104,15 @@ py::dict searched(const std::shared_ptr<const study::BaseFiles>& base, const Sea
   out["evaluations"] = result.trials.size();
   out["stopped"] = result.stopped;
   out["failed_first"] = result.failedFirst;
+  out["requirements"] = py::list();
+  for (const study::Requirement& requirement : search.requirements) {
+    out["requirements"].cast<py::list>().append(requirement.text);
+  }
+  out["base_misses"] = missesOf(search, result.base.numbers);
+  out["closest"] =
+      result.closest ? py::object(py::int_(result.trials[*result.closest].number)) : py::none();
+  out["closest_misses"] =
+      result.closest ? missesOf(search, result.trials[*result.closest].numbers) : py::list();
   out["generations"] = result.generations + 1;
   out["interrupted"] = result.interrupted;
   out["seconds"] = result.seconds;
@@ -98,8 +123,8 @@ py::dict searched(const std::shared_ptr<const study::BaseFiles>& base, const Sea
 py::dict optimizeVehicle(const Vehicle& vehicle, const std::vector<std::string>& free,
                          const std::vector<std::string>& choose,
                          const std::vector<std::string>& objectives,
-                         const std::vector<std::string>& require, std::size_t evaluations,
-                         std::uint64_t seed, unsigned jobs) {
+                         const std::vector<std::string>& require, bool allowBehindTarget,
+                         std::size_t evaluations, std::uint64_t seed, unsigned jobs) {
   std::shared_ptr<const study::BaseFiles> base;
   std::optional<Searched> search;
   std::optional<FatalStop> refused;
@@ -112,14 +137,20 @@ py::dict optimizeVehicle(const Vehicle& vehicle, const std::vector<std::string>&
       for (const std::string& expression : require) {
         options.requirements.push_back(study::parseRequirement(expression));
       }
+      // As hdfe-optimize: a design counts only when it follows the cycles
+      // as the base does.
+      if (!allowBehindTarget) study::addFollowingTheCycles(options.requirements);
       options.evaluations = evaluations;
       options.seed = seed;
       options.jobs = std::max(1u, jobs);
       const DesignSpace space = parseDesign(free, choose, *base);
+      // The requirements bound as the search binds them, for saying how a
+      // design misses them.
       std::vector<std::size_t> objectiveColumns;
-      const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
-      study::BaseResult baseResult = checkBase(*base, space, options, columns);
+      (void)bindSearch(space, options, objectiveColumns);
+      study::BaseResult baseResult = checkBase(*base, space, options);
       search = searchWatched(*base, space, options, std::move(baseResult));
+      search->requirements = options.requirements;
     } catch (const FatalStop& stop) {
       refused = stop;
     }
@@ -133,8 +164,8 @@ py::dict optimizeVehicle(const Vehicle& vehicle, const std::vector<std::string>&
 void bindOptimize(py::module_& m) {
   m.attr("optimizer") = true;
   m.def("optimize", &optimizeVehicle, py::arg("vehicle"), py::arg("free"), py::arg("choose"),
-        py::arg("objectives"), py::arg("require"), py::arg("evaluations"), py::arg("seed"),
-        py::arg("jobs"));
+        py::arg("objectives"), py::arg("require"), py::arg("allow_behind_target"),
+        py::arg("evaluations"), py::arg("seed"), py::arg("jobs"));
 }
 
 }  // namespace hdfe::python

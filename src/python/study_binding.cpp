@@ -116,6 +116,7 @@ struct StudyRequest {
   std::size_t samples = 100;
   std::uint64_t seed = 1;
   std::optional<std::string> report;  // a path, as bytes
+  bool allowBehindTarget = false;
 };
 
 study::StudyPlan requestedPlan(const StudyRequest& request, const study::BaseFiles& base,
@@ -156,6 +157,10 @@ std::vector<study::Requirement> requirementsOf(const StudyRequest& request,
     for (const std::string& expression : request.require) {
       requirements.push_back(study::parseRequirement(expression));
     }
+    // As hdfe-study: a ranked variant (of a grid or a variants table) counts
+    // only when it follows the cycles as the base does.
+    const bool ranked = !request.sensitivity && request.sample.empty();
+    if (ranked && !request.allowBehindTarget) study::addFollowingTheCycles(requirements);
     study::bindRequirements(requirements, study::numericColumns(plan.columns()));
   } catch (const FatalStop& stop) {
     raiseInputError(stop, folder);
@@ -277,7 +282,8 @@ void bindStudy(py::module_& m) {
          const std::string& variantsName, const py::object& schedules, unsigned jobs,
          std::vector<std::string> require, std::optional<double> sensitivity,
          std::vector<std::string> sensitivityKeys, std::vector<std::string> sample,
-         std::size_t samples, std::uint64_t seed, std::optional<std::string> report) {
+         std::size_t samples, std::uint64_t seed, std::optional<std::string> report,
+         bool allowBehindTarget) {
         StudyRequest request{{vary, variantsText, variantsName},
                              schedules,
                              jobs,
@@ -287,13 +293,14 @@ void bindStudy(py::module_& m) {
                              std::move(sample),
                              samples,
                              seed,
-                             std::move(report)};
+                             std::move(report),
+                             allowBehindTarget};
         return runStudy(vehicle, request);
       },
       py::arg("vehicle"), py::arg("vary"), py::arg("variants_text"), py::arg("variants_name"),
       py::arg("schedules"), py::arg("jobs"), py::arg("require"), py::arg("sensitivity"),
       py::arg("sensitivity_keys"), py::arg("sample"), py::arg("samples"), py::arg("seed"),
-      py::arg("report"));
+      py::arg("report"), py::arg("allow_behind_target"));
 }
 
 }  // namespace hdfe::python

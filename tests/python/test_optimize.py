@@ -57,9 +57,9 @@ def test_a_pareto_front_is_the_undominated_feasible_rows():
     found = hdfe.optimize(hdfe.Vehicle(T5 / "spec.txt"), free={"final_ratio": (3.5, 6.5)},
                           pareto=("urban_km_per_l", "highway_km_per_l"), evaluations=40, jobs=2)
     front = found.front
-    assert len(front) >= 1 and (front.status == "complete").all()
+    assert len(front) >= 1 and front.feasible.all()
     assert list(front.urban_km_per_l) == sorted(front.urban_km_per_l, reverse=True)
-    complete = found.history[found.history.status == "complete"]
+    complete = found.history[found.history.feasible]
     for _, row in front.iterrows():
         beaten = complete[(complete.urban_km_per_l >= row.urban_km_per_l)
                           & (complete.highway_km_per_l >= row.highway_km_per_l)
@@ -94,8 +94,6 @@ print(found.interrupted, found.evaluations, found.best is not None,
 
 @pytest.mark.parametrize("kwargs, error, text", [
     (dict(), ValueError, "free= or choose="),
-    (dict(free={"final_ratio": (3.5, 6.5)}, require=["gradeability_pct>=99"]), hdfe.InputError,
-     "gradeability_pct>=99"),
     (dict(free={"final_ratios": (3.5, 6.5)}), hdfe.InputError, "final_ratios"),
     (dict(free={"final_ratio": (6.5, 3.5)}), hdfe.InputError, "final_ratio"),
     (dict(free={"final_ratio": (3.5,)}), ValueError, "LO, HI"),
@@ -116,6 +114,18 @@ def test_refused_searches(kwargs, error, text):
         hdfe.optimize(T5 / "spec.txt", evaluations=kwargs.pop("evaluations", 10), **kwargs)
 
 
+def test_a_base_that_fails_a_requirement_is_a_starting_point():
+    found = hdfe.optimize(T5 / "spec.txt", free={"final_ratio": (3.5, 6.5)},
+                          require=["final_ratio<=4.5"], evaluations=20, jobs=2)
+    assert found.requirements == ["final_ratio<=4.5", "urban_behind_target_s<=base",
+                                  "highway_behind_target_s<=base"]
+    assert len(found.base_misses) == 1 and found.base_misses[0].startswith("final_ratio<=4.5 (")
+    assert found.best["final_ratio"] <= 4.5
+    lifted = hdfe.optimize(T5 / "spec.txt", free={"final_ratio": (3.5, 6.5)}, evaluations=20,
+                           jobs=2, allow_behind_target=True)
+    assert lifted.requirements == [] and "feasible" not in lifted.history
+
+
 def test_no_feasible_design_is_a_result_that_says_why():
     # The base (4.875) meets the requirement; no design between 5 and 6.5 does.
     found = hdfe.optimize(T5 / "spec.txt", free={"final_ratio": (5.0, 6.5)},
@@ -124,4 +134,6 @@ def test_no_feasible_design_is_a_result_that_says_why():
     assert found.best is None and found.figures == {}
     assert "no feasible design in 12 evaluations" in found.message
     assert "final_ratio<=4.875 failed most" in found.message and "no feasible" in repr(found)
+    assert "the closest design, e" in found.message and "final_ratio<=4.875 (final_ratio" in \
+        found.message
     assert len(found.history) == 12 and not found.history.feasible.any()
