@@ -23,8 +23,9 @@ struct EvaluationResult {
 
 // The schedules a vehicle is evaluated with: "files" (the specification's
 // schedule files), "auto" (both made by the gear-schedule rule) or None,
-// which makes them when a changed key changes the drivetrain and no schedule
-// file is changed, as hdfe-study does.
+// which makes them when a changed key changes what the gear schedule rule
+// chooses (the drivetrain, masses, resistances) and no schedule file is
+// changed, as hdfe-study does.
 // `changed` are the keys changed from the files as read.
 study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& changed,
                                      const py::object& schedules);

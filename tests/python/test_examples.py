@@ -37,6 +37,10 @@ def test_notebook_plots_the_trace_to_a_png(tmp_path):
 def test_scipy_search_betters_the_grid(tmp_path):
     out = run("final_ratio_search.py", cwd=tmp_path)
     assert "grid: best final ratio" in out and "search: final ratio" in out
+    # The default requirement holds: the answer follows both cycles as the
+    # truck does (0 s behind), not a taller ratio that falls behind on HIGHWAY.
+    assert "grid: best final ratio 3.5 gives 7.6569 km/l, 0 s and 0 s behind" in out
+    assert "0 s and 0 s behind the target, after" in out
 
 
 def test_dask_cluster_table_equals_the_study(tmp_path):
