@@ -31,6 +31,11 @@ study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& 
                                      const py::object& schedules);
 study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules);
 
+// The figures of a complete result under the names of the study table's
+// columns, each the exact double; the counts of seconds as whole numbers.
+// Empty for a result that stopped.
+py::dict figuresOf(const study::VariantResult& result);
+
 EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules);
 
 }  // namespace hdfe::python
