@@ -60,6 +60,10 @@ struct SearchResult {
   std::vector<std::size_t> failedFirst;  // per requirement, complete trials failing it first
   std::size_t generations = 0;
   bool interrupted = false;
+  // Why the optimiser could not go on, when it failed (its own reason, in
+  // one line): the trials so far are kept, but the search did not end as
+  // planned.
+  std::string failure;
   double seconds = 0.0;
   unsigned threads = 1;
 };

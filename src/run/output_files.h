@@ -69,6 +69,17 @@ void removeScratchFile(const std::string& scratch);
 // after use on POSIX systems, left there (hidden) on Windows.
 inline constexpr char kLockFileName[] = ".hdfe-lock";
 
+// Why an output may not have the name `name` because the tools keep it for
+// their own files: the lock file, and any name of the scratch files' form
+// (".hdfe-" and six letters or digits), in any letter case, since a
+// scratch file is replaced and a lock file removed behind the run's back.
+// Empty when the name is free; symlinks are followed.
+std::string reservedNameReason(const std::string& name);
+
+// Whether the file system takes `name`: its last part no longer than its
+// folder's names may be, and the whole within the system's path length.
+bool nameFits(const std::string& name);
+
 // How replaceSetByScratches ended.
 struct SetReplacement {
   std::size_t replaced = 0;  // the targets replaced, in order

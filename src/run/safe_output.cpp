@@ -81,6 +81,10 @@ void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
                   const std::string& kind) {
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     const std::string& name = outputs[k].name;
+    if (const std::string reserved = reservedNameReason(name); !reserved.empty()) {
+      refuse(kind, name, reserved);
+    }
+    if (!nameFits(name)) refuse(kind, name, std::strerror(ENAMETOOLONG));
     const std::optional<OutputPlace> place = outputPlace(name);
     for (std::size_t j = 0; j < k; ++j) {
       if (place && outputPlace(outputs[j].name) == place) {
@@ -109,6 +113,13 @@ void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
 void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string& kind) {
   std::vector<std::string> targets;
   PendingScratches pending;
+  for (const OutputFile& output : outputs) {
+    // A lock file is removed after the set, a scratch name replaced: an
+    // output of that name would be lost however the check was skipped.
+    if (const std::string reserved = reservedNameReason(output.name); !reserved.empty()) {
+      refuse(kind, output.name, reserved);
+    }
+  }
   for (const OutputFile& output : outputs) {
     targets.push_back(resolvedOutputName(output.name));
     int error = 0;

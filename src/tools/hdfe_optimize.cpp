@@ -37,6 +37,7 @@
 #include "study/csv.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
+#include "study/sampling.h"
 #include "study/study.h"
 #include "tools/commands.h"
 
@@ -57,7 +58,7 @@ struct Arguments {
   std::vector<std::string> pareto;
   std::vector<std::string> require;
   std::size_t evaluations = 300;
-  std::uint64_t seed = 1;
+  std::string seed = "1";  // read by parseSeed, which refuses what is out of range
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string output;
   std::string history;
@@ -99,7 +100,7 @@ SearchOptions searchOptions(const Arguments& args) {
     options.requirements.push_back(study::parseRequirement(expression));
   }
   options.evaluations = args.evaluations;
-  options.seed = args.seed;
+  options.seed = study::parseSeed(args.seed);
   options.jobs = args.jobs;
   return options;
 }
@@ -328,6 +329,11 @@ int runOptimizer(const Arguments& args) {
   if (result.interrupted) console << "Interrupted: the best design found so far is kept.\n";
   printCounts(console, result);
   writeHistory(args, history ? &*history : nullptr);
+  if (!result.failure.empty()) {
+    refuse("the optimiser failed after " + std::to_string(result.trials.size()) +
+           " evaluations (" + result.failure + "); no best design is written" +
+           (history ? "; the history holds the evaluations done" : ""));
+  }
   if (!result.best) noFeasible(result, options);
   if (options.objectives.size() == 1) {
     printBest(console, space, result, options);
@@ -397,8 +403,9 @@ int run(int argc, char** argv) {
                  "evaluated again")
       ->check(CLI::Range(std::size_t{2}, std::size_t{100000}));
   app.add_option("--seed", args.seed,
-                 "the search's seed (1): one seed gives one result on every machine and for every "
-                 "--jobs");
+                 "the search's seed (1), a whole number from 0 to 18446744073709551615: one seed "
+                 "gives one result on every machine and for every --jobs")
+      ->type_name("SEED");
   app.add_option("--jobs", args.jobs, "evaluation threads (default: the hardware threads)")
       ->check(CLI::Range(1u, 1024u));
   app.add_option("-o,--output", args.output, "the folder the best design is written to")

@@ -35,6 +35,7 @@
 #include "study/keys.h"
 #include "study/plan.h"
 #include "study/results_files.h"
+#include "study/sampling.h"
 #include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_report.h"
@@ -62,7 +63,7 @@ struct Arguments {
   std::vector<std::string> sensitivityKeys;
   std::vector<std::string> sample;
   std::size_t samples = 100;
-  std::uint64_t seed = 1;
+  std::string seed = "1";  // read by parseSeed, which refuses what is out of range
   std::string report;
 };
 
@@ -119,7 +120,7 @@ StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<std
     SamplePlan samples;
     for (const std::string& option : args.sample) samples.axes.push_back(parseSample(option));
     samples.count = args.samples;
-    samples.seed = args.seed;
+    samples.seed = parseSeed(args.seed);
     return StudyPlan(std::move(samples));
   }
   std::vector<VaryAxis> axes;
@@ -412,6 +413,7 @@ int runStudyTool(const Arguments& args) {
   }
   if (args.spec.empty()) refuse("a base specification file is needed (hdfe-study --help)");
   checkStudyKind(args);
+  (void)parseSeed(args.seed);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
   std::vector<std::string> pageNotes;  // the warnings and notes, also on the report
@@ -430,8 +432,8 @@ int runStudyTool(const Arguments& args) {
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
   const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
-  const std::string note = hdfe::folderNote(
-      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files);
+  const std::string note = hdfe::messageToUtf8(hdfe::folderNote(
+      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files));
   if (!note.empty()) {
     console << "Note: " << note << ".\n";
     pageNotes.push_back("Note: " + note + ".");
@@ -597,8 +599,9 @@ int run(int argc, char** argv) {
   app.add_option("--samples", args.samples, "the number of random variants of --sample (100)")
       ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
   app.add_option("--seed", args.seed,
-                 "the seed of --sample (1): one seed gives the same variants on every machine and "
-                 "for every --jobs");
+                 "the seed of --sample (1), a whole number from 0 to 18446744073709551615: one "
+                 "seed gives the same variants on every machine and for every --jobs")
+      ->type_name("SEED");
   app.add_option("--report", args.report,
                  "also write one self-contained HTML page of the study: the figures against "
                  "each varied key, URBAN against HIGHWAY with its Pareto front, the best "
