@@ -206,39 +206,39 @@ void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
 
 // The table grows row by row in a scratch file beside its target, which it
 // replaces once the study ends (also when interrupted): an earlier table is
-// never left half overwritten. The report is made the same way.
+// never left half overwritten. The report is made the same way, and the two
+// replace their targets together or not at all.
 class TableFile {
  public:
   explicit TableFile(const std::string& name, std::string what = "study table")
-      : name_(name), what_(std::move(what)), target_(hdfe::resolvedOutputName(name)) {
-    std::optional<std::string> scratch = hdfe::createScratchFile(target_);
-    if (!scratch) refuse("cannot write the " + what_ + " " + name + ": " + std::strerror(errno));
-    scratch_ = *scratch;
-    file_.open(scratch_, std::ios::binary | std::ios::trunc);
+      : what_(std::move(what)), output_(name) {
+    if (const auto failure = output_.failure()) refuse(message(*failure));
   }
-  ~TableFile() {
-    if (!scratch_.empty()) hdfe::removeScratchFile(scratch_);
+  std::ostream& stream() { return output_.stream(); }
+  std::optional<std::string> failure() const { return output_.failure(); }
+  std::string message(const std::string& reason) const {
+    return "cannot write the " + what_ + " " + output_.name() + ": " + reason;
   }
-  TableFile(const TableFile&) = delete;
-  TableFile& operator=(const TableFile&) = delete;
-  std::ostream& stream() { return file_; }
-  void replaceTarget() {
-    errno = 0;
-    file_.close();
-    if (!file_) refuse("cannot write the " + what_ + " " + name_ + ": " + std::strerror(errno));
-    const bool replaced = hdfe::replaceByScratch(scratch_, target_);
-    const int error = errno;
-    scratch_.clear();
-    if (!replaced) refuse("cannot write the " + what_ + " " + name_ + ": " + std::strerror(error));
-  }
+  hdfe::ScratchOutput& output() { return output_; }
 
  private:
-  std::string name_;
   std::string what_;
-  std::string target_;
-  std::string scratch_;
-  std::ofstream file_;
+  hdfe::ScratchOutput output_;
 };
+
+// Replaces the targets of the table and the report, those there are, as one set.
+void replaceTargets(std::optional<TableFile>& table, std::optional<TableFile>& report) {
+  std::vector<TableFile*> files;
+  for (std::optional<TableFile>* file : {&table, &report}) {
+    if (*file) files.push_back(&**file);
+  }
+  std::vector<hdfe::ScratchOutput*> set;
+  for (TableFile* file : files) set.push_back(&file->output());
+  std::string reason;
+  if (const std::optional<std::size_t> failed = hdfe::replaceTogether(set, reason)) {
+    refuse(files[*failed]->message(reason));
+  }
+}
 
 std::string clock(double seconds) {
   const long whole = static_cast<long>(seconds + 0.5);
@@ -515,9 +515,9 @@ int runStudyTool(const Arguments& args) {
     }
   } else {
     writeTable(table->stream(), summary);
-    if (summary.tableFailure) {
-      refuse("cannot write the study table " + args.output + ": " + *summary.tableFailure);
-    }
+    // The system's reason, kept from the write that failed.
+    if (const auto failure = table->failure()) refuse(table->message(*failure));
+    if (summary.tableFailure) refuse(table->message(*summary.tableFailure));
   }
   if (report) {
     report->stream() << studyReportPage(
@@ -526,8 +526,7 @@ int runStudyTool(const Arguments& args) {
   }
   // The table and the report replace their targets together, once both are
   // complete.
-  if (table) table->replaceTarget();
-  if (report) report->replaceTarget();
+  replaceTargets(table, report);
   if (args.sensitivity) {
     printSensitivity(console, sensitivityEntries(*plan, summary), summary, *args.sensitivity);
   }
