@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/categories.h"
 #include "base/shift_jis.h"
+#include "check/categories.h"
 #include "check/check.h"
 #include "input/file_names.h"
 #include "run/output_files.h"
