@@ -81,7 +81,15 @@ std::string comparableName(const std::string& lastPart) { return lastPart; }
 
 std::string folderOf(const std::string& name) { return name.substr(0, folderLength(name)); }
 
+void (*fileMadeHook)(const char* kind) = nullptr;
+
+void fileMade(const char* kind) {
+  if (fileMadeHook != nullptr) fileMadeHook(kind);
+}
+
 }  // namespace
+
+void setFileMadeHook(void (*hook)(const char* kind)) { fileMadeHook = hook; }
 
 std::optional<OutputPlace> outputPlace(const std::string& name) {
   const std::string resolved = resolvedOutputName(name);
@@ -288,6 +296,7 @@ std::optional<std::string> createScratchFile(const std::string& target) {
       return std::nullopt;
     }
     CloseHandle(file);
+    fileMade("scratch");
     scratchNames.push_back(name);
     return name;
   }
@@ -444,6 +453,7 @@ class FolderLock {
       // A lock file left by another user may be read-only for this one.
       if (fd_ < 0) fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd_ < 0) return -1;
+      fileMade("lock");
       int locked = -1;
       do {
         locked = ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -562,6 +572,7 @@ std::optional<std::string> createScratchFile(const std::string& target) {
   {
     const HeldSignals held;
     fd = ::mkstemp(name.data());
+    if (fd >= 0) fileMade("scratch");
     if (fd >= 0 && registerScratch(name) < 0) {
       ::close(fd);
       ::unlink(name.c_str());

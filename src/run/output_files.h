@@ -101,6 +101,11 @@ SetReplacement replaceSetByScratches(const std::vector<std::string>& scratches,
 // where a signal or another run can be made to arrive.
 void setBetweenRenamesHook(void (*hook)());
 
+// For tests only (no tool sets it): called with "scratch" or "lock" once a
+// scratch file or a lock file is made and before it is registered, where a
+// signal taken by another thread can be made to arrive.
+void setFileMadeHook(void (*hook)(const char* kind));
+
 // Once per process, before any scratch file: SIGINT, SIGTERM and SIGHUP
 // remove the registered scratch files and then end the process as they would
 // have; SIGXFSZ is ignored, so a file-size limit fails the write with EFBIG
