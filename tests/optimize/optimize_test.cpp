@@ -380,6 +380,28 @@ TEST(Optimize, HostileOptionsAndOutputsAreRefusedBeforeTheSearch) {
   }
 }
 
+// Should the optimiser library still refuse a design (here a dimension of
+// one value, which the options no longer let through, under NSGA-II), the
+// search ends with the trials so far and the library's reason in one line,
+// without its function and source file.
+TEST(Optimize, ALibraryFailureEndsTheSearchWithItsReason) {
+  const study::BaseFiles base = study::readBaseFiles(kT5);
+  DesignSpace space = parseDesign({"final_ratio=4:5"}, {}, base);
+  space.dimensions.front().high = space.dimensions.front().low;
+  SearchOptions options;
+  options.objectives = {"urban_km_per_l", "highway_km_per_l"};
+  options.evaluations = 20;
+  std::vector<std::size_t> objectiveColumns;
+  const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
+  const std::atomic<bool> never{false};
+  const SearchResult result = runSearch(
+      base, space, options, checkBase(base, space, options, columns), never, nullptr, nullptr);
+  EXPECT_NE(result.failure.find("lower bound equal to an upper bound"), std::string::npos)
+      << result.failure;
+  EXPECT_EQ(result.failure.find('\n'), std::string::npos) << result.failure;
+  EXPECT_EQ(result.failure.find("where:"), std::string::npos) << result.failure;
+}
+
 // A --choose value with the name of the tools' lock or scratch files is
 // placed in the best folder under another name, which the folder's
 // specification names: the folder stays complete and hdfe reads it.

@@ -575,6 +575,14 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
       {{"spec.txt", "--sensitivity", "5", "--sensitivity-keys", "kind"},
        "kind does not hold a real number"},
       {{"spec.txt", "--sensitivity-keys", "kf1"}, "--sensitivity-keys needs --sensitivity PCT"},
+      // Spreads that overflow, seeds out of range (which ran the seed 2^64 - 1).
+      {{"spec.txt", "--sample", "final_ratio=uniform(-1e308,1e308)"},
+       "the bounds are too far apart"},
+      {{"spec.txt", "--sample", "final_ratio=normal(4,1e308)"}, "the spread is too wide"},
+      {{"spec.txt", "--sample", "kf1=normal(1,0.1)", "--seed", "18446744073709551616"},
+       "--seed 18446744073709551616: a seed is a whole number from 0 to 18446744073709551615"},
+      {{"spec.txt", "--sample", "kf1=normal(1,0.1)", "--seed", "-1"}, "--seed -1: a seed is"},
+      {{"spec.txt", "--vary", "kf1=1,2", "--seed", "1e23"}, "--seed 1e23: a seed is"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
