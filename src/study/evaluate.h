@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
+#include "eval/figure_table.h"
 #include "eval/figures.h"
 #include "run/evaluation.h"
 #include "sim/limits.h"
@@ -22,6 +23,12 @@ namespace hdfe::study {
 enum class ScheduleSource {
   Files,  // the gear schedule files the specification names
   Made,   // both schedules made for the variant by the gear-schedule rule
+};
+
+// What a study reports beyond the vehicle's own inputs: the factor its CO2
+// figures are computed with.
+struct FigureScope {
+  double co2Factor = kDieselCo2GramsPerLitre;  // g/l
 };
 
 // Which stop of the run ended a variant's evaluation, as data.
@@ -46,6 +53,7 @@ struct VariantResult {
   CycleCounts highwayCounts;
   // Once the vehicle loaded, also when a cycle stops.
   DrivetrainLimits limits;
+  double co2Factor = kDieselCo2GramsPerLitre;  // g/l, for the CO2 figures
 };
 
 // The gears of the base vehicle's two schedule files, read once for their

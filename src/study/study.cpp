@@ -91,6 +91,7 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
     result = evaluateVariant(run, base.specName,
                              variantFiles(base, variant.changes, ChangedMaps::AsRead),
                              options.schedules, known, &kept, motions, traces);
+    result.co2Factor = options.scope.co2Factor;
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;
@@ -156,6 +157,8 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
                          result.derived.AverageFC,
                          result.urban.FuelEconomy,
                          result.highway.FuelEconomy,
+                         result.urbanCounts,
+                         result.highwayCounts,
                          std::nullopt};
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
@@ -202,7 +205,7 @@ class StudyRun {
     bindRequirements(requirements_, summary_.columns);
     summary_.failedFirst.assign(requirements_.size(), 0);
     if (options.evaluateBase || needsBase(requirements_)) {
-      summary_.base = evaluateBase(base, plan, options.schedules);
+      summary_.base = evaluateBase(base, plan, options.schedules, options.scope);
       baseNumbers_ = summary_.base->numbers;
     }
   }
@@ -393,9 +396,10 @@ std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {
 }
 
 VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
-                              ScheduleSource schedules) {
+                              ScheduleSource schedules, const FigureScope& scope) {
   StudyOptions options;
   options.schedules = schedules;
+  options.scope = scope;
   Variant variant;
   variant.changes = changes;
   bool notWritten = false;
@@ -404,9 +408,11 @@ VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
   return evaluateChanges(base, nullptr, variant, options, notWritten, run, kept);
 }
 
-BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {
+BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules,
+                        const FigureScope& scope) {
   StudyOptions options;
   options.schedules = schedules;
+  options.scope = scope;
   const KnownSchedules known =
       schedules == ScheduleSource::Files ? readKnownSchedules(base) : KnownSchedules{};
   BaseResult result;

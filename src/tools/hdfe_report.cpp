@@ -28,6 +28,7 @@
 #include "run/version.h"
 #include "study/vehicle_values.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::report_command {
 namespace {
@@ -39,6 +40,7 @@ struct Options {
   std::string csv;
   std::string other;
   double fuelDensity = hdfe::kDefaultFuelDensity;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 std::string defaultReportName(const Options& o) {
@@ -108,6 +110,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   for (Vehicle& v : vehicles) {
     checkInputs(v);
     v.analysis = hdfe::analyseVehicle(v.spec, v.files);
+    v.analysis->vehicle.figures.co2Factor = o.co2Factor;
   }
   const hdfe::VehicleAnalysis& a = *vehicles[0].analysis;
   const hdfe::VehicleAnalysis* b = vehicles.size() > 1 ? &*vehicles[1].analysis : nullptr;
@@ -198,6 +201,7 @@ int run(int argc, char** argv) {
                  "map plot (default " +
                      hdfe::fixed(hdfe::kDefaultFuelDensity, 2) + ", diesel)")
       ->check(CLI::Range(0.5, 1.2));
+  addCo2FactorOption(app, o.co2Factor);
   app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
   try {
     app.parse(argc, argv);
