@@ -493,10 +493,10 @@ TEST(Optimize, ALibraryFailureEndsTheSearchWithItsReason) {
   options.objectives = {"urban_km_per_l", "highway_km_per_l"};
   options.evaluations = 20;
   std::vector<std::size_t> objectiveColumns;
-  const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
+  (void)bindSearch(space, options, objectiveColumns);
   const std::atomic<bool> never{false};
-  const SearchResult result = runSearch(
-      base, space, options, checkBase(base, space, options, columns), never, nullptr, nullptr);
+  const SearchResult result =
+      runSearch(base, space, options, checkBase(base, space, options), never, nullptr, nullptr);
   EXPECT_NE(result.failure.find("lower bound equal to an upper bound"), std::string::npos)
       << result.failure;
   EXPECT_EQ(result.failure.find('\n'), std::string::npos) << result.failure;
