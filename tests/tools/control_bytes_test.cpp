@@ -79,6 +79,8 @@ TEST(ControlBytes, AreEscapedInTheFolderNote) {
   ScratchDir scratch;
   const std::string folder = "t5\x1b[31m";
   hdfe::testing::copyExample("t5-truck", scratch.path() / folder);
+  // Another engine file here: hdfe run here would read it, which the note says.
+  writeFile(scratch.path() / "engine.txt", "another engine\n");
   const std::string spec = folder + "/spec.txt";
   const struct {
     const char* tool;
