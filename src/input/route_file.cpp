@@ -1,5 +1,6 @@
 #include "input/route_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -214,6 +215,30 @@ std::string routeName(const std::string& fileName) {
   return name;
 }
 
+std::string routeNamesRefusal(const std::vector<std::string>& fileNames) {
+  std::vector<std::string> names;
+  for (const std::string& file : fileNames) {
+    const std::string name = routeName(file);
+    std::string lower = name;
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (name.empty()) return file + ": a route file needs a name (its stem names its figures)";
+    for (const char* reserved : {"urban", "midtown", "highway", "average"}) {
+      if (lower == reserved) {
+        return file + ": the route's name '" + name + "' is the built-in " + reserved +
+               " figures' own; rename the file";
+      }
+    }
+    for (const std::string& other : names) {
+      if (other == name) {
+        return file + ": two routes named '" + name +
+               "' (a route's figures go under its file's stem); rename one file";
+      }
+    }
+    names.push_back(name);
+  }
+  return {};
+}
+
 GradeFromAltitude routeGradeFromAltitude(double altitudeBefore, double altitudeAfter,
                                          double speedBefore, double speedAfter) {
   GradeFromAltitude g;
@@ -281,6 +306,32 @@ RouteTable parseRoute(std::string_view text, const std::string& fileName) {
     for (std::size_t i = 0; i < rows.size(); ++i) route.Grade[i] = rows[i].road;
   }
   return route;
+}
+
+namespace {
+
+std::string decimals(double value, int places) { return formatFixed(value, places); }
+
+}  // namespace
+
+std::string describeRoute(const RouteTable& route) {
+  double speedSum = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+  double climb = 0.0;
+  for (std::size_t i = 1; i < route.Vtarget.size(); ++i) {
+    speedSum = speedSum + route.Vtarget[i];
+    low = std::min(low, route.Grade[i]);
+    high = std::max(high, route.Grade[i]);
+    const double distance = (route.Vtarget[i - 1] + route.Vtarget[i]) / 2.0 / 3.6;
+    const double g = route.Grade[i];
+    if (g > 0.0) climb = climb + distance * g / std::sqrt(100.0 * 100.0 + g * g);
+  }
+  return "route " + route.name + ", " + std::to_string(route.Seconds) + " s, " +
+         decimals(speedSum / 3600.0, 2) + " km at a mean target speed of " +
+         decimals(speedSum / route.Seconds, 1) + " km/h, grades " + decimals(low, 2) + " to " +
+         decimals(high, 2) + " %" + (route.fromAltitude ? " (from the altitudes)" : "") +
+         ", climbing " + decimals(climb, 0) + " m";
 }
 
 RouteTable readRouteFile(const std::string& fileName, const InputFiles& files) {

@@ -42,6 +42,12 @@ struct RouteTable {
 // ("hilly-delivery.csv" gives "hilly_delivery").
 std::string routeName(const std::string& fileName);
 
+// Why a set of routes cannot be evaluated together, by their names: a name
+// that is a built-in span's (urban, midtown, highway, average: its figures
+// would take their columns), an empty one, or one name twice. Empty when
+// they can.
+std::string routeNamesRefusal(const std::vector<std::string>& fileNames);
+
 // The grade of a second from the altitudes at its start and end (m) and the
 // target speeds at its start and end (km/h): the distance driven is the
 // mean of the two speeds over one second, the rise the altitude difference,
@@ -55,6 +61,10 @@ struct GradeFromAltitude {
 };
 GradeFromAltitude routeGradeFromAltitude(double altitudeBefore, double altitudeAfter,
                                          double speedBefore, double speedAfter);
+
+// One line about a route that read: its seconds, distance at the target
+// speeds, mean target speed, grades and climb.
+std::string describeRoute(const RouteTable& route);
 
 // Reads the route file `fileName` (held in `files` or on disk). A malformed
 // or implausible file throws FatalStop with one line
