@@ -6,6 +6,7 @@
 
 #include "analysis/attribution.h"
 #include "analysis/fuel_map_view.h"
+#include "analysis/route_views.h"
 #include "analysis/svg_plot.h"
 #include "base/fields.h"
 #include "base/output.h"
@@ -901,6 +902,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
            "</p>");
   page.add("<h2>1. Figures</h2>");
   page.add(figuresTable(vehicle));
+  page.add(routesSection(vehicle.analysis.vehicle));
   page.add(summaryTables(vehicle));
   cycleSections(page);
   page.add("<h2>7. Warnings and stops</h2>");

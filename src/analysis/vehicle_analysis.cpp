@@ -9,9 +9,10 @@ CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double hi
                  run.grid)};
 }
 
-VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files) {
+VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files,
+                               const std::vector<std::shared_ptr<const RouteTable>>& routes) {
   VehicleAnalysis a;
-  a.vehicle = evaluateForAnalysis(specName, files);
+  a.vehicle = evaluateForAnalysis(specName, files, routes);
   const CycleAudits audits =
       auditCycles(a.vehicle.run, a.vehicle.urbanStartSpeed, a.vehicle.highwayStartSpeed);
   a.urbanAudit = audits.urban;

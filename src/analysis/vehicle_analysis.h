@@ -45,6 +45,7 @@ struct VehicleAnalysis {
 // Evaluates the vehicle of a specification file and analyses both cycles; a
 // stop throws FatalStop.
 // Its files are read in the folder of `files`.
-VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files = {});
+VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files = {},
+                               const std::vector<std::shared_ptr<const RouteTable>>& routes = {});
 
 }  // namespace hdfe

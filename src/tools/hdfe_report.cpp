@@ -26,6 +26,7 @@
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "run/version.h"
+#include "study/evaluate.h"
 #include "study/vehicle_values.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
@@ -41,6 +42,7 @@ struct Options {
   std::string other;
   double fuelDensity = hdfe::kDefaultFuelDensity;
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
+  std::vector<std::string> cycles;
 };
 
 std::string defaultReportName(const Options& o) {
@@ -107,9 +109,10 @@ std::vector<hdfe::InputDifference> inputDifferences(const Vehicle& a, const Vehi
 int run(const Options& o, std::vector<Vehicle>& vehicles) {
   vehicles.push_back({o.spec, hdfe::filesBeside(o.spec), {}, {}});
   if (!o.other.empty()) vehicles.push_back({o.other, hdfe::filesBeside(o.other), {}, {}});
+  const auto routes = hdfe::study::readRoutes(o.cycles);
   for (Vehicle& v : vehicles) {
     checkInputs(v);
-    v.analysis = hdfe::analyseVehicle(v.spec, v.files);
+    v.analysis = hdfe::analyseVehicle(v.spec, v.files, routes);
     v.analysis->vehicle.figures.co2Factor = o.co2Factor;
   }
   const hdfe::VehicleAnalysis& a = *vehicles[0].analysis;
@@ -138,6 +141,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   std::vector<hdfe::NamedInput> inputs;
   addInputs(a, inputs);
   if (b) addInputs(*b, inputs);
+  for (const std::string& cycle : o.cycles) inputs.push_back({"route file", cycle});
   hdfe::checkOutputs(files, inputs, "report output");
   hdfe::writeAllOrNothing(files, "report output");
 
@@ -202,6 +206,7 @@ int run(int argc, char** argv) {
                      hdfe::fixed(hdfe::kDefaultFuelDensity, 2) + ", diesel)")
       ->check(CLI::Range(0.5, 1.2));
   addCo2FactorOption(app, o.co2Factor);
+  addCycleOption(app, o.cycles);
   app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
   try {
     app.parse(argc, argv);
