@@ -24,7 +24,7 @@ import io
 import math
 import numbers
 import os
-from typing import Any, Dict, Iterable, List, Mapping, Optional, Union
+from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Union
 
 from . import _hdfe
 
@@ -332,15 +332,19 @@ class Vehicle:
         """The path of the specification file the vehicle was read from."""
         return str(self._vehicle.spec_file)
 
-    def evaluate(self, schedules: Optional[str] = None) -> Evaluation:
+    def evaluate(self, schedules: Optional[str] = None,
+                 cycles: Sequence[PathLike] = ()) -> Evaluation:
         """Evaluates the vehicle as ``hdfe`` evaluates the vehicle whose files
         say the same. ``schedules``: "files" uses the specification's gear
         schedule files, "auto" makes both with the ``hdfe-schedule`` rule;
         None (the default) makes them when a changed key changes the
-        drivetrain, as ``hdfe-study`` does. A stop of the run is a result
-        (``complete`` False); a changed file that does not read raises
-        InputError."""
-        return Evaluation(self._vehicle.evaluate(schedules))
+        drivetrain, as ``hdfe-study`` does. ``cycles``: own route files
+        (CSV, as ``--cycle`` of the tools), whose figures join ``figures``
+        under each file's stem (``hilly_delivery_km_per_l``, ...): not
+        certification figures. A stop of the run is a result
+        (``complete`` False); a changed file or route that does not read
+        raises InputError."""
+        return Evaluation(self._vehicle.evaluate(schedules, [os.fspath(c) for c in cycles]))
 
     def write(self, folder: PathLike, schedules: Optional[str] = None) -> None:
         """Writes a complete vehicle folder that ``hdfe`` reads: every file
@@ -359,13 +363,14 @@ class Vehicle:
         return f"<hdfe.Vehicle {self.spec_file}{' ' + changes if changes else ''}>"
 
 
-def evaluate(spec_file: PathLike, schedules: str = "files") -> Evaluation:
+def evaluate(spec_file: PathLike, schedules: str = "files",
+             cycles: Sequence[PathLike] = ()) -> Evaluation:
     """Evaluates the vehicle of a specification file, exactly as ``hdfe``
     does, without writing anything. File names inside the input files are
     read in the specification file's folder. Raises InputError where ``hdfe``
     stops on an input file; a stop of the run itself is a result (see
     Evaluation)."""
-    return Vehicle.load(spec_file).evaluate(schedules)
+    return Vehicle.load(spec_file).evaluate(schedules, cycles)
 
 
 def _cell_text(key: str, value: Any) -> str:

@@ -151,7 +151,7 @@ double figureValue(const FigureColumn& column, const FigureSet& figures) {
 std::span<const RouteFigureColumn> routeFigureColumns() { return kRouteFigures; }
 
 RouteFigureSet routeFigureSetOf(const RouteEvaluation& route, double co2Factor) {
-  return {route.figures, route.run.counts, route.fuelLitres, co2Factor};
+  return {route.name, route.figures, route.run.counts, route.fuelLitres, co2Factor};
 }
 
 double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& f) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "eval/evaluate.h"
@@ -99,6 +100,7 @@ struct RouteFigureColumn {
 std::span<const RouteFigureColumn> routeFigureColumns();
 
 struct RouteFigureSet {
+  std::string name;     // the route's (RouteTable::name)
   ModeFigures figures;  // after the torque-converter factor
   CycleCounts counts;
   double fuelLitres = 0.0;

@@ -30,6 +30,8 @@ study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& 
                                      const py::object& schedules);
 study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules);
 
-EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules);
+// `cycles`: own route files (paths), evaluated beside the built-in cycles.
+EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules,
+                                 const std::vector<std::string>& cycles = {});
 
 }  // namespace hdfe::python

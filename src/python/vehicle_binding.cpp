@@ -312,7 +312,8 @@ void bindVehicle(py::module_& m) {
                              [](const Vehicle& vehicle) {
                                return resolvedPath(vehicle.base->specName, vehicle.folder());
                              })
-      .def("evaluate", &evaluateVehicle, py::arg("schedules") = py::none())
+      .def("evaluate", &evaluateVehicle, py::arg("schedules") = py::none(),
+           py::arg("cycles") = std::vector<std::string>{})
       .def("write", &writeFolder, py::arg("folder"), py::arg("schedules") = py::none())
       .def(py::pickle(&pickled, &unpickled));
 }
