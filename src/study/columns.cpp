@@ -84,6 +84,12 @@ NumericColumns numericColumns(const std::vector<const StudyKey*>& keys) {
   return columns;
 }
 
+std::string numberText(const NumericColumns& columns, std::size_t index, double value) {
+  if (value != value) return {};
+  if (index < columns.keyCount || index >= columns.names.size()) return formatShortest(value);
+  return columnText(*findResultColumn(columns.names[index]), value);
+}
+
 std::vector<double> rowNumbers(const std::vector<const StudyKey*>& keys,
                                const std::vector<std::optional<Value>>& used,
                                const VariantResult& result) {

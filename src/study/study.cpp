@@ -157,6 +157,8 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
                          result.derived.AverageFC,
                          result.urban.FuelEconomy,
                          result.highway.FuelEconomy,
+                         result.urbanCounts,
+                         result.highwayCounts,
                          std::nullopt};
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());

@@ -57,6 +57,10 @@ struct RankedVariant {
   double average = 0.0;
   double urban = 0.0;
   double highway = 0.0;
+  // How it followed each cycle: the seconds behind the target and with the
+  // lack-of-torque caution, shown beside every ranked row.
+  CycleCounts urbanCounts;
+  CycleCounts highwayCounts;
   std::optional<CycleAudits> audits;  // with keepAudits
 };
 
