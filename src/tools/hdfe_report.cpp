@@ -30,11 +30,13 @@
 #include "study/vehicle_values.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
+#include "tools/report_lineup.h"
 
 namespace hdfe::tools::report_command {
 namespace {
 
 struct Options {
+  std::vector<std::string> specs;  // one vehicle, or a line-up of several
   std::string spec;
   std::string html;
   std::string json;
@@ -192,7 +194,18 @@ int run(int argc, char** argv) {
       "with --vs the JSON adds the comparison.",
       "hdfe-report"};
   Options o;
-  app.add_option("SPECIFICATION_FILE", o.spec, "the vehicle's specification file")->required();
+  std::string lineup;
+  std::string targets;
+  app.add_option("SPECIFICATION_FILE", o.specs,
+                 "the vehicle's specification file; several make a line-up on one page");
+  app.add_option("--lineup", lineup,
+                 "a line-up on one page: a CSV file with the column specification (names taken "
+                 "in its folder) and, optionally, shipments")
+      ->type_name("FILE.csv");
+  app.add_option("--targets", targets,
+                 "the user's targets of a line-up: a CSV file with the columns category and "
+                 "target_km_per_l (compared with AVERAGE)")
+      ->type_name("FILE.csv");
   app.add_option(
       "-o,--output", o.html,
       "the HTML report to write (default: SPEC_report.html, or SPEC_vs_OTHER_report.html)");
@@ -213,8 +226,23 @@ int run(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return streams.finish(app.exit(e) == 0 ? 0 : 1, "hdfe-report");
   }
+  const bool isLineup = o.specs.size() > 1 || !lineup.empty() || !targets.empty();
+  if (!isLineup && o.specs.empty()) {
+    std::cerr << "hdfe-report: SPECIFICATION_FILE is required\n"
+              << "Run with --help for more information.\n";
+    return streams.finish(1, "hdfe-report");
+  }
+  if (isLineup && (!o.other.empty() || !o.csv.empty())) {
+    std::cerr << "hdfe-report: a line-up takes no --vs or --csv (they show one vehicle); no "
+                 "file written\n";
+    return streams.finish(1, "hdfe-report");
+  }
+  if (!isLineup) o.spec = o.specs.front();
   const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
     try {
+      if (isLineup) {
+        return runLineup({o.specs, lineup, targets, o.html, o.json, o.co2Factor, o.cycles});
+      }
       return runReporting(o);
     } catch (hdfe::FatalStop& stop) {
       // Names read from the input files may hold control bytes.
