@@ -55,6 +55,7 @@ double mean(const std::vector<double>& x, const std::vector<double>& n) {
 TEST(Lineup, HarmonicMeansMarginsAndPullsAgreeWithAHandCalculation) {
   ScratchDir dir;
   makeFleet(dir);
+  std::filesystem::create_directories(dir.path() / "fleet");
   writeFile(dir.path() / "fleet" / "lineup.csv",
             "specification,shipments\r\n../t5-truck/spec.txt,120\r\n../tt2-tractor/spec.txt,30\r\n"
             "../br4-city-bus/spec.txt,50\r\n../t5-short/spec.txt,80\r\n"
