@@ -464,7 +464,7 @@ RouteEvaluation evaluateRoute(const LoadedVehicle& v, const RouteRun& r,
   }
   const std::int32_t n = c.cycle.Seconds;
   route.figures = MODEFC(&c.trace.Vreal[1], &c.trace.FC[1], n);
-  if (v.gearbox.Kind == 1) {
+  if (isTorqueConverter(v.gearbox)) {
     route.figures.FuelEconomy = route.figures.FuelEconomy * routeConverterFactor(*r.route);
   }
   double fuel = 0.0;
@@ -508,9 +508,9 @@ double routeConverterFactor(const RouteTable& route) {
   std::size_t lastMoving = route.Vtarget.size() - 1;
   while (lastMoving > firstMoving && route.Vtarget[lastMoving] == 0.0) --lastMoving;
   for (std::size_t t = firstMoving; t < lastMoving; ++t) {
-    if (route.Vtarget[t] == 0.0) return 0.91;
+    if (route.Vtarget[t] == 0.0) return kTorqueConverterUrbanFactor;
   }
-  return 0.96;
+  return kTorqueConverterHighwayFactor;
 }
 
 Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
