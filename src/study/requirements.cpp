@@ -130,9 +130,16 @@ std::string missText(const Requirement& requirement, const std::vector<double>& 
   const double left = numbers[requirement.index];
   const double right = limitOf(requirement, base);
   if (holds(requirement.comparison, left, right)) return {};
-  const auto shown = [&](double value) { return numberText(columns, requirement.index, value); };
+  // As a reader is shown the column (its own decimals), not the table's
+  // 17 digits.
+  const auto shown = [&](double value) {
+    if (requirement.index < columns.keyCount) return shownKeyText(value);
+    return shownText(*findResultColumn(columns.names[requirement.index]), value);
+  };
   if (left != left) return "has no value";
-  const std::string limit = (requirement.againstBase ? "the base's " : "") + shown(right);
+  // A number typed in the requirement is shown as typed.
+  const std::string limit =
+      requirement.againstBase ? "the base's " + shown(right) : formatShortest(right);
   if (right != right) return "is " + shown(left) + ", and the base has no value";
   const std::string gap = formatGeneral(std::fabs(left - right), 4);
   switch (requirement.comparison) {

@@ -67,9 +67,9 @@ double shortfall(const Requirement& requirement, const std::vector<double>& numb
 // (NaN when the base has none).
 double limitOf(const Requirement& requirement, const std::vector<double>& base);
 
-// How a row misses a requirement, in words and as the table writes the
-// column: "17, 17 above 0" (for "highway_behind_target_s<=base" with a base
-// of 0 s); empty when it meets it.
+// How a row misses a requirement, in words and with the column's own
+// decimals: "is 17, 17 above the base's 0" (for
+// "highway_behind_target_s<=base" with a base of 0 s); empty when it meets it.
 std::string missText(const Requirement& requirement, const std::vector<double>& numbers,
                      const std::vector<double>& base, const NumericColumns& columns);
 
