@@ -122,7 +122,11 @@ void addFollowingTheCycles(std::vector<Requirement>& requirements) {
 
 double limitOf(const Requirement& requirement, const std::vector<double>& base) {
   if (!requirement.againstBase) return requirement.value;
-  return requirement.index < base.size() ? base[requirement.index] : NAN;
+  const double value = requirement.index < base.size() ? base[requirement.index] : NAN;
+  // A base that stops has no seconds behind the target: any variant that
+  // completes the cycles follows them better than it does.
+  if (requirement.byDefault && value != value) return INFINITY;
+  return value;
 }
 
 std::string missText(const Requirement& requirement, const std::vector<double>& numbers,

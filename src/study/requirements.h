@@ -64,7 +64,8 @@ double shortfall(const Requirement& requirement, const std::vector<double>& numb
                  const std::vector<double>& base);
 
 // The right side of a requirement for a row: its number, or the base's value
-// (NaN when the base has none).
+// (NaN when the base has none; for a requirement added by default, infinity:
+// a base that stops follows the cycles worse than any complete variant).
 double limitOf(const Requirement& requirement, const std::vector<double>& base);
 
 // How a row misses a requirement, in words and with the column's own

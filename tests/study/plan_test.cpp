@@ -193,6 +193,15 @@ TEST(Require, DefaultsFollowTheCyclesAndMissesSayByHowMuch) {
   EXPECT_TRUE(requirements[1].byDefault && requirements[1].againstBase);
 
   const NumericColumns columns = numericColumns({findKey("final_ratio")});
+  // A base that stops follows the cycles worse than any variant that
+  // completes them: the defaults hold; a typed "<=base" fails.
+  requirements.push_back(parseRequirement("urban_km_per_l>=base"));
+  bindRequirements(requirements, columns);
+  std::vector<double> complete(columns.names.size(), 3.0);
+  const std::vector<double> stopped(columns.names.size(), NAN);
+  EXPECT_EQ(firstFailed(requirements, complete, stopped), 2u);
+  requirements.pop_back();
+  EXPECT_EQ(firstFailed(requirements, complete, stopped), std::nullopt);
   const auto row = [&](const std::string& name, double value) {
     std::vector<double> numbers(columns.names.size(), NAN);
     numbers[*columns.find(name)] = value;
