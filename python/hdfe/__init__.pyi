@@ -172,6 +172,7 @@ def study(
     samples: Optional[int] = ...,
     seed: Optional[int] = ...,
     report: Optional[PathLike] = ...,
+    results: Optional[PathLike] = ...,
     allow_behind_target: bool = ...,
 ) -> pandas.DataFrame: ...
 def optimize(
