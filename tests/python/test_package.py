@@ -288,13 +288,35 @@ def test_a_stop_is_data(example_copy, text, kind, gear, line):
     schedule.write_bytes(b"\r\n".join(lines))
     stopped = hdfe.evaluate(folder / "spec.txt")
     stop = stopped.stop
-    assert not stopped.complete and stopped.figures == {} and len(stopped.trace("URBAN")) == 0
+    assert not stopped.complete and stopped.figures == {}
+    # The trace holds the seconds up to the stop; a schedule that does not
+    # read leaves none.
+    assert len(stopped.trace("URBAN")) == (0 if kind == "schedule_refused" else 29)
+    assert len(stopped.trace("HIGHWAY")) == 0
     assert (stop.kind, stop.cycle, stop.gear, stop.line) == (kind, "URBAN", gear, line)
     if kind == "schedule_refused":
         assert stop.file == str(schedule) and stop.second == 0
     else:
         assert stop.second == 30 and stop.target_km_per_h > 0 and stop.file is None
     assert all(e.cycle == "URBAN" and e.second <= 30 for e in stopped.events)
+
+
+# The T5 truck as a T10 cannot move off at URBAN second 26: its trace is
+# hdfe-report's CSV up to the stop, value for value.
+def test_the_trace_of_a_stopped_run_is_the_reports_up_to_the_stop(example_copy, tmp_path):
+    folder = example_copy()
+    spec = folder / "spec.txt"
+    spec.write_bytes(spec.read_bytes().replace(b"\nT5 ", b"\nT10", 1))
+    stopped = hdfe.evaluate(spec)
+    assert (stopped.stop.cycle, stopped.stop.second) == ("URBAN", 26)
+    trace = stopped.trace("URBAN")
+    assert list(trace.second) == list(range(1, 26))
+    csv_file = tmp_path / "t.csv"
+    done = tool("hdfe-report", spec, "-o", tmp_path / "r.html", "--csv", csv_file, cwd=tmp_path)
+    assert done.returncode == 1 and b"the run stops at URBAN second 26" in done.stderr
+    report = pandas.read_csv(csv_file)
+    assert list(report.cycle) == ["URBAN"] * 25
+    pandas.testing.assert_frame_equal(report.drop(columns="cycle"), trace, check_dtype=False)
 
 
 def test_an_engine_overrun_stops_with_its_speeds():
@@ -368,6 +390,26 @@ def test_study_ranks_only_variants_that_follow_the_cycles_unless_lifted(tmp_path
     lifted = hdfe.study(folder / "spec.txt", vary=vary, jobs=2, allow_behind_target=True)
     assert "feasible" not in lifted.columns
     assert lifted.loc[lifted.average_km_per_l.idxmax()].final_ratio == 4.0
+
+
+# The tools keep .hdfe-* names for their lock and scratch files, which they
+# remove behind the run's back: a vehicle file of such a name is written
+# under another, never lost.
+@pytest.mark.parametrize("reserved", [".hdfe-lock", ".HDFE-Ab12cD", ".hdfe-lock.txt"])
+def test_a_written_folder_keeps_files_named_as_the_tools_own(example_copy, tmp_path, reserved):
+    folder = example_copy()
+    (folder / "urban_shift.txt").rename(folder / reserved)
+    spec = folder / "spec.txt"
+    spec.write_bytes(spec.read_bytes().replace(b"urban_shift.txt", reserved.encode()))
+    vehicle = hdfe.Vehicle(spec)
+    target = tmp_path / "written"
+    vehicle.write(target)
+    names = sorted(p.name for p in target.iterdir())
+    assert "_" + reserved in names and not any(n.lower().startswith(".hdfe-") for n in names)
+    assert (target / ("_" + reserved)).read_bytes() == (folder / reserved).read_bytes()
+    run = tool("hdfe", "spec.txt", tmp_path / "results", cwd=target)
+    assert run.returncode == 0, run.stdout
+    assert hdfe.evaluate(target / "spec.txt").figures == vehicle.evaluate().figures
 
 
 def test_own_routes_join_the_figures_and_refuse_with_their_place(tmp_path):
