@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/shift_jis.h"
 #include "check/categories.h"
 #include "check/check.h"
 #include "input/file_names.h"
@@ -85,6 +86,15 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 2;
   }
   if (categories) {
+    // The table is all --categories prints: a file or --json beside it would
+    // be silently left unchecked.
+    if (!specName.empty() || json) {
+      err << "hdfe-check: --categories prints the table of category codes and takes no "
+          << (specName.empty() ? "--json" : "SPECIFICATION_FILE")
+          << "; check a vehicle with hdfe-check SPECIFICATION_FILE\n"
+          << "Run with --help for more information.\n";
+      return 2;
+    }
     out << categoryTableMarkdown();
     return 0;
   }
@@ -101,7 +111,7 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     findings = checkVehicle(specName, files, &named);
     placeFindings(findings, specName, files);
     const std::string note = folderNote(specName, namesReadElsewhere(named, files), files);
-    if (!note.empty()) err << "hdfe-check: note: " << note << '\n';
+    if (!note.empty()) err << "hdfe-check: note: " << messageToUtf8(note) << '\n';
   }
   const std::vector<std::string> routeLines = checkRoutes(cycles, findings);
   if (json) {
