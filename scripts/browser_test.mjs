@@ -2,17 +2,18 @@
 // scripts/browser-test.sh). Arguments: the tools folder (playwright-core,
 // and the screenshots with HDFE_SCREENSHOTS=1), then the pages in groups,
 // each led by its kind: --reports PAGE.html ... (hdfe-report), --stopped
-// PAGE.html ... (hdfe-report of a run that stops), --studies
-// NAME=PAGE.html ... (hdfe-study), --searches NAME=PAGE.html ...
-// (hdfe-optimize). One browser serves every page: starting one costs about
-// a second.
+// PAGE.html ... (hdfe-report of a run that stops), --studies NAME=PAGE.html
+// ... (hdfe-study), --searches NAME=PAGE.html ... (hdfe-optimize), --lineups
+// NAME=PAGE.html ... (hdfe-report's line-ups). One browser serves every
+// page: starting one costs about a second.
 import { failures, launchBrowser } from './browser_pages.mjs';
+import { checkLineupPages } from './lineup_pages.mjs';
 import { checkReportPages, checkStoppedPages } from './report_pages.mjs';
 import { checkSearchPages } from './search_pages.mjs';
 import { checkStudyPages } from './study_pages.mjs';
 
 const [tools, ...rest] = process.argv.slice(2);
-const groups = { '--reports': [], '--stopped': [], '--studies': [], '--searches': [] };
+const groups = { '--reports': [], '--stopped': [], '--studies': [], '--searches': [], '--lineups': [] };
 let group = null;
 for (const argument of rest) {
   if (argument in groups) group = groups[argument];
@@ -29,5 +30,6 @@ await checkReportPages(browser, fail, tools, groups['--reports']);
 await checkStoppedPages(browser, fail, tools, groups['--stopped']);
 await checkStudyPages(browser, fail, tools, groups['--studies']);
 await checkSearchPages(browser, fail, tools, groups['--searches']);
+await checkLineupPages(browser, fail, tools, groups['--lineups']);
 await browser.close();
 finish();
