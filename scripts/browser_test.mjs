@@ -3,15 +3,16 @@
 // and the screenshots with HDFE_SCREENSHOTS=1), then the pages in groups,
 // each led by its kind: --reports PAGE.html ... (hdfe-report), --studies
 // NAME=PAGE.html ... (hdfe-study), --searches NAME=PAGE.html ...
-// (hdfe-optimize). One browser serves every page: starting one costs about
+// (hdfe-optimize), --lineups NAME=PAGE.html ... (hdfe-report's line-ups). One browser serves every page: starting one costs about
 // a second.
 import { failures, launchBrowser } from './browser_pages.mjs';
+import { checkLineupPages } from './lineup_pages.mjs';
 import { checkReportPages } from './report_pages.mjs';
 import { checkSearchPages } from './search_pages.mjs';
 import { checkStudyPages } from './study_pages.mjs';
 
 const [tools, ...rest] = process.argv.slice(2);
-const groups = { '--reports': [], '--studies': [], '--searches': [] };
+const groups = { '--reports': [], '--studies': [], '--searches': [], '--lineups': [] };
 let group = null;
 for (const argument of rest) {
   if (argument in groups) group = groups[argument];
@@ -27,5 +28,6 @@ const { fail, finish } = failures();
 await checkReportPages(browser, fail, tools, groups['--reports']);
 await checkStudyPages(browser, fail, tools, groups['--studies']);
 await checkSearchPages(browser, fail, tools, groups['--searches']);
+await checkLineupPages(browser, fail, tools, groups['--lineups']);
 await browser.close();
 finish();
