@@ -45,6 +45,7 @@
 #include "study/study.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
+#include "tools/usage.h"
 
 namespace hdfe::tools::optimize_command {
 namespace {
@@ -535,6 +536,7 @@ int run(int argc, char** argv) {
       ->type_name("FILE.html");
   addCo2FactorOption(app, args.co2Factor);
   app.set_version_flag("--version", std::string("hdfe-optimize ") + hdfe::kVersionText);
+  nameTheToolInUsageMessages(app, "hdfe-optimize");
   hdfe::useBinaryConsole();
   hdfe::StandardStreams streams;
   try {

@@ -32,6 +32,7 @@
 #include "tools/commands.h"
 #include "tools/figure_options.h"
 #include "tools/report_lineup.h"
+#include "tools/usage.h"
 
 namespace hdfe::tools::report_command {
 namespace {
@@ -275,6 +276,7 @@ int run(int argc, char** argv) {
   addCo2FactorOption(app, o.co2Factor);
   addCycleOption(app, o.cycles);
   app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
+  nameTheToolInUsageMessages(app, "hdfe-report");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -21,6 +21,7 @@
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 #include "tools/commands.h"
+#include "tools/usage.h"
 
 namespace hdfe::tools::schedule_command {
 namespace {
@@ -106,6 +107,7 @@ int run(int argc, char** argv) {
   app.add_option("HIGHWAY_SCHEDULE_OUT", names.highway, "the HIGHWAY gear schedule file to write")
       ->required();
   app.set_version_flag("--version", std::string("hdfe-schedule ") + hdfe::kVersionText);
+  nameTheToolInUsageMessages(app, "hdfe-schedule");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

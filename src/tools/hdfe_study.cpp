@@ -42,6 +42,7 @@
 #include "study/study_report.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
+#include "tools/usage.h"
 
 namespace hdfe::tools::study_command {
 namespace {
@@ -672,6 +673,7 @@ int run(int argc, char** argv) {
   addCycleOption(app, args.cycles);
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
+  nameTheToolInUsageMessages(app, "hdfe-study");
   hdfe::useBinaryConsole();
   hdfe::keepFreedMemory();
   hdfe::StandardStreams streams;

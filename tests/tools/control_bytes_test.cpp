@@ -99,5 +99,32 @@ TEST(ControlBytes, AreEscapedInTheFolderNote) {
   }
 }
 
+// A usage problem (an argument missing, an option unknown) is told like
+// every other message of the tool: one line that starts with its name, then
+// the pointer to --help, and the exit status of a stopped run.
+TEST(UsageMessages, StartWithTheToolsName) {
+  ScratchDir scratch;
+  const struct {
+    const char* tool;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"hdfe-schedule", {"spec.txt", "urban.txt"}},
+      {"hdfe-schedule", {"--nope"}},
+      {"hdfe-report", {"--nope"}},
+      {"hdfe-study", {"spec.txt", "--nope"}},
+      {"hdfe-optimize", {"spec.txt", "--nope"}},
+  };
+  for (const auto& c : cases) {
+    // hdfe-optimize is built only where its optimiser library is at hand.
+    if (!fs::exists(fs::path(HDFE_BINARY_DIR) / c.tool)) continue;
+    const hdfe::testing::RunOutput run = hdfe::testing::runToolIn(c.tool, scratch.path(), c.args);
+    EXPECT_EQ(run.status, 1) << c.tool;
+    EXPECT_EQ(run.out, "") << c.tool;
+    EXPECT_EQ(run.err.rfind(std::string(c.tool) + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nRun with --help for more information.\n"), std::string::npos)
+        << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace hdfe
