@@ -846,6 +846,16 @@ void stoppedSection(Page& page) {
              cell(shown(page.report.plan.variant(g.first).name) + detail, true) + "</tr>");
   }
   page.add("</table>");
+  // The table's gradeability is a steady climb: engineers read 20 % and more
+  // beside "cannot move off" as a contradiction unless told what each asks.
+  page.add(
+      "<p class=\"note gradeability\">A stopped variant's gradeability is no promise that it "
+      "moves off: gradeability is a steady climb at gross vehicle weight, the best of every gear "
+      "and engine speed, while moving off asks a start gear for the acceleration of the cycle's "
+      "first seconds from the floor speed Nes, where the full load gives less than its peak; a "
+      "start gear whose minimum speed lies above Nes stops the run where it lacks that torque. "
+      "Each stop's message gives the torque needed against the torque given and the likely "
+      "cause.</p>");
   if (groups.size() > kShown) {
     page.add("<p class=\"note\">" + std::to_string(groups.size() - kShown) +
              " other reasons: the table's message column has every one.</p>");

@@ -456,5 +456,27 @@ TEST(StudyReport, StoppedVariantsAreGroupedByTheirStop) {
   EXPECT_EQ(cells[5], "v02");
 }
 
+// A vehicle that climbs 15 % in the table but cannot move off (the T5 made a
+// T10): the page says why the two do not contradict each other.
+TEST(StudyReport, StoppedVariantsGradeabilityIsExplained) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  std::string spec = readFile(study / "spec.txt");
+  spec.replace(spec.find("\nT5 ") + 1, 3, "T10");
+  hdfe::testing::writeFile(study / "spec.txt", spec);
+  const testing::RunOutput run = runToolIn(
+      "hdfe-study", study,
+      {"spec.txt", "--vary", "final_ratio=4.875,6", "-o", "study.csv", "--report", "study.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = readFile(study / "study.html");
+  const std::size_t table = page.find("<table class=\"stopped\">");
+  const std::size_t note = page.find("<p class=\"note gradeability\">");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_NE(note, std::string::npos);
+  EXPECT_LT(table, note);
+  EXPECT_NE(page.find("moves off", note), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hdfe
