@@ -174,6 +174,9 @@ def test_ctrl_c_keeps_the_rows_of_the_variants_done():
     from pathlib import Path
     code = f"""
 import hdfe
+# A first small study does what a study does once (imports, the platform's
+# description), so the Ctrl-C below lands among the variants, not before them.
+hdfe.study({str(T5 / 'spec.txt')!r}, vary={{"final_ratio": [4.0]}}, jobs=1)
 print("studying", flush=True)
 vary = {{"final_ratio": "4.0:6.0:0.001"}}
 try:
