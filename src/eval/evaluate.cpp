@@ -1,12 +1,12 @@
 #include "eval/evaluate.h"
 
 #include <algorithm>
-#include <bit>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
+#include "base/bits.h"
 #include "fuel/fuel.h"
 #include "input/readers.h"
 #include "sim/torqat.h"
@@ -106,9 +106,7 @@ std::int32_t countOutsideMap(const ModeTrace& trace, std::int32_t n, const Loade
 
 // Bit for bit: a -0 is no 0 and a NaN is itself, as the solver's results
 // would tell.
-bool sameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+bool sameBits(double a, double b) { return doubleBits(a) == doubleBits(b); }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),

@@ -13,6 +13,7 @@
 #include "analysis/svg_plot.h"
 #include "analysis/variant_charts.h"
 #include "base/fields.h"
+#include "base/numbers.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
 #include "run/version.h"
@@ -67,8 +68,7 @@ std::string figureText(double value) { return std::isfinite(value) ? fixed(value
 std::string significant(double value) {
   if (!std::isfinite(value)) return "";
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  return std::string(text, end.ptr);
+  return std::string(text, writeGeneral(text, text + sizeof text, value, 6));
 }
 
 // A change in % with its sign, "" where there is none.
