@@ -118,13 +118,15 @@ bool sameCurve(const TorqueCurve& a, const TorqueCurve& b) {
 }
 
 // The records as compared below; a field added to one of them must be
-// compared there too.
-static_assert(sizeof(VehicleSpec) == 14 * sizeof(double) + 8);
-static_assert(sizeof(EngineSpec) == 5 * sizeof(double) + sizeof(std::vector<double>));
+// compared there too. The sizes are those of a 64-bit build, which every
+// native build is; the browser's 32-bit one pads differently.
+constexpr bool k64Bit = sizeof(void*) == 8;
+static_assert(!k64Bit || sizeof(VehicleSpec) == 14 * sizeof(double) + 8);
+static_assert(!k64Bit || sizeof(EngineSpec) == 5 * sizeof(double) + sizeof(std::vector<double>));
 static_assert(sizeof(GearEntry) == 4 * sizeof(double));
-static_assert(sizeof(GearboxSpec) == 6 * sizeof(std::int32_t) + 2 * sizeof(double) +
-                                         sizeof(std::vector<GearEntry>) +
-                                         2 * sizeof(std::vector<double>));
+static_assert(!k64Bit || sizeof(GearboxSpec) == 6 * sizeof(std::int32_t) + 2 * sizeof(double) +
+                                                    sizeof(std::vector<GearEntry>) +
+                                                    2 * sizeof(std::vector<double>));
 
 bool sameVehicle(const VehicleSpec& a, const VehicleSpec& b) {
   const double VehicleSpec::*const fields[] = {&VehicleSpec::MuAir,

@@ -333,7 +333,7 @@ void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePl
   }
   const TorqueStage torque(grid);
   work.atSpeed.assign(static_cast<std::size_t>(grid.TorqueCount), 0.0);
-  const auto rates = std::make_unique_for_overwrite<double[]>(plan.points.size());
+  const std::unique_ptr<double[]> rates(new double[plan.points.size()]);
   for (std::size_t j = 0; j < plan.points.size(); ++j) {
     const FuelRatePlan::Point& p = plan.points[j];
     for (std::int32_t k = 0; k < p.columnCount; ++k) {
