@@ -1,23 +1,27 @@
 // Opens the tools' pages in one headless Chromium and checks them (see
 // scripts/browser-test.sh). Arguments: the tools folder (playwright-core,
-// and the screenshots with HDFE_SCREENSHOTS=1), then the pages in groups,
+// and the screenshots with HDFE_SCREENSHOTS=1), the build folder, then the
+// pages in groups,
 // each led by its kind: --reports PAGE.html ... (hdfe-report), --studies
 // NAME=PAGE.html ... (hdfe-study), --searches NAME=PAGE.html ...
-// (hdfe-optimize). One browser serves every page: starting one costs about
+// (hdfe-optimize), --what-if FOLDER=PAGE.html ... (hdfe-report's what-if
+// pages, checked against the build folder's hdfe-study).
+// One browser serves every page: starting one costs about
 // a second.
 import { failures, launchBrowser } from './browser_pages.mjs';
 import { checkReportPages } from './report_pages.mjs';
 import { checkSearchPages } from './search_pages.mjs';
 import { checkStudyPages } from './study_pages.mjs';
+import { checkWhatIfPages } from './whatif_pages.mjs';
 
-const [tools, ...rest] = process.argv.slice(2);
-const groups = { '--reports': [], '--studies': [], '--searches': [] };
+const [tools, build, ...rest] = process.argv.slice(2);
+const groups = { '--reports': [], '--studies': [], '--searches': [], '--what-if': [] };
 let group = null;
 for (const argument of rest) {
   if (argument in groups) group = groups[argument];
   else if (group) group.push(argument);
   else {
-    console.error(`browser_test.mjs: '${argument}' comes before --reports, --studies or --searches`);
+    console.error(`browser_test.mjs: '${argument}' comes before --reports, --studies, --searches or --what-if`);
     process.exit(2);
   }
 }
@@ -27,5 +31,6 @@ const { fail, finish } = failures();
 await checkReportPages(browser, fail, tools, groups['--reports']);
 await checkStudyPages(browser, fail, tools, groups['--studies']);
 await checkSearchPages(browser, fail, tools, groups['--searches']);
+await checkWhatIfPages(browser, fail, tools, groups['--what-if'], build);
 await browser.close();
 finish();

@@ -284,6 +284,7 @@
 
   function shown(column, value) {
     if (value === null || value === undefined) return '\u2014';
+    if (!Number.isFinite(value)) return value > 0 ? '\u221e' : '\u2212\u221e';
     if (column.kind === 'seconds') return String(value);
     return value.toFixed(column.unit === 'km/l' ? 4 : 2);
   }
@@ -455,7 +456,10 @@
         return { figures: r.figures, limits: r.limits, stop: r.stop, schedules: r.schedules };
       });
     },
+    // The page's variant, and the base vehicle's values of every study key
+    // (as the study table shows them).
     variant: () => Object.assign({}, variant),
+    baseValues: () => Object.assign({}, vehicle.values),
   };
   window.addEventListener('hashchange', () => {
     if (!vehicle) return;

@@ -38,10 +38,16 @@ void appendString(std::string& out, std::string_view text) {
 }
 
 // A number as the shortest text that reads back as the same double (JSON
-// readers round correctly); null where there is none.
+// readers round correctly); null where there is none (NaN). An infinity (a
+// limit the vehicle never reaches) is a number too large for a double,
+// which a JSON reader takes as the infinity of its sign.
 void appendNumber(std::string& out, double value) {
-  if (!std::isfinite(value)) {
+  if (std::isnan(value)) {
     out += "null";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value > 0 ? "1e999" : "-1e999";
     return;
   }
   char text[kShortestRoom];

@@ -29,7 +29,8 @@ study::BaseFiles openVehicle(const CarriedVehicle& vehicle);
 // Evaluates the variant of `changes`, one `KEY=VALUE` a line (the values as
 // the study's --vary and variants table take them; the keys given are the
 // varied keys, whether or not a value equals the base's), and answers
-//   {"figures": {COLUMN: number|null, ...}, "limits": {...},
+//   {"figures": {COLUMN: number|null, ...}, "limits": {...} (an infinity as
+//    1e999, which JSON readers take as one),
 //    "stop": null | {"message", "cycle", "kind", "second"},
 //    "schedules": "made"|"files", "traces": {"urban": {...}, "highway": {...}}}
 // under the study table's column names. A refused change is a stop whose
