@@ -51,12 +51,16 @@ function(hdfe_layer_check folder uses out_target)
   set(${out_target} hdfe_${folder}_includes PARENT_SCOPE)
 endfunction()
 
-# hdfe_layer(<folder> USES <folder>... SOURCES <file>...): the library
-# hdfe_<folder> of the current src/ folder, linked with the libraries of the
-# folders it uses.
+# hdfe_layer(<folder> USES <folder>... [APART <folder>...] SOURCES <file>...):
+# the library hdfe_<folder> of the current src/ folder, linked with the
+# libraries of the folders it uses. The folders under APART may be included
+# by the folder's sources too, but the library does not link them: a source
+# that needs them is compiled into a library of its own in the folder, so
+# the executables that do not need them do not load them.
 function(hdfe_layer folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;SOURCES")
-  hdfe_layer_check(${folder} "${arg_USES}" check)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;APART;SOURCES")
+  set(includable ${arg_USES} ${arg_APART})
+  hdfe_layer_check(${folder} "${includable}" check)
   add_library(hdfe_${folder} STATIC ${arg_SOURCES})
   add_dependencies(hdfe_${folder} ${check})
   target_link_libraries(hdfe_${folder} PUBLIC hdfe_layer_settings)

@@ -15,7 +15,7 @@ build="$tree/build-release"
 
 command -v valgrind >/dev/null || { echo "profile.sh: valgrind is not installed" >&2; exit 1; }
 cmake -S "$tree" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHDFE_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target hdfe hdfe-schedule >/dev/null
+cmake --build "$build" -j2 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,3 +44,12 @@ row "hdfe t5-truck (trace off)" "$(count "$build/hdfe" spec.txt "$work/result")"
 cd "$here/examples/tt2-tractor"
 row "hdfe-schedule tt2-tractor" \
   "$(count "$build/hdfe-schedule" spec.txt "$work/urban.txt" "$work/highway.txt")"
+
+# The start of each tool: what a script that runs a tool over many vehicles
+# pays every time before any work.
+cd "$work"
+for tool in hdfe hdfe-check hdfe-schedule hdfe-study hdfe-report hdfe-optimize; do
+  if [ -x "$build/$tool" ]; then
+    row "$tool --version" "$(count "$build/$tool" --version)"
+  fi
+done

@@ -34,7 +34,7 @@ export async function checkStudyPages(browser, fail, shots, pages) {
     } else {
       wanted.push('urban-highway');
       const keys = Object.keys(rows[0]).filter((k) => k !== 'name' && !k.includes('_km_per_l') &&
-        !/_s$|_pct$|_rpm$|_km_per_h$|^status$|^message$|^feasible$|^failed_requirement$/.test(k));
+        !/_s$|_pct$|_rpm$|_km_per_h$|_l_per_100km$|_co2_g_per_km$|^status$|^message$|^feasible$|^failed_requirement$/.test(k));
       for (const key of keys) {
         if (new Set(rows.map((r) => r[key])).size < 2) continue;
         for (const figure of ['average', 'urban', 'midtown', 'highway']) wanted.push(`key-${key}-${figure}_km_per_l`);

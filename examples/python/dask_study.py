@@ -8,6 +8,11 @@ machine, value for value.
 On a real cluster every worker needs the package hdfe (installed as on this
 machine); the vehicle travels to them with all its files, so the workers
 need none of the vehicle's files.
+
+Each task keeps hdfe.study's default requirement: a variant is feasible only
+when it falls behind the target speed on each cycle for no more seconds than
+the truck as it is (every task evaluates that base the same way, so the
+column agrees across tasks). The best is taken among the feasible variants.
 """
 
 import sys
@@ -46,10 +51,12 @@ def main(address=None):
     if cluster is not None:
         cluster.close()
 
-    print(f"{len(table)} variants on the cluster, {sum(table.status == 'stopped')} stopped")
-    best = table.loc[table.average_km_per_l.idxmax()]
-    print(f"best AVERAGE {best.average_km_per_l:.4f} km/l: final ratio {best.final_ratio}, "
-          f"Kf1 {best.kf1}")
+    print(f"{len(table)} variants on the cluster, {sum(table.status == 'stopped')} stopped, "
+          f"{sum(table.feasible)} follow the cycles as the truck does")
+    feasible = table[table.feasible]
+    best = feasible.loc[feasible.average_km_per_l.idxmax()]
+    print(f"best feasible AVERAGE {best.average_km_per_l:.4f} km/l: final ratio "
+          f"{best.final_ratio}, Kf1 {best.kf1}")
     local = hdfe.study(truck, vary=vary)
     pandas.testing.assert_frame_equal(table, local, check_exact=True)
     print("the cluster's table equals hdfe.study's")

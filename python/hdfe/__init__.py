@@ -427,8 +427,11 @@ def _typed_columns(header: List[str], rows: List[List[str]]) -> Dict[str, Any]:
     for k, name in enumerate(header):
         texts = [row[k] for row in rows]
         kind = kinds.get(name)
-        if name in ("name", "status", "message") or kind in ("text", "real list"):
+        if name in ("name", "status", "message", "failed_requirement") or kind in ("text",
+                                                                                 "real list"):
             columns[name] = texts
+        elif name == "feasible":
+            columns[name] = [t == "yes" for t in texts]
         elif kind == "integer" or name.endswith("_s"):
             columns[name] = _integers([int(t) if t else None for t in texts])
         else:
@@ -454,13 +457,19 @@ def _reals(values: List[float]) -> Any:
 
 def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] = None,
           variants: Any = None, schedules: Optional[str] = None,
-          jobs: Optional[int] = None) -> Any:
+          jobs: Optional[int] = None, allow_behind_target: bool = False) -> Any:
     """Evaluates many variants of one vehicle, as ``hdfe-study`` does, and
     returns its table as a DataFrame, value for value: ``name``, the varied
     values, the figures (exact doubles, NaN where a variant stopped), the
     counts of seconds behind the target, lacking torque and outside the
-    measured map, the drivetrain limits, ``status`` ("complete" or "stopped") and
-    ``message``.
+    measured map, the drivetrain limits, ``status`` ("complete" or "stopped"),
+    ``message``, ``feasible`` (a bool) and ``failed_requirement``.
+
+    Following the cycles is part of every answer: as in ``hdfe-study``, a
+    variant is feasible only when it falls behind the target speed on each
+    cycle for no more seconds than the base vehicle, evaluated the same way
+    (``urban_behind_target_s<=base``, ``highway_behind_target_s<=base``).
+    ``allow_behind_target=True`` lifts that requirement (and the two columns).
 
     ``vehicle``: a specification file or a Vehicle (its changes become the
     base). ``vary``: ``{key: values}``, values a list or a text in the
@@ -478,5 +487,5 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     if isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or jobs < 1:
         raise ValueError(f"jobs is a whole number of at least 1, not {jobs!r}")
     header, rows = _hdfe.study(vehicle._vehicle, *_plan_arguments(vary, variants), schedules,
-                               int(jobs))
+                               int(jobs), bool(allow_behind_target))
     return _frame(_typed_columns(header, rows))

@@ -122,4 +122,5 @@ def study(
     variants: Any = ...,
     schedules: Optional[str] = ...,
     jobs: Optional[int] = ...,
+    allow_behind_target: bool = ...,
 ) -> pandas.DataFrame: ...

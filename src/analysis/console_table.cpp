@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/svg_plot.h"
+#include "base/fields.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
 
@@ -38,8 +39,8 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
   const std::string dash = rightAligned("–", 10, 1);
   std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(run.settings.VehicleName) + " (" +
                   shiftJisToUtf8(run.settings.Category) + ")\n";
-  t += "  km/l       │        FC │ transient │   with Kf │ km/h\n";
-  t += "  ───────────┼───────────┼───────────┼───────────┼──────\n";
+  t += "  km/l       │        FC │ transient │   with Kf │ km/h  │ l/100 km │ CO2 g/km\n";
+  t += "  ───────────┼───────────┼───────────┼───────────┼───────┼──────────┼─────────\n";
   // Each span's figures from the figure table; a dash where the span has none.
   const auto cellOf = [&](Span span, Quantity quantity, std::size_t width,
                           const std::string& none) {
@@ -53,9 +54,13 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
     t += "  " + name + " │" + cellOf(span, Quantity::FuelEconomy, 10, dash) + " │" +
          cellOf(span, Quantity::Transient, 10, dash) + " │" +
          cellOf(span, Quantity::WithKf, 10, dash) + " │" +
-         cellOf(span, Quantity::AverageSpeed, 5, "") + "\n";
+         cellOf(span, Quantity::AverageSpeed, 6, "      ") + " │" +
+         cellOf(span, Quantity::LitresPer100km, 9, "") + " │" +
+         cellOf(span, Quantity::Co2PerKm, 9, "") + "\n";
   }
   if (run.gearbox.Kind == 1) t += "  (torque converter factors 0.91 / 0.96 applied)\n";
+  t += "  (l/100 km and CO2 from FC, AVERAGE's from its value with Kf; CO2 at " +
+       formatShortest(a.vehicle.figures.co2Factor) + " g/l)\n";
   t += deficitLine(a.urban()) + "\n" + deficitLine(a.highway()) + "\n";
   return t;
 }

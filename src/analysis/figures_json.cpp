@@ -32,6 +32,8 @@ ordered_json figuresOf(const VehicleAnalysis& a) {
         figure(figureValue(column, a.vehicle.figures), column.width, column.decimals);
     entry["unit"] = column.unit;
     entry["column"] = column.name;
+    if (column.quantity == Quantity::Co2PerKm)
+      entry["factor_g_per_l"] = a.vehicle.figures.co2Factor;
     figures[std::string(spanName(column.span))][std::string(column.jsonKey)] = std::move(entry);
   }
   figures["URBAN"]["Kf1"] = figure(s.Kf1, 8, 6);

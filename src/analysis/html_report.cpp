@@ -7,6 +7,7 @@
 #include "analysis/attribution.h"
 #include "analysis/fuel_map_view.h"
 #include "analysis/svg_plot.h"
+#include "base/fields.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
@@ -225,7 +226,7 @@ std::string figuresTable(const ReportVehicle& v) {
   const VehicleRun& run = v.analysis.vehicle.run;
   std::string t = "<table class=\"figures\"><tr>" + head("span", true) + head("FC km/l") +
                   head("after transient correction (÷ 1.03)") + head("with Kf") + head("Kf") +
-                  head("average speed km/h") + "</tr>";
+                  head("average speed km/h") + head("l/100 km") + head("CO2 g/km") + "</tr>";
   // The figures of each span from the figure table, the factor beside them.
   const FigureSet& figures = v.analysis.vehicle.figures;
   const auto value = [&](Span span, Quantity quantity, const std::string& none) {
@@ -240,7 +241,9 @@ std::string figuresTable(const ReportVehicle& v) {
          cell(value(span, Quantity::FuelEconomy, "")) +
          cell(value(span, Quantity::Transient, average ? "" : "–")) +
          cell(average ? "<b>" + withKf + "</b>" : withKf) + cell(factor) +
-         cell(value(span, Quantity::AverageSpeed, "")) + "</tr>";
+         cell(value(span, Quantity::AverageSpeed, "")) +
+         cell(value(span, Quantity::LitresPer100km, "")) +
+         cell(value(span, Quantity::Co2PerKm, "")) + "</tr>";
   };
   row(Span::Urban, printed(run.settings.Kf1, 8, 6));
   row(Span::MidTown, printed(run.settings.Kf1, 8, 6));
@@ -253,7 +256,10 @@ std::string figuresTable(const ReportVehicle& v) {
              "(HIGHWAY) are applied to FC before every other value is derived."
            : "No torque-converter factor applies (manual or automated manual transmission).";
   t += " AVERAGE weights the Kf values of URBAN and HIGHWAY harmonically by the highway "
-       "ratio. The URBAN table is the JE05 trace as published in a public repository "
+       "ratio. l/100 km is 100 ÷ the FC figure (AVERAGE: ÷ its value with Kf), CO2 the fuel's " +
+       formatShortest(figures.co2Factor) +
+       " g of CO2 a litre ÷ the same figure. The URBAN table is the JE05 trace as published in a "
+       "public repository "
        "(<code>data/urban_je05.txt</code> names it), not the regulation's own table: compare "
        "the two before quoting URBAN, MID-TOWN and AVERAGE as official figures.</p>";
   return t;
@@ -796,8 +802,11 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
     if (column.quantity == Quantity::AverageSpeed) {
       speeds += "<tr>" + cell(std::string(column.meaning) + ", km/h", true) + values + cell("") +
                 cell("") + "</tr>";
-    } else if (column.unit == "km/l") {
-      const std::string name(column.meaning);
+    } else if (column.unit == "km/l" || column.quantity == Quantity::LitresPer100km ||
+               column.quantity == Quantity::Co2PerKm) {
+      const std::string name = column.unit == "km/l"
+                                   ? std::string(column.meaning)
+                                   : std::string(column.meaning) + ", " + std::string(column.unit);
       t += "<tr>" + cell(column.span == Span::Average ? "<b>" + name + "</b>" : name, true) +
            values + difference(x, y) + "</tr>";
     }

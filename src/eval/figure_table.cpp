@@ -9,7 +9,7 @@ namespace {
 using enum Span;
 using enum Quantity;
 
-constexpr std::array<FigureColumn, 18> kFigures{{
+constexpr std::array<FigureColumn, 26> kFigures{{
     {"urban_km_per_l", Urban, FuelEconomy, "km/l", "URBAN fuel economy", "FuelEconomy", 8, 4},
     {"urban_average_speed_km_per_h", Urban, AverageSpeed, "km/h", "URBAN average speed", "AveSpeed",
      5, 1},
@@ -40,6 +40,18 @@ constexpr std::array<FigureColumn, 18> kFigures{{
      "SecondsOutsideMap", 0, 0},
     {"highway_outside_map_s", Highway, OutsideMap, "s", "HIGHWAY seconds outside the measured map",
      "SecondsOutsideMap", 0, 0},
+    {"urban_l_per_100km", Urban, LitresPer100km, "l/100 km", "URBAN litres per 100 km",
+     "LitresPer100km", 8, 2},
+    {"midtown_l_per_100km", MidTown, LitresPer100km, "l/100 km", "MID-TOWN litres per 100 km",
+     "LitresPer100km", 8, 2},
+    {"highway_l_per_100km", Highway, LitresPer100km, "l/100 km", "HIGHWAY litres per 100 km",
+     "LitresPer100km", 8, 2},
+    {"average_l_per_100km", Average, LitresPer100km, "l/100 km", "AVERAGE litres per 100 km",
+     "LitresPer100km", 8, 2},
+    {"urban_co2_g_per_km", Urban, Co2PerKm, "g/km", "URBAN CO2", "Co2GramsPerKm", 8, 1},
+    {"midtown_co2_g_per_km", MidTown, Co2PerKm, "g/km", "MID-TOWN CO2", "Co2GramsPerKm", 8, 1},
+    {"highway_co2_g_per_km", Highway, Co2PerKm, "g/km", "HIGHWAY CO2", "Co2GramsPerKm", 8, 1},
+    {"average_co2_g_per_km", Average, Co2PerKm, "g/km", "AVERAGE CO2", "Co2GramsPerKm", 8, 1},
 }};
 
 const ModeFigures& modeOf(Span span, const FigureSet& f) {
@@ -76,6 +88,8 @@ std::string_view spanName(Span span) {
 
 Span spanOf(CycleId cycle) { return cycle == CycleId::Urban ? Urban : Highway; }
 
+Quantity headlineOf(Span span) { return span == Average ? WithKf : FuelEconomy; }
+
 bool isCount(Quantity quantity) {
   return quantity == BehindTarget || quantity == LackOfTorque || quantity == OutsideMap;
 }
@@ -89,9 +103,9 @@ const FigureColumn* findFigure(Span span, Quantity quantity) {
   return found == kFigures.end() ? nullptr : &*found;
 }
 
-FigureSet figureSetOf(const Evaluation& e) {
-  return {e.urbanFigures, e.midTownFigures, e.highwayFigures,
-          e.derived,      e.urban.counts,   e.highway.counts};
+FigureSet figureSetOf(const Evaluation& e, double co2Factor) {
+  return {e.urbanFigures, e.midTownFigures, e.highwayFigures, e.derived,
+          e.urban.counts, e.highway.counts, co2Factor};
 }
 
 double figureValue(const FigureColumn& column, const FigureSet& figures) {
@@ -108,6 +122,13 @@ double figureValue(const FigureColumn& column, const FigureSet& figures) {
     case OutsideMap:
       return countOf(column.quantity,
                      column.span == Urban ? figures.urbanCounts : figures.highwayCounts);
+    // One division of the km/l as the table gives it: 100 km over the
+    // distance a litre drives, the grams of a litre over it.
+    case LitresPer100km:
+      return 100.0 / figureValue(*findFigure(column.span, headlineOf(column.span)), figures);
+    case Co2PerKm:
+      return figures.co2Factor /
+             figureValue(*findFigure(column.span, headlineOf(column.span)), figures);
   }
   return 0.0;
 }

@@ -30,15 +30,29 @@ enum class Quantity : std::uint8_t {
   BehindTarget,  // seconds behind the target (eval/definitions.h)
   LackOfTorque,  // seconds with the lack-of-torque caution
   OutsideMap,    // seconds outside the measured fuel map
+  // The span's headline km/l (FuelEconomy; AVERAGE's WithKf) in the units
+  // engineers quote beside it: 100 / km/l, and the CO2 factor / km/l.
+  LitresPer100km,  // l/100 km
+  Co2PerKm,        // g/km
 };
 
 bool isCount(Quantity quantity);  // a count of seconds, a whole number
+
+// The CO2 a litre of diesel fuel (gas oil) gives when burnt: 2580 g/l, the
+// carbon emission factor of gas oil in the national greenhouse gas reporting
+// rules, 0.0187 t C/GJ at a higher heating value of 37.7 GJ/kl, times 44/12
+// (2585 g/l, rounded there to 2.58 kg/l). A figure's CO2 is this factor
+// divided by its km/l; every tool lets the user state another factor.
+inline constexpr double kDieselCo2GramsPerLitre = 2580.0;  // g/l
+
+// The quantity a unit conversion is made from: the headline km/l of the span.
+Quantity headlineOf(Span span);
 
 struct FigureColumn {
   std::string_view name;  // "urban_km_per_l": the study column, the Python key
   Span span;
   Quantity quantity;
-  std::string_view unit;     // "km/l", "km/h" or "s"
+  std::string_view unit;     // "km/l", "km/h", "s", "l/100 km" or "g/km"
   std::string_view meaning;  // "URBAN fuel economy"
   // hdfe-report's JSON key under the span: the results file's own name
   // ("FuelEconomy", "AveSpeed", "Transient", "Kf") or the count's.
@@ -61,9 +75,10 @@ struct FigureSet {
   DerivedFigures derived;
   CycleCounts urbanCounts;
   CycleCounts highwayCounts;
+  double co2Factor = kDieselCo2GramsPerLitre;  // g/l, for the CO2 figures
 };
 
-FigureSet figureSetOf(const Evaluation& evaluation);
+FigureSet figureSetOf(const Evaluation& evaluation, double co2Factor = kDieselCo2GramsPerLitre);
 
 double figureValue(const FigureColumn& column, const FigureSet& figures);
 

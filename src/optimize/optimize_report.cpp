@@ -119,11 +119,21 @@ std::string columnsTable(const OptimizeReport& r, const Trial& best) {
          cell(required) + cell(shortest(base)) + cell("<b>" + shortest(value) + "</b>") +
          cell(percentChange(base, value)) + "</tr>";
   };
+  std::vector<std::size_t> shown;
   for (std::size_t o = 0; o < r.result.objectiveColumns.size(); ++o) {
     row(r.result.objectiveColumns[o], "maximised");
+    shown.push_back(r.result.objectiveColumns[o]);
   }
   for (const study::Requirement& requirement : r.options.requirements) {
-    row(requirement.index, "<code>" + escapeXml(requirement.text) + "</code>");
+    row(requirement.index, "<code>" + escapeXml(requirement.text) + "</code>" +
+                               (requirement.byDefault ? " (by default)" : ""));
+    shown.push_back(requirement.index);
+  }
+  // How both follow the cycles, whether required or not.
+  for (const char* name : {"urban_behind_target_s", "highway_behind_target_s",
+                           "urban_lack_of_torque_s", "highway_lack_of_torque_s"}) {
+    const std::size_t column = *r.result.columns.find(name);
+    if (std::find(shown.begin(), shown.end(), column) == shown.end()) row(column, "");
   }
   return t + "</table>";
 }

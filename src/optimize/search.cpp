@@ -167,8 +167,8 @@ class Evaluator {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
       for (std::size_t k = next++; k < pending.size() && !stop_; k = next++) {
-        pending[k].result =
-            study::evaluateChanges(base_, pending[k].changes, study::ScheduleSource::Made);
+        pending[k].result = study::evaluateChanges(base_, pending[k].changes,
+                                                   study::ScheduleSource::Made, options_.scope);
         pending[k].done = true;
       }
     };
@@ -311,6 +311,22 @@ void pickFront(SearchResult& result) {
   if (!result.front.empty()) result.best = result.front.front();
 }
 
+void pickClosest(SearchResult& result, const std::vector<study::Requirement>& requirements) {
+  double least = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < result.trials.size(); ++k) {
+    const Trial& trial = result.trials[k];
+    if (!trial.result.complete) continue;
+    double missed = 0.0;
+    for (const study::Requirement& requirement : requirements) {
+      missed += study::shortfall(requirement, trial.numbers, result.base.numbers);
+    }
+    if (missed < least) {
+      least = missed;
+      result.closest = k;
+    }
+  }
+}
+
 // The global phase: GACO's ants over the whole space until `share` of the
 // budget is spent or the colony proposes nothing new.
 void globalPhase(pagmo::population& population, Evaluator& evaluator, SearchResult& result,
@@ -427,6 +443,13 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
       inputFailure("unknown figure '" + name + "' to optimise; the figures are AVERAGE, URBAN, " +
                    "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
     }
+    if (const FigureColumn* figure = study::findResultColumn(name)->figure;
+        figure != nullptr &&
+        (figure->quantity == Quantity::LitresPer100km || figure->quantity == Quantity::Co2PerKm)) {
+      inputFailure(name + " is lower for a better design and the search maximises: optimise " +
+                   std::string(findFigure(figure->span, headlineOf(figure->span))->name) +
+                   ", whose every value gives one of " + name);
+    }
     if (study::findResultColumn(name)->seconds) {
       inputFailure(
           name + " counts seconds, which no design should have more of: hold it with --require \"" +
@@ -439,24 +462,24 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
 }
 
 study::BaseResult checkBase(const study::BaseFiles& base, const DesignSpace& space,
-                            const SearchOptions& options, const study::NumericColumns& columns) {
+                            const SearchOptions& options) {
   const study::StudyPlan plan(space.columns, std::vector<study::Variant>{});
-  study::BaseResult result = study::evaluateBase(base, plan, study::ScheduleSource::Made);
+  study::BaseResult result =
+      study::evaluateBase(base, plan, study::ScheduleSource::Made, options.scope);
   if (!result.result.complete) {
     inputFailure("the base vehicle " + base.specName +
                  " stops with its gear schedules made: " + result.result.message);
   }
-  if (const auto failed =
-          study::firstFailed(options.requirements, result.numbers, result.numbers)) {
-    const study::Requirement& requirement = options.requirements[*failed];
-    inputFailure("the base vehicle already fails the requirement " + requirement.text + " (its " +
-                 requirement.column + " is " +
-                 study::columnText(*study::findResultColumn(requirement.column),
-                                   result.numbers[requirement.index]) +
-                 "); loosen it, or start from a vehicle that meets it");
-  }
-  (void)columns;
   return result;
+}
+
+std::vector<std::size_t> requirementsFailed(const std::vector<study::Requirement>& requirements,
+                                            const std::vector<double>& baseNumbers) {
+  std::vector<std::size_t> failed;
+  for (std::size_t k = 0; k < requirements.size(); ++k) {
+    if (study::shortfall(requirements[k], baseNumbers, baseNumbers) > 0.0) failed.push_back(k);
+  }
+  return failed;
 }
 
 SearchResult runSearch(const study::BaseFiles& base, const DesignSpace& space,
@@ -472,6 +495,7 @@ SearchResult runSearch(const study::BaseFiles& base, const DesignSpace& space,
     result.baseObjectives.push_back(result.base.numbers[column]);
   }
   result.failedFirst.assign(bound.requirements.size(), 0);
+  result.baseFailed = requirementsFailed(bound.requirements, result.base.numbers);
   const TrialSink withProgress = [&](const Trial& trial) {
     if (sink) sink(trial);
     if (progress) progress(result);
@@ -484,6 +508,7 @@ SearchResult runSearch(const study::BaseFiles& base, const DesignSpace& space,
     paretoFront(evaluator, result, space, bound);
     pickFront(result);
   }
+  if (!result.best) pickClosest(result, bound.requirements);
   result.interrupted = stop;
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;

@@ -28,6 +28,7 @@ struct SearchOptions {
   std::size_t evaluations = 300;  // simulations at most
   std::uint64_t seed = 1;
   unsigned jobs = 1;
+  study::FigureScope scope;  // the CO2 factor of the figures
 };
 
 // One evaluated candidate.
@@ -58,6 +59,12 @@ struct SearchResult {
   std::size_t repeats = 0;
   std::size_t stopped = 0;               // evaluations that did not complete
   std::vector<std::size_t> failedFirst;  // per requirement, complete trials failing it first
+  // The requirements the base vehicle fails: the search starts from it all
+  // the same ("make this vehicle meet them").
+  std::vector<std::size_t> baseFailed;
+  // With no feasible trial: the complete trial that misses the requirements
+  // least (the lowest sum of shortfalls, the earliest among equals).
+  std::optional<std::size_t> closest;
   std::size_t generations = 0;
   bool interrupted = false;
   double seconds = 0.0;
@@ -70,9 +77,14 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
                                  std::vector<std::size_t>& objectiveColumns);
 
 // Evaluates the base vehicle with its gear schedules made; throws FatalStop
-// when the base stops or fails a requirement, naming it.
+// when the base stops (it has no figures to compare with). A base that fails
+// requirements is a starting point: requirementsFailed names them.
 study::BaseResult checkBase(const study::BaseFiles& base, const DesignSpace& space,
-                            const SearchOptions& options, const study::NumericColumns& columns);
+                            const SearchOptions& options);
+
+// The requirements (bound) that the numbers of the base fail, in order.
+std::vector<std::size_t> requirementsFailed(const std::vector<study::Requirement>& requirements,
+                                            const std::vector<double>& baseNumbers);
 
 // Told of every trial as it is taken, in evaluation order, on the calling
 // thread; and of the progress after each batch.

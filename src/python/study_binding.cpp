@@ -109,7 +109,8 @@ std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle) {
 // answers Ctrl-C between variants: the running ones finish, then
 // KeyboardInterrupt.
 py::tuple runStudy(const Vehicle& vehicle, const py::dict& vary, const py::object& variantsText,
-                   const std::string& variantsName, const py::object& schedules, unsigned jobs) {
+                   const std::string& variantsName, const py::object& schedules, unsigned jobs,
+                   bool allowBehindTarget) {
   const study::StudyPlan plan =
       planOf(planInput(vary, variantsText, variantsName), vehicle.folder());
   std::vector<const study::StudyKey*> changed = plan.columns();
@@ -117,6 +118,9 @@ py::tuple runStudy(const Vehicle& vehicle, const py::dict& vary, const py::objec
   study::StudyOptions options;
   options.schedules = scheduleSource(changed, schedules);
   options.jobs = std::max(1u, jobs);
+  // As hdfe-study: a variant counts only when it follows the cycles as the
+  // base does.
+  if (!allowBehindTarget) study::addFollowingTheCycles(options.requirements);
   std::ostringstream table;
   std::atomic<bool> stop{false};
   bool interrupted = false;
@@ -160,7 +164,8 @@ void bindStudy(py::module_& m) {
   m.def("variants", &variantsOf, py::arg("vary"), py::arg("variants_text"),
         py::arg("variants_name"));
   m.def("study", &runStudy, py::arg("vehicle"), py::arg("vary"), py::arg("variants_text"),
-        py::arg("variants_name"), py::arg("schedules"), py::arg("jobs"));
+        py::arg("variants_name"), py::arg("schedules"), py::arg("jobs"),
+        py::arg("allow_behind_target"));
 }
 
 }  // namespace hdfe::python

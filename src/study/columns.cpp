@@ -44,7 +44,7 @@ const std::vector<ResultColumn>& columnList() {
 }  // namespace
 
 FigureSet figureSetOf(const VariantResult& r) {
-  return {r.urban, r.midTown, r.highway, r.derived, r.urbanCounts, r.highwayCounts};
+  return {r.urban, r.midTown, r.highway, r.derived, r.urbanCounts, r.highwayCounts, r.co2Factor};
 }
 
 double ResultColumn::value(const VariantResult& result) const {
@@ -82,6 +82,12 @@ NumericColumns numericColumns(const std::vector<const StudyKey*>& keys) {
   columns.keyCount = columns.names.size();
   for (const ResultColumn& column : columnList()) columns.names.emplace_back(column.name);
   return columns;
+}
+
+std::string numberText(const NumericColumns& columns, std::size_t index, double value) {
+  if (value != value) return {};
+  if (index < columns.keyCount || index >= columns.names.size()) return formatShortest(value);
+  return columnText(*findResultColumn(columns.names[index]), value);
 }
 
 std::vector<double> rowNumbers(const std::vector<const StudyKey*>& keys,

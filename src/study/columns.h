@@ -49,6 +49,10 @@ struct NumericColumns {
 
 NumericColumns numericColumns(const std::vector<const StudyKey*>& keys);
 
+// A number of the column `index` as the table writes it: a key's value or a
+// result column's (columnText); empty for NaN.
+std::string numberText(const NumericColumns& columns, std::size_t index, double value);
+
 // A row's numbers in the order of `numericColumns`: a key's value used, then
 // each result column (NaN where there is none).
 std::vector<double> rowNumbers(const std::vector<const StudyKey*>& keys,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
+#include "eval/figure_table.h"
 #include "eval/figures.h"
 #include "run/evaluation.h"
 #include "sim/limits.h"
@@ -36,6 +37,12 @@ struct DefaultSchedules {
 
 DefaultSchedules defaultSchedules(std::span<const StudyKey* const> keys);
 
+// What a study reports beyond the vehicle's own inputs: the factor its CO2
+// figures are computed with.
+struct FigureScope {
+  double co2Factor = kDieselCo2GramsPerLitre;  // g/l
+};
+
 // Which stop of the run ended a variant's evaluation, as data.
 struct StopOfRun {
   CycleId cycle = CycleId::Urban;
@@ -58,6 +65,7 @@ struct VariantResult {
   CycleCounts highwayCounts;
   // Once the vehicle loaded, also when a cycle stops.
   DrivetrainLimits limits;
+  double co2Factor = kDieselCo2GramsPerLitre;  // g/l, for the CO2 figures
 };
 
 // The gears of the base vehicle's two schedule files, read once for their

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/fields.h"
 #include "study/expression_text.h"
 
 namespace hdfe::study {
@@ -107,13 +108,56 @@ bool needsBase(const std::vector<Requirement>& requirements) {
   return false;
 }
 
+void addFollowingTheCycles(std::vector<Requirement>& requirements) {
+  for (const char* column : {"urban_behind_target_s", "highway_behind_target_s"}) {
+    // A requirement the user states on the column is theirs to set.
+    const bool stated = std::any_of(requirements.begin(), requirements.end(),
+                                    [&](const Requirement& r) { return r.column == column; });
+    if (stated) continue;
+    Requirement requirement = parseRequirement(std::string(column) + "<=base");
+    requirement.byDefault = true;
+    requirements.push_back(std::move(requirement));
+  }
+}
+
+double limitOf(const Requirement& requirement, const std::vector<double>& base) {
+  if (!requirement.againstBase) return requirement.value;
+  return requirement.index < base.size() ? base[requirement.index] : NAN;
+}
+
+std::string missText(const Requirement& requirement, const std::vector<double>& numbers,
+                     const std::vector<double>& base, const NumericColumns& columns) {
+  const double left = numbers[requirement.index];
+  const double right = limitOf(requirement, base);
+  if (holds(requirement.comparison, left, right)) return {};
+  const auto shown = [&](double value) { return numberText(columns, requirement.index, value); };
+  if (left != left) return "has no value";
+  const std::string limit = (requirement.againstBase ? "the base's " : "") + shown(right);
+  if (right != right) return "is " + shown(left) + ", and the base has no value";
+  const std::string gap = formatGeneral(std::fabs(left - right), 4);
+  switch (requirement.comparison) {
+    case Comparison::Less:
+    case Comparison::LessOrEqual:
+      return "is " + shown(left) +
+             (left == right ? ", not below " + limit : ", " + gap + " above " + limit);
+    case Comparison::Greater:
+    case Comparison::GreaterOrEqual:
+      return "is " + shown(left) +
+             (left == right ? ", not above " + limit : ", " + gap + " below " + limit);
+    case Comparison::Equal:
+      return "is " + shown(left) + ", " + gap + " off " + limit;
+    case Comparison::NotEqual:
+      return "is " + shown(left) + ", equal to " + limit;
+  }
+  return {};
+}
+
 std::optional<std::size_t> firstFailed(const std::vector<Requirement>& requirements,
                                        const std::vector<double>& numbers,
                                        const std::vector<double>& base) {
   for (std::size_t k = 0; k < requirements.size(); ++k) {
     const Requirement& r = requirements[k];
-    const double right = r.againstBase ? (r.index < base.size() ? base[r.index] : NAN) : r.value;
-    if (!holds(r.comparison, numbers[r.index], right)) return k;
+    if (!holds(r.comparison, numbers[r.index], limitOf(r, base))) return k;
   }
   return std::nullopt;
 }
@@ -122,7 +166,7 @@ double shortfall(const Requirement& requirement, const std::vector<double>& numb
                  const std::vector<double>& base) {
   const Requirement& r = requirement;
   const double left = numbers[r.index];
-  const double right = r.againstBase ? (r.index < base.size() ? base[r.index] : NAN) : r.value;
+  const double right = limitOf(r, base);
   if (holds(r.comparison, left, right)) return 0.0;
   if (left != left || right != right) return 1.0;
   const double scale = std::max(1.0, std::fabs(right));

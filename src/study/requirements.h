@@ -24,6 +24,9 @@ struct Requirement {
   bool againstBase = false;  // compared with the base vehicle's value
   double value = 0.0;        // otherwise with this number
   std::size_t index = 0;     // the column among the table's numbers, once bound
+  // Added by the tool rather than typed: following the cycles as the base
+  // vehicle does (--allow-behind-target lifts it).
+  bool byDefault = false;
 };
 
 // Reads COLUMN OP VALUE, OP one of <= >= < > == != (= for ==), VALUE a
@@ -35,6 +38,16 @@ Requirement parseRequirement(std::string_view expression);
 void bindRequirements(std::vector<Requirement>& requirements, const NumericColumns& columns);
 
 bool needsBase(const std::vector<Requirement>& requirements);
+
+// Following the cycles is part of every answer: a fuel economy bought by
+// falling behind the target speed is no gain. Appends, for each cycle whose
+// seconds behind the target the user does not already require anything of,
+// `urban_behind_target_s<=base` and `highway_behind_target_s<=base`, marked
+// byDefault.
+void addFollowingTheCycles(std::vector<Requirement>& requirements);
+
+// What lifts the default requirements, for the messages that name them.
+inline constexpr const char* kAllowBehindTarget = "--allow-behind-target";
 
 // The first requirement the row's numbers fail, none when it meets them all.
 // A NaN on either side fails (a figure the variant does not have, a base that
@@ -49,5 +62,15 @@ std::optional<std::size_t> firstFailed(const std::vector<Requirement>& requireme
 // NaN on either side is a miss of 1.
 double shortfall(const Requirement& requirement, const std::vector<double>& numbers,
                  const std::vector<double>& base);
+
+// The right side of a requirement for a row: its number, or the base's value
+// (NaN when the base has none).
+double limitOf(const Requirement& requirement, const std::vector<double>& base);
+
+// How a row misses a requirement, in words and as the table writes the
+// column: "17, 17 above 0" (for "highway_behind_target_s<=base" with a base
+// of 0 s); empty when it meets it.
+std::string missText(const Requirement& requirement, const std::vector<double>& numbers,
+                     const std::vector<double>& base, const NumericColumns& columns);
 
 }  // namespace hdfe::study

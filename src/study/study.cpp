@@ -63,6 +63,7 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   const bool traces = options.resultsFolder.has_value() || options.keepAudits;
   VariantResult result = evaluateVariantChanges(base, variant.changes, options.schedules, known,
                                                 run, kept, motions, traces);
+  result.co2Factor = options.scope.co2Factor;
   bool writing = false;
   try {
     if (result.complete && options.resultsFolder) {
@@ -125,6 +126,8 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
                          result.derived.AverageFC,
                          result.urban.FuelEconomy,
                          result.highway.FuelEconomy,
+                         result.urbanCounts,
+                         result.highwayCounts,
                          std::nullopt};
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
@@ -171,7 +174,7 @@ class StudyRun {
     bindRequirements(requirements_, summary_.columns);
     summary_.failedFirst.assign(requirements_.size(), 0);
     if (options.evaluateBase || needsBase(requirements_)) {
-      summary_.base = evaluateBase(base, plan, options.schedules);
+      summary_.base = evaluateBase(base, plan, options.schedules, options.scope);
       baseNumbers_ = summary_.base->numbers;
     }
   }
@@ -362,9 +365,10 @@ std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {
 }
 
 VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
-                              ScheduleSource schedules) {
+                              ScheduleSource schedules, const FigureScope& scope) {
   StudyOptions options;
   options.schedules = schedules;
+  options.scope = scope;
   Variant variant;
   variant.changes = changes;
   bool notWritten = false;
@@ -373,9 +377,11 @@ VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
   return evaluateChanges(base, nullptr, variant, options, notWritten, run, kept);
 }
 
-BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules) {
+BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules,
+                        const FigureScope& scope) {
   StudyOptions options;
   options.schedules = schedules;
+  options.scope = scope;
   const KnownSchedules known =
       schedules == ScheduleSource::Files ? readKnownSchedules(base) : KnownSchedules{};
   BaseResult result;

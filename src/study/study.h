@@ -37,6 +37,7 @@ struct StudyOptions {
   // fuel-difference breakdown of the best against the base): never more
   // than the few that are ranked, whatever the study's size.
   bool keepAudits = false;
+  FigureScope scope;
 };
 
 // The base vehicle as the study evaluated it, with the same schedule source.
@@ -56,6 +57,10 @@ struct RankedVariant {
   double average = 0.0;
   double urban = 0.0;
   double highway = 0.0;
+  // How it followed each cycle: the seconds behind the target and with the
+  // lack-of-torque caution, shown beside every ranked row.
+  CycleCounts urbanCounts;
+  CycleCounts highwayCounts;
   std::optional<CycleAudits> audits;  // with keepAudits
 };
 
@@ -122,9 +127,10 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
 // results files): a stop, whatever raised it, is a result with its message,
 // and figures that are not finite numbers make it stopped.
 VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
-                              ScheduleSource schedules);
+                              ScheduleSource schedules, const FigureScope& scope = {});
 
 // Evaluates the base vehicle as the study evaluates a variant without changes.
-BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules);
+BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules,
+                        const FigureScope& scope = {});
 
 }  // namespace hdfe::study

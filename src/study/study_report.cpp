@@ -260,14 +260,24 @@ void requirementsSection(Page& page) {
   const std::vector<Requirement>& requirements = page.report.options.requirements;
   page.add("<h2>Requirements</h2><table class=\"requirements\"><tr>" + head("requirement", true) +
            head("variants that fail it first") + "</tr>");
+  bool byDefault = false;
   for (std::size_t k = 0; k < requirements.size(); ++k) {
-    page.add("<tr>" + cell(code(requirements[k].text), true) +
+    byDefault = byDefault || requirements[k].byDefault;
+    page.add("<tr>" +
+             cell(code(requirements[k].text) + (requirements[k].byDefault ? " (by default)" : ""),
+                  true) +
              cell(std::to_string(page.summary.failedFirst[k])) + "</tr>");
   }
   page.add(
       "</table><p class=\"note\">A variant is feasible when it completes both cycles and "
       "meets every requirement; a variant is counted under the first requirement it fails. "
-      "Only feasible variants are ranked; on the plots the others are grey.</p>");
+      "Only feasible variants are ranked; on the plots the others are grey." +
+      std::string(byDefault ? " The requirements marked by default hold every variant to the "
+                              "base's seconds behind the target speed on each cycle: a fuel "
+                              "economy bought by not following the cycle is no gain "
+                              "(<code>--allow-behind-target</code> lifts them)."
+                            : "") +
+      "</p>");
 }
 
 // --- the best feasible variants --------------------------------------------------
@@ -357,7 +367,13 @@ void bestSection(Page& page) {
   std::string t = "<table class=\"best\"><tr>" + head("rank", true) + head("name", true);
   for (const StudyKey* key : page.report.plan.columns()) t += head(code(std::string(key->name)));
   t += head("AVERAGE") + head("URBAN") + head("MID-TOWN") + head("HIGHWAY") +
-       head("AVERAGE against the base") + "</tr>";
+       head("AVERAGE against the base") + head("behind the target, s URBAN / HIGHWAY") +
+       head("lack of torque, s URBAN / HIGHWAY") + "</tr>";
+  const auto seconds = [](const CycleCounts& urban, const CycleCounts& highway, bool behind) {
+    return cell(
+        behind ? std::to_string(urban.behindTarget) + " / " + std::to_string(highway.behindTarget)
+               : std::to_string(urban.lackOfTorque) + " / " + std::to_string(highway.lackOfTorque));
+  };
   const double baseAverage =
       s.base && s.base->result.complete ? s.base->result.derived.AverageFC : kNoValue;
   if (s.base && s.base->result.complete) {
@@ -366,7 +382,8 @@ void bestSection(Page& page) {
     for (const std::string& v : s.base->values) t += cell(escapeXml(v));
     t += cell(figureText(b.derived.AverageFC)) + cell(figureText(b.urban.FuelEconomy)) +
          cell(figureText(b.midTown.FuelEconomy)) + cell(figureText(b.highway.FuelEconomy)) +
-         cell("") + "</tr>";
+         cell("") + seconds(b.urbanCounts, b.highwayCounts, true) +
+         seconds(b.urbanCounts, b.highwayCounts, false) + "</tr>";
   }
   for (std::size_t k = 0; k < s.best.size(); ++k) {
     const RankedVariant& v = s.best[k];
@@ -377,7 +394,9 @@ void bestSection(Page& page) {
     for (const std::string& value : v.values) t += cell(escapeXml(value));
     t += cell("<b>" + figureText(v.average) + "</b>") + cell(figureText(v.urban)) +
          cell(figureText(page.value(v.index, midTown))) + cell(figureText(v.highway)) +
-         cell(percentText((v.average - baseAverage) / baseAverage * 100.0)) + "</tr>";
+         cell(percentText((v.average - baseAverage) / baseAverage * 100.0)) +
+         seconds(v.urbanCounts, v.highwayCounts, true) +
+         seconds(v.urbanCounts, v.highwayCounts, false) + "</tr>";
   }
   page.add(t + "</table>");
   page.add(edgeNote(page));

@@ -1,6 +1,7 @@
 // hdfe-optimize BASE_SPECIFICATION_FILE --free KEY=LO:HI ... [--choose KEY=a,b,c ...]
 // [--objective FIGURE | --pareto FIGURE,FIGURE] [--require EXPR ...] [--evaluations N]
-// [--seed S] [--jobs N] -o BEST_FOLDER [--history FILE.csv] [--report FILE.html]:
+// [--allow-behind-target] [--seed S] [--jobs N] -o BEST_FOLDER [--history FILE.csv]
+// [--report FILE.html]:
 // the best drivetrain within the engineer's limits, each candidate evaluated
 // exactly as hdfe evaluates it with its gear schedules made.
 
@@ -39,6 +40,7 @@
 #include "study/file_values.h"
 #include "study/study.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::optimize_command {
 namespace {
@@ -62,6 +64,8 @@ struct Arguments {
   std::string output;
   std::string history;
   std::string report;
+  bool allowBehindTarget = false;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -98,9 +102,12 @@ SearchOptions searchOptions(const Arguments& args) {
   for (const std::string& expression : args.require) {
     options.requirements.push_back(study::parseRequirement(expression));
   }
+  // A design counts only when it follows the cycles as the base does.
+  if (!args.allowBehindTarget) study::addFollowingTheCycles(options.requirements);
   options.evaluations = args.evaluations;
   options.seed = args.seed;
   options.jobs = args.jobs;
+  options.scope.co2Factor = args.co2Factor;
   return options;
 }
 
@@ -178,8 +185,49 @@ class ProgressLine {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// Why no candidate is feasible: the requirement failed most often first.
-[[noreturn]] void noFeasible(const SearchResult& result, const SearchOptions& options) {
+// How a trial followed the cycles: seconds behind the target and with the
+// lack-of-torque caution, per cycle.
+std::string followingText(const study::VariantResult& r) {
+  return "behind the target URBAN " + std::to_string(r.urbanCounts.behindTarget) + " s, HIGHWAY " +
+         std::to_string(r.highwayCounts.behindTarget) + " s; lack of torque URBAN " +
+         std::to_string(r.urbanCounts.lackOfTorque) + " s, HIGHWAY " +
+         std::to_string(r.highwayCounts.lackOfTorque) + " s";
+}
+
+std::string freeValues(const DesignSpace& space, const Trial& trial, const char* separator) {
+  std::string text;
+  for (std::size_t d = 0; d < space.dimensions.size(); ++d) {
+    text += (d == 0 ? "" : separator) + space.dimensions[d].name + " = " +
+            hdfe::messageToUtf8(shownValue(space.dimensions[d], trial.x[d]));
+  }
+  return text;
+}
+
+// Each requirement the numbers miss, with how far: "final_ratio<4 (final_ratio
+// is 4.875, 0.875 above 4)".
+std::vector<std::string> misses(const SearchOptions& options, const study::BaseResult& base,
+                                const study::NumericColumns& columns,
+                                const std::vector<double>& numbers) {
+  std::vector<std::string> lines;
+  for (const study::Requirement& requirement : options.requirements) {
+    const std::string miss = study::missText(requirement, numbers, base.numbers, columns);
+    if (!miss.empty()) {
+      lines.push_back(requirement.text + " (" + requirement.column + " " + miss + ")");
+    }
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+// Why no candidate is feasible: the requirement failed most often first, and
+// the design that came closest. Nothing is written.
+[[noreturn]] void noFeasible(const DesignSpace& space, const SearchResult& result,
+                             const SearchOptions& options) {
   std::string text =
       "no feasible design in " + std::to_string(result.trials.size()) + " evaluations";
   std::size_t most = 0;
@@ -191,20 +239,56 @@ class ProgressLine {
             std::to_string(result.failedFirst[most]) + ")";
   }
   if (result.stopped > 0) text += "; " + std::to_string(result.stopped) + " stopped";
-  refuse(text + "; widen the bounds, loosen the requirements or give more --evaluations");
+  if (result.closest) {
+    const Trial& closest = result.trials[*result.closest];
+    text += "; the closest design, e" + std::to_string(closest.number) + " (" +
+            freeValues(space, closest, ", ") + "), misses " +
+            joined(misses(options, result.base, result.columns, closest.numbers));
+  }
+  refuse(text +
+         "; nothing was written: widen the bounds, loosen the requirements or give more "
+         "--evaluations");
 }
 
-void printTrial(std::ostream& out, const DesignSpace& space, const SearchResult& result,
-                const Trial& trial) {
+void printTrial(std::ostream& out, const DesignSpace& space, const Trial& trial) {
   const auto& figures = trial.result;
   out << "  AVERAGE " << fixed4(figures.derived.AverageFC) << "  URBAN "
       << fixed4(figures.urban.FuelEconomy) << "  HIGHWAY " << fixed4(figures.highway.FuelEconomy)
       << "  MID-TOWN " << fixed4(figures.midTown.FuelEconomy) << " km/l\n";
-  for (std::size_t d = 0; d < space.dimensions.size(); ++d) {
-    out << "  " << space.dimensions[d].name << " = "
-        << hdfe::messageToUtf8(shownValue(space.dimensions[d], trial.x[d])) << '\n';
+  out << "  " << followingText(figures) << '\n';
+  out << "  " << freeValues(space, trial, "\n  ") << '\n';
+}
+
+// Every requirement a design must meet, those added by default marked.
+void printRequirements(std::ostream& out, const SearchOptions& options) {
+  if (options.requirements.empty()) return;
+  std::vector<std::string> typed;
+  std::vector<std::string> byDefault;
+  for (const study::Requirement& requirement : options.requirements) {
+    (requirement.byDefault ? byDefault : typed).push_back(requirement.text);
   }
-  (void)result;
+  out << "Requirements: " << joined(typed) << (typed.empty() || byDefault.empty() ? "" : "; ");
+  if (!byDefault.empty()) {
+    out << joined(byDefault) << " (by default: no more seconds behind the target than the base; "
+        << study::kAllowBehindTarget << " lifts " << (byDefault.size() == 1 ? "it" : "them") << ")";
+  }
+  out << ".\n";
+}
+
+// The base as the search compares with it, and the requirements it fails:
+// the search starts from it all the same.
+void printBase(std::ostream& out, const SearchOptions& options, const study::BaseResult& baseResult,
+               const study::NumericColumns& columns) {
+  const study::VariantResult& base = baseResult.result;
+  out << "Base: AVERAGE " << fixed4(base.derived.AverageFC) << "  URBAN "
+      << fixed4(base.urban.FuelEconomy) << "  HIGHWAY " << fixed4(base.highway.FuelEconomy)
+      << " km/l; " << followingText(base) << ".\n";
+  const std::vector<std::string> failed = misses(options, baseResult, columns, baseResult.numbers);
+  if (failed.empty()) return;
+  out << "The base fails " << failed.size()
+      << (failed.size() == 1 ? " requirement" : " requirements")
+      << "; the search looks for a design that meets every one:\n";
+  for (const std::string& line : failed) out << "  " << line << '\n';
 }
 
 void printBest(std::ostream& out, const DesignSpace& space, const SearchResult& result,
@@ -217,7 +301,7 @@ void printBest(std::ostream& out, const DesignSpace& space, const SearchResult& 
   out << "Best of " << result.trials.size() << " evaluations: " << options.objectives.front() << ' '
       << hdfe::formatShortest(value) << " (base " << hdfe::formatShortest(base) << ", " << change
       << " %), evaluation " << best.number << ", generation " << best.generation << ":\n";
-  printTrial(out, space, result, best);
+  printTrial(out, space, best);
 }
 
 void printFront(std::ostream& out, const DesignSpace& space, const SearchResult& result,
@@ -232,7 +316,10 @@ void printFront(std::ostream& out, const DesignSpace& space, const SearchResult&
       out << "  " << space.dimensions[d].name << '='
           << hdfe::messageToUtf8(shownValue(space.dimensions[d], trial.x[d]));
     }
-    out << '\n';
+    out << "  behind s U/H " << trial.result.urbanCounts.behindTarget << '/'
+        << trial.result.highwayCounts.behindTarget << ", no torque s U/H "
+        << trial.result.urbanCounts.lackOfTorque << '/' << trial.result.highwayCounts.lackOfTorque
+        << '\n';
   }
 }
 
@@ -299,7 +386,9 @@ int runOptimizer(const Arguments& args) {
   const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
   std::ostream& console = std::cout;
   console << "Evaluating the base vehicle with its gear schedules made.\n" << std::flush;
-  study::BaseResult baseResult = checkBase(base, space, options, columns);
+  study::BaseResult baseResult = checkBase(base, space, options);
+  printRequirements(console, options);
+  printBase(console, options, baseResult, columns);
 
   hdfe::installOutputSignalHandling();
   hdfe::requestStopOnInterrupt(interruptRequested);
@@ -327,8 +416,8 @@ int runOptimizer(const Arguments& args) {
   if (progressLine) std::cerr << "\r\033[K" << std::flush;
   if (result.interrupted) console << "Interrupted: the best design found so far is kept.\n";
   printCounts(console, result);
+  if (!result.best) noFeasible(space, result, options);
   writeHistory(args, history ? &*history : nullptr);
-  if (!result.best) noFeasible(result, options);
   if (options.objectives.size() == 1) {
     printBest(console, space, result, options);
   } else {
@@ -392,6 +481,10 @@ int run(int argc, char** argv) {
       ->type_name("EXPR")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--allow-behind-target", args.allowBehindTarget,
+               "count designs however many seconds they fall behind the target; by default a "
+               "design counts only when it falls behind on each cycle no more than the base "
+               "(urban_behind_target_s<=base, highway_behind_target_s<=base)");
   app.add_option("--evaluations", args.evaluations,
                  "the most candidates evaluated (300); a candidate proposed again is not "
                  "evaluated again")
@@ -409,6 +502,7 @@ int run(int argc, char** argv) {
       ->type_name("FILE.csv");
   app.add_option("--report", args.report, "a self-contained HTML page of the search")
       ->type_name("FILE.html");
+  addCo2FactorOption(app, args.co2Factor);
   app.set_version_flag("--version", std::string("hdfe-optimize ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();
   hdfe::StandardStreams streams;

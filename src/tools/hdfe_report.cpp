@@ -31,6 +31,7 @@
 #include "study/file_values.h"
 #include "study/vehicle_values.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 #include "whatif/module_text.h"
 #include "whatif/page.h"
 
@@ -46,6 +47,7 @@ struct Options {
   std::string whatIf;
   std::vector<std::string> whatIfRanges;
   double fuelDensity = hdfe::kDefaultFuelDensity;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 std::string defaultReportName(const Options& o) {
@@ -139,6 +141,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   for (Vehicle& v : vehicles) {
     checkInputs(v);
     v.analysis = hdfe::analyseVehicle(v.spec, v.files);
+    v.analysis->vehicle.figures.co2Factor = o.co2Factor;
   }
   const hdfe::VehicleAnalysis& a = *vehicles[0].analysis;
   const hdfe::VehicleAnalysis* b = vehicles.size() > 1 ? &*vehicles[1].analysis : nullptr;
@@ -245,6 +248,7 @@ int run(int argc, char** argv) {
                  "map plot (default " +
                      hdfe::fixed(hdfe::kDefaultFuelDensity, 2) + ", diesel)")
       ->check(CLI::Range(0.5, 1.2));
+  addCo2FactorOption(app, o.co2Factor);
   app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
   try {
     app.parse(argc, argv);

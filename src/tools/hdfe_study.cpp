@@ -3,6 +3,7 @@
 // of one vehicle evaluated in-process, one CSV row each.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -39,6 +40,7 @@
 #include "study/study.h"
 #include "study/study_report.h"
 #include "tools/commands.h"
+#include "tools/figure_options.h"
 
 namespace hdfe::tools::study_command {
 namespace {
@@ -64,6 +66,8 @@ struct Arguments {
   std::size_t samples = 100;
   std::uint64_t seed = 1;
   std::string report;
+  bool allowBehindTarget = false;
+  double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -92,6 +96,11 @@ void checkStudyKind(const Arguments& args) {
   }
   if (args.sensitivity && !args.require.empty()) {
     refuse("--require judges the variants of a grid or a sample; a sensitivity study ranks none");
+  }
+  if ((args.sensitivity || !args.sample.empty()) && args.allowBehindTarget) {
+    refuse(
+        "--allow-behind-target lifts a requirement of the ranking of a grid or a variants "
+        "file; a sensitivity or a sampled study ranks no variant");
   }
   if (!args.sensitivityKeys.empty() && !args.sensitivity) {
     refuse("--sensitivity-keys needs --sensitivity PCT");
@@ -257,6 +266,10 @@ void showProgress(std::size_t written, std::size_t total, double seconds) {
 
 std::string fixed4(double value) { return hdfe::formatFixed(value, 4); }
 
+std::string bothCycles(std::int32_t urban, std::int32_t highway) {
+  return std::to_string(urban) + "/" + std::to_string(highway);
+}
+
 // Rows of cells, each column as wide as its widest cell (counted in
 // characters, not bytes), two blanks between columns.
 void printAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
@@ -288,18 +301,29 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
   }
   out << (withRequirements ? "Best feasible variants by AVERAGE (km/l):\n"
                            : "Best variants by AVERAGE (km/l):\n");
-  std::vector<std::vector<std::string>> rows{{"rank", "name", "AVERAGE", "URBAN", "HIGHWAY"}};
+  // How each followed the cycles, URBAN/HIGHWAY: seconds behind the target
+  // and with the lack-of-torque caution.
+  std::vector<std::vector<std::string>> rows{
+      {"rank", "name", "AVERAGE", "URBAN", "HIGHWAY", "behind s U/H", "no torque s U/H"}};
   for (const StudyKey* key : plan.columns()) rows.front().emplace_back(key->name);
   if (summary.base && summary.base->result.complete) {
     const VariantResult& base = summary.base->result;
     rows.push_back({"base", "(base)", fixed4(base.derived.AverageFC),
-                    fixed4(base.urban.FuelEconomy), fixed4(base.highway.FuelEconomy)});
+                    fixed4(base.urban.FuelEconomy), fixed4(base.highway.FuelEconomy),
+                    bothCycles(base.urbanCounts.behindTarget, base.highwayCounts.behindTarget),
+                    bothCycles(base.urbanCounts.lackOfTorque, base.highwayCounts.lackOfTorque)});
     rows.back().insert(rows.back().end(), summary.base->values.begin(), summary.base->values.end());
   }
   for (std::size_t k = 0; k < summary.best.size(); ++k) {
     const RankedVariant& best = summary.best[k];
-    std::vector<std::string> row{std::to_string(k + 1), hdfe::messageToUtf8(best.name),
-                                 fixed4(best.average), fixed4(best.urban), fixed4(best.highway)};
+    std::vector<std::string> row{
+        std::to_string(k + 1),
+        hdfe::messageToUtf8(best.name),
+        fixed4(best.average),
+        fixed4(best.urban),
+        fixed4(best.highway),
+        bothCycles(best.urbanCounts.behindTarget, best.highwayCounts.behindTarget),
+        bothCycles(best.urbanCounts.lackOfTorque, best.highwayCounts.lackOfTorque)};
     row.insert(row.end(), best.values.begin(), best.values.end());
     rows.push_back(std::move(row));
   }
@@ -310,15 +334,26 @@ void printRequirements(std::ostream& out, const StudyOptions& options,
                        const StudySummary& summary) {
   if (options.requirements.empty()) return;
   if (summary.base && !summary.base->result.complete) {
+    const bool byDefault = std::any_of(options.requirements.begin(), options.requirements.end(),
+                                       [](const Requirement& r) { return r.byDefault; });
     out << "Warning: the base vehicle stopped (" << summary.base->result.message
-        << "); every requirement against base fails.\n";
+        << "); every requirement against base fails"
+        << (byDefault ? std::string("; ") + kAllowBehindTarget +
+                            " ranks the variants without comparing their seconds behind the "
+                            "target with the base's"
+                      : std::string())
+        << ".\n";
   }
   out << summary.feasible << " of " << summary.written << " variants meet every requirement";
   if (summary.stopped > 0) out << "; " << summary.stopped << " stopped";
   out << ".\n";
   for (std::size_t k = 0; k < options.requirements.size(); ++k) {
-    out << "  " << options.requirements[k].text << ": failed first by " << summary.failedFirst[k]
-        << '\n';
+    out << "  " << options.requirements[k].text << ": failed first by " << summary.failedFirst[k];
+    if (options.requirements[k].byDefault) {
+      out << " (by default: no more seconds behind the target than the base; " << kAllowBehindTarget
+          << " lifts it)";
+    }
+    out << '\n';
   }
 }
 
@@ -425,6 +460,11 @@ int runStudyTool(const Arguments& args) {
   for (const std::string& expression : args.require) {
     requirements.push_back(parseRequirement(expression));
   }
+  // A ranked variant counts only when it follows the cycles as the base
+  // does. A sample spreads the inputs of one design rather than choosing
+  // one: its share that meets the requirements is the user's alone.
+  const bool ranked = !args.sensitivity && args.sample.empty();
+  if (ranked && !args.allowBehindTarget) addFollowingTheCycles(requirements);
   if (plan) bindRequirements(requirements, numericColumns(plan->columns()));
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
@@ -450,6 +490,7 @@ int runStudyTool(const Arguments& args) {
   options.requirements = requirements;
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
+  options.scope.co2Factor = args.co2Factor;
   if (!args.report.empty()) {
     if (plan->size() > kMaxReportVariants) {
       refuse("--report draws at most " + std::to_string(kMaxReportVariants) +
@@ -578,6 +619,10 @@ int run(int argc, char** argv) {
       ->type_name("EXPR")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--allow-behind-target", args.allowBehindTarget,
+               "rank variants however many seconds they fall behind the target; by default a "
+               "variant counts only when it falls behind on each cycle no more than the base "
+               "(urban_behind_target_s<=base, highway_behind_target_s<=base)");
   app.add_option("--sensitivity", args.sensitivity,
                  "move each key that holds a real (or those of --sensitivity-keys) alone by -PCT "
                  "and +PCT % of its base value; the table (-o) gives the change of every figure")
@@ -604,6 +649,7 @@ int run(int argc, char** argv) {
                  "feasible variants against the base, the tornado charts of --sensitivity and "
                  "the histograms of --sample")
       ->type_name("STUDY.html");
+  addCo2FactorOption(app, args.co2Factor);
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();

@@ -42,6 +42,15 @@ TEST(FigureTable, EachColumnReadsItsOwnValue) {
       {"highway_behind_target_s", 16.0},
       {"highway_lack_of_torque_s", 17.0},
       {"highway_outside_map_s", 18.0},
+      // The units engineers quote, each from its span's headline km/l.
+      {"urban_l_per_100km", 100.0 / 1.0},
+      {"midtown_l_per_100km", 100.0 / 3.0},
+      {"highway_l_per_100km", 100.0 / 5.0},
+      {"average_l_per_100km", 100.0 / 12.0},
+      {"urban_co2_g_per_km", 2580.0 / 1.0},
+      {"midtown_co2_g_per_km", 2580.0 / 3.0},
+      {"highway_co2_g_per_km", 2580.0 / 5.0},
+      {"average_co2_g_per_km", 2580.0 / 12.0},
   };
   const FigureSet values = distinctValues();
   std::set<std::string> seen;
@@ -51,15 +60,28 @@ TEST(FigureTable, EachColumnReadsItsOwnValue) {
     EXPECT_TRUE(seen.insert(std::string(column.name)).second) << column.name << " twice";
     // The unit, the kind and the printed field agree.
     const bool count = isCount(column.quantity);
-    EXPECT_EQ(column.unit, count                                       ? "s"
-                           : column.quantity == Quantity::AverageSpeed ? "km/h"
-                                                                       : "km/l")
+    EXPECT_EQ(column.unit, count                                         ? "s"
+                           : column.quantity == Quantity::AverageSpeed   ? "km/h"
+                           : column.quantity == Quantity::LitresPer100km ? "l/100 km"
+                           : column.quantity == Quantity::Co2PerKm       ? "g/km"
+                                                                         : "km/l")
         << column.name;
     EXPECT_EQ(column.width == 0, count) << column.name;
     // One column per span and quantity: the console and page tables find it.
     EXPECT_EQ(findFigure(column.span, column.quantity), &column) << column.name;
   }
   EXPECT_EQ(seen.size(), expected.size());
+}
+
+// The CO2 figures take the factor the set states; l/100 km and km/l stay.
+TEST(FigureTable, Co2FollowsTheStatedFactor) {
+  FigureSet values = distinctValues();
+  values.co2Factor = 2640.0;
+  for (const Span span : {Span::Urban, Span::MidTown, Span::Highway, Span::Average}) {
+    const double kmPerL = figureValue(*findFigure(span, headlineOf(span)), values);
+    EXPECT_EQ(figureValue(*findFigure(span, Quantity::Co2PerKm), values), 2640.0 / kmPerL);
+    EXPECT_EQ(figureValue(*findFigure(span, Quantity::LitresPer100km), values), 100.0 / kmPerL);
+  }
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ Search runT5(const std::vector<std::string>& free, const std::vector<std::string
   std::vector<std::size_t> objectiveColumns;
   const study::NumericColumns columns = bindSearch(s.space, s.options, objectiveColumns);
   static const std::atomic<bool> never{false};
-  s.result = runSearch(s.base, s.space, s.options, checkBase(s.base, s.space, s.options, columns),
+  (void)columns;
+  s.result = runSearch(s.base, s.space, s.options, checkBase(s.base, s.space, s.options),
                        stop ? *stop : never, sink, nullptr);
   return s;
 }
@@ -263,6 +264,109 @@ TEST(Optimize, BestFolderIsAVehicleThatHdfeEvaluatesToTheSameResults) {
   }
 }
 
+// Following the cycles is part of the answer: by default the best design
+// falls behind the target on no more seconds of either cycle than the base
+// (0 and 0 on the T5), where AVERAGE alone picks a final ratio about 3.88
+// that falls 17 s behind on HIGHWAY.
+TEST(Optimize, TheBestFollowsTheCyclesAsTheBaseDoesUnlessLifted) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path() / "t5");
+  const auto search = [&](const std::string& output, std::vector<std::string> more) {
+    std::vector<std::string> args{"t5/spec.txt", "--free", "final_ratio=3.5:6.5", "--jobs", "2",
+                                  "-o",          output};
+    args.insert(args.end(), more.begin(), more.end());
+    return runToolIn("hdfe-optimize", scratch.path(), args);
+  };
+  const ToolRun held = search("held", {"--history", "held.csv"});
+  ASSERT_EQ(held.status, 0) << held.err;
+  const ToolRun lifted = search("lifted", {"--allow-behind-target"});
+  ASSERT_EQ(lifted.status, 0) << lifted.err;
+  EXPECT_NE(held.out.find("Requirements: urban_behind_target_s<=base, "
+                          "highway_behind_target_s<=base (by default: no more seconds behind "
+                          "the target than the base; --allow-behind-target lifts them)."),
+            std::string::npos)
+      << held.out;
+  const std::string following =
+      "behind the target URBAN 0 s, HIGHWAY 0 s; lack of torque URBAN 0 s, HIGHWAY 0 s";
+  EXPECT_NE(held.out.find("Base: AVERAGE 7.3598  URBAN 7.4238  HIGHWAY 7.6601 km/l; " + following),
+            std::string::npos)
+      << held.out;
+  const std::size_t best = held.out.find("Best of ");
+  ASSERT_NE(best, std::string::npos) << held.out;
+  EXPECT_NE(held.out.find(following, best), std::string::npos) << held.out;
+  const std::size_t liftedBest = lifted.out.find("Best of ");
+  ASSERT_NE(liftedBest, std::string::npos) << lifted.out;
+  EXPECT_NE(lifted.out.find("HIGHWAY 17 s; lack of torque URBAN 0 s, HIGHWAY 17 s", liftedBest),
+            std::string::npos)
+      << lifted.out;
+  EXPECT_EQ(lifted.out.find("Requirements:"), std::string::npos) << lifted.out;
+  // The history judges every row by the default requirements too.
+  const std::string history = readFile(scratch.path() / "held.csv");
+  EXPECT_NE(history.find(",feasible,failed_requirement,evaluation,generation"), std::string::npos);
+  EXPECT_NE(history.find(",no,highway_behind_target_s<=base,"), std::string::npos);
+}
+
+// A base that fails a requirement is where the search starts: it says what
+// the base misses and by how much, and writes the best design that meets
+// every requirement. A requirement on a free key is one of them (it crashed
+// the base check once). One that no design meets ends the search with exit 1,
+// naming it and the closest design, and nothing is written.
+TEST(Optimize, AFailingBaseIsAStartingPoint) {
+  ScratchDir scratch;
+  const fs::path t8 = scratch.path() / "t8";
+  hdfe::testing::copyExample("t5-truck", t8);
+  std::string spec = readFile(t8 / "spec.txt");
+  spec.replace(spec.find("\nT5 "), 4, "\nT8 ");
+  writeFile(t8 / "spec.txt", spec);
+  hdfe::testing::copyExample("t5-truck", scratch.path() / "t5");
+  struct Case {
+    std::vector<std::string> args;
+    std::string baseMiss;
+    std::string best;
+  };
+  const Case cases[] = {
+      {{"t8/spec.txt", "--free", "final_ratio=3.5:7", "--free", "full_load_scale=1:1.5",
+        "--require", kHighwayHeld},
+       "  highway_lack_of_torque_s<=0 (highway_lack_of_torque_s is 69, 69 above 0)\n",
+       "lack of torque URBAN 0 s, HIGHWAY 0 s"},
+      {{"t5/spec.txt", "--free", "final_ratio=3.5:6.5", "--require", "final_ratio<4"},
+       "  final_ratio<4 (final_ratio is 4.875, 0.875 above 4)\n",
+       "final_ratio = 3.5"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--evaluations", "120", "--jobs", "2", "-o", "best"});
+    const ToolRun run = runToolIn("hdfe-optimize", scratch.path(), args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("The base fails 1 requirement; the search looks for a design that "
+                           "meets every one:\n" +
+                           c.baseMiss),
+              std::string::npos)
+        << run.out;
+    const std::size_t best = run.out.find("Best of ");
+    ASSERT_NE(best, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.best, best), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(scratch.path() / "best" / "results"));
+    fs::remove_all(scratch.path() / "best");
+  }
+  const ToolRun none =
+      runToolIn("hdfe-optimize", scratch.path(),
+                {"t8/spec.txt", "--free", "final_ratio=3.5:7", "--require", "gradeability_pct>=90",
+                 "--evaluations", "40", "--jobs", "2", "-o", "best", "--history", "history.csv",
+                 "--report", "report.html"});
+  EXPECT_EQ(none.status, 1);
+  for (const char* part :
+       {"hdfe-optimize: no feasible design in ",
+        " evaluations: the requirement gradeability_pct>=90 failed most (first in ",
+        "); the closest design, e", "), misses gradeability_pct>=90 (gradeability_pct is ",
+        " below 90); nothing was written"}) {
+    EXPECT_NE(none.err.find(part), std::string::npos) << part << "\n" << none.err;
+  }
+  for (const char* written : {"best", "history.csv", "report.html"}) {
+    EXPECT_FALSE(fs::exists(scratch.path() / written)) << written;
+  }
+}
+
 TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
   ScratchDir scratch;
   const fs::path t5 = scratch.path() / "t5";
@@ -283,9 +387,6 @@ TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
       {{"--free", "final_ratio=3.5:6.5", "--objective", "speed"}, "unknown figure 'speed'"},
       {{"--free", "final_ratio=3.5:6.5", "--objective", "urban_lack_of_torque_s"},
        "urban_lack_of_torque_s counts seconds"},
-      {{"--free", "final_ratio=3.5:6.5", "--require", "average_km_per_l>=9"},
-       "the base vehicle already fails the requirement average_km_per_l>=9 (its "
-       "average_km_per_l is 7.359768331082192)"},
       {{"--free", "final_ratio=3.8:4.1", "--require", kHighwayHeld, "--evaluations", "12"},
        "no feasible design in 12 evaluations: the requirement highway_lack_of_torque_s<=0 failed "
        "most (first in 12)"},

@@ -50,6 +50,14 @@ def test_figures_are_those_of_hdfe_and_its_report(example, tmp_path):
     for name, figure in expected.items():
         assert figures[name] == figure["value"], name
         assert figure["text"] in results, name
+    # The units engineers quote: the report's doubles, one division of km/l.
+    for span, key in (("URBAN", "urban"), ("MID-TOWN", "midtown"), ("HIGHWAY", "highway"),
+                      ("AVERAGE", "average")):
+        km_per_l = figures[key + "_km_per_l"]
+        assert figures[key + "_l_per_100km"] == report[span]["LitresPer100km"]["value"] == \
+            100.0 / km_per_l
+        assert figures[key + "_co2_g_per_km"] == report[span]["Co2GramsPerKm"]["value"] == \
+            2580.0 / km_per_l
 
 
 def test_trace_is_the_report_csv(tmp_path):
@@ -82,6 +90,8 @@ def as_cli_texts(frame):
     def text(value):
         if value is None or value is pandas.NA or (isinstance(value, float) and numpy.isnan(value)):
             return ""
+        if isinstance(value, (bool, numpy.bool_)):
+            return "yes" if value else "no"
         if isinstance(value, float):
             return repr(value).removesuffix(".0") if value.is_integer() else repr(value)
         return str(value)
@@ -340,3 +350,17 @@ def test_four_threads_run_at_least_1_7_times_as_fast_as_one():
             break
     print(f"4 threads / 1 thread: {max(ratios):.2f}")
     assert max(ratios) >= 1.7
+
+
+def test_study_ranks_only_variants_that_follow_the_cycles_unless_lifted(tmp_path):
+    folder = ROOT / "examples" / "t5-truck"
+    vary = {"final_ratio": [3.5, 3.75, 4.0, 4.25]}
+    table = hdfe.study(folder / "spec.txt", vary=vary, jobs=2)
+    assert list(table.feasible) == [True, False, False, True]
+    assert list(table.failed_requirement) == ["", "highway_behind_target_s<=base",
+                                              "highway_behind_target_s<=base", ""]
+    cli = cli_study(folder, tmp_path, "--vary", "final_ratio=3.5,3.75,4,4.25")
+    pandas.testing.assert_frame_equal(as_cli_texts(table), cli)
+    lifted = hdfe.study(folder / "spec.txt", vary=vary, jobs=2, allow_behind_target=True)
+    assert "feasible" not in lifted.columns
+    assert lifted.loc[lifted.average_km_per_l.idxmax()].final_ratio == 4.0

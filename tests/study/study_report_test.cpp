@@ -367,7 +367,7 @@ TEST(StudyReport, BreakdownWithMadeSchedulesIsHdfeReportsOnScheduleFiles) {
   ScratchDir scratch;
   const fs::path study = scratch.path() / "base";
   hdfe::testing::copyExample("t5-truck", study);
-  const std::vector<std::string> ratios{"4.1", "4.5"};
+  const std::vector<std::string> ratios{"4.25", "4.5"};
   const testing::RunOutput run =
       runToolIn("hdfe-study", study,
                 {"spec.txt", "--vary", "final_ratio=" + ratios[0] + "," + ratios[1], "-o",

@@ -385,6 +385,71 @@ TEST(Study, RequirementsFilterAndRankFeasibleRowsOnly) {
   EXPECT_NE(out.find("Evaluating 6 variants and the base vehicle on"), std::string::npos) << out;
 }
 
+// Following the cycles is part of the ranking: on the T5's final ratio the
+// gain of 4.0 and 3.75 is bought by falling behind the target on HIGHWAY
+// (11 and 23 s, where the base falls behind 0 s), so 3.5, which follows both
+// cycles, ranks first; --allow-behind-target ranks by AVERAGE alone again.
+TEST(Study, VariantsCountOnlyWhenTheyFollowTheCyclesAsTheBaseDoes) {
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const std::vector<std::string> grid{"spec.txt", "--vary", "final_ratio=3.5:6.5:0.25",
+                                      "--schedules", "auto"};
+  const auto runWith = [&](const std::string& output, const std::vector<std::string>& more) {
+    std::vector<std::string> args = grid;
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"-o", output});
+    return runStudy(study, args);
+  };
+  const ToolRun held = runWith("held.csv", {});
+  ASSERT_EQ(held.status, 0) << held.err;
+  const ToolRun lifted = runWith("lifted.csv", {"--allow-behind-target"});
+  ASSERT_EQ(lifted.status, 0) << lifted.err;
+
+  std::string firstHeld;
+  std::string firstLifted;
+  double bestHeld = 0.0;
+  double bestLifted = 0.0;
+  for (const Row& row : readTable(study / "held.csv")) {
+    const bool follows = number(row.at("urban_behind_target_s")) <= 0 &&
+                         number(row.at("highway_behind_target_s")) <= 0;  // the base's 0 and 0
+    EXPECT_EQ(row.at("feasible"), follows ? "yes" : "no") << row.at("final_ratio");
+    if (!follows) {
+      EXPECT_NE(row.at("failed_requirement").find("_behind_target_s<=base"), std::string::npos);
+    }
+    const double average = number(row.at("average_km_per_l"));
+    if (follows && average > bestHeld) {
+      bestHeld = average;
+      firstHeld = row.at("final_ratio");
+    }
+  }
+  for (const Row& row : readTable(study / "lifted.csv")) {
+    EXPECT_EQ(row.count("feasible"), 0u);  // today's table: no requirement, no such column
+    const double average = number(row.at("average_km_per_l"));
+    if (average > bestLifted) {
+      bestLifted = average;
+      firstLifted = row.at("final_ratio");
+    }
+  }
+  EXPECT_EQ(firstHeld, "3.5");
+  EXPECT_EQ(firstLifted, "4");
+  // The console lists the default requirements with their counts, and every
+  // ranked row its seconds behind the target and without torque per cycle.
+  for (const char* line :
+       {"urban_behind_target_s<=base: failed first by 1 (by default: no more seconds behind "
+        "the target than the base; --allow-behind-target lifts it)",
+        "highway_behind_target_s<=base: failed first by 5 (by default",
+        "behind s U/H  no torque s U/H  final_ratio\nbase  (base)  7.3598   7.4238  7.6601   0/0 "
+        "          0/0              4.875\n1     v01     7.6569",
+        "7 of 13 variants meet every requirement."}) {
+    EXPECT_NE(held.out.find(line), std::string::npos) << line << "\n" << held.out;
+  }
+  EXPECT_NE(lifted.out.find("\n1     v03   7.6840   7.6206  8.2770   0/11          0/12"),
+            std::string::npos)
+      << lifted.out;
+  EXPECT_EQ(lifted.out.find("requirement"), std::string::npos) << lifted.out;
+}
+
 TEST(Study, SampledStudiesRepeatForOneSeedWhateverTheThreads) {
   ScratchDir scratch;
   const fs::path study = scratch.path() / "study";
@@ -575,6 +640,10 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
       {{"spec.txt", "--sensitivity", "5", "--sensitivity-keys", "kind"},
        "kind does not hold a real number"},
       {{"spec.txt", "--sensitivity-keys", "kf1"}, "--sensitivity-keys needs --sensitivity PCT"},
+      {{"spec.txt", "--sensitivity", "5", "--allow-behind-target"},
+       "a sensitivity or a sampled study ranks no variant"},
+      {{"spec.txt", "--sample", "kf1=normal(1,0.1)", "--allow-behind-target"},
+       "a sensitivity or a sampled study ranks no variant"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

@@ -149,7 +149,8 @@ TEST(StudyResults, CollidingNamesAreRefusedAndWriteFailuresFail) {
       const std::size_t row = table.find("\r\nv1,1,,,,,,,,,,,,,,,");
       ASSERT_NE(row, std::string::npos) << table;
       const std::string line = table.substr(row + 2, table.find("\r\n", row + 2) - row - 2);
-      EXPECT_TRUE(line.ends_with(",stopped,Cannot write output file [ R/v1 ]: File too large"))
+      EXPECT_TRUE(
+          line.ends_with(",stopped,Cannot write output file [ R/v1 ]: File too large,no,stopped"))
           << table;
     }
   }
