@@ -23,7 +23,8 @@ using hdfe::whatif::Slider;
 
 std::vector<Slider> sliders() {
   std::vector<Slider> made;
-  for (const std::string& key : hdfe::whatif::sliderKeys(6, 2)) made.push_back({key, 0.0, 1.0, 0.5});
+  for (const std::string& key : hdfe::whatif::sliderKeys(6, 2))
+    made.push_back({key, 0.0, 1.0, 0.5});
   return made;
 }
 

@@ -107,7 +107,7 @@ char* writeShortest(char* out, double value) {
   const int exponent10 = exponent + count - 1;
   const int scientificSize =
       count + (count > 1 ? 1 : 0) + 2 + (exponent10 <= -100 || exponent10 >= 100 ? 3 : 2);
-  const int plainSize = exponent >= 0 ? count + exponent
+  const int plainSize = exponent >= 0          ? count + exponent
                         : count + exponent > 0 ? count + 1
                                                : 2 - exponent;
   if (plainSize > scientificSize) return putScientific(out, digits, count, exponent10);

@@ -83,7 +83,6 @@ void loadVariant(VehicleRun& run, const std::string& specName, const InputFiles&
   }
 }
 
-
 // The name of the first figure of a complete variant that is not a finite
 // number (a fuel map whose rates sum to nothing gives an infinite km/l),
 // empty when every figure is one. Such a row is no result to rank or compare.

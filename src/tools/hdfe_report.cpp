@@ -117,9 +117,9 @@ std::string whatIfPage(const Options& o) {
   std::vector<hdfe::whatif::Slider> sliders = hdfe::whatif::defaultSliders(base);
   for (const std::string& range : o.whatIfRanges) {
     if (const std::string problem = hdfe::whatif::applyRange(range, sliders); !problem.empty()) {
-      throw hdfe::FatalStop(hdfe::Channel::Err, {"hdfe-report: stopped: --what-if-range " +
-                                                 hdfe::messageToUtf8(range) + ": " + problem +
-                                                 "; no file written"});
+      throw hdfe::FatalStop(hdfe::Channel::Err,
+                            {"hdfe-report: stopped: --what-if-range " + hdfe::messageToUtf8(range) +
+                             ": " + problem + "; no file written"});
     }
   }
   return hdfe::whatif::whatIfPage(base, sliders, *hdfe::whatif::whatIfModule());
@@ -127,14 +127,15 @@ std::string whatIfPage(const Options& o) {
 
 int run(const Options& o, std::vector<Vehicle>& vehicles) {
   if (!o.whatIf.empty() && !hdfe::whatif::whatIfModule()) {
-    throw hdfe::FatalStop(hdfe::Channel::Err, {"hdfe-report: stopped: --what-if: " +
-                                               std::string(hdfe::whatif::kModuleMissing) +
-                                               "; no file written"});
+    throw hdfe::FatalStop(hdfe::Channel::Err,
+                          {"hdfe-report: stopped: --what-if: " +
+                           std::string(hdfe::whatif::kModuleMissing) + "; no file written"});
   }
   if (o.whatIf.empty() && !o.whatIfRanges.empty()) {
-    throw hdfe::FatalStop(hdfe::Channel::Err,
-                          {"hdfe-report: stopped: --what-if-range sets a slider of the --what-if page; "
-                           "give --what-if PAGE.html too; no file written"});
+    throw hdfe::FatalStop(
+        hdfe::Channel::Err,
+        {"hdfe-report: stopped: --what-if-range sets a slider of the --what-if page; "
+         "give --what-if PAGE.html too; no file written"});
   }
   vehicles.push_back({o.spec, hdfe::filesBeside(o.spec), {}, {}});
   if (!o.other.empty()) vehicles.push_back({o.other, hdfe::filesBeside(o.other), {}, {}});
@@ -156,10 +157,10 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   const std::string html = o.html.empty() ? defaultReportName(o) : o.html;
   const std::string page =
       !reportPage ? std::string()
-      : b         ? hdfe::htmlComparison(va,
-                               hdfe::ReportVehicle{*b, o.other, pageFindings(vehicles[1].findings)},
-                               inputDifferences(vehicles[0], vehicles[1]), options)
-        : hdfe::htmlReport(va, options);
+      : b         ? hdfe::htmlComparison(
+                        va, hdfe::ReportVehicle{*b, o.other, pageFindings(vehicles[1].findings)},
+                        inputDifferences(vehicles[0], vehicles[1]), options)
+          : hdfe::htmlReport(va, options);
   std::vector<hdfe::OutputFile> files;
   if (reportPage) files.push_back({html, [&](std::ostream& out) { out << page; }});
   if (!o.whatIf.empty()) {

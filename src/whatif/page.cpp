@@ -31,11 +31,16 @@ struct DefaultReach {
 };
 
 constexpr DefaultReach kReaches[] = {
-    {"final_ratio", 0.3, 10.0, 0.01},     {"tire_radius", 0.15, 1.0, 0.001},
-    {"air_coefficient", 0.3, 0.1, 0.0005}, {"rolling_addend", 0.5, 0.02, 0.0001},
-    {"full_load_scale", 0.3, 2.0, 0.01},  {"fuel_map_scale", 0.2, 2.0, 0.005},
-    {"kf1", 0.1, 2.0, 0.005},             {"kf2", 0.1, 2.0, 0.005},
-    {"main_ratio_", 0.25, 10.0, 0.01},    {"sub_ratio_", 0.25, 10.0, 0.01},
+    {"final_ratio", 0.3, 10.0, 0.01},
+    {"tire_radius", 0.15, 1.0, 0.001},
+    {"air_coefficient", 0.3, 0.1, 0.0005},
+    {"rolling_addend", 0.5, 0.02, 0.0001},
+    {"full_load_scale", 0.3, 2.0, 0.01},
+    {"fuel_map_scale", 0.2, 2.0, 0.005},
+    {"kf1", 0.1, 2.0, 0.005},
+    {"kf2", 0.1, 2.0, 0.005},
+    {"main_ratio_", 0.25, 10.0, 0.01},
+    {"sub_ratio_", 0.25, 10.0, 0.01},
 };
 
 const DefaultReach& reachOf(std::string_view key) {
@@ -180,9 +185,14 @@ std::string configJson(const study::BaseFiles& base, const std::vector<Slider>& 
 }  // namespace
 
 std::vector<std::string> sliderKeys(std::size_t mainRatios, std::size_t subRatios) {
-  std::vector<std::string> keys{"final_ratio",     "tire_radius",    "air_coefficient",
-                                "rolling_addend",  "full_load_scale", "fuel_map_scale",
-                                "kf1",             "kf2"};
+  std::vector<std::string> keys{"final_ratio",
+                                "tire_radius",
+                                "air_coefficient",
+                                "rolling_addend",
+                                "full_load_scale",
+                                "fuel_map_scale",
+                                "kf1",
+                                "kf2"};
   for (std::size_t g = 1; g <= mainRatios; ++g) keys.push_back("main_ratio_" + std::to_string(g));
   if (subRatios > 1) {
     for (std::size_t g = 1; g <= subRatios; ++g) keys.push_back("sub_ratio_" + std::to_string(g));
@@ -212,8 +222,8 @@ std::vector<Slider> defaultSliders(const study::BaseFiles& base) {
 std::string applyRange(std::string_view option, std::vector<Slider>& sliders) {
   const std::size_t equals = option.find('=');
   const std::string_view name = study::trimmed(option.substr(0, std::min(equals, option.size())));
-  const auto slider = std::find_if(sliders.begin(), sliders.end(),
-                                   [&](const Slider& s) { return s.key == name; });
+  const auto slider =
+      std::find_if(sliders.begin(), sliders.end(), [&](const Slider& s) { return s.key == name; });
   if (equals == std::string_view::npos) return "expected KEY=LO:HI:STEP";
   if (slider == sliders.end()) {
     std::string keys;

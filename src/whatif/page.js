@@ -265,8 +265,10 @@
     table.append(element('tr', {}, element('th', {}, ''), element('th', {}, 'base'), element('th', {}, 'variant'),
       element('th', {}, 'difference')));
     const groups = { figure: 'Figures', seconds: 'Seconds per cycle', limit: 'Drivetrain limits' };
+    // The four main figures first, then the study table's columns by kind.
+    const rest = config.columns.filter((c) => !MAIN_FIGURES.includes(c.name));
     const ordered = [...MAIN_FIGURES.map((n) => config.columns.find((c) => c.name === n)),
-      ...config.columns.filter((c) => !MAIN_FIGURES.includes(c.name))];
+      ...['figure', 'seconds', 'limit'].flatMap((kind) => rest.filter((c) => c.kind === kind))];
     let group = null;
     for (const column of ordered) {
       if (column.kind !== group) {
@@ -332,7 +334,9 @@
   }
 
   // ---- plots ------------------------------------------------------------
-  const COLOURS = { target: '#9aa3b5', base: '#7d8597', variant: '#0b62c4' };
+  // The variant drawn thin over the base's wider, lighter line.
+  const COLOURS = { target: '#7d8597', base: '#b9c0cc', variant: '#0b62c4' };
+  const WIDTHS = { target: 1, base: 2.4, variant: 1.1 };
   const PLOTS = [
     ['speed', 'speed (km/h)', (t) => t.speed, true],
     ['engine-speed', 'engine speed (rpm)', (t) => t.engine_speed, false],
@@ -342,7 +346,7 @@
   function niceTop(value) {
     if (!(value > 0)) return 1;
     const power = Math.pow(10, Math.floor(Math.log10(value)));
-    for (const f of [1, 2, 2.5, 5, 10]) if (f * power >= value) return f * power;
+    for (const f of [1, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10]) if (f * power >= value) return f * power;
     return 10 * power;
   }
 
@@ -356,7 +360,7 @@
     const width = 640, height = 200, left = 48, right = 12, top = 22, bottom = 26;
     const svg = svgElement('svg', { class: 'plot', 'data-plot': name, viewBox: `0 0 ${width} ${height}`, role: 'img' });
     const all = series.flatMap((s) => s.values);
-    const yTop = niceTop(Math.max(1, ...all));
+    const yTop = niceTop(1.05 * Math.max(1, ...all));
     const x = (t) => left + (t - 1) / Math.max(1, seconds - 1) * (width - left - right);
     const y = (v) => height - bottom - v / yTop * (height - top - bottom);
     const clip = svgElement('clipPath', { id: 'clip-' + name });
@@ -379,7 +383,7 @@
     svg.append(axis);
     for (const s of series) {
       const points = s.values.map((v, i) => x(i + 1).toFixed(1) + ',' + y(v).toFixed(1)).join(' ');
-      svg.append(svgElement('polyline', { points, stroke: COLOURS[s.name], 'clip-path': `url(#clip-${name})`,
+      svg.append(svgElement('polyline', { points, stroke: COLOURS[s.name], 'stroke-width': WIDTHS[s.name], 'clip-path': `url(#clip-${name})`,
         'data-series': s.name, 'data-points': s.values.length, ...(s.name === 'target' ? { 'stroke-dasharray': '3 2' } : {}) }));
     }
     return svg;

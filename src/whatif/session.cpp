@@ -60,8 +60,8 @@ void appendFixedList(std::string& out, const std::vector<double>& values, std::i
   for (std::int32_t t = 1; t <= last; ++t) {
     if (t > 1) out += ',';
     char text[64];
-    const char* end = writeFixed(text, text + sizeof text, values[static_cast<std::size_t>(t)],
-                                 decimals);
+    const char* end =
+        writeFixed(text, text + sizeof text, values[static_cast<std::size_t>(t)], decimals);
     out.append(text, static_cast<std::size_t>((end != nullptr ? end : text) - text));
   }
   out += ']';

@@ -5,6 +5,8 @@
 // decimals, whole numbers about 2^53 and powers of ten, and texts at the
 // edges of rounding, overflow and underflow.
 
+#include "base/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "base/bits.h"
-#include "base/numbers.h"
 
 namespace hdfe {
 namespace {
@@ -34,8 +35,8 @@ std::string ownShortest(double value) {
 
 std::string libraryFixed(double value, int decimals) {
   char text[512];
-  return {text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals)
-                    .ptr};
+  return {text,
+          std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr};
 }
 
 std::string ownFixed(double value, int decimals) {
@@ -45,9 +46,9 @@ std::string ownFixed(double value, int decimals) {
 
 std::string libraryGeneral(double value, int precision) {
   char text[64];
-  return {text,
-          std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision)
-              .ptr};
+  return {
+      text,
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision).ptr};
 }
 
 std::string ownGeneral(double value, int precision) {
@@ -58,9 +59,24 @@ std::string ownGeneral(double value, int precision) {
 // Awkward doubles: every kind, drawn from a fixed seed.
 std::vector<double> awkwardDoubles(std::size_t count) {
   std::mt19937_64 random(20221014);
-  std::vector<double> values{0.0, -0.0, 1.0, 0.1, 1e5, 1e15, 1e16, 1e21, 1e22, 1e23,
-                             0x1p53, 0x1p53 + 2, 123456.0, 1e-5, 1e-4, 5e-324,
-                             std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+  std::vector<double> values{0.0,
+                             -0.0,
+                             1.0,
+                             0.1,
+                             1e5,
+                             1e15,
+                             1e16,
+                             1e21,
+                             1e22,
+                             1e23,
+                             0x1p53,
+                             0x1p53 + 2,
+                             123456.0,
+                             1e-5,
+                             1e-4,
+                             5e-324,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
@@ -137,8 +153,9 @@ void expectReadAsLibrary(std::string_view text, std::size_t& differing) {
   const auto library = std::from_chars(text.data(), text.data() + text.size(), expected);
   double own = -7.0;
   const NumberRead read = readDouble(text.data(), text.data() + text.size(), own);
-  const bool same = read.ptr == library.ptr && read.ec == library.ec &&
-                    (std::isnan(own) ? std::isnan(expected) : doubleBits(own) == doubleBits(expected));
+  const bool same =
+      read.ptr == library.ptr && read.ec == library.ec &&
+      (std::isnan(own) ? std::isnan(expected) : doubleBits(own) == doubleBits(expected));
   if (!same && ++differing <= 10) {
     ADD_FAILURE() << "'" << text << "': " << own << " (" << static_cast<int>(read.ec)
                   << ") instead of " << expected << " (" << static_cast<int>(library.ec) << ")";
@@ -147,12 +164,43 @@ void expectReadAsLibrary(std::string_view text, std::size_t& differing) {
 
 TEST(Numbers, ReadsAreTheLibrarysOnMillionsOfTexts) {
   std::size_t differing = 0;
-  for (const char* text :
-       {"", "-", ".", "-.", "1", "-0", "0.0", ".5", "5.", "1e", "1e+", "1e-400", "-1e-400", "1e400",
-        "-1e400", "4e-320", "2.4703282292062327e-324", "2.4703282292062328e-324",
-        "1.7976931348623158e308", "1.7976931348623159e308", "0e999999", "1e-999999999999",
-        "inf", "-inf", "Infinity", "nan", "NaN", "nan(123)", "0x1p3", "+1", " 1", "1 ", "1,5",
-        "1d5", "00000000000000000000000000000001", "9007199254740993", "0.30000000000000004"}) {
+  for (const char* text : {"",
+                           "-",
+                           ".",
+                           "-.",
+                           "1",
+                           "-0",
+                           "0.0",
+                           ".5",
+                           "5.",
+                           "1e",
+                           "1e+",
+                           "1e-400",
+                           "-1e-400",
+                           "1e400",
+                           "-1e400",
+                           "4e-320",
+                           "2.4703282292062327e-324",
+                           "2.4703282292062328e-324",
+                           "1.7976931348623158e308",
+                           "1.7976931348623159e308",
+                           "0e999999",
+                           "1e-999999999999",
+                           "inf",
+                           "-inf",
+                           "Infinity",
+                           "nan",
+                           "NaN",
+                           "nan(123)",
+                           "0x1p3",
+                           "+1",
+                           " 1",
+                           "1 ",
+                           "1,5",
+                           "1d5",
+                           "00000000000000000000000000000001",
+                           "9007199254740993",
+                           "0.30000000000000004"}) {
     expectReadAsLibrary(text, differing);
   }
   // Every double's shortest text, and texts with many digits about halfway
