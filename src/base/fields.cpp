@@ -334,16 +334,16 @@ std::string formatShortest(double value) {
 
 std::string formatFixed(double value, int decimals) {
   char text[kMinimalFieldRoom];
-  return std::string(text, writeFixed(text, text + sizeof text, value,
-                                      std::clamp(decimals, 0, kMaxDecimals)));
+  return std::string(
+      text, writeFixed(text, text + sizeof text, value, std::clamp(decimals, 0, kMaxDecimals)));
 }
 
 std::string formatGeneral(double value, int precision) {
   // At most 17 significant digits tell doubles apart; more only add the
   // exact binary value's tail, which no message needs.
   char text[64];
-  return std::string(
-      text, writeGeneral(text, text + sizeof text, value, std::clamp(precision, 0, 17)));
+  return std::string(text,
+                     writeGeneral(text, text + sizeof text, value, std::clamp(precision, 0, 17)));
 }
 
 }  // namespace hdfe
