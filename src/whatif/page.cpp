@@ -269,7 +269,10 @@ std::string whatIfPage(const study::BaseFiles& base, const std::vector<Slider>& 
       "script-src 'unsafe-inline' 'unsafe-eval'; style-src 'unsafe-inline'; img-src data:; "
       "connect-src data:\">\n<title>What if</title>\n<style>\n";
   page.append(kPageStyle);
-  page += "</style>\n</head>\n<body>\n<script type=\"application/json\" id=\"hdfe-config\">";
+  page +=
+      "</style>\n</head>\n<body>\n<p id=\"loading\">Loading the evaluation of the vehicle "
+      "(it needs JavaScript and WebAssembly)\u2026</p>\n"
+      "<script type=\"application/json\" id=\"hdfe-config\">";
   page += configJson(base, sliders);
   page += "</script>\n<script>\n";
   page.append(module);

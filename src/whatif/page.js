@@ -217,6 +217,7 @@
 
   function buildPage() {
     document.title = 'What if: ' + config.vehicle;
+    document.getElementById('loading').remove();
     const header = element('header', {}, element('h1', {}, 'What if \u2014 ' + config.vehicle),
       element('p', {}, config.spec + ' \u00b7 hdfe ' + config.version + ' \u00b7 every figure is evaluated in this page, ' +
         'exactly as hdfe-study evaluates the same variant'));
