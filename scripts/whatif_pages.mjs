@@ -30,25 +30,26 @@ function random(seed) {
 const CATEGORIES = ['TT1', 'TT2', 'T1', 'T2', 'T3', 'T4', 'T5', 'T6', 'T7', 'T8', 'T9', 'T10', 'T11',
   'BR1', 'BR2', 'BR3', 'BR4', 'BR5', 'B1', 'B2', 'B3', 'B4', 'B5', 'B6', 'B7'];
 
-// Two groups of variants, each changing every key of its group: one that
-// changes the drivetrain (the study makes the gear schedules) and one that
-// does not (or not by default), so each group is one hdfe-study table with
-// the page's own choice of schedules.
+// Two groups of variants, each changing every key of its group: one of
+// keys that change what the gear schedule rule chooses (the study makes the
+// schedules), categories and gear ratios among them, and one of keys that
+// do not (the study takes the specification's schedule files), so each
+// group is one hdfe-study table with the page's own choice of schedules.
 function variantGroups(base, seed, rows) {
   const draw = random(seed);
   const near = (text, share, decimals) => (Number(text) * (1 - share + 2 * share * draw())).toFixed(decimals);
   const category = () => CATEGORIES[Math.floor(draw() * CATEGORIES.length)];
   const ratios = (text) => text.split(' ').map((r) => near(r, 0.08, 3)).join(' ');
-  const drivetrain = [];
-  const other = [];
+  const made = [];
+  const files = [];
   for (let i = 0; i < rows; i++) {
-    drivetrain.push({ final_ratio: near(base.final_ratio, 0.25, 3), tire_radius: near(base.tire_radius, 0.1, 3),
-      category: category(), air_coefficient: near(base.air_coefficient, 0.2, 4), main_ratios: ratios(base.main_ratios) });
-    other.push({ air_coefficient: near(base.air_coefficient, 0.2, 4), rolling_addend: near(base.rolling_addend, 0.4, 5),
-      fuel_map_scale: near('1', 0.1, 3), kf1: near('1', 0.05, 3), kf2: near('1', 0.05, 3),
-      idle_stop: String(Math.floor(draw() * 2)), category: category() });
+    made.push({ final_ratio: near(base.final_ratio, 0.25, 3), tire_radius: near(base.tire_radius, 0.1, 3),
+      category: category(), air_coefficient: near(base.air_coefficient, 0.2, 4),
+      rolling_addend: near(base.rolling_addend, 0.4, 5), main_ratios: ratios(base.main_ratios) });
+    files.push({ fuel_map_scale: near('1', 0.1, 3), kf1: near('1', 0.05, 3), kf2: near('1', 0.05, 3),
+      idle_stop: String(Math.floor(draw() * 2)) });
   }
-  return [drivetrain, other];
+  return [made, files];
 }
 
 function csvCell(text) { return /[",\s]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text; }
@@ -93,6 +94,8 @@ async function checkAgainstStudy(page, fail, name, build, folder, seed) {
   for (const [g, variants] of variantGroups(base, seed, 10).entries()) {
     const rows = studyTable(build, folder, variants, `whatif-group${g}`);
     const answers = await page.evaluate((vs) => Promise.all(vs.map((v) => window.hdfe.evaluate(v))), variants);
+    const wanted = g === 0 ? 'made' : 'files';
+    if (answers.some((a) => a.schedules !== wanted)) fail(name, `group ${g}: schedules not ${wanted}`);
     for (let i = 0; i < variants.length; i++) {
       if (compare(fail, `${name} (${JSON.stringify(variants[i])})`, answers[i], rows[i])) stopped++;
       count++;

@@ -58,7 +58,10 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
          cellOf(span, Quantity::LitresPer100km, 9, "") + " │" +
          cellOf(span, Quantity::Co2PerKm, 9, "") + "\n";
   }
-  if (run.gearbox.Kind == 1) t += "  (torque converter factors 0.91 / 0.96 applied)\n";
+  if (isTorqueConverter(run.gearbox)) {
+    t += "  (torque converter factors " + fixed(kTorqueConverterUrbanFactor, 2) + " / " +
+         fixed(kTorqueConverterHighwayFactor, 2) + " applied)\n";
+  }
   t += "  (l/100 km and CO2 from FC, AVERAGE's from its value with Kf; CO2 at " +
        formatShortest(a.vehicle.figures.co2Factor) + " g/l)\n";
   t += deficitLine(a.urban()) + "\n" + deficitLine(a.highway()) + "\n";

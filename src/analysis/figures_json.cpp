@@ -44,11 +44,11 @@ ordered_json figuresOf(const VehicleAnalysis& a) {
 }
 
 ordered_json torqueConverterOf(const GearboxSpec& gearbox) {
-  const bool applied = gearbox.Kind == 1;
+  const bool applied = isTorqueConverter(gearbox);
   return {{"applied", applied},
-          {"URBAN", applied ? 0.91 : 1.0},
-          {"MID-TOWN", applied ? 0.91 : 1.0},
-          {"HIGHWAY", applied ? 0.96 : 1.0}};
+          {"URBAN", applied ? kTorqueConverterUrbanFactor : 1.0},
+          {"MID-TOWN", applied ? kTorqueConverterUrbanFactor : 1.0},
+          {"HIGHWAY", applied ? kTorqueConverterHighwayFactor : 1.0}};
 }
 
 ordered_json summaryOf(const VehicleRun& run) {

@@ -251,9 +251,10 @@ std::string figuresTable(const ReportVehicle& v) {
   row(Span::Average, "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2));
   t += "</table>";
   t += "<p class=\"note\">Figures as the results file prints them. ";
-  t += run.gearbox.Kind == 1
-           ? "Torque converter automatic: the factors 0.91 (URBAN, MID-TOWN) and 0.96 "
-             "(HIGHWAY) are applied to FC before every other value is derived."
+  t += isTorqueConverter(run.gearbox)
+           ? "Torque converter automatic: the factors " + fixed(kTorqueConverterUrbanFactor, 2) +
+                 " (URBAN, MID-TOWN) and " + fixed(kTorqueConverterHighwayFactor, 2) +
+                 " (HIGHWAY) are applied to FC before every other value is derived."
            : "No torque-converter factor applies (manual or automated manual transmission).";
   t += " AVERAGE weights the Kf values of URBAN and HIGHWAY harmonically by the highway "
        "ratio. l/100 km is 100 ÷ the FC figure (AVERAGE: ÷ its value with Kf), CO2 the fuel's " +
@@ -276,7 +277,7 @@ std::string summaryTables(const ReportVehicle& v) {
   };
   row("name", escapeXml(shiftJisToUtf8(run.settings.VehicleName)));
   row("category", escapeXml(shiftJisToUtf8(run.settings.Category)));
-  row("transmission", g.Kind == 1 ? "torque converter AT" : "MT, AMT");
+  row("transmission", isTorqueConverter(g) ? "torque converter AT" : "MT, AMT");
   row("GVW", fixed(s.GVW, 0) + " kg");
   row("curb weight", fixed(s.Wcurb, 0) + " kg");
   row("payload", fixed(s.Wpayload, 0) + " kg");

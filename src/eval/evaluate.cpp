@@ -484,7 +484,7 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
     e.highwayFigures =
         MODEFC(speedsOf(e.highway) + 1, &e.highway.trace.FC[1], e.highway.cycle.Seconds);
   }
-  applyTorqueConverterFactors(v.gearbox.Kind, e.urbanFigures, e.midTownFigures, e.highwayFigures);
+  applyTorqueConverterFactors(v.gearbox, e.urbanFigures, e.midTownFigures, e.highwayFigures);
   if (options.urban && options.highway) {
     e.derived = deriveFigures(e.urbanFigures, e.midTownFigures, e.highwayFigures, s.Kf1, s.Kf2,
                               v.vehicle.HighwayRatio);

@@ -23,14 +23,14 @@ ModeFigures MODEFC(const double* speeds, const double* fuel, std::int32_t count)
   return figures;
 }
 
-void applyTorqueConverterFactors(std::int32_t Kind, ModeFigures& urban, ModeFigures& midTown,
-                                 ModeFigures& highway) {
+void applyTorqueConverterFactors(const GearboxSpec& gearbox, ModeFigures& urban,
+                                 ModeFigures& midTown, ModeFigures& highway) {
   // The converter's slip losses, not simulated second by second, are charged
   // as fixed factors; average speeds are what the vehicle drove and stay.
-  if (Kind != 1) return;
-  urban.FuelEconomy = urban.FuelEconomy * 0.91;
-  midTown.FuelEconomy = midTown.FuelEconomy * 0.91;
-  highway.FuelEconomy = highway.FuelEconomy * 0.96;
+  if (!isTorqueConverter(gearbox)) return;
+  urban.FuelEconomy = urban.FuelEconomy * kTorqueConverterUrbanFactor;
+  midTown.FuelEconomy = midTown.FuelEconomy * kTorqueConverterUrbanFactor;
+  highway.FuelEconomy = highway.FuelEconomy * kTorqueConverterHighwayFactor;
 }
 
 DerivedFigures deriveFigures(const ModeFigures& urban, const ModeFigures& midTown,

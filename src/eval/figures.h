@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "input/records.h"
+
 namespace hdfe {
 
 struct ModeFigures {
@@ -15,9 +17,14 @@ struct ModeFigures {
 // speeds and fuel point at the first second of the span (km/h, l/h).
 ModeFigures MODEFC(const double* speeds, const double* fuel, std::int32_t count);
 
-// Torque converter automatic (Kind 1): 0.91, 0.91, 0.96; average speeds kept.
-void applyTorqueConverterFactors(std::int32_t Kind, ModeFigures& urban, ModeFigures& midTown,
-                                 ModeFigures& highway);
+// The factors on the fuel economy of a torque converter automatic: URBAN and
+// MID-TOWN, then HIGHWAY.
+inline constexpr double kTorqueConverterUrbanFactor = 0.91;
+inline constexpr double kTorqueConverterHighwayFactor = 0.96;
+
+// Torque converter automatic: the factors above; average speeds kept.
+void applyTorqueConverterFactors(const GearboxSpec& gearbox, ModeFigures& urban,
+                                 ModeFigures& midTown, ModeFigures& highway);
 
 struct DerivedFigures {
   double UrbanTransient = 0.0;

@@ -60,6 +60,10 @@ struct GearboxSpec {
   std::vector<double> SubRatios;   // 1..SubRatioCount
 };
 
+// A torque converter automatic (Kind 1): its slip is charged as fixed factors
+// on the figures, and it may start off in first gear whatever its sub-ratios.
+inline bool isTorqueConverter(const GearboxSpec& gearbox) { return gearbox.Kind == 1; }
+
 struct TorqueCurve {
   std::int32_t Count = 0;
   std::vector<double> Speed;   // 1..Count, rpm, ascending

@@ -25,7 +25,10 @@ struct SpecItem {
   std::string_view what;
   // The value is printed in the results file (its text must fit there).
   bool reachesResults;
-  // A change can make a prescribed gear schedule unfit for the vehicle.
+  // A change can make a prescribed gear schedule unfit for the vehicle: it
+  // changes what the gear schedule rule chooses (the ratios and engine
+  // speeds, and the torque each second demands: masses, inertia,
+  // resistances).
   bool drivetrain;
   // What follows from the value: the derived values a change moves.
   std::string_view effect;

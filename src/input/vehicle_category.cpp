@@ -151,7 +151,7 @@ void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& 
   const ShiftFactors factors = readShiftFactors(shiftParam, name);
   deriveEngineSpeeds(factors, engine);
 
-  gearbox.StartGearLimit = gearbox.Kind == 1 ? 1 : gearbox.SubRatioCount + 1;
+  gearbox.StartGearLimit = isTorqueConverter(gearbox) ? 1 : gearbox.SubRatioCount + 1;
   gearbox.GearCount = countGears(settings, gearbox);
   gearbox.FinalEfficiency = 0.95;
   const auto entries = static_cast<std::size_t>(gearbox.GearCount > 0 ? gearbox.GearCount : 0) + 1;

@@ -19,8 +19,8 @@ void writeIdentification(std::ostream& out, const GearboxSpec& gearbox, double H
   if (!Category.empty() && Category.front() == 'T') writeFixed(out, " Vehicle type  : TRUCK");
   if (!Category.empty() && Category.front() == 'B') writeFixed(out, " Vehicle type  : BUS");
   writeFixed(out, std::string(" Category      : ").append(Category));
-  writeFixed(
-      out, gearbox.Kind == 1 ? " Transmission  : Torque Converter AT" : " Transmission  : MT, AMT");
+  writeFixed(out, isTorqueConverter(gearbox) ? " Transmission  : Torque Converter AT"
+                                             : " Transmission  : MT, AMT");
   writeFixed(out, " HIGHWAY RATIO : " + formatF(100.0 * HighwayRatio, 0, 2) + " [%]");
   writeFree(out, {});
 }

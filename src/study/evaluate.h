@@ -27,9 +27,10 @@ enum class ScheduleSource {
 };
 
 // The gear schedules a study varying `keys` evaluates by default. Schedule
-// files are fit for one drivetrain, so when a key changes the drivetrain
-// both schedules are made by the rule for each variant (`drivetrainKey`
-// names the first such key), unless a schedule file is itself varied.
+// files are fit for one vehicle, so when a key changes what the gear
+// schedule rule chooses (StudyKey::drivetrain) both schedules are made by the
+// rule for each variant (`drivetrainKey` names the first such key), unless a
+// schedule file is itself varied.
 struct DefaultSchedules {
   ScheduleSource source = ScheduleSource::Files;
   const StudyKey* drivetrainKey = nullptr;

@@ -24,7 +24,8 @@ struct StudyKey {
   KeyFile file;
   std::int32_t slot;  // position among the values of its file, from 0
   KeyKind kind;
-  // A change can make a prescribed gear schedule unfit for the vehicle.
+  // A change can make a prescribed gear schedule unfit for the vehicle (it
+  // changes what the gear schedule rule chooses): schedules are made.
   bool drivetrain;
   std::string_view meaning;  // with the derived values that follow it
 };

@@ -111,7 +111,10 @@ void checkStudyKind(const Arguments& args) {
 }
 
 void printKeys(std::ostream& out) {
-  out << "Keys (* changes the drivetrain: gear schedules are made for each variant by default)\n";
+  out << "Keys (* changes what the gear schedule rule chooses: the ratios, engine speeds, "
+         "full-load "
+         "torque, masses and resistances; gear schedules are made for each variant by "
+         "default)\n";
   const char* files[] = {"specification", "engine", "transmission", "engine data"};
   for (const StudyKey& key : studyKeys()) {
     // The curve keys change the fuel map and torque curve files as a whole.
@@ -171,8 +174,8 @@ ScheduleSource chooseSchedules(const Arguments& args, const StudyPlan& plan, std
   const DefaultSchedules chosen = defaultSchedules(plan.columns());
   if (chosen.source == ScheduleSource::Files) return ScheduleSource::Files;
   note << "Note: " << chosen.drivetrainKey->name
-       << " changes the drivetrain, so both gear schedules are made for each variant"
-          " (--schedules files uses the specification's schedule files).\n";
+       << " changes what the gear schedule rule chooses, so both gear schedules are made for "
+          "each variant (--schedules files uses the specification's schedule files).\n";
   return ScheduleSource::Made;
 }
 
@@ -604,7 +607,8 @@ int run(int argc, char** argv) {
       ->type_name("STUDY.csv");
   app.add_option("--schedules", args.schedules,
                  "auto: make both gear schedules of each variant; files: the specification's "
-                 "(default: auto when a varied key changes the drivetrain)")
+                 "(default: auto when a varied key changes what the gear schedule rule chooses, "
+                 "marked * by --keys)")
       ->check(CLI::IsMember({"auto", "files"}));
   app.add_option("--results", args.results,
                  "also write each variant's results and info files into DIR, as hdfe does")

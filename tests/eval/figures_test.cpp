@@ -105,19 +105,25 @@ TEST(ModeFigures, NoFuelOverASpanGivesNoFiniteFuelEconomy) {
   EXPECT_EQ(parked.AveSpeed, 0.0);
 }
 
+GearboxSpec gearboxOfKind(std::int32_t kind) {
+  GearboxSpec gearbox;
+  gearbox.Kind = kind;
+  return gearbox;
+}
+
 TEST(TorqueConverterFactors, OnlyKindOneChargesTheConverter) {
   const ModeFigures urban{5.0, 27.34};
   const ModeFigures midTown{6.0, 20.0};
   const ModeFigures highway{8.0, 79.9};
   for (const std::int32_t kind : {0, 2, 3, -1}) {
     ModeFigures u = urban, m = midTown, h = highway;
-    applyTorqueConverterFactors(kind, u, m, h);
+    applyTorqueConverterFactors(gearboxOfKind(kind), u, m, h);
     EXPECT_EQ(u.FuelEconomy, 5.0) << "Kind " << kind;
     EXPECT_EQ(m.FuelEconomy, 6.0) << "Kind " << kind;
     EXPECT_EQ(h.FuelEconomy, 8.0) << "Kind " << kind;
   }
   ModeFigures u = urban, m = midTown, h = highway;
-  applyTorqueConverterFactors(1, u, m, h);
+  applyTorqueConverterFactors(gearboxOfKind(1), u, m, h);
   EXPECT_EQ(u.FuelEconomy, 5.0 * 0.91);
   EXPECT_DOUBLE_EQ(u.FuelEconomy, 4.55);
   EXPECT_EQ(m.FuelEconomy, 6.0 * 0.91);
@@ -131,7 +137,7 @@ TEST(DerivedFigures, TransientCorrectionThenKfFactors) {
   ModeFigures urban{5.0, 27.3};
   ModeFigures midTown{4.0, 18.0};
   ModeFigures highway{7.5, 79.0};
-  applyTorqueConverterFactors(1, urban, midTown, highway);
+  applyTorqueConverterFactors(gearboxOfKind(1), urban, midTown, highway);
   const DerivedFigures d = deriveFigures(urban, midTown, highway, 1.1, 0.95, 0.7);
   const double urbanTransient = 5.0 * 0.91 / 1.03;
   EXPECT_EQ(d.UrbanTransient, urbanTransient);

@@ -26,6 +26,7 @@
 #include "run/driver.h"
 #include "study/csv.h"
 #include "study/evaluate.h"
+#include "study/keys.h"
 #include "support/test_support.h"
 
 namespace hdfe {
@@ -181,6 +182,34 @@ fs::path equivalentFolder(const fs::path& root, const std::string& example, cons
   return folder;
 }
 
+// Keys that change the torque each second demands (masses, inertia,
+// resistances) change what the gear schedule rule chooses, so their variants
+// get schedules made for them: the T5 made a T9 runs hdfe's figures of a T9
+// folder whose schedules hdfe-schedule wrote (5.520 km/l), not those of the
+// T5's schedules (5.656, lacking torque for 77 s on URBAN).
+TEST(Study, KeysThatChangeTheDemandedTorqueMakeSchedules) {
+  for (const char* key : {"category", "rolling_addend", "air_coefficient", "flat_tire_radius"}) {
+    EXPECT_TRUE(study::findKey(key)->drivetrain) << key;
+  }
+  for (const char* key : {"kf1", "fuel_map_scale", "motoring_scale", "idle_stop"}) {
+    EXPECT_FALSE(study::findKey(key)->drivetrain) << key;
+  }
+  ScratchDir scratch;
+  const fs::path study = scratch.path() / "study";
+  hdfe::testing::copyExample("t5-truck", study);
+  const ToolRun run = runStudy(study, {"spec.txt", "--vary", "category=T9", "-o", "study.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Note: category changes what the gear schedule rule chooses"),
+            std::string::npos)
+      << run.out;
+  const std::vector<Row> rows = readTable(study / "study.csv");
+  ASSERT_EQ(rows.size(), 1u);
+  const fs::path t9 = equivalentFolder(scratch.path(), "t5-truck", "t9",
+                                       {{"spec.txt", {{2, "T9"}}}}, /*makeSchedules=*/true);
+  expectRowIsReference(rows[0], evaluateFolder(t9));
+  EXPECT_EQ(rows[0].at("average_km_per_l").substr(0, 5), "5.520");
+}
+
 TEST(Study, GridRowsAndResultsFilesAreThoseOfHdfeOnEquivalentFiles) {
   ScratchDir scratch;
   const fs::path study = scratch.path() / "study";
@@ -189,7 +218,9 @@ TEST(Study, GridRowsAndResultsFilesAreThoseOfHdfeOnEquivalentFiles) {
       study, {"spec.txt", "--vary", "final_ratio=4.3,5.2", "--vary", "tire_radius=0.36,0.39",
               "--vary", "nidle=600,700", "-o", "study.csv", "--results", "out", "--jobs", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Note: final_ratio changes the drivetrain"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Note: final_ratio changes what the gear schedule rule chooses"),
+            std::string::npos)
+      << run.out;
   const std::vector<Row> rows = readTable(study / "study.csv");
   ASSERT_EQ(rows.size(), 8u);
   std::size_t index = 0;
