@@ -4,6 +4,8 @@
 //      second byte chooses the key.
 //   1: a --vary axis "KEY=values" (study(vary={key: "4.1:4.9:0.2"})).
 //   2: a variants table as CSV (study(variants=DataFrame or file)).
+//   3: a table a tool wrote, as CSV (read_table(path)): read by the study's
+//      CSV reader, whose records Python types column by column.
 //
 // Checks: no crash, no sanitizer report, a refusal is a reason or a
 // FatalStop with its message; an accepted value reads back as itself from
@@ -17,6 +19,7 @@
 #include <variant>
 
 #include "fuzz_support.h"
+#include "study/csv.h"
 #include "study/keys.h"
 #include "study/plan.h"
 
@@ -80,12 +83,21 @@ void variantTable(std::string_view text) {
   }
 }
 
+void writtenTable(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::vector<CsvRecord> records;
+  if (!hdfe::fuzz::acceptedBy("readCsv", [&] { records = readCsv(in, "table"); })) return;
+  for (const CsvRecord& record : records) {
+    if (record.empty()) hdfe::fuzz::finding("a record without a field");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::string_view text = hdfe::fuzz::bytesOf(data + 2, size - 2);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: {
       const auto keys = studyKeys();
       keyValue(keys[data[1] % keys.size()], text);
@@ -94,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:
       varyAxis(hdfe::fuzz::bytesOf(data + 1, size - 1));
       break;
-    default:
+    case 2:
       variantTable(hdfe::fuzz::bytesOf(data + 1, size - 1));
+      break;
+    default:
+      writtenTable(hdfe::fuzz::bytesOf(data + 1, size - 1));
       break;
   }
   return 0;

@@ -69,6 +69,17 @@ export function checkPlots(name, series, plots, fail, { mayBeEmpty = new Set(), 
   }
 }
 
+// No number a reader sees has more digits than any figure's own: the exact
+// doubles (up to 17 digits) stay in the tables written beside the page and in
+// the hover titles. A number of more than ten significant digits fails.
+export async function checkDigits(page, name, fail) {
+  const text = await page.$eval('body', (b) => b.innerText);
+  for (const number of text.match(/\d[\d.]*\d/g) || []) {
+    const digits = number.replace('.', '').replace(/^0+/, '');
+    if (digits.length > 10) fail(name, `the page shows ${number}`);
+  }
+}
+
 export async function plotNames(page) {
   return page.$$eval('svg.plot', (els) => els.map((e) => e.dataset.plot));
 }

@@ -15,6 +15,11 @@ if [ -z "$python" ] || [ ! -d "$build/python/hdfe" ]; then
 fi
 marks="not timing"
 if [ "${2:-}" = "--timing" ]; then marks="timing"; fi
-cmake --build "$build" -j "$(nproc)" --target hdfe_python hdfe hdfe-report hdfe-study >/dev/null
+targets=(hdfe_python hdfe hdfe-check hdfe-report hdfe-study)
+# hdfe-optimize where the optimiser is built (pagmo2 found).
+if cmake --build "$build" --target help 2>/dev/null | grep -q 'hdfe-optimize'; then
+  targets+=(hdfe-optimize)
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 PYTHONPATH="$PWD/$build/python" HDFE_BUILD_DIR="$PWD/$build" \
   "$python" -m pytest -q -m "$marks" tests/python

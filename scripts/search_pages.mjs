@@ -2,13 +2,15 @@
 // them): pages given as NAME=PAGE.html, with the search's history written
 // beside each (PAGE.csv, the same name). Every page must load without a
 // console error or a network request and every plot must draw each series it
-// declares; the progress plot must hold a dot for every evaluation with the
-// figure, split as the history splits feasible and infeasible; a Pareto
-// page's front must be the table's, every point feasible.
+// declares, inside its frame; each objective's progress plot must hold a dot
+// for every evaluation with the figure, split as the history splits feasible
+// and infeasible; a Pareto page's front must be the table's, every point
+// feasible, drawn scaled to the front and again among every evaluation; no
+// number the page shows has more digits than its figure's own.
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  checkPlots, openPage, plotNames, plotSeries, readTable, screenshot,
+  checkDigits, checkPlots, openPage, plotNames, plotSeries, readTable, screenshot,
 } from './browser_pages.mjs';
 
 const mayBeEmpty = new Set(['infeasible']);
@@ -19,25 +21,50 @@ export async function checkSearchPages(browser, fail, shots, pages) {
 
     const series = await plotSeries(page);
     const plots = await plotNames(page);
-    checkPlots(name, series, plots, fail, { mayBeEmpty });
+    checkPlots(name, series, plots, fail, { mayBeEmpty, inFrame: true });
+    await checkDigits(page, name, fail);
 
     const rows = readTable(file.replace(/\.html$/, '.csv'));
     const pareto = plots.includes('front');
     const count = (plot, kind) => (series.find((s) => s.plot === plot && s.series === kind) || { drawn: 0 }).drawn;
     const complete = rows.filter((r) => r.status === 'complete');
     const feasible = rows.filter((r) => r.feasible === 'yes');
-    if (!plots.includes('progress')) fail(name, 'plot progress missing');
-    if (count('progress', 'feasible') + count('progress', 'infeasible') !== complete.length) {
-      fail(name, `progress: ${count('progress', 'feasible') + count('progress', 'infeasible')} dots for ${complete.length} complete evaluations`);
+    // One progress plot per objective: the first is 'progress', the second
+    // is named by its column.
+    const progress = plots.filter((p) => p === 'progress' || p.startsWith('progress-'));
+    if (progress[0] !== 'progress' || progress.length !== (pareto ? 2 : 1)) {
+      fail(name, `progress plots ${progress}`);
     }
-    if (count('progress', 'feasible') !== feasible.length) {
-      fail(name, `progress: ${count('progress', 'feasible')} feasible dots, the history has ${feasible.length}`);
+    for (const plot of progress) {
+      if (count(plot, 'feasible') + count(plot, 'infeasible') !== complete.length) {
+        fail(name, `${plot}: ${count(plot, 'feasible') + count(plot, 'infeasible')} dots for ${complete.length} complete evaluations`);
+      }
+      if (count(plot, 'feasible') !== feasible.length) {
+        fail(name, `${plot}: ${count(plot, 'feasible')} feasible dots, the history has ${feasible.length}`);
+      }
     }
+    // Axes labelled by the figure's meaning and unit, not its column name.
+    const labels = await page.$$eval('svg.plot[data-plot^="progress"] text.label, svg.plot[data-plot^="progress"] text.axis',
+      (els) => els.map((e) => e.textContent));
+    if (!labels.some((l) => l.endsWith('[km/l]'))) fail(name, `progress axes labelled ${labels}`);
     if (pareto) {
       const front = await page.$$eval('table.front tr td:first-child', (els) => els.map((e) => e.textContent));
-      if (front.length < 2 || count('front', 'Pareto front') !== front.length) {
-        fail(name, `front: ${count('front', 'Pareto front')} points drawn, ${front.length} in the table`);
+      for (const [plot, kind] of [['front', 'Pareto front'], ['front', 'front designs'], ['evaluations', 'Pareto front']]) {
+        if (front.length < 2 || count(plot, kind) !== front.length) {
+          fail(name, `${plot}/${kind}: ${count(plot, kind)} points drawn, ${front.length} in the table`);
+        }
       }
+      // Every evaluation at full scale: each with both figures a dot.
+      if (count('evaluations', 'feasible') + count('evaluations', 'infeasible') !== complete.length) {
+        fail(name, `evaluations: ${count('evaluations', 'feasible') + count('evaluations', 'infeasible')} dots for ${complete.length} complete evaluations`);
+      }
+      // Scaled to the front: it spans most of the plot's width.
+      const span = await page.$eval('svg.plot[data-plot="front"]', (svg) => {
+        const clip = svg.querySelector('clipPath rect').getBBox();
+        const line = svg.querySelector('[data-series="Pareto front"]').getBBox();
+        return line.width / clip.width;
+      });
+      if (span < 0.8) fail(name, `the front spans ${(span * 100).toFixed(0)} % of its plot's width`);
       for (const evaluation of front) {
         const row = rows.find((r) => r.name === evaluation);
         if (!row || row.feasible !== 'yes') fail(name, `front point ${evaluation} is not feasible in the history`);

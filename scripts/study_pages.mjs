@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  checkPlots, openPage, plotNames, plotSeries, readTable, screenshot,
+  checkDigits, checkPlots, openPage, plotNames, plotSeries, readTable, screenshot,
 } from './browser_pages.mjs';
 
 // Series that may rightly be empty (nothing infeasible, no front).
@@ -21,6 +21,25 @@ export async function checkStudyPages(browser, fail, shots, pages) {
     const series = await plotSeries(page);
     const plots = await plotNames(page);
     checkPlots(name, series, plots, fail, { mayBeEmpty, inFrame: true });
+    await checkDigits(page, name, fail);
+    // The note on the plots against the keys names only what they draw: a
+    // line joining the best per value, the noise band, the best variant.
+    const notes = await page.$$eval('h2', (hs) => hs.filter((h) => h.textContent === 'Figures against each varied key')
+      .map((h) => h.nextElementSibling.textContent));
+    if (notes.length === 1) {
+      const drawn = (kind) => series.some((s) => s.plot.startsWith('key-') && s.series === kind && s.drawn > 0);
+      const band = await page.$$eval('svg.plot[data-plot^="key-"] text', (els) => els.some((e) => e.textContent === 'noise band'));
+      if (notes[0].includes('line') !== drawn('best per value')) fail(name, `key note "${notes[0]}" against the line drawn: ${drawn('best per value')}`);
+      if (notes[0].includes('band') !== band) fail(name, `key note "${notes[0]}" against the band drawn: ${band}`);
+      if (/best (feasible )?variant/.test(notes[0]) !== drawn('best')) fail(name, `key note "${notes[0]}" against the best drawn: ${drawn('best')}`);
+    }
+    // A front scaled to itself holds the front of the plot of every variant.
+    if (plots.includes('urban-highway-front')) {
+      const points = (plot) => (series.find((s) => s.plot === plot && s.series === 'Pareto front') || { drawn: -1 }).drawn;
+      if (points('urban-highway-front') !== points('urban-highway')) {
+        fail(name, `urban-highway-front: ${points('urban-highway-front')} front points, the plot of every variant ${points('urban-highway')}`);
+      }
+    }
 
     const rows = readTable(file.replace(/\.html$/, '.csv'));
     const wanted = [];

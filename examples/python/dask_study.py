@@ -5,6 +5,9 @@ machine, value for value.
     python3 dask_study.py                      # a LocalCluster on this machine
     python3 dask_study.py tcp://host:8786      # the scheduler of a real cluster
 
+A real cluster: `dask scheduler` on one machine, `dask worker tcp://host:8786
+--nthreads 1` on each (as many as it has cores: --nworkers auto).
+
 On a real cluster every worker needs the package hdfe (installed as on this
 machine); the vehicle travels to them with all its files, so the workers
 need none of the vehicle's files.
@@ -16,6 +19,7 @@ column agrees across tasks). The best is taken among the feasible variants.
 """
 
 import sys
+import time
 from pathlib import Path
 
 import pandas
@@ -41,18 +45,27 @@ def main(address=None):
 
     cluster = None
     if address is None:
+        # The dashboard on a free port: port 8787 may be taken by another
+        # cluster (dashboard_address=None still binds 8787 for the
+        # scheduler's own web pages).
         cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                               dashboard_address=None)
+                               dashboard_address=":0")
         address = cluster
     with Client(address) as client:
+        if client.dashboard_link:
+            print(f"dashboard: {client.dashboard_link}")
+        workers = len(client.scheduler_info()["workers"])
+        start = time.perf_counter()
         shared = client.scatter(truck, broadcast=True)
         futures = client.map(evaluate_chunk, [shared] * len(chunks), chunks)
         table = pandas.concat(client.gather(futures), ignore_index=True)
+        seconds = time.perf_counter() - start
     if cluster is not None:
         cluster.close()
 
     print(f"{len(table)} variants on the cluster, {sum(table.status == 'stopped')} stopped, "
-          f"{sum(table.feasible)} follow the cycles as the truck does")
+          f"{sum(table.feasible)} follow the cycles as the truck does; {seconds:.1f} s, "
+          f"{len(table) / seconds:.0f} variants/s on {workers} worker{'' if workers == 1 else 's'}")
     feasible = table[table.feasible]
     best = feasible.loc[feasible.average_km_per_l.idxmax()]
     print(f"best feasible AVERAGE {best.average_km_per_l:.4f} km/l: final ratio "

@@ -1,23 +1,18 @@
-# Type stubs of the package hdfe (the docstrings are in __init__.py).
+# Type stubs of the package hdfe (the docstrings are in its modules).
+# tests/python/test_api.py checks them against the module: every public
+# name, every parameter.
 
 import os
-from typing import Any, Dict, List, Mapping, Optional, Union
+from typing import (Any, Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Tuple,
+                    Union)
 
 import numpy
 import pandas
 
 __version__: str
+__all__: List[str]
 
-PathLike = Union[str, os.PathLike[str]]
-
-class InputError(ValueError):
-    message: str
-    file: Optional[str]
-    line: int
-    column: int
-    def __init__(
-        self, message: str, file: Optional[str] = ..., line: int = ..., column: int = ...
-    ) -> None: ...
+PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 class Finding:
     file: str
@@ -28,6 +23,23 @@ class Finding:
     message: str
     def __init__(
         self, file: str, line: int, column: int, severity: str, code: str, message: str
+    ) -> None: ...
+
+class InputError(ValueError):
+    message: str
+    file: Optional[str]
+    line: int
+    column: int
+    findings: List[Finding]
+    run_message: str
+    def __init__(
+        self,
+        message: str,
+        file: Optional[str] = ...,
+        line: int = ...,
+        column: int = ...,
+        findings: Sequence[Finding] = ...,
+        run_message: Optional[str] = ...,
     ) -> None: ...
 
 class Key:
@@ -84,6 +96,7 @@ class Stop:
     ) -> None: ...
 
 class Evaluation:
+    def __init__(self, *args: Any, **kwargs: Any) -> None: ...
     @property
     def complete(self) -> bool: ...
     @property
@@ -98,21 +111,46 @@ class Evaluation:
     def vehicle_name(self) -> str: ...
     def trace(self, cycle: str) -> Union[pandas.DataFrame, Dict[str, numpy.ndarray]]: ...
 
-class Vehicle:
+class Vehicle(Mapping[str, Any]):
+    def __init__(self, spec_file: PathLike) -> None: ...
     @classmethod
     def load(cls, spec_file: PathLike) -> Vehicle: ...
     def vary(self, **changes: Any) -> Vehicle: ...
     def __getitem__(self, key: str) -> Any: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __len__(self) -> int: ...
+    def __contains__(self, key: object) -> bool: ...
     @property
     def changes(self) -> Dict[str, str]: ...
     @property
     def spec_file(self) -> str: ...
+    @property
+    def schedules(self) -> Optional[str]: ...
     def evaluate(self, schedules: Optional[str] = ...) -> Evaluation: ...
     def write(self, folder: PathLike, schedules: Optional[str] = ...) -> None: ...
 
+class OptimizeResult:
+    best: Optional[Vehicle]
+    figures: Dict[str, float]
+    base_figures: Dict[str, float]
+    history: pandas.DataFrame
+    front: Optional[pandas.DataFrame]
+    interrupted: bool
+    message: str
+    evaluations: int
+    seconds: float
+    threads: int
+    best_evaluation: Optional[int]
+    requirements: List[str]
+    base_misses: List[str]
+    def __init__(self, *args: Any, **kwargs: Any) -> None: ...
+
 def keys() -> List[Key]: ...
 def check(spec_file: PathLike) -> List[Finding]: ...
-def evaluate(spec_file: PathLike, schedules: str = ...) -> Evaluation: ...
+def evaluate(
+    vehicle: Union[PathLike, Vehicle], schedules: Optional[str] = ...
+) -> Evaluation: ...
+def read_table(path: PathLike) -> pandas.DataFrame: ...
 def variants(
     vary: Optional[Mapping[str, Any]] = ..., variants: Any = ...
 ) -> pandas.DataFrame: ...
@@ -122,5 +160,26 @@ def study(
     variants: Any = ...,
     schedules: Optional[str] = ...,
     jobs: Optional[int] = ...,
+    *,
+    require: Union[str, Iterable[str], None] = ...,
+    sensitivity: Optional[float] = ...,
+    sensitivity_keys: Optional[Iterable[str]] = ...,
+    sample: Optional[Mapping[str, Any]] = ...,
+    samples: Optional[int] = ...,
+    seed: Optional[int] = ...,
+    report: Optional[PathLike] = ...,
     allow_behind_target: bool = ...,
 ) -> pandas.DataFrame: ...
+def optimize(
+    vehicle: Union[PathLike, Vehicle],
+    free: Optional[Mapping[str, Any]] = ...,
+    choose: Optional[Mapping[str, Sequence[Any]]] = ...,
+    *,
+    objective: str = ...,
+    pareto: Optional[Sequence[str]] = ...,
+    require: Union[str, Iterable[str], None] = ...,
+    allow_behind_target: bool = ...,
+    evaluations: int = ...,
+    seed: int = ...,
+    jobs: Optional[int] = ...,
+) -> OptimizeResult: ...

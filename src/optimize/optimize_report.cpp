@@ -74,6 +74,37 @@ std::string figureName(const SearchResult& result, std::size_t objective) {
   return result.columns.names[result.objectiveColumns[objective]];
 }
 
+// An objective's axis: its meaning and unit from the figure table.
+std::string figureLabel(const SearchResult& result, std::size_t objective) {
+  return study::columnLabel(figureName(result, objective));
+}
+
+// A number of a column of the design's table as a reader is shown it (a
+// figure with its own decimals, a key to six significant digits), the exact
+// double on hover.
+std::string valueText(const study::NumericColumns& columns, std::size_t column, double value) {
+  if (!(value == value)) return "–";
+  const study::ResultColumn* result =
+      column < columns.keyCount ? nullptr : study::findResultColumn(columns.names[column]);
+  const std::string text =
+      result != nullptr ? study::shownText(*result, value) : study::shownKeyText(value);
+  return "<span title=\"" + escapeXml(formatShortest(value)) + "\">" + escapeXml(text) + "</span>";
+}
+
+// A key's value as the tables show it: numbers to six significant digits
+// (the exact value on hover), names as they are.
+std::string keyValueText(const study::Value& value) {
+  if (const double* real = std::get_if<double>(&value)) {
+    return "<span title=\"" + escapeXml(formatShortest(*real)) + "\">" +
+           escapeXml(study::shownKeyText(*real)) + "</span>";
+  }
+  return escapeXml(messageToUtf8(study::displayValue(value)));
+}
+
+std::string objectiveText(const SearchResult& result, std::size_t objective, double value) {
+  return valueText(result.columns, result.objectiveColumns[objective], value);
+}
+
 std::string freeValuesTable(const OptimizeReport& r, const Trial& best) {
   std::string t = "<table class=\"figures\"><tr>" + head("free value", true) + head("searched") +
                   head("base") + head("best") + "</tr>";
@@ -84,8 +115,8 @@ std::string freeValuesTable(const OptimizeReport& r, const Trial& best) {
     std::string searched;
     if (!dimension.values.empty()) {
       searched = std::to_string(dimension.values.size()) + " values, " +
-                 escapeXml(messageToUtf8(study::displayValue(dimension.values.front()))) + " … " +
-                 escapeXml(messageToUtf8(study::displayValue(dimension.values.back())));
+                 keyValueText(dimension.values.front()) + " … " +
+                 keyValueText(dimension.values.back());
     } else {
       searched = shortest(dimension.low) + " … " + shortest(dimension.high);
     }
@@ -97,9 +128,9 @@ std::string freeValuesTable(const OptimizeReport& r, const Trial& best) {
       if (dimension.gear > 0) {
         const auto& list = std::get<std::vector<double>>(*value);
         const auto gear = static_cast<std::size_t>(dimension.gear);
-        return gear <= list.size() ? shortest(list[gear - 1]) : "–";
+        return gear <= list.size() ? keyValueText(list[gear - 1]) : "–";
       }
-      return escapeXml(messageToUtf8(study::displayValue(*value)));
+      return keyValueText(*value);
     };
     t += "<tr>" + cell("<code>" + escapeXml(dimension.name) + "</code>", true) + cell(searched) +
          cell(shown(baseValues[column])) + cell("<b>" + shown(bestValues[column]) + "</b>") +
@@ -115,8 +146,10 @@ std::string columnsTable(const OptimizeReport& r, const Trial& best) {
   const auto row = [&](std::size_t column, const std::string& required) {
     const double base = r.result.base.numbers[column];
     const double value = best.numbers[column];
-    t += "<tr>" + cell("<code>" + escapeXml(r.result.columns.names[column]) + "</code>", true) +
-         cell(required) + cell(shortest(base)) + cell("<b>" + shortest(value) + "</b>") +
+    const study::NumericColumns& columns = r.result.columns;
+    t += "<tr>" + cell("<code>" + escapeXml(columns.names[column]) + "</code>", true) +
+         cell(required) + cell(valueText(columns, column, base)) +
+         cell("<b>" + valueText(columns, column, value) + "</b>") +
          cell(percentChange(base, value)) + "</tr>";
   };
   std::vector<std::size_t> shown;
@@ -138,9 +171,9 @@ std::string columnsTable(const OptimizeReport& r, const Trial& best) {
   return t + "</table>";
 }
 
-// The objective of every evaluation in order: feasible and infeasible
+// An objective of every evaluation in order: feasible and infeasible
 // candidates as dots, the best feasible value so far as a line, the base's.
-std::string progressPlot(const SearchResult& result) {
+std::string progressPlot(const SearchResult& result, std::size_t objective) {
   PlotSeries feasible = series("feasible", kFeasible);
   PlotSeries infeasible = series("infeasible", kInfeasibleColor);
   PlotSeries best = series("best so far", kBest);
@@ -149,7 +182,7 @@ std::string progressPlot(const SearchResult& result) {
   best.Width = 2.0;
   double top = std::numeric_limits<double>::quiet_NaN();
   for (const Trial& trial : result.trials) {
-    const double value = objectiveOf(result, trial);
+    const double value = objectiveOf(result, trial, objective);
     if (!std::isfinite(value)) continue;
     PlotSeries& dots = trial.feasible ? feasible : infeasible;
     dots.X.push_back(static_cast<double>(trial.number));
@@ -160,15 +193,15 @@ std::string progressPlot(const SearchResult& result) {
       best.Y.push_back(top);
     }
   }
-  const double baseValue = result.baseObjectives.front();
+  const double baseValue = result.baseObjectives[objective];
   PlotSeries base = series(
       "base", kBase, {1.0, static_cast<double>(std::max<std::size_t>(result.trials.size(), 2))},
       {baseValue, baseValue});
   base.Dash = "6 4";
   Plot plot;
-  plot.Id = "progress";
+  plot.Id = objective == 0 ? "progress" : "progress-" + figureName(result, objective);
   plot.XLabel = "evaluation";
-  plot.YLabel = figureName(result, 0);
+  plot.YLabel = figureLabel(result, objective);
   plot.XMin = 0.0;
   plot.XMax = static_cast<double>(std::max<std::size_t>(result.trials.size(), 2)) + 1.0;
   std::vector<double> all = feasible.Y;
@@ -218,7 +251,7 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
   Plot plot;
   plot.Id = "free-" + dimension.name;
   plot.XLabel = dimension.name;
-  plot.YLabel = figureName(result, 0);
+  plot.YLabel = figureLabel(result, 0);
   std::tie(plot.XMin, plot.XMax) = rangeOf(xs);
   std::tie(plot.YMin, plot.YMax) = rangeOf(ys);
   plot.Hover = false;
@@ -228,8 +261,74 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
   return renderPlot(plot);
 }
 
-// Two figures: every candidate, the front of the feasible ones, the base.
-std::string frontPlot(const SearchResult& result) {
+// The front's points in the order they are joined: by the first objective.
+PlotSeries frontSeries(const SearchResult& result, const std::string& name, bool dots) {
+  PlotSeries front = series(name, kBest);
+  front.Dots = dots;
+  front.Width = dots ? 6.5 : 2.0;
+  for (auto k = result.front.rbegin(); k != result.front.rend(); ++k) {
+    front.X.push_back(objectiveOf(result, result.trials[*k], 0));
+    front.Y.push_back(objectiveOf(result, result.trials[*k], 1));
+  }
+  return front;
+}
+
+PlotSeries baseSeries(const SearchResult& result) {
+  PlotSeries base = series("base", kBase, {result.baseObjectives[0]}, {result.baseObjectives[1]});
+  base.Dots = true;
+  base.Width = 8.0;
+  return base;
+}
+
+bool inside(double value, const std::pair<double, double>& range) {
+  return value >= range.first && value <= range.second;
+}
+
+// Two figures, scaled to the front: its designs joined, every other
+// evaluation that falls in the window faint behind, the base when it does.
+std::string frontPlot(const SearchResult& result, bool& baseShown) {
+  const PlotSeries front = frontSeries(result, "Pareto front", false);
+  const std::pair<double, double> xRange = rangeOf(front.X);
+  const std::pair<double, double> yRange = rangeOf(front.Y);
+  PlotSeries feasible = series("feasible, beaten", kFeasible);
+  PlotSeries infeasible = series("infeasible", kInfeasibleColor);
+  for (PlotSeries* faint : {&feasible, &infeasible}) {
+    faint->Dots = true;
+    faint->Width = 4.0;
+    faint->Opacity = 0.35;
+  }
+  for (std::size_t k = 0; k < result.trials.size(); ++k) {
+    const Trial& trial = result.trials[k];
+    const double x = objectiveOf(result, trial, 0);
+    const double y = objectiveOf(result, trial, 1);
+    if (std::count(result.front.begin(), result.front.end(), k) > 0) continue;
+    if (!inside(x, xRange) || !inside(y, yRange)) continue;
+    PlotSeries& into = trial.feasible ? feasible : infeasible;
+    into.X.push_back(x);
+    into.Y.push_back(y);
+  }
+  const PlotSeries base = baseSeries(result);
+  baseShown = inside(base.X[0], xRange) && inside(base.Y[0], yRange);
+  Plot plot;
+  plot.Id = "front";
+  plot.XLabel = figureLabel(result, 0);
+  plot.YLabel = figureLabel(result, 1);
+  std::tie(plot.XMin, plot.XMax) = xRange;
+  std::tie(plot.YMin, plot.YMax) = yRange;
+  plot.Height = 420.0;
+  plot.Hover = false;
+  for (const PlotSeries* faint : {&infeasible, &feasible}) {
+    if (!faint->X.empty()) plot.Series.push_back(*faint);
+  }
+  plot.Series.push_back(front);
+  plot.Series.push_back(frontSeries(result, "front designs", true));
+  if (baseShown) plot.Series.push_back(base);
+  return renderPlot(plot);
+}
+
+// Two figures at full scale: every evaluation, feasible and infeasible
+// apart, the front and the base.
+std::string evaluationsPlot(const SearchResult& result) {
   PlotSeries feasible = series("feasible", kFeasible);
   PlotSeries infeasible = series("infeasible", kInfeasibleColor);
   feasible.Dots = infeasible.Dots = true;
@@ -245,46 +344,57 @@ std::string frontPlot(const SearchResult& result) {
     xs.push_back(x);
     ys.push_back(y);
   }
-  PlotSeries front = series("Pareto front", kBest);
-  front.Width = 2.0;
-  for (auto k = result.front.rbegin(); k != result.front.rend(); ++k) {
-    front.X.push_back(objectiveOf(result, result.trials[*k], 0));
-    front.Y.push_back(objectiveOf(result, result.trials[*k], 1));
-  }
-  PlotSeries base = series("base", kBase, {result.baseObjectives[0]}, {result.baseObjectives[1]});
-  base.Dots = true;
-  base.Width = 8.0;
-  xs.push_back(result.baseObjectives[0]);
-  ys.push_back(result.baseObjectives[1]);
+  const PlotSeries base = baseSeries(result);
+  xs.push_back(base.X[0]);
+  ys.push_back(base.Y[0]);
   Plot plot;
-  plot.Id = "front";
-  plot.XLabel = figureName(result, 0);
-  plot.YLabel = figureName(result, 1);
+  plot.Id = "evaluations";
+  plot.XLabel = figureLabel(result, 0);
+  plot.YLabel = figureLabel(result, 1);
   std::tie(plot.XMin, plot.XMax) = rangeOf(xs);
   std::tie(plot.YMin, plot.YMax) = rangeOf(ys);
-  plot.Height = 420.0;
   plot.Hover = false;
-  for (PlotSeries* s : {&infeasible, &feasible, &front, &base}) {
+  for (const PlotSeries* s : {&infeasible, &feasible}) {
     if (!s->X.empty()) plot.Series.push_back(*s);
   }
+  plot.Series.push_back(frontSeries(result, "Pareto front", false));
+  plot.Series.push_back(base);
   return renderPlot(plot);
+}
+
+// A dimension's decision value as the tables show it.
+std::string dimensionText(const Dimension& dimension, double x) {
+  if (dimension.values.empty() && !dimension.whole) {
+    return keyValueText(std::clamp(x, dimension.low, dimension.high));
+  }
+  if (dimension.values.empty()) return escapeXml(messageToUtf8(shownValue(dimension, x)));
+  return keyValueText(dimension.values[static_cast<std::size_t>(wholeValue(dimension, x))]);
+}
+
+// Seconds behind the target and lacking torque, URBAN / HIGHWAY.
+std::string followingCells(const study::VariantResult& r) {
+  return cell(std::to_string(r.urbanCounts.behindTarget) + " / " +
+              std::to_string(r.highwayCounts.behindTarget)) +
+         cell(std::to_string(r.urbanCounts.lackOfTorque) + " / " +
+              std::to_string(r.highwayCounts.lackOfTorque));
 }
 
 std::string frontTable(const OptimizeReport& r) {
   const SearchResult& result = r.result;
   std::string t = "<table class=\"front\"><tr>" + head("evaluation", true) +
-                  head(escapeXml(figureName(result, 0))) + head(escapeXml(figureName(result, 1)));
+                  head(escapeXml(figureLabel(result, 0))) + head(escapeXml(figureLabel(result, 1)));
   for (const Dimension& dimension : r.space.dimensions) t += head(escapeXml(dimension.name));
-  t += "</tr>";
+  t += head("behind the target, s URBAN / HIGHWAY") + head("lack of torque, s URBAN / HIGHWAY") +
+       "</tr>";
   for (const std::size_t k : result.front) {
     const Trial& trial = result.trials[k];
     t += "<tr>" + cell("e" + std::to_string(trial.number), true) +
-         cell(shortest(objectiveOf(result, trial, 0))) +
-         cell(shortest(objectiveOf(result, trial, 1)));
+         cell(objectiveText(result, 0, objectiveOf(result, trial, 0))) +
+         cell(objectiveText(result, 1, objectiveOf(result, trial, 1)));
     for (std::size_t d = 0; d < r.space.dimensions.size(); ++d) {
-      t += cell(escapeXml(messageToUtf8(shownValue(r.space.dimensions[d], trial.x[d]))));
+      t += cell(dimensionText(r.space.dimensions[d], trial.x[d]));
     }
-    t += "</tr>";
+    t += followingCells(trial.result) + "</tr>";
   }
   return t + "</table>";
 }
@@ -308,6 +418,25 @@ std::string countsNote(const OptimizeReport& r) {
   }
   if (result.interrupted) text += ". Interrupted: the best found so far";
   return "<p class=\"note\">" + text + ".</p>";
+}
+
+// The requirements the base fails: the search started from it.
+std::string baseFailures(const OptimizeReport& r) {
+  const SearchResult& result = r.result;
+  if (result.baseFailed.empty()) return "";
+  std::string items;
+  for (const std::size_t k : result.baseFailed) {
+    const study::Requirement& requirement = r.options.requirements[k];
+    items += "<li><code>" + escapeXml(requirement.text) + "</code>: <code>" +
+             escapeXml(requirement.column) + "</code> " +
+             escapeXml(study::missText(requirement, result.base.numbers, result.base.numbers,
+                                       result.columns)) +
+             "</li>";
+  }
+  return "<p class=\"alert\">The base fails " + std::to_string(result.baseFailed.size()) +
+         (result.baseFailed.size() == 1 ? " requirement" : " requirements") +
+         "; the search started from it and the best design meets every one:</p><ul>" + items +
+         "</ul>";
 }
 
 std::string headerNote(const OptimizeReport& r) {
@@ -343,6 +472,7 @@ std::string optimizeReportPage(const OptimizeReport& r) {
         "highest <code>" +
         escapeXml(figureName(result, 0)) + "</code>; the front is in section 3.</p>";
   }
+  page += baseFailures(r);
   const Trial& bestTrial = result.trials[*result.best];
   page += "<p>Evaluation " + std::to_string(bestTrial.number) + ", generation " +
           std::to_string(bestTrial.generation) + ". A is the base, B the best design.</p>";
@@ -350,12 +480,28 @@ std::string optimizeReportPage(const OptimizeReport& r) {
           "</div>";
   page += figuresSideBySide(base, best);
   page += "<h3>Why the fuel differs</h3>" + fuelDifferenceBreakdown(base, best);
-  page += "<h2>2. Progress of the search</h2>" + countsNote(r) + progressPlot(result);
+  page += "<h2>2. Progress of the search</h2>" + countsNote(r);
+  for (std::size_t o = 0; o < result.objectiveColumns.size(); ++o) {
+    page += progressPlot(result, o);
+  }
   page += "<h2>" +
           std::string(pareto ? "3. Pareto front" : "3. The objective against each free value") +
           "</h2>";
   if (pareto) {
-    page += frontPlot(result) + frontTable(r);
+    bool baseShown = false;
+    const std::string zoomed = frontPlot(result, baseShown);
+    page += "<p class=\"note\">The " + std::to_string(result.front.size()) +
+            " feasible designs no other feasible design beats in both figures, the plot scaled "
+            "to them; the other evaluations that fall in this window are faint behind, feasible "
+            "ones blue "
+            "(each beaten by a design of the front), infeasible ones grey (they may lie "
+            "beyond the front: they miss a requirement). " +
+            (baseShown ? std::string("The base is the black dot.")
+                       : "The base (" + objectiveText(result, 0, result.baseObjectives[0]) + ", " +
+                             objectiveText(result, 1, result.baseObjectives[1]) +
+                             ") lies outside this window.") +
+            " The second plot shows every evaluation at full scale.</p>";
+    page += zoomed + frontTable(r) + evaluationsPlot(result);
   } else {
     for (std::size_t d = 0; d < r.space.dimensions.size(); ++d) page += dimensionPlot(r, d);
   }

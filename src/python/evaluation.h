@@ -23,12 +23,18 @@ struct EvaluationResult {
 
 // The schedules a vehicle is evaluated with: "files" (the specification's
 // schedule files), "auto" (both made by the gear-schedule rule) or None,
-// which makes them when a changed key changes the drivetrain and no schedule
-// file is changed, as hdfe-study does.
+// which makes them when a changed key changes what the gear schedule rule
+// chooses (the drivetrain, masses, resistances) and no schedule file is
+// changed, as hdfe-study does.
 // `changed` are the keys changed from the files as read.
 study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& changed,
                                      const py::object& schedules);
 study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules);
+
+// The figures of a complete result under the names of the study table's
+// columns, each the exact double; the counts of seconds as whole numbers.
+// Empty for a result that stopped.
+py::dict figuresOf(const study::VariantResult& result);
 
 EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules);
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "analysis/trace_csv.h"
+#include "base/shift_jis.h"
 #include "python/evaluation.h"
 #include "run/driver.h"
 #include "study/columns.h"
@@ -16,23 +17,6 @@
 
 namespace hdfe::python {
 namespace {
-
-// The figures of a complete evaluation under the names of the study table's
-// columns (eval/figure_table.h); the counts of seconds as whole numbers.
-py::dict figures(const study::VariantResult& r) {
-  py::dict figures;
-  if (!r.complete) return figures;
-  const FigureSet values = study::figureSetOf(r);
-  for (const FigureColumn& column : figureColumns()) {
-    const double value = figureValue(column, values);
-    if (isCount(column.quantity)) {
-      figures[py::str(column.name)] = static_cast<std::int64_t>(value);
-    } else {
-      figures[py::str(column.name)] = value;
-    }
-  }
-  return figures;
-}
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -130,7 +114,7 @@ py::list eventsOf(const EvaluationResult& evaluation) {
 py::object stopOf(const EvaluationResult& evaluation) {
   if (evaluation.result.complete) return py::none();
   py::dict stop;
-  stop["message"] = evaluation.result.message;
+  stop["message"] = readable(evaluation.result.message);
   const std::optional<RunStop>& s = evaluation.evaluation.stop;
   if (!s) {
     stop["kind"] = "failed";
@@ -147,7 +131,7 @@ py::object stopOf(const EvaluationResult& evaluation) {
   stop["full_load_pct"] = s->T_norm;
   stop["preparatory"] = s->preparatory;
   if (s->failure && !s->failure->where.file.empty()) {
-    stop["file"] = resolvedPath(s->failure->where.file, evaluation.folder);
+    stop["file"] = py::bytes(resolvedPath(s->failure->where.file, evaluation.folder));
     stop["line"] = s->failure->where.line;
   }
   return stop;
@@ -166,6 +150,23 @@ py::dict limitsOf(const EvaluationResult& evaluation) {
 }
 
 }  // namespace
+
+// The figures of a complete evaluation under the names of the study table's
+// columns (eval/figure_table.h); the counts of seconds as whole numbers.
+py::dict figuresOf(const study::VariantResult& r) {
+  py::dict figures;
+  if (!r.complete) return figures;
+  const FigureSet values = study::figureSetOf(r);
+  for (const FigureColumn& column : figureColumns()) {
+    const double value = figureValue(column, values);
+    if (isCount(column.quantity)) {
+      figures[py::str(column.name)] = static_cast<std::int64_t>(value);
+    } else {
+      figures[py::str(column.name)] = value;
+    }
+  }
+  return figures;
+}
 
 study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& changed,
                                      const py::object& schedules) {
@@ -193,7 +194,15 @@ study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& 
 
 study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules) {
   std::vector<const study::StudyKey*> changed;
-  for (const auto& change : vehicle.changes) changed.push_back(change.first);
+  bool scheduleFile = false;
+  for (const auto& change : vehicle.changes) {
+    changed.push_back(change.first);
+    scheduleFile = scheduleFile || change.first->name == "urban_schedule" ||
+                   change.first->name == "highway_schedule";
+  }
+  // The vehicle's own choice (a design the optimiser found), unless a
+  // schedule file has been chosen since.
+  if (schedules.is_none() && vehicle.schedules && !scheduleFile) return *vehicle.schedules;
   return scheduleSource(changed, schedules);
 }
 
@@ -217,8 +226,9 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
     }
   }
   if (refused) {
+    const CheckedFiles checked{vehicle.base->specName, vehicle.files()};
     raiseInputError(*refused, vehicle.folder(),
-                    vehicle.changes.empty() ? std::string() : "the varied vehicle");
+                    vehicle.changes.empty() ? std::string() : "the varied vehicle", &checked);
   }
   evaluation.run = std::move(run);
   evaluation.folder = vehicle.folder();
@@ -229,11 +239,13 @@ void bindEvaluation(py::module_& m) {
   py::class_<EvaluationResult>(m, "Evaluation")
       .def_property_readonly("complete",
                              [](const EvaluationResult& e) { return e.result.complete; })
-      .def_property_readonly("message", [](const EvaluationResult& e) { return e.result.message; })
-      .def_property_readonly(
-          "vehicle_name",
-          [](const EvaluationResult& e) { return py::bytes(e.run->settings.VehicleName); })
-      .def("figures", [](const EvaluationResult& e) { return figures(e.result); })
+      .def_property_readonly("message",
+                             [](const EvaluationResult& e) { return readable(e.result.message); })
+      .def_property_readonly("vehicle_name",
+                             [](const EvaluationResult& e) {
+                               return py::str(shiftJisToUtf8(e.run->settings.VehicleName));
+                             })
+      .def("figures", [](const EvaluationResult& e) { return figuresOf(e.result); })
       .def("trace", &traceOf, py::arg("cycle"))
       .def("events", &eventsOf)
       .def("stop", &stopOf)

@@ -1,10 +1,15 @@
+#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "base/shift_jis.h"
 #include "check/check.h"
 #include "input/file_names.h"
 #include "python/bindings.h"
+#include "study/columns.h"
+#include "study/csv.h"
 #include "study/keys.h"
 
 namespace hdfe::python {
@@ -44,23 +49,33 @@ const char* kindName(study::KeyKind kind) {
   return "";
 }
 
-// Every finding of hdfe-check for the vehicle, as tuples (file, line,
-// column, severity, code, message).
+// Every finding of hdfe-check for the vehicle of a specification file on
+// disk.
 py::list checkSpecification(const std::string& specPath) {
   const std::string specName = fs::absolute(specPath).lexically_normal().string();
-  const InputFiles files = filesBeside(specName);
-  check::Findings findings;
-  {
-    py::gil_scoped_release unlocked;
-    findings = check::checkVehicle(specName, files);
-    check::placeFindings(findings, specName, files);
+  return findingTuples(specName, filesBeside(specName));
+}
+
+// The kind of a table column as the Python tables type it: "text", "real",
+// "integer" or "flag" (yes or no). One answer for every table the tools
+// write: the study's, the sensitivity table and the optimiser's history.
+std::string columnKind(const std::string& name) {
+  if (const study::StudyKey* key = study::findKey(name)) {
+    if (key->kind == study::KeyKind::Real) return "real";
+    if (key->kind == study::KeyKind::Integer) return "integer";
+    return "text";
   }
-  py::list result;
-  for (const check::Finding& finding : findings) {
-    result.append(py::make_tuple(finding.file, finding.line, finding.column,
-                                 severityName(finding.severity), finding.code, finding.message));
+  if (const study::ResultColumn* column = study::findResultColumn(name)) {
+    return column->seconds ? "integer" : "real";
   }
-  return result;
+  if (name == "feasible") return "flag";
+  if (name == "evaluation" || name == "generation") return "integer";
+  // The numbers of the sensitivity table.
+  for (const char* real :
+       {"step_pct", "value", "base_value", "base", "varied", "change", "change_pct"}) {
+    if (name == real) return "real";
+  }
+  return "text";
 }
 
 py::list keyList() {
@@ -86,15 +101,68 @@ std::string resolvedPath(const std::string& name, const std::string& folder) {
   return path.is_relative() ? (fs::path(folder) / path).lexically_normal().string() : name;
 }
 
-void raiseInputError(const FatalStop& stop, const std::string& folder, const std::string& context) {
+py::str readable(const std::string& text) { return py::str(messageToUtf8(text)); }
+
+py::list findingTuples(const std::string& specName, const InputFiles& files) {
+  check::Findings findings;
+  {
+    py::gil_scoped_release unlocked;
+    findings = check::checkVehicle(specName, files);
+    check::placeFindings(findings, specName, files);
+  }
+  py::list result;
+  for (const check::Finding& finding : findings) {
+    result.append(py::make_tuple(py::bytes(finding.file), finding.line, finding.column,
+                                 severityName(finding.severity), finding.code,
+                                 readable(finding.message)));
+  }
+  return result;
+}
+
+void raiseInputError(const FatalStop& stop, const std::string& folder, const std::string& context,
+                     const CheckedFiles* checked) {
   std::string message = stopText(stop);
   if (!context.empty()) message = context + ": " + message;
   const py::object error = py::module_::import("hdfe").attr("InputError");
   py::object file = py::none();
-  if (!stop.where.file.empty()) file = py::str(resolvedPath(stop.where.file, folder));
-  const py::object instance = error(message, file, stop.where.line, stop.where.column);
+  if (!stop.where.file.empty()) file = py::bytes(resolvedPath(stop.where.file, folder));
+  py::list findings;
+  if (checked != nullptr) findings = findingTuples(checked->specName, checked->files);
+  const py::object instance =
+      error.attr("_of_run")(readable(message), file, stop.where.line, stop.where.column, findings);
   PyErr_SetObject(error.ptr(), instance.ptr());
   throw py::error_already_set();
+}
+
+py::tuple tableTexts(const std::string& csv, const std::string& name) {
+  std::istringstream text(csv);
+  std::vector<study::CsvRecord> records;
+  try {
+    records = study::readCsv(text, name);
+    // Every row a cell for every column, as the tools write their tables.
+    for (const study::CsvRecord& record : records) {
+      if (record.size() != records.front().size()) {
+        throw FatalStop(Channel::Err,
+                        {std::to_string(record.size()) + " fields where the header has " +
+                         std::to_string(records.front().size())},
+                        InputLocation{name, record.empty() ? 0 : record.front().line, 0, {}});
+      }
+    }
+  } catch (const FatalStop& stop) {
+    raiseInputError(stop, {});
+  }
+  py::list header;
+  py::list rows;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    py::list row;
+    for (const study::CsvField& field : records[r]) row.append(readable(field.text));
+    if (r == 0) {
+      header = row;
+    } else {
+      rows.append(row);
+    }
+  }
+  return py::make_tuple(header, rows);
 }
 
 }  // namespace hdfe::python
@@ -108,10 +176,27 @@ PYBIND11_MODULE(_hdfe, m) {
   m.def(
       "value_text",
       [](const std::string& key, const py::handle& value) {
-        return valueText(keyNamed(key), value);
+        return py::bytes(valueText(keyNamed(key), value));
       },
       py::arg("key"), py::arg("value"));
+  m.def("column_kind", &columnKind, py::arg("name"));
+  m.def("read_table", &tableTexts, py::arg("text"), py::arg("name"));
+  // numpy's C interface is looked up once, here, while the import holds the
+  // interpreter: looked up on first use instead, two threads making their
+  // first trace at once wait on each other for ever (one holds the lookup,
+  // the other the interpreter lock the lookup's import needs).
+  try {
+    py::module_::import("numpy");
+    (void)py::dtype::of<double>();
+  } catch (const py::error_already_set&) {
+    // No numpy: a trace then raises ImportError when asked for.
+  }
   bindVehicle(m);
   bindEvaluation(m);
   bindStudy(m);
+#ifdef HDFE_PYTHON_OPTIMIZE
+  bindOptimize(m);
+#else
+  m.attr("optimizer") = false;
+#endif
 }

@@ -9,11 +9,18 @@
 #include <optional>
 #include <sstream>
 
+#include "base/shift_jis.h"
+#include "input/file_names.h"
 #include "python/bindings.h"
 #include "python/evaluation.h"
+#include "run/driver.h"
+#include "run/safe_output.h"
 #include "study/csv.h"
 #include "study/plan.h"
+#include "study/sampling.h"
+#include "study/sensitivity.h"
 #include "study/study.h"
+#include "study/study_report.h"
 
 namespace hdfe::python {
 namespace {
@@ -95,8 +102,169 @@ py::tuple variantsOf(const py::dict& vary, const py::object& variantsText,
   return py::make_tuple(header, rows);
 }
 
-// The base of a study: the vehicle's files, with its own changes as the
-// files the study varies.
+// How a study varies its vehicle and what it writes: every option of
+// hdfe-study. The kinds of study exclude each other as the tool's options do
+// (the Python part refuses the mixtures first, in the keywords' names).
+struct StudyRequest {
+  PlanInput plan;
+  py::object schedules;
+  unsigned jobs = 1;
+  std::vector<std::string> require;
+  std::optional<double> sensitivity;
+  std::vector<std::string> sensitivityKeys;
+  std::vector<std::string> sample;
+  std::size_t samples = 100;
+  std::uint64_t seed = 1;
+  std::optional<std::string> report;  // a path, as bytes
+  bool allowBehindTarget = false;
+};
+
+study::StudyPlan requestedPlan(const StudyRequest& request, const study::BaseFiles& base,
+                               const std::string& folder, std::vector<std::string>& notes) {
+  try {
+    if (request.sensitivity) {
+      const std::vector<const study::StudyKey*> keys =
+          study::sensitivityKeys(request.sensitivityKeys);
+      std::vector<std::string> moved;
+      study::StudyPlan plan = study::sensitivityPlan(base, keys, *request.sensitivity, moved);
+      for (const std::string& note : moved) notes.push_back("Note: " + note + ".");
+      return plan;
+    }
+    if (!request.sample.empty()) {
+      study::SamplePlan samples;
+      for (const std::string& option : request.sample) {
+        samples.axes.push_back(study::parseSample(option));
+      }
+      samples.count = request.samples;
+      samples.seed = request.seed;
+      return study::StudyPlan(std::move(samples));
+    }
+  } catch (const FatalStop& stop) {
+    raiseInputError(stop, folder);
+  }
+  study::StudyPlan plan = planOf(request.plan, folder);
+  for (const study::VaryAxis& axis : plan.axes()) {
+    if (!axis.warning.empty()) notes.push_back("Warning: " + axis.warning);
+  }
+  return plan;
+}
+
+std::vector<study::Requirement> requirementsOf(const StudyRequest& request,
+                                               const study::StudyPlan& plan,
+                                               const std::string& folder) {
+  std::vector<study::Requirement> requirements;
+  try {
+    for (const std::string& expression : request.require) {
+      requirements.push_back(study::parseRequirement(expression));
+    }
+    // As hdfe-study: a ranked variant (of a grid or a variants table) counts
+    // only when it follows the cycles as the base does.
+    const bool ranked = !request.sensitivity && request.sample.empty();
+    if (ranked && !request.allowBehindTarget) study::addFollowingTheCycles(requirements);
+    study::bindRequirements(requirements, study::numericColumns(plan.columns()));
+  } catch (const FatalStop& stop) {
+    raiseInputError(stop, folder);
+  }
+  return requirements;
+}
+
+// The report is never written over a file the study reads; the page is
+// written whole or not at all.
+void writeReport(const std::string& name, const std::string& page, const Vehicle& vehicle,
+                 const RunSettings& settings) {
+  const InputFiles files = filesBeside(vehicle.base->specName);
+  std::vector<NamedInput> inputs = vehicleInputs(settings, files);
+  inputs.push_back({"URBAN gear schedule file", inputPath(settings.UrbanScheduleFile, files)});
+  inputs.push_back({"HIGHWAY gear schedule file", inputPath(settings.HighwayScheduleFile, files)});
+  const std::vector<OutputFile> outputs{{name, [&page](std::ostream& out) { out << page; }}};
+  checkOutputs(outputs, inputs, "study report");
+  writeAllOrNothing(outputs, "study report");
+}
+
+// Runs the study on its own threads; the calling thread, holding no lock,
+// answers Ctrl-C between variants: the running ones finish, then
+// KeyboardInterrupt. Returns the table (header, rows) and the study's notes.
+py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
+  std::shared_ptr<const study::BaseFiles> base;
+  RunSettings settings;
+  {
+    std::optional<FatalStop> refused;
+    {
+      py::gil_scoped_release unlocked;
+      try {
+        base = studyBase(vehicle);
+        VehicleRun loaded;
+        loaded.settings.InputName = vehicle.base->specName;
+        loadVehicle(loaded, vehicle.files());
+        settings = loaded.settings;
+      } catch (const FatalStop& failure) {
+        refused = failure;
+      }
+    }
+    if (refused) raiseInputError(*refused, vehicle.folder());
+  }
+  std::vector<std::string> notes;
+  const study::StudyPlan plan = requestedPlan(request, *base, vehicle.folder(), notes);
+  std::vector<const study::StudyKey*> changed = plan.columns();
+  for (const auto& change : vehicle.changes) changed.push_back(change.first);
+  study::StudyOptions options;
+  options.schedules = scheduleSource(changed, request.schedules);
+  options.jobs = std::max(1u, request.jobs);
+  options.requirements = requirementsOf(request, plan, vehicle.folder());
+  options.evaluateBase = request.sensitivity.has_value();
+  options.keepNumbers = request.sensitivity.has_value() || !request.sample.empty();
+  if (request.report) {
+    if (plan.size() > study::kMaxReportVariants) {
+      throw py::value_error("report= draws at most " + std::to_string(study::kMaxReportVariants) +
+                            " variants, and this study has " + std::to_string(plan.size()) +
+                            "; make the grid coarser or study its parts one by one");
+    }
+    options.evaluateBase = true;
+    options.keepNumbers = true;
+    options.keepAudits = !request.sensitivity && request.sample.empty();
+  }
+  std::ostringstream table;
+  std::atomic<bool> stop{false};
+  bool interrupted = false;
+  std::optional<FatalStop> refused;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      std::ostringstream rows;
+      const study::StudySummary summary =
+          study::runStudy(*base, plan, options, request.sensitivity ? rows : table, stop,
+                          [&](std::size_t, std::size_t, double) {
+                            const py::gil_scoped_acquire locked;
+                            if (PyErr_CheckSignals() != 0) {
+                              interrupted = true;
+                              stop = true;
+                            }
+                          });
+      if (request.sensitivity && summary.base && !interrupted) {
+        study::writeSensitivityTable(table, study::sensitivityEntries(plan, summary), summary,
+                                     *request.sensitivity);
+      }
+      if (request.report && !interrupted) {
+        const std::string page = study::studyReportPage(
+            {plan, options, summary, resolvedPath(vehicle.base->specName, vehicle.folder()),
+             shiftJisToUtf8(settings.VehicleName), shiftJisToUtf8(settings.Category), notes,
+             request.sensitivity});
+        writeReport(*request.report, page, vehicle, settings);
+      }
+    } catch (const FatalStop& failure) {
+      refused = failure;
+    }
+  }
+  if (interrupted) throw py::error_already_set();
+  if (refused) raiseInputError(*refused, vehicle.folder());
+  py::list noteTexts;
+  for (const std::string& note : notes) noteTexts.append(readable(note));
+  const py::tuple texts = tableTexts(table.str(), "study table");
+  return py::make_tuple(texts[0], texts[1], noteTexts);
+}
+
+}  // namespace
+
 std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle) {
   if (vehicle.changes.empty()) return vehicle.base;
   InputFiles merged = vehicle.base->held;
@@ -105,67 +273,34 @@ std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle) {
       study::readBaseFiles(vehicle.base->specName, &merged));
 }
 
-// Runs the study on its own threads; the calling thread, holding no lock,
-// answers Ctrl-C between variants: the running ones finish, then
-// KeyboardInterrupt.
-py::tuple runStudy(const Vehicle& vehicle, const py::dict& vary, const py::object& variantsText,
-                   const std::string& variantsName, const py::object& schedules, unsigned jobs,
-                   bool allowBehindTarget) {
-  const study::StudyPlan plan =
-      planOf(planInput(vary, variantsText, variantsName), vehicle.folder());
-  std::vector<const study::StudyKey*> changed = plan.columns();
-  for (const auto& change : vehicle.changes) changed.push_back(change.first);
-  study::StudyOptions options;
-  options.schedules = scheduleSource(changed, schedules);
-  options.jobs = std::max(1u, jobs);
-  // As hdfe-study: a variant counts only when it follows the cycles as the
-  // base does.
-  if (!allowBehindTarget) study::addFollowingTheCycles(options.requirements);
-  std::ostringstream table;
-  std::atomic<bool> stop{false};
-  bool interrupted = false;
-  std::optional<FatalStop> refused;
-  {
-    py::gil_scoped_release unlocked;
-    try {
-      const std::shared_ptr<const study::BaseFiles> base = studyBase(vehicle);
-      study::runStudy(*base, plan, options, table, stop, [&](std::size_t, std::size_t, double) {
-        const py::gil_scoped_acquire locked;
-        if (PyErr_CheckSignals() != 0) {
-          interrupted = true;
-          stop = true;
-        }
-      });
-    } catch (const FatalStop& failure) {
-      refused = failure;
-    }
-  }
-  if (interrupted) throw py::error_already_set();
-  if (refused) raiseInputError(*refused, vehicle.folder());
-  std::istringstream text(table.str());
-  const std::vector<study::CsvRecord> records = study::readCsv(text, "study table");
-  py::list header;
-  py::list rows;
-  for (std::size_t r = 0; r < records.size(); ++r) {
-    py::list row;
-    for (const study::CsvField& field : records[r]) row.append(field.text);
-    if (r == 0) {
-      header = row;
-    } else {
-      rows.append(row);
-    }
-  }
-  return py::make_tuple(header, rows);
-}
-
-}  // namespace
-
 void bindStudy(py::module_& m) {
   m.def("variants", &variantsOf, py::arg("vary"), py::arg("variants_text"),
         py::arg("variants_name"));
-  m.def("study", &runStudy, py::arg("vehicle"), py::arg("vary"), py::arg("variants_text"),
-        py::arg("variants_name"), py::arg("schedules"), py::arg("jobs"),
-        py::arg("allow_behind_target"));
+  m.def(
+      "study",
+      [](const Vehicle& vehicle, const py::dict& vary, const py::object& variantsText,
+         const std::string& variantsName, const py::object& schedules, unsigned jobs,
+         std::vector<std::string> require, std::optional<double> sensitivity,
+         std::vector<std::string> sensitivityKeys, std::vector<std::string> sample,
+         std::size_t samples, std::uint64_t seed, std::optional<std::string> report,
+         bool allowBehindTarget) {
+        StudyRequest request{{vary, variantsText, variantsName},
+                             schedules,
+                             jobs,
+                             std::move(require),
+                             sensitivity,
+                             std::move(sensitivityKeys),
+                             std::move(sample),
+                             samples,
+                             seed,
+                             std::move(report),
+                             allowBehindTarget};
+        return runStudy(vehicle, request);
+      },
+      py::arg("vehicle"), py::arg("vary"), py::arg("variants_text"), py::arg("variants_name"),
+      py::arg("schedules"), py::arg("jobs"), py::arg("require"), py::arg("sensitivity"),
+      py::arg("sensitivity_keys"), py::arg("sample"), py::arg("samples"), py::arg("seed"),
+      py::arg("report"), py::arg("allow_behind_target"));
 }
 
 }  // namespace hdfe::python

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/shift_jis.h"
 #include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
@@ -46,13 +47,16 @@ study::Value valueOf(const Vehicle& vehicle, const study::StudyKey& key) {
   const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   study::FileValues values;
   if (in == nullptr || !study::readFileValues(key.file, *in, values)) {
-    throw py::value_error("the " + std::string(key.name) + " of this vehicle cannot be read: " +
-                          resolvedPath(name, vehicle.folder()) + " does not read");
+    throw py::value_error(messageToUtf8("the " + std::string(key.name) +
+                                        " of this vehicle cannot be read: " +
+                                        resolvedPath(name, vehicle.folder()) + " does not read"));
   }
   return values[static_cast<std::size_t>(key.slot)];
 }
 
+// Texts decoded from Shift_JIS, as the files hold them.
 py::object pythonValue(const study::Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return readable(*text);
   return std::visit([](const auto& v) -> py::object { return py::cast(v); }, value);
 }
 
@@ -75,7 +79,10 @@ Vehicle loadVehicleFiles(const std::string& specPath) {
       refused = stop;
     }
   }
-  if (refused) raiseInputError(*refused, source.folder);
+  if (refused) {
+    const CheckedFiles checked{specName, source};
+    raiseInputError(*refused, source.folder, {}, &checked);
+  }
   return vehicle;
 }
 
@@ -86,7 +93,7 @@ Vehicle varied(const Vehicle& vehicle, const py::dict& changes) {
     const std::string text = valueText(key, value);
     study::Value parsed;
     if (const std::string problem = study::parseValue(key, text, parsed); !problem.empty()) {
-      throw py::value_error(std::string(key.name) + ": " + problem);
+      throw py::value_error(messageToUtf8(std::string(key.name) + ": " + problem));
     }
     const auto same = [&](const auto& change) { return change.first == &key; };
     std::erase_if(result.changes, same);
@@ -226,27 +233,51 @@ void writeFolder(const Vehicle& vehicle, const std::string& target, const py::ob
   if (refused) raiseInputError(*refused, vehicle.folder());
 }
 
-py::tuple pickled(const Vehicle& vehicle) {
-  py::dict texts;
-  for (const auto& [name, text] : vehicle.base->held.texts) texts[py::str(name)] = py::bytes(text);
-  return py::make_tuple(vehicle.base->specName, vehicle.folder(), texts, vehicle.changeTexts);
+const char* scheduleName(const std::optional<study::ScheduleSource>& source) {
+  if (!source) return nullptr;
+  return *source == study::ScheduleSource::Made ? "auto" : "files";
 }
 
-Vehicle unpickled(const py::tuple& state) {
-  if (state.size() != 4) throw std::runtime_error("not the state of an hdfe.Vehicle");
+// What a pickled vehicle carries: the base's names and every text it read,
+// as bytes, its changes and its own schedule choice.
+py::tuple stateOf(const Vehicle& vehicle) {
+  py::dict texts;
+  for (const auto& [name, text] : vehicle.base->held.texts)
+    texts[py::bytes(name)] = py::bytes(text);
+  py::list changes;
+  for (const auto& [key, text] : vehicle.changeTexts) {
+    changes.append(py::make_tuple(key, py::bytes(text)));
+  }
+  const char* schedules = scheduleName(vehicle.schedules);
+  return py::make_tuple(py::bytes(vehicle.base->specName), py::bytes(vehicle.folder()), texts,
+                        changes, schedules ? py::object(py::str(schedules)) : py::none());
+}
+
+Vehicle fromState(const py::tuple& state) {
+  if (state.size() != 5) throw py::value_error("not the state of an hdfe.Vehicle");
   InputFiles source;
   source.folder = state[1].cast<std::string>();
   for (const auto& [name, text] : state[2].cast<py::dict>()) {
     source.texts.emplace(name.cast<std::string>(), text.cast<std::string>());
   }
   Vehicle vehicle;
-  vehicle.base = std::make_shared<const study::BaseFiles>(
-      study::readBaseFiles(state[0].cast<std::string>(), &source));
-  py::dict changes;
-  for (const auto& change : state[3].cast<std::vector<std::pair<std::string, std::string>>>()) {
-    changes[py::str(change.first)] = change.second;
+  try {
+    vehicle.base = std::make_shared<const study::BaseFiles>(
+        study::readBaseFiles(state[0].cast<std::string>(), &source));
+  } catch (const FatalStop& stop) {
+    raiseInputError(stop, source.folder);
   }
-  return varied(vehicle, changes);
+  py::dict changes;
+  for (const auto& change : state[3].cast<py::list>()) {
+    const auto pair = change.cast<py::tuple>();
+    changes[pair[0]] = py::bytes(pair[1].cast<std::string>());
+  }
+  Vehicle result = varied(vehicle, changes);
+  if (!state[4].is_none()) {
+    result.schedules = state[4].cast<std::string>() == "auto" ? study::ScheduleSource::Made
+                                                              : study::ScheduleSource::Files;
+  }
+  return result;
 }
 
 std::string integerText(const py::handle& value) {
@@ -261,7 +292,17 @@ const study::StudyKey& keyNamed(const std::string& name) {
 }
 
 std::string valueText(const study::StudyKey& key, const py::handle& value) {
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  // Texts are written into the files as they hold them: Shift_JIS.
+  if (py::isinstance<py::str>(value)) {
+    try {
+      return value.attr("encode")("cp932").cast<std::string>();
+    } catch (const py::error_already_set&) {
+      throw py::value_error(std::string(key.name) + ": " + py::repr(value).cast<std::string>() +
+                            " cannot be written in Shift_JIS, as the input files hold texts");
+    }
+  }
+  // Bytes are the text as a file holds it.
+  if (py::isinstance<py::bytes>(value)) return value.cast<std::string>();
   const std::string name(key.name);
   if (py::isinstance<py::bool_>(value)) {
     throw py::type_error(name + ": a number or a text, not True or False");
@@ -307,14 +348,28 @@ void bindVehicle(py::module_& m) {
            [](const Vehicle& vehicle, const std::string& key) {
              return pythonValue(valueOf(vehicle, keyNamed(key)));
            })
-      .def("changes", [](const Vehicle& vehicle) { return vehicle.changeTexts; })
-      .def_property_readonly("spec_file",
-                             [](const Vehicle& vehicle) {
-                               return resolvedPath(vehicle.base->specName, vehicle.folder());
+      .def("changes",
+           [](const Vehicle& vehicle) {
+             py::list changes;
+             for (const auto& [key, text] : vehicle.changeTexts) {
+               changes.append(py::make_tuple(key, readable(text)));
+             }
+             return changes;
+           })
+      .def_property_readonly(
+          "spec_file",
+          [](const Vehicle& vehicle) {
+            return py::bytes(resolvedPath(vehicle.base->specName, vehicle.folder()));
+          })
+      .def_property_readonly("schedules",
+                             [](const Vehicle& vehicle) -> py::object {
+                               const char* name = scheduleName(vehicle.schedules);
+                               return name ? py::object(py::str(name)) : py::none();
                              })
       .def("evaluate", &evaluateVehicle, py::arg("schedules") = py::none())
       .def("write", &writeFolder, py::arg("folder"), py::arg("schedules") = py::none())
-      .def(py::pickle(&pickled, &unpickled));
+      .def("state", &stateOf);
+  m.def("vehicle_from_state", &fromState, py::arg("state"));
 }
 
 }  // namespace hdfe::python

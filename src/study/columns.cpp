@@ -19,18 +19,18 @@ double engineSpeedAt80(const DrivetrainLimits& l) { return l.engineSpeedAt80; }
 // Known once the vehicle loaded, also for a variant that stops.
 constexpr std::array<ResultColumn, 4> kLimits{{
     {"gradeability_pct", "%", "steepest grade at gross vehicle weight", false, nullptr,
-     gradeability},
-    {"grade_at_80_pct", "%", "steepest grade held at 80 km/h", false, nullptr, gradeAt80},
-    {"top_speed_km_per_h", "km/h", "top speed on a level road", false, nullptr, topSpeed},
+     gradeability, 1},
+    {"grade_at_80_pct", "%", "steepest grade held at 80 km/h", false, nullptr, gradeAt80, 1},
+    {"top_speed_km_per_h", "km/h", "top speed on a level road", false, nullptr, topSpeed, 1},
     {"engine_speed_at_80_rpm", "rpm", "engine speed at 80 km/h, highest gear", false, nullptr,
-     engineSpeedAt80},
+     engineSpeedAt80, 0},
 }};
 
 std::vector<ResultColumn> makeColumns() {
   std::vector<ResultColumn> columns;
   for (const FigureColumn& figure : figureColumns()) {
-    columns.push_back(
-        {figure.name, figure.unit, figure.meaning, isCount(figure.quantity), &figure, nullptr});
+    columns.push_back({figure.name, figure.unit, figure.meaning, isCount(figure.quantity), &figure,
+                       nullptr, figure.decimals});
   }
   columns.insert(columns.end(), kLimits.begin(), kLimits.end());
   return columns;
@@ -82,6 +82,26 @@ NumericColumns numericColumns(const std::vector<const StudyKey*>& keys) {
   columns.keyCount = columns.names.size();
   for (const ResultColumn& column : columnList()) columns.names.emplace_back(column.name);
   return columns;
+}
+
+std::string shownText(const ResultColumn& column, double value) {
+  if (value != value) return {};
+  return formatFixed(value, column.decimals);
+}
+
+std::string shownKeyText(double value) {
+  if (value != value) return {};
+  const std::string exact = formatShortest(value);
+  const std::string rounded = formatGeneral(value, 6);
+  return exact.size() <= rounded.size() ? exact : rounded;
+}
+
+std::string columnLabel(std::string_view name) {
+  const ResultColumn* column = findResultColumn(name);
+  if (column == nullptr) return std::string(name);
+  std::string label(column->meaning);
+  if (!column->unit.empty()) label.append(" [").append(column->unit).append("]");
+  return label;
 }
 
 std::string numberText(const NumericColumns& columns, std::size_t index, double value) {

@@ -25,6 +25,9 @@ struct ResultColumn {
   // One of the two: the evaluation's figure, or a drivetrain limit.
   const FigureColumn* figure;
   double (*limit)(const DrivetrainLimits& limits);
+  // The decimals a page or console shows it with: the figure's own, as the
+  // results file prints it (0 for a count of seconds).
+  int decimals = 4;
   // NaN where the variant has none (a figure of a stopped variant).
   double value(const VariantResult& result) const;
 };
@@ -48,6 +51,19 @@ struct NumericColumns {
 };
 
 NumericColumns numericColumns(const std::vector<const StudyKey*>& keys);
+
+// A column's value as a reader is shown it: with the column's own decimals
+// ("7.6595", "21.7", "16"); empty for NaN. The table keeps the exact double.
+std::string shownText(const ResultColumn& column, double value);
+
+// A value of a key as a reader is shown it: as typed when it is short
+// ("4.875"), else to six significant digits ("3.55514" for an optimiser's
+// 3.555142946435467); empty for NaN.
+std::string shownKeyText(double value);
+
+// How a page labels a column's axis: the meaning and unit of a result column
+// ("URBAN fuel economy [km/l]"), or the key's name.
+std::string columnLabel(std::string_view name);
 
 // A number of the column `index` as the table writes it: a key's value or a
 // result column's (columnText); empty for NaN.

@@ -122,7 +122,11 @@ void addFollowingTheCycles(std::vector<Requirement>& requirements) {
 
 double limitOf(const Requirement& requirement, const std::vector<double>& base) {
   if (!requirement.againstBase) return requirement.value;
-  return requirement.index < base.size() ? base[requirement.index] : NAN;
+  const double value = requirement.index < base.size() ? base[requirement.index] : NAN;
+  // A base that stops has no seconds behind the target: any variant that
+  // completes the cycles follows them better than it does.
+  if (requirement.byDefault && value != value) return INFINITY;
+  return value;
 }
 
 std::string missText(const Requirement& requirement, const std::vector<double>& numbers,
@@ -130,9 +134,16 @@ std::string missText(const Requirement& requirement, const std::vector<double>& 
   const double left = numbers[requirement.index];
   const double right = limitOf(requirement, base);
   if (holds(requirement.comparison, left, right)) return {};
-  const auto shown = [&](double value) { return numberText(columns, requirement.index, value); };
+  // As a reader is shown the column (its own decimals), not the table's
+  // 17 digits.
+  const auto shown = [&](double value) {
+    if (requirement.index < columns.keyCount) return shownKeyText(value);
+    return shownText(*findResultColumn(columns.names[requirement.index]), value);
+  };
   if (left != left) return "has no value";
-  const std::string limit = (requirement.againstBase ? "the base's " : "") + shown(right);
+  // A number typed in the requirement is shown as typed.
+  const std::string limit =
+      requirement.againstBase ? "the base's " + shown(right) : formatShortest(right);
   if (right != right) return "is " + shown(left) + ", and the base has no value";
   const std::string gap = formatGeneral(std::fabs(left - right), 4);
   switch (requirement.comparison) {

@@ -64,12 +64,13 @@ double shortfall(const Requirement& requirement, const std::vector<double>& numb
                  const std::vector<double>& base);
 
 // The right side of a requirement for a row: its number, or the base's value
-// (NaN when the base has none).
+// (NaN when the base has none; for a requirement added by default, infinity:
+// a base that stops follows the cycles worse than any complete variant).
 double limitOf(const Requirement& requirement, const std::vector<double>& base);
 
-// How a row misses a requirement, in words and as the table writes the
-// column: "17, 17 above 0" (for "highway_behind_target_s<=base" with a base
-// of 0 s); empty when it meets it.
+// How a row misses a requirement, in words and with the column's own
+// decimals: "is 17, 17 above the base's 0" (for
+// "highway_behind_target_s<=base" with a base of 0 s); empty when it meets it.
 std::string missText(const Requirement& requirement, const std::vector<double>& numbers,
                      const std::vector<double>& base, const NumericColumns& columns);
 

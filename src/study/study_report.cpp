@@ -13,7 +13,6 @@
 #include "analysis/svg_plot.h"
 #include "analysis/variant_charts.h"
 #include "base/fields.h"
-#include "base/numbers.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
 #include "run/version.h"
@@ -63,13 +62,6 @@ std::string code(const std::string& text) { return "<code>" + escapeXml(text) + 
 std::string shown(const std::string& text) { return escapeXml(messageToUtf8(text)); }
 
 std::string figureText(double value) { return std::isfinite(value) ? fixed(value, 4) : ""; }
-
-// Six significant digits, the same text on every platform.
-std::string significant(double value) {
-  if (!std::isfinite(value)) return "";
-  char text[64];
-  return std::string(text, writeGeneral(text, text + sizeof text, value, 6));
-}
 
 // A change in % with its sign, "" where there is none.
 std::string percentText(double change, int decimals = 2) {
@@ -441,8 +433,13 @@ bool varies(const Page& page, std::size_t column) {
 void keySection(Page& page) {
   const NumericColumns& columns = page.summary.columns;
   std::string plots;
+  // What the plots draw, for the sentence that explains them.
+  bool joined = false;
+  bool banded = false;
+  std::size_t keysDrawn = 0;
   for (std::size_t k = 0; k < columns.keyCount; ++k) {
     if (!varies(page, k)) continue;
+    ++keysDrawn;
     plots += "<h3>" + code(columns.names[k]) + "</h3><div class=\"grid2\">";
     for (const std::string& figure : page.figures.all()) {
       const std::size_t y = page.column(figure);
@@ -451,6 +448,7 @@ void keySection(Page& page) {
       p.XLabel = columns.names[k];
       p.YLabel = axisLabel(figure);
       PlotSeries top = envelope(page, k, y);
+      joined = joined || !top.X.empty();
       if (!top.X.empty()) p.Series.insert(p.Series.begin(), std::move(top));
       if (figure == page.figures.average && std::isfinite(page.noiseBand) &&
           !page.summary.best.empty()) {
@@ -465,6 +463,7 @@ void keySection(Page& page) {
                  "\"/>";
         };
         p.BandLegend = {{"noise band", kNoiseBand}};
+        banded = true;
       }
       plots += renderPlot(p);
     }
@@ -472,17 +471,76 @@ void keySection(Page& page) {
   }
   if (plots.empty()) return;
   page.add("<h2>Figures against each varied key</h2>");
-  page.add(
-      "<p class=\"note\">Each dot is a variant; variants that share a key's value differ in "
-      "the other keys. The line joins the best " +
-      std::string(page.requirements ? "feasible " : "") +
-      "figure at each value of the key; <b>base</b> is the base vehicle, <b>best</b> the "
-      "best variant by AVERAGE, and the shaded band on AVERAGE the schedule noise below the "
-      "best (see below).</p>");
+  const bool sampled = page.report.plan.sampled();
+  std::string note = sampled ? "Each dot is a variant, every sampled key drawn at random for it"
+                             : "Each dot is a variant";
+  if (!sampled && keysDrawn > 1) note += "; variants that share a key's value differ in the others";
+  note += page.requirements ? ", feasible ones blue, the others grey." : ".";
+  if (joined) {
+    note += std::string(" The line joins the best ") + (page.requirements ? "feasible " : "") +
+            "figure at each value of the key.";
+  }
+  std::vector<std::string> marks;
+  if (page.summary.base && page.summary.base->result.complete) {
+    marks.emplace_back("<b>base</b> is the base vehicle");
+  }
+  if (!page.summary.best.empty() && !sampled) {
+    marks.emplace_back(std::string("<b>best</b> the best ") +
+                       (page.requirements ? "feasible " : "") + "variant by AVERAGE");
+  }
+  if (banded) marks.emplace_back("the shaded band on AVERAGE the schedule noise below the best");
+  for (std::size_t m = 0; m < marks.size(); ++m) {
+    note += (m == 0 ? " " : m + 1 == marks.size() ? " and " : ", ") + marks[m];
+  }
+  if (!marks.empty()) note += banded ? " (see the schedule-noise band below)." : ".";
+  page.add("<p class=\"note\">" + note + "</p>");
   page.add(plots);
 }
 
 // --- URBAN against HIGHWAY -----------------------------------------------------------
+
+// The plot `all` scaled to the front: its variants joined, the other
+// complete variants within the window faint behind.
+Plot frontWindow(const Page& page, const Plot& all, const std::vector<std::size_t>& front,
+                 const std::vector<double>& xs, const std::vector<double>& ys) {
+  Plot p = all;
+  p.Id = all.Id + "-front";
+  p.Series.clear();
+  p.Underlay = nullptr;
+  double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
+  PlotSeries frontLine = line("Pareto front", kFrontColor, 1.6);
+  for (const std::size_t row : front) {
+    widen(xs[row], xLow, xHigh);
+    widen(ys[row], yLow, yHigh);
+    frontLine.X.push_back(xs[row]);
+    frontLine.Y.push_back(ys[row]);
+  }
+  std::tie(p.XMin, p.XMax) = axisRange(xLow, xHigh);
+  std::tie(p.YMin, p.YMax) = axisRange(yLow, yHigh);
+  PlotSeries good =
+      dots(page.requirements ? "feasible, beaten" : "beaten", kFeasibleColor, 5.0, 0.35);
+  PlotSeries bad = dots("infeasible", kInfeasibleColor, 5.0, 0.35);
+  const std::size_t urban = page.column(page.figures.urban);
+  const std::size_t highway = page.column(page.figures.highway);
+  for (std::size_t row = 0; row < page.rows(); ++row) {
+    if (!page.complete[row] || std::count(front.begin(), front.end(), row) > 0) continue;
+    const double vx = page.value(row, urban);
+    const double vy = page.value(row, highway);
+    if (!(vx >= p.XMin && vx <= p.XMax && vy >= p.YMin && vy <= p.YMax)) continue;
+    PlotSeries& into = page.feasible[row] ? good : bad;
+    into.X.push_back(vx);
+    into.Y.push_back(vy);
+  }
+  for (PlotSeries* faint : {&bad, &good}) {
+    if (!faint->X.empty()) p.Series.push_back(std::move(*faint));
+  }
+  PlotSeries frontDots = dots("on the Pareto front", kFrontColor, 6.5);
+  frontDots.X = frontLine.X;
+  frontDots.Y = frontLine.Y;
+  p.Series.push_back(std::move(frontLine));
+  p.Series.push_back(std::move(frontDots));
+  return p;
+}
 
 void paretoSection(Page& page) {
   const std::size_t urban = page.column(page.figures.urban);
@@ -516,8 +574,19 @@ void paretoSection(Page& page) {
     p.Series.push_back(std::move(frontDots));
   }
   page.add("<h2>URBAN against HIGHWAY</h2>");
+  const double xSpan = p.XMax - p.XMin;
+  const double ySpan = p.YMax - p.YMin;
+  const Plot zoomed = frontWindow(page, p, front, xs, ys);
   page.add(renderPlot(p));
   if (front.empty()) return;
+  // A front in a corner of the cloud gets a plot of its own, scaled to it.
+  if (front.size() >= 2 &&
+      (zoomed.XMax - zoomed.XMin < xSpan * 0.5 || zoomed.YMax - zoomed.YMin < ySpan * 0.5)) {
+    page.add("<p class=\"note\">The front scaled to its " + std::to_string(front.size()) +
+             " variants; every other variant that falls in this window is faint behind" +
+             (page.requirements ? ", feasible ones blue, the others grey" : "") + ".</p>");
+    page.add(renderPlot(zoomed));
+  }
   page.add("<p class=\"note\">On the Pareto front no other " +
            std::string(page.requirements ? "feasible " : "") +
            "variant is better in both URBAN and HIGHWAY: choosing among them trades one for the "
@@ -534,7 +603,7 @@ void paretoSection(Page& page) {
     const std::size_t row = front[front.size() <= kShown ? i : i * front.size() / kShown];
     t += "<tr>" + cell(shown(page.report.plan.variant(row).name), true);
     for (std::size_t k = 0; k < columns.keyCount; ++k) {
-      t += cell(escapeXml(formatShortest(page.value(row, k))));
+      t += cell(escapeXml(shownKeyText(page.value(row, k))));
     }
     t += cell(figureText(page.value(row, urban))) + cell(figureText(page.value(row, highway))) +
          cell(figureText(page.value(row, average))) + "</tr>";
@@ -688,15 +757,22 @@ void samplesSection(Page& page) {
   page.add("</div>");
   std::string t = "<table class=\"spread\"><tr>" + head("column", true) + head("variants") +
                   head("5 %") + head("50 %") + head("95 %") + "</tr>";
+  // Each with its column's own decimals: a figure as the results file
+  // prints it, a key's value to six significant digits.
+  const auto valueText = [](const ColumnSpread& spread, double value) {
+    const ResultColumn* column = findResultColumn(spread.name);
+    return escapeXml(column != nullptr ? shownText(*column, value) : shownKeyText(value));
+  };
   for (const ColumnSpread& spread : spreads) {
     t += "<tr>" + cell(code(spread.name), true) + cell(std::to_string(spread.count)) +
-         cell(significant(spread.p5)) + cell(significant(spread.p50)) +
-         cell(significant(spread.p95)) + "</tr>";
+         cell(valueText(spread, spread.p5)) + cell(valueText(spread, spread.p50)) +
+         cell(valueText(spread, spread.p95)) + "</tr>";
   }
   page.add(t +
            "</table><p class=\"note\">Percentiles linear between the two nearest ranks, "
-           "over the complete variants, to six significant digits (the study table has "
-           "every value exactly).</p>");
+           "over the complete variants; figures with the decimals the results file prints, "
+           "seconds rounded to whole seconds, varied keys to six significant digits (the study "
+           "table has every value exactly).</p>");
 }
 
 // --- stopped variants ------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "input/file_names.h"
 #include "optimize/best_folder.h"
 #include "optimize/design.h"
+#include "optimize/history.h"
 #include "optimize/optimize_report.h"
 #include "optimize/search.h"
 #include "run/driver.h"
@@ -110,50 +111,6 @@ SearchOptions searchOptions(const Arguments& args) {
   options.scope.co2Factor = args.co2Factor;
   return options;
 }
-
-// The history: every evaluation as a row of the study table, with its
-// evaluation and generation numbers after the study's columns.
-class History {
- public:
-  History(const DesignSpace& space, const study::BaseFiles& base, const SearchOptions& options)
-      : space_(space), base_(base) {
-    studyOptions_.requirements = options.requirements;
-    // Requirements are written as the study writes them: feasible and the
-    // first failed requirement, when there are any.
-    const study::StudyPlan plan(space.columns, std::vector<study::Variant>{});
-    std::vector<std::string> header = study::csvHeader(plan, studyOptions_);
-    header.emplace_back("evaluation");
-    header.emplace_back("generation");
-    study::writeCsvRecord(text_, header);
-  }
-
-  void add(const Trial& trial) {
-    study::Variant variant;
-    variant.name = "e" + std::to_string(trial.number);
-    variant.values = study::valuesUsed(base_, space_.columns, trial.changes);
-    variant.changes = trial.changes;
-    std::string failed;
-    if (!studyOptions_.requirements.empty()) {
-      if (!trial.result.complete) {
-        failed = "stopped";
-      } else if (trial.failed) {
-        failed = studyOptions_.requirements[*trial.failed].text;
-      }
-    }
-    std::vector<std::string> row = study::csvRow(variant, trial.result, studyOptions_, failed);
-    row.push_back(std::to_string(trial.number));
-    row.push_back(std::to_string(trial.generation));
-    study::writeCsvRecord(text_, row);
-  }
-
-  std::string text() const { return text_.str(); }
-
- private:
-  const DesignSpace& space_;
-  const study::BaseFiles& base_;
-  study::StudyOptions studyOptions_;
-  std::ostringstream text_;
-};
 
 // The progress line on a terminal, at most five times a second.
 class ProgressLine {

@@ -339,13 +339,17 @@ void printRequirements(std::ostream& out, const StudyOptions& options,
   if (summary.base && !summary.base->result.complete) {
     const bool byDefault = std::any_of(options.requirements.begin(), options.requirements.end(),
                                        [](const Requirement& r) { return r.byDefault; });
-    out << "Warning: the base vehicle stopped (" << summary.base->result.message
-        << "); every requirement against base fails"
-        << (byDefault ? std::string("; ") + kAllowBehindTarget +
-                            " ranks the variants without comparing their seconds behind the "
-                            "target with the base's"
-                      : std::string())
-        << ".\n";
+    const bool typed =
+        std::any_of(options.requirements.begin(), options.requirements.end(),
+                    [](const Requirement& r) { return r.againstBase && !r.byDefault; });
+    out << "Warning: the base vehicle stopped (" << summary.base->result.message << ")";
+    if (typed) out << "; every requirement of yours against base fails";
+    if (byDefault) {
+      out << "; every variant that completes the cycles follows them better than the base, so "
+             "the default requirements hold for it: see the seconds behind the target in the "
+             "ranking";
+    }
+    out << ".\n";
   }
   out << summary.feasible << " of " << summary.written << " variants meet every requirement";
   if (summary.stopped > 0) out << "; " << summary.stopped << " stopped";

@@ -161,12 +161,16 @@ def test_a_written_vehicle_folder_runs_in_hdfe(tmp_path):
     assert (folder / "spec.txt").read_bytes() == before
 
 
-@pytest.mark.parametrize("line, change, file, at_line, column", [
-    (5, "abc  final gear ratio", "spec.txt", 5, 1),
-    (3, "missing_engine.txt", "missing_engine.txt", 0, 0),
+# The error says what hdfe-check says at that place: a missing engine file
+# where the specification names it.
+@pytest.mark.parametrize("line, change, file, at_line, column, says, run_says", [
+    (5, "abc  final gear ratio", "spec.txt", 5, 1, "'abc' is not a number (final gear ratio)",
+     "Failed to read spec_data file"),
+    (3, "missing_engine.txt", "spec.txt", 3, 1, "cannot open the engine file 'missing_engine.txt'",
+     "missing_engine.txt"),
 ])
 def test_input_errors_carry_file_line_and_column(example_copy, line, change, file, at_line,
-                                                  column):
+                                                  column, says, run_says):
     folder = example_copy()
     spec = folder / "spec.txt"
     lines = spec.read_text().splitlines()
@@ -176,9 +180,9 @@ def test_input_errors_carry_file_line_and_column(example_copy, line, change, fil
         hdfe.evaluate(spec)
     error = raised.value
     assert (error.file, error.line, error.column) == (str(folder / file), at_line, column)
-    assert error.message and str(error).startswith(str(folder / file))
-    findings = hdfe.check(spec)
-    assert any(f.severity == "error" and file in f.file + f.message for f in findings)
+    assert error.message.startswith(says) and str(error).startswith(str(folder / file))
+    assert run_says in error.run_message
+    assert error.findings == hdfe.check(spec) and error.findings
 
 
 def test_findings_are_data(example_copy):

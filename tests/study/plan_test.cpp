@@ -182,6 +182,62 @@ TEST(Require, FirstFailedInOrderAndMissingValuesFail) {
   EXPECT_EQ(firstFailed(requirements, row, base), 0u);
 }
 
+// Following the cycles is added unless the user requires something of the
+// column; a miss is told in the column's own digits, a key's too.
+TEST(Require, DefaultsFollowTheCyclesAndMissesSayByHowMuch) {
+  std::vector<Requirement> requirements{parseRequirement("highway_behind_target_s<=5")};
+  addFollowingTheCycles(requirements);
+  ASSERT_EQ(requirements.size(), 2u);
+  EXPECT_FALSE(requirements[0].byDefault);
+  EXPECT_EQ(requirements[1].text, "urban_behind_target_s<=base");
+  EXPECT_TRUE(requirements[1].byDefault && requirements[1].againstBase);
+
+  const NumericColumns columns = numericColumns({findKey("final_ratio")});
+  // A base that stops follows the cycles worse than any variant that
+  // completes them: the defaults hold; a typed "<=base" fails.
+  requirements.push_back(parseRequirement("urban_km_per_l>=base"));
+  bindRequirements(requirements, columns);
+  std::vector<double> complete(columns.names.size(), 3.0);
+  const std::vector<double> stopped(columns.names.size(), NAN);
+  EXPECT_EQ(firstFailed(requirements, complete, stopped), 2u);
+  requirements.pop_back();
+  EXPECT_EQ(firstFailed(requirements, complete, stopped), std::nullopt);
+  const auto row = [&](const std::string& name, double value) {
+    std::vector<double> numbers(columns.names.size(), NAN);
+    numbers[*columns.find(name)] = value;
+    return numbers;
+  };
+  struct Case {
+    std::string requirement;
+    std::string column;
+    double value;
+    double base;
+    std::string miss;
+  };
+  const Case cases[] = {
+      {"final_ratio<4", "final_ratio", 4.875, NAN, "is 4.875, 0.875 above 4"},
+      {"final_ratio<4", "final_ratio", 4.0, NAN, "is 4, not below 4"},
+      {"final_ratio<4", "final_ratio", 3.5551429464354670, NAN, ""},
+      {"final_ratio>=4", "final_ratio", 3.5551429464354670, NAN, "is 3.55514, 0.4449 below 4"},
+      {"gradeability_pct>=90", "gradeability_pct", 22.337506510783257, NAN,
+       "is 22.3, 67.66 below 90"},
+      {"highway_behind_target_s<=base", "highway_behind_target_s", 17, 0,
+       "is 17, 17 above the base's 0"},
+      {"highway_behind_target_s<=base", "highway_behind_target_s", 17, NAN,
+       "is 17, and the base has no value"},
+      {"average_km_per_l==7", "average_km_per_l", 7.359768331082192, NAN,
+       "is 7.3598, 0.3598 off 7"},
+      {"average_km_per_l!=7", "average_km_per_l", 7.0, NAN, "is 7.0000, equal to 7"},
+      {"average_km_per_l>=7", "average_km_per_l", NAN, NAN, "has no value"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Requirement> one{parseRequirement(c.requirement)};
+    bindRequirements(one, columns);
+    EXPECT_EQ(missText(one[0], row(c.column, c.value), row(c.column, c.base), columns), c.miss)
+        << c.requirement << " " << c.value;
+  }
+}
+
 TEST(Sample, ReadsNormalAndUniformDistributions) {
   const SampleAxis normal = parseSample("fuel_map_scale=normal(1, 0.02)");
   EXPECT_EQ(normal.key, findKey("fuel_map_scale"));

@@ -1,0 +1,131 @@
+"""hdfe.study takes every option of hdfe-study and gives its table value for
+value, with the columns and dtypes hdfe.read_table gives the CLI's file;
+mixtures the tool refuses are refused in the keywords' names."""
+
+import numpy
+import pandas
+import pytest
+
+import hdfe
+from conftest import ROOT, tool
+
+T5 = ROOT / "examples" / "t5-truck"
+
+
+def cli_table(tmp_path, *args):
+    out = tmp_path / "study.csv"
+    done = tool("hdfe-study", "spec.txt", *args, "-o", out, "--jobs", 2, cwd=T5)
+    assert done.returncode == 0, done.stderr
+    return out
+
+
+def as_texts(frame):
+    """A table as the CSV's texts: numbers as the shortest text of their
+    double, feasible as yes or no, nothing where a value is missing."""
+    def text(value):
+        if value is None or value is pandas.NA or (isinstance(value, float) and numpy.isnan(value)):
+            return ""
+        if isinstance(value, (bool, numpy.bool_)):
+            return "yes" if value else "no"
+        if isinstance(value, float):
+            return repr(value).removesuffix(".0") if value.is_integer() else repr(value)
+        return str(value)
+    return frame.astype(object).apply(lambda column: column.map(text)).astype(str)
+
+
+# The same study from the command line and from Python: a grid with
+# requirements (one against the base), a sensitivity and a sample.
+@pytest.mark.parametrize("cli, python", [
+    (["--vary", "final_ratio=4.1:6.5:0.8", "--vary", "kf1=1.0,1.05", "--schedules", "files",
+      "--require", "gradeability_pct>=25", "--require", "urban_km_per_l>=base"],
+     dict(vary={"final_ratio": "4.1:6.5:0.8", "kf1": [1.0, 1.05]}, schedules="files",
+          require=["gradeability_pct>=25", "urban_km_per_l>=base"])),
+    (["--sensitivity", "5", "--sensitivity-keys", "final_ratio,kf1,tire_radius"],
+     dict(sensitivity=5, sensitivity_keys=["final_ratio", "kf1", "tire_radius"])),
+    (["--sample", "kf1=normal(1.0,0.02)", "--sample", "final_ratio=uniform(4.5,5.2)",
+      "--samples", "12", "--seed", "7", "--require", "highway_lack_of_torque_s<=0"],
+     dict(sample={"kf1": "normal(1.0,0.02)", "final_ratio": ("uniform", 4.5, 5.2)},
+          samples=12, seed=7, require="highway_lack_of_torque_s<=0")),
+])
+def test_study_options_give_the_cli_table(tmp_path, cli, python):
+    out = cli_table(tmp_path, *cli)
+    table = hdfe.study(T5 / "spec.txt", jobs=2, **python)
+    read = hdfe.read_table(out)
+    pandas.testing.assert_frame_equal(table, read, check_exact=True)
+    # Value for value with the file's very texts, not only through one reader.
+    raw = pandas.read_csv(out, dtype=str, keep_default_na=False)
+    pandas.testing.assert_frame_equal(as_texts(table), raw)
+
+
+def test_one_dtype_per_kind_of_column_and_one_missing_value_each(tmp_path):
+    vehicle = hdfe.Vehicle(T5 / "spec.txt")
+    table = hdfe.study(vehicle, vary={"final_ratio": [4.875, 8.0], "vehicle_name": ["a", "b"]},
+                       schedules="files", require=["urban_km_per_l>=0"], jobs=2)
+    complete, stopped = table.iloc[0], table.iloc[2]
+    assert (complete.status, stopped.status) == ("complete", "stopped")
+    kinds = {
+        "name": object, "vehicle_name": object, "status": object, "message": object,
+        "failed_requirement": object,
+        "final_ratio": numpy.float64, "average_km_per_l": numpy.float64,
+        "gradeability_pct": numpy.float64,
+        "urban_lack_of_torque_s": pandas.Int64Dtype(), "highway_outside_map_s": pandas.Int64Dtype(),
+        "feasible": bool,
+    }
+    for name, dtype in kinds.items():
+        assert table.dtypes[name] == dtype, name
+    # Missing: "" for a text, NaN for a real, <NA> for a whole number.
+    assert complete.message == "" and stopped.message
+    assert stopped.failed_requirement == "stopped" and complete.failed_requirement == ""
+    assert numpy.isnan(stopped.average_km_per_l)
+    assert stopped.urban_lack_of_torque_s is pandas.NA
+    assert table.feasible.tolist() == [True, True, False, False]
+    out = cli_table(tmp_path, "--vary", "final_ratio=4.875,8", "--vary", "vehicle_name=a,b",
+                    "--schedules", "files", "--require", "urban_km_per_l>=0")
+    pandas.testing.assert_frame_equal(hdfe.read_table(out), table, check_exact=True)
+
+
+def test_the_report_is_written_whole_and_never_over_an_input(example_copy, tmp_path):
+    folder = example_copy()
+    page = tmp_path / "study.html"
+    hdfe.study(folder / "spec.txt", vary={"final_ratio": [4.5, 4.9]}, report=page, jobs=2)
+    text = page.read_text(encoding="utf-8")
+    assert text.lstrip().lower().startswith("<!doctype html") and "final_ratio" in text
+    before = (folder / "engine.txt").read_bytes()
+    with pytest.raises(hdfe.InputError, match="engine.txt"):
+        hdfe.study(folder / "spec.txt", vary={"final_ratio": [4.5]}, report=folder / "engine.txt")
+    assert (folder / "engine.txt").read_bytes() == before
+
+
+@pytest.mark.parametrize("kwargs, error, text", [
+    (dict(sensitivity=5, vary={"kf1": [1.0]}), ValueError, "sensitivity= .* no vary="),
+    (dict(sample={"kf1": "normal(1,0.1)"}, vary={"kf1": [1.0]}), ValueError, "sample= draws"),
+    (dict(sensitivity=5, require=["urban_km_per_l>=0"]), ValueError, "require= judges"),
+    (dict(sensitivity_keys=["kf1"]), ValueError, "needs sensitivity="),
+    (dict(sensitivity=0), ValueError, "above 0 and below 100"),
+    (dict(sensitivity=True), ValueError, "percentage"),
+    (dict(samples=5), ValueError, "give sample="),
+    (dict(sample={"kf1": "normal(1,0.1)"}, seed=-1), ValueError, "seed"),
+    (dict(sample={"kf1": "normal(1,0.1)"}, seed=2**64), ValueError, "seed"),
+    (dict(sample={"kf1": "normal(1,0.1)"}, samples=0), ValueError, "samples"),
+    (dict(sample={"kf1": "gamma(1,0.1)"}), hdfe.InputError, "gamma"),
+    (dict(sample={"kf1": 1.0}), TypeError, "normal"),
+    (dict(sensitivity=5, sensitivity_keys=["nope"]), hdfe.InputError, "nope"),
+    (dict(vary={"kf1": [1.0]}, require=["urban_km_per_l<<4"]), hdfe.InputError, "<<"),
+    (dict(vary={"kf1": [1.0]}, require=["fuel>=1"]), hdfe.InputError, "fuel"),
+    (dict(vary={"kf1": [1.0]}, require=[4]), TypeError, "require"),
+])
+def test_refused_study_options(kwargs, error, text):
+    with pytest.raises(error, match=text):
+        hdfe.study(T5 / "spec.txt", jobs=1, **kwargs)
+
+
+@pytest.mark.parametrize("text, says", [
+    (b"name,final_ratio\r\nv1,4.1,extra\r\n", "3 fields where the header has 2"),
+    (b'name,final_ratio\r\n"v1,4.1\r\n', "quote"),
+])
+def test_a_table_that_is_no_tool_table_is_refused_with_its_place(tmp_path, text, says):
+    path = tmp_path / "table.csv"
+    path.write_bytes(text)
+    with pytest.raises(hdfe.InputError, match=says) as raised:
+        hdfe.read_table(path)
+    assert str(path) in str(raised.value)
