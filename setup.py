@@ -4,6 +4,9 @@ Python that runs this build; the Python files from python/hdfe.
 
 Set CMAKE_ARGS to pass more CMake options (e.g. a compiler launcher) and
 HDFE_BUILD_JOBS to choose the number of compiler jobs (default: all cores).
+HDFE_CMAKE_BUILD names a build folder configured as below (scripts/install.sh
+builds the tools there first): the module is then taken from it, built once
+for the executables and the package.
 """
 
 import os
@@ -33,7 +36,8 @@ class CMakeExtension(Extension):
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
         target = Path(self.get_ext_fullpath(ext.name)).resolve()
-        build = Path(self.build_temp).resolve() / "cmake"
+        shared = os.environ.get("HDFE_CMAKE_BUILD")
+        build = Path(shared).resolve() if shared else Path(self.build_temp).resolve() / "cmake"
         build.mkdir(parents=True, exist_ok=True)
         configure = [
             "cmake", "-S", str(ROOT), "-B", str(build),

@@ -64,8 +64,8 @@ assert all(len(r) == 14 and None not in r.values() for r in rows)
 PY
 fi
 
-# hdfe-study's report: the README's three studies of the T5 truck (a smaller
-# sample), each page beside its table.
+# hdfe-study's report: docs/hdfe-study.md's three studies of the T5 truck (a
+# smaller sample), each page beside its table.
 [ -x "$build/hdfe-study" ] || cmake --build "$build" --target hdfe-study -j2 >/dev/null
 study="$work/t5-truck"
 (cd "$study" &&
@@ -81,9 +81,9 @@ study="$work/t5-truck"
 studies=("study-grid=$study/study-grid.html" "study-sensitivity=$study/study-sensitivity.html"
   "study-sample=$study/study-sample.html")
 
-# hdfe-optimize's report: the README's search of the T5 final ratio, and a
-# Pareto front of URBAN and HIGHWAY over final ratio and tire radius, each
-# page beside its history.
+# hdfe-optimize's report: docs/hdfe-optimize.md's search of the T5 final
+# ratio, and a Pareto front of URBAN and HIGHWAY over final ratio and tire
+# radius, each page beside its history.
 searches=()
 if [ -x "$build/hdfe-optimize" ]; then
   optimize="$work/t5-truck"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-compiles hdfe and its tools for 64-bit Windows with MinGW-w64
 # (statically linked: the .exe files need no DLL) in build-windows and packs
-# dist/hdfe-<version>-windows-x64.zip: every .exe, the README and the example
-# vehicles, in one folder. Installs the cross compiler with apt-get when
+# dist/hdfe-<version>-windows-x64.zip: every .exe, the README, docs/ and the
+# example vehicles, in one folder. Installs the cross compiler with apt-get when
 # missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -34,6 +34,7 @@ check_tree() {  # what, bin folder, doc folder
   done
   [ "$count" -ge 2 ] || { echo "$what: executables missing in $bin" >&2; exit 1; }
   [ -f "$doc/README.md" ] || { echo "$what: README missing in $doc" >&2; exit 1; }
+  [ -f "$doc/docs/hdfe.md" ] || { echo "$what: docs/ missing in $doc" >&2; exit 1; }
   local run="$scratch/run-$what"
   cp -r "$doc/examples/t5-truck" "$run"
   (cd "$run" && "$bin/hdfe" spec.txt result >/dev/null)

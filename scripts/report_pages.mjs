@@ -137,7 +137,7 @@ export async function checkReportPages(browser, fail, shots, files) {
     if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
     await screenshot(page, { path: path.join(shots, `${name}.png`), fullPage: true });
     await screenshot(page, { path: path.join(shots, `${name}-top.png`) });
-    // Pictures of single plots, as the README shows them; the engine speed
+    // Pictures of single plots, as docs/hdfe-report.md shows them; the engine speed
     // with the gear panel under it as one picture.
     await screenshot(page.locator('svg[data-plot="HIGHWAY-speed"]'), { path: path.join(shots, `${name}-HIGHWAY-speed.png`) });
     // Boxes are measured in the viewport; the clips are on the whole page.

@@ -76,7 +76,7 @@ export async function checkSearchPages(browser, fail, shots, pages) {
     for (const e of errors) fail(name, `console: ${e}`);
     const size = fs.statSync(file).size;
     await screenshot(page, { path: path.join(shots, `${name}.png`), fullPage: true });
-    // The README's picture: from the page's top to the end of the progress plot.
+    // docs/hdfe-optimize.md's picture: from the page's top to the end of the progress plot.
     const bottom = await page.$eval('svg.plot[data-plot="progress"]',
       (e) => e.getBoundingClientRect().bottom + window.scrollY + 10);
     await screenshot(page, { path: path.join(shots, `${name}-top.png`), fullPage: true,

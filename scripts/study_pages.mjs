@@ -108,7 +108,7 @@ export async function checkStudyPages(browser, fail, shots, pages) {
     if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
     await screenshot(page, { path: path.join(shots, `${name}.png`), fullPage: true });
     await screenshot(page, { path: path.join(shots, `${name}-top.png`) });
-    // The README's picture: the ranking with its notes and the plots of the
+    // docs/hdfe-study.md's picture: the ranking with its notes and the plots of the
     // first varied key.
     const ranking = await page.$('table.best');
     if (ranking) {

@@ -168,6 +168,7 @@ def study(
     samples: Optional[int] = ...,
     seed: Optional[int] = ...,
     report: Optional[PathLike] = ...,
+    results: Optional[PathLike] = ...,
     allow_behind_target: bool = ...,
 ) -> pandas.DataFrame: ...
 def optimize(

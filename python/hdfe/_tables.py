@@ -219,7 +219,7 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
           sensitivity_keys: Optional[Iterable[str]] = None,
           sample: Optional[Mapping[str, Any]] = None, samples: Optional[int] = None,
           seed: Optional[int] = None, report: Optional[PathLike] = None,
-          allow_behind_target: bool = False) -> Any:
+          results: Optional[PathLike] = None, allow_behind_target: bool = False) -> Any:
     """Evaluates many variants of one vehicle, as ``hdfe-study`` does, and
     returns its table as a DataFrame: the very table of ``hdfe-study -o``,
     value for value, with the columns and dtypes ``hdfe.read_table`` gives
@@ -251,9 +251,14 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     ``urban_behind_target_s<=base`` and ``highway_behind_target_s<=base``
     (no more seconds behind the target than the base vehicle; a requirement
     of your own on either column replaces its default);
-    ``allow_behind_target=True`` lifts them. ``schedules``: as in Vehicle.evaluate. ``jobs``: evaluation
-    threads (default: the machine's). ``report``: also writes the study's
-    HTML page there. Ctrl-C lets the running variants finish, then raises
+    ``allow_behind_target=True`` lifts them.
+
+    ``schedules``: as in Vehicle.evaluate. ``jobs``: evaluation threads
+    (default: the machine's). ``report``: also writes the study's HTML page
+    there. ``results``: also writes each variant's results and info files
+    into that folder, as ``hdfe`` does (a variant whose files cannot be
+    written is marked stopped, with a warning). Both are checked before the
+    first variant runs. Ctrl-C lets the running variants finish, then raises
     KeyboardInterrupt.
 
     >>> table = hdfe.study("examples/t5-truck/spec.txt",
@@ -281,6 +286,7 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
         samples=_whole("samples", 100 if samples is None else samples, 1, 100000),
         seed=_whole("seed", 1 if seed is None else seed, 0, 2**64 - 1),
         report=None if report is None else _path(report),
+        results=None if results is None else _path(results),
         allow_behind_target=bool(allow_behind_target))
     for note in notes:
         if note.startswith("Warning: "):

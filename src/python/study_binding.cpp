@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "run/safe_output.h"
 #include "study/csv.h"
 #include "study/plan.h"
+#include "study/results_files.h"
 #include "study/sampling.h"
 #include "study/sensitivity.h"
 #include "study/study.h"
@@ -24,6 +26,8 @@
 
 namespace hdfe::python {
 namespace {
+
+namespace fs = std::filesystem;
 
 // One --vary axis: a text in the command line's form ("4.1:4.9:0.2",
 // "3.9,4.1") or a sequence of values, each read as the key reads a value.
@@ -115,7 +119,8 @@ struct StudyRequest {
   std::vector<std::string> sample;
   std::size_t samples = 100;
   std::uint64_t seed = 1;
-  std::optional<std::string> report;  // a path, as bytes
+  std::optional<std::string> report;   // a path, as bytes
+  std::optional<std::string> results;  // a folder, as bytes
   bool allowBehindTarget = false;
 };
 
@@ -170,15 +175,39 @@ std::vector<study::Requirement> requirementsOf(const StudyRequest& request,
 
 // The report is never written over a file the study reads; the page is
 // written whole or not at all.
-void writeReport(const std::string& name, const std::string& page, const Vehicle& vehicle,
-                 const RunSettings& settings) {
+// The files the study reads for its vehicle, as paths: no output may be
+// one of them.
+std::vector<NamedInput> studyInputs(const Vehicle& vehicle, const RunSettings& settings) {
   const InputFiles files = filesBeside(vehicle.base->specName);
   std::vector<NamedInput> inputs = vehicleInputs(settings, files);
   inputs.push_back({"URBAN gear schedule file", inputPath(settings.UrbanScheduleFile, files)});
   inputs.push_back({"HIGHWAY gear schedule file", inputPath(settings.HighwayScheduleFile, files)});
-  const std::vector<OutputFile> outputs{{name, [&page](std::ostream& out) { out << page; }}};
-  checkOutputs(outputs, inputs, "study report");
-  writeAllOrNothing(outputs, "study report");
+  return inputs;
+}
+
+// The outputs are checked before the first variant, so that a name that
+// cannot be written stops the study before it runs: the report never over a
+// file the study reads, the results folder made, its files clear of each
+// other, of the inputs and of the report.
+void checkStudyOutputs(const StudyRequest& request, const study::StudyPlan& plan,
+                       const std::vector<NamedInput>& inputs, study::StudyOptions& options) {
+  if (request.report) checkOutputs({{*request.report, nullptr}}, inputs, "study report");
+  if (!request.results) return;
+  std::error_code error;
+  fs::create_directories(*request.results, error);
+  if (!fs::is_directory(*request.results)) {
+    throw FatalStop(Channel::Err, {"cannot make the results folder " + *request.results +
+                                   (error ? ": " + error.message() : std::string())});
+  }
+  std::vector<NamedInput> taken = inputs;
+  if (request.report) taken.push_back({"study report", *request.report});
+  study::checkResultsFolder(plan, *request.results, std::string(), taken);
+  options.resultsFolder = *request.results;
+}
+
+// The report is written whole or not at all.
+void writeReport(const std::string& name, const std::string& page) {
+  writeAllOrNothing({{name, [&page](std::ostream& out) { out << page; }}}, "study report");
 }
 
 // Runs the study on its own threads; the calling thread, holding no lock,
@@ -226,10 +255,12 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   std::ostringstream table;
   std::atomic<bool> stop{false};
   bool interrupted = false;
+  std::size_t notWritten = 0;
   std::optional<FatalStop> refused;
   {
     py::gil_scoped_release unlocked;
     try {
+      checkStudyOutputs(request, plan, studyInputs(vehicle, settings), options);
       std::ostringstream rows;
       const study::StudySummary summary =
           study::runStudy(*base, plan, options, request.sensitivity ? rows : table, stop,
@@ -249,14 +280,22 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
             {plan, options, summary, resolvedPath(vehicle.base->specName, vehicle.folder()),
              shiftJisToUtf8(settings.VehicleName), shiftJisToUtf8(settings.Category), notes,
              request.sensitivity});
-        writeReport(*request.report, page, vehicle, settings);
+        writeReport(*request.report, page);
       }
+      notWritten = summary.resultsNotWritten;
     } catch (const FatalStop& failure) {
       refused = failure;
     }
   }
   if (interrupted) throw py::error_already_set();
   if (refused) raiseInputError(*refused, vehicle.folder());
+  // As hdfe-study, whose exit status then tells: the rows marked stopped
+  // say why, and the Python part warns.
+  if (notWritten > 0) {
+    notes.push_back("Warning: the results files of " + std::to_string(notWritten) +
+                    (notWritten == 1 ? " variant" : " variants") +
+                    " could not be written; the rows marked stopped say why");
+  }
   py::list noteTexts;
   for (const std::string& note : notes) noteTexts.append(readable(note));
   const py::tuple texts = tableTexts(table.str(), "study table");
@@ -283,7 +322,7 @@ void bindStudy(py::module_& m) {
          std::vector<std::string> require, std::optional<double> sensitivity,
          std::vector<std::string> sensitivityKeys, std::vector<std::string> sample,
          std::size_t samples, std::uint64_t seed, std::optional<std::string> report,
-         bool allowBehindTarget) {
+         std::optional<std::string> results, bool allowBehindTarget) {
         StudyRequest request{{vary, variantsText, variantsName},
                              schedules,
                              jobs,
@@ -294,13 +333,14 @@ void bindStudy(py::module_& m) {
                              samples,
                              seed,
                              std::move(report),
+                             std::move(results),
                              allowBehindTarget};
         return runStudy(vehicle, request);
       },
       py::arg("vehicle"), py::arg("vary"), py::arg("variants_text"), py::arg("variants_name"),
       py::arg("schedules"), py::arg("jobs"), py::arg("require"), py::arg("sensitivity"),
       py::arg("sensitivity_keys"), py::arg("sample"), py::arg("samples"), py::arg("seed"),
-      py::arg("report"), py::arg("allow_behind_target"));
+      py::arg("report"), py::arg("results"), py::arg("allow_behind_target"));
 }
 
 }  // namespace hdfe::python

@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -124,6 +125,17 @@ struct FolderName {
 
 // A file name of the written folder for each file the vehicle names: its
 // own name without folders, made unique where two files share one.
+// The tools keep the names of the form .hdfe-* in every folder they write
+// into for their own lock and scratch files, which they remove behind the
+// run's back: a vehicle file of such a name is written under the name with
+// an underscore in front, which the written files then give.
+std::string clearOfTheTools(std::string plain) {
+  std::string lower = plain;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.rfind(".hdfe-", 0) == 0 ? "_" + plain : plain;
+}
+
 std::map<std::string, FolderName> folderNames(const Vehicle& vehicle, const std::string& specName) {
   std::map<std::string, FolderName> names;
   std::set<std::string> taken{specName};
@@ -131,8 +143,8 @@ std::map<std::string, FolderName> folderNames(const Vehicle& vehicle, const std:
     const std::string name =
         trimTrailingBlanks(std::get<std::string>(valueOf(vehicle, keyNamed(std::string(keyName)))));
     if (names.contains(name)) continue;
-    const fs::path path(name);
-    std::string plain = path.filename().string();
+    const fs::path path(clearOfTheTools(fs::path(name).filename().string()));
+    std::string plain = path.string();
     for (int k = 2; taken.contains(plain); ++k) {
       plain = path.stem().string() + "_" + std::to_string(k) + path.extension().string();
     }
@@ -170,7 +182,8 @@ std::mutex& writingInTurn() {
 // both made schedules: hdfe run in that folder evaluates this very vehicle.
 void writeFolder(const Vehicle& vehicle, const std::string& target, const py::object& schedules) {
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
-  const std::string specName = fs::path(vehicle.base->specName).filename().string();
+  const std::string specName =
+      clearOfTheTools(fs::path(vehicle.base->specName).filename().string());
   const std::map<std::string, FolderName> names = folderNames(vehicle, specName);
   py::dict renamed;
   for (const std::string_view keyName : kNameKeys) {
@@ -213,7 +226,7 @@ void writeFolder(const Vehicle& vehicle, const std::string& target, const py::ob
       }
       // Never over a file the vehicle is read from.
       std::vector<NamedInput> inputs{
-          {"specification file", resolvedPath(specName, vehicle.folder())}};
+          {"specification file", resolvedPath(vehicle.base->specName, vehicle.folder())}};
       for (const auto& entry : names) {
         inputs.push_back({"input file", resolvedPath(entry.first, vehicle.folder())});
       }

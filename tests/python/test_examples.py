@@ -106,13 +106,11 @@ def test_dask_scheduler_and_workers_started_as_processes(tmp_path):
                 process.wait()
 
 
-def readme_python_block():
-    """The first code block of the README's Python section."""
-    text = (ROOT / "README.md").read_text(encoding="utf-8")
-    section = text[text.index("## Python"):]
-    section = section[:section.index("\n## ", 1)]
-    lines = section.splitlines()
-    start = next(k for k, line in enumerate(lines) if line == "    import hdfe")
+def python_block(page):
+    """The code block of a page that starts with `import hdfe`: the README's
+    ten lines, the Python page's longer example."""
+    lines = (ROOT / page).read_text(encoding="utf-8").splitlines()
+    start = lines.index("    import hdfe")
     block = []
     for line in lines[start:]:
         if line and not line.startswith("    "):
@@ -121,8 +119,9 @@ def readme_python_block():
     return "\n".join(block).strip() + "\n"
 
 
-def test_the_readme_python_example_runs_as_printed(tmp_path):
-    block = readme_python_block()
+@pytest.mark.parametrize("page", ["README.md", "docs/python.md"])
+def test_the_python_examples_run_as_printed(tmp_path, page):
+    block = python_block(page)
     assert "hdfe.study(" in block and "require=" in block and "hdfe.optimize(" in block
     (tmp_path / "examples").symlink_to(ROOT / "examples")
     (tmp_path / "readme.py").write_text(block, encoding="utf-8")
@@ -138,6 +137,8 @@ def test_the_readme_python_example_runs_as_printed(tmp_path):
     taller = hdfe.Vehicle(ROOT / "examples" / "t5-truck" / "spec.txt").vary(
         final_ratio=4.3, tire_radius=0.39)
     assert litres == taller.evaluate().trace("URBAN").fuel_rate_lph.sum() / 3600
+    if ".write(" not in block:
+        return
     written = hdfe.evaluate(tmp_path / "t5-best" / "spec.txt")
     # The written best meets the requirement and betters the base.
     assert written.limits["gradeability_pct"] >= 25

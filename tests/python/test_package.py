@@ -368,3 +368,23 @@ def test_study_ranks_only_variants_that_follow_the_cycles_unless_lifted(tmp_path
     lifted = hdfe.study(folder / "spec.txt", vary=vary, jobs=2, allow_behind_target=True)
     assert "feasible" not in lifted.columns
     assert lifted.loc[lifted.average_km_per_l.idxmax()].final_ratio == 4.0
+
+
+# The tools keep .hdfe-* names for their lock and scratch files, which they
+# remove behind the run's back: a vehicle file of such a name is written
+# under another, never lost.
+@pytest.mark.parametrize("reserved", [".hdfe-lock", ".HDFE-Ab12cD", ".hdfe-lock.txt"])
+def test_a_written_folder_keeps_files_named_as_the_tools_own(example_copy, tmp_path, reserved):
+    folder = example_copy()
+    (folder / "urban_shift.txt").rename(folder / reserved)
+    spec = folder / "spec.txt"
+    spec.write_bytes(spec.read_bytes().replace(b"urban_shift.txt", reserved.encode()))
+    vehicle = hdfe.Vehicle(spec)
+    target = tmp_path / "written"
+    vehicle.write(target)
+    names = sorted(p.name for p in target.iterdir())
+    assert "_" + reserved in names and not any(n.lower().startswith(".hdfe-") for n in names)
+    assert (target / ("_" + reserved)).read_bytes() == (folder / reserved).read_bytes()
+    run = tool("hdfe", "spec.txt", tmp_path / "results", cwd=target)
+    assert run.returncode == 0, run.stdout
+    assert hdfe.evaluate(target / "spec.txt").figures == vehicle.evaluate().figures

@@ -2,6 +2,8 @@
 value, with the columns and dtypes hdfe.read_table gives the CLI's file;
 mixtures the tool refuses are refused in the keywords' names."""
 
+import warnings
+
 import numpy
 import pandas
 import pytest
@@ -129,3 +131,35 @@ def test_a_table_that_is_no_tool_table_is_refused_with_its_place(tmp_path, text,
     with pytest.raises(hdfe.InputError, match=says) as raised:
         hdfe.read_table(path)
     assert str(path) in str(raised.value)
+
+
+def test_results_files_are_those_of_the_cli(tmp_path):
+    cli_table(tmp_path, "--vary", "final_ratio=4.5,8", "--schedules", "files", "--results",
+              tmp_path / "cli")
+    with warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always")
+        hdfe.study(T5 / "spec.txt", vary={"final_ratio": [4.5, 8.0]}, schedules="files",
+                   results=tmp_path / "py", jobs=2)
+    assert not [w for w in warned if "results files" in str(w.message)]
+    cli = sorted(p.name for p in (tmp_path / "cli").iterdir())
+    assert cli == sorted(p.name for p in (tmp_path / "py").iterdir()) and cli
+    # The same files, but for the specification file's name as given: the
+    # CLI's relative, Python's a whole path.
+    spec = str(T5 / "spec.txt").encode()
+    for name in cli:
+        python = (tmp_path / "py" / name).read_bytes().replace(spec, b"spec.txt")
+        assert python == (tmp_path / "cli" / name).read_bytes(), name
+
+
+def test_outputs_are_checked_before_the_study_runs(example_copy, tmp_path):
+    folder = example_copy()
+    before = {p.name: p.read_bytes() for p in folder.iterdir()}
+    # A variant named as an input file; a report over the engine file.
+    rows = pandas.DataFrame({"name": ["spec.txt"], "kf1": [1.1]})
+    with pytest.raises(hdfe.InputError, match="spec.txt"):
+        hdfe.study(folder / "spec.txt", variants=rows, results=folder)
+    with pytest.raises(hdfe.InputError, match="engine.txt"):
+        hdfe.study(folder / "spec.txt", vary={"kf1": [1.1]}, report=folder / "engine.txt",
+                   results=tmp_path / "r")
+    assert {p.name: p.read_bytes() for p in folder.iterdir()} == before
+    assert not (tmp_path / "r").exists() or not any((tmp_path / "r").iterdir())
