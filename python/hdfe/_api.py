@@ -344,7 +344,8 @@ class Evaluation:
         """The second-by-second trace of "URBAN" or "HIGHWAY": a DataFrame
         with the columns of ``hdfe-report --csv`` after ``cycle`` (a dict of
         numpy arrays when pandas is not installed). URBAN is the trace after
-        idle stop. Empty for a run that stopped. ``fuel_rate_lph`` is a rate
+        idle stop. For a run that stopped, the seconds up to the stop (none
+        for a cycle after the one it stopped in). ``fuel_rate_lph`` is a rate
         (litres per hour) of each second: the litres of a cycle are its sum
         divided by 3600.
 

@@ -39,6 +39,15 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
   const std::string dash = rightAligned("–", 10, 1);
   std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(run.settings.VehicleName) + " (" +
                   shiftJisToUtf8(run.settings.Category) + ")\n";
+  if (!a.complete()) {
+    // No figures: the stop, where it came, and the seconds before it.
+    t += "  the run stops: " + messageToUtf8(describeStop(*a.vehicle.stop)) + "\n";
+    t += "  likely cause: " + messageToUtf8(a.vehicle.cause) + "\n";
+    for (const CycleView& view : {a.urban(), a.highway()}) {
+      if (view.cycle.Seconds > 0) t += deficitLine(view) + " (before the stop)\n";
+    }
+    return t;
+  }
   t += "  km/l       │        FC │ transient │   with Kf │ km/h  │ l/100 km │ CO2 g/km\n";
   t += "  ───────────┼───────────┼───────────┼───────────┼───────┼──────────┼─────────\n";
   // Each span's figures from the figure table; a dash where the span has none.

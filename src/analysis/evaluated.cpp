@@ -11,11 +11,16 @@
 #include "input/file_names.h"
 #include "input/freeformat.h"
 #include "run/driver.h"
+#include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
 
 namespace {
+
+std::vector<std::int32_t> fromSecondOne(const std::vector<std::int32_t>& shift) {
+  return {shift.begin() + 1, shift.end()};
+}
 
 void addMessage(std::vector<RunMessage>& messages, RunMessage message) {
   if (!messages.empty()) {
@@ -78,9 +83,25 @@ std::vector<InputFile> inputDigests(const RunSettings& s, const InputFiles& file
           digestOf("highway gear schedule", s.HighwayScheduleFile, files)};
 }
 
+// Whether schedules made by the hdfe-schedule rule would carry the vehicle
+// through both cycles: where they do, the schedules it has do not fit.
+MadeSchedules madeSchedulesFor(const LoadedVehicle& v) {
+  EvaluateOptions options;
+  options.traces = false;
+  options.counts = false;
+  try {
+    options.urbanSchedule.gears = fromSecondOne(makeGearSchedule(urbanCycle(), v));
+    options.highwaySchedule.gears = fromSecondOne(makeGearSchedule(highwayCycle(), v));
+  } catch (const FatalStop&) {
+    return MadeSchedules::StopToo;  // the rule itself finds no gear that runs
+  }
+  return evaluate(v, options).complete() ? MadeSchedules::RunThrough : MadeSchedules::StopToo;
+}
+
 }  // namespace
 
-EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files) {
+EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files,
+                                     bool keepStopped) {
   EvaluatedVehicle result;
   VehicleRun& run = result.run;
   run.settings.InputName = specName;
@@ -90,8 +111,17 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
   Evaluation e = evaluate(run, options);
   if (e.stop) {
     if (e.stop->failure) throw *e.stop->failure;
-    throw FatalStop(Channel::Err, {"hdfe-report: the run stops: " + describeStop(*e.stop)});
+    if (!keepStopped) {
+      throw FatalStop(Channel::Err, {"hdfe-report: the run stops: " + describeStop(*e.stop)});
+    }
+    result.stop = e.stop;
+    result.cause = likelyCause(*e.stop, run, madeSchedulesFor(run),
+                               scheduleCommand(specName, run.settings, files));
   }
+  result.urbanDriven = e.urban.cycle;
+  result.urbanDriven.Seconds = e.urban.seconds;
+  result.highwayDriven = e.highway.cycle;
+  result.highwayDriven.Seconds = e.highway.seconds;
   result.derived = e.derived;
   result.urbanStartSpeed = e.urban.startSpeed;
   result.highwayStartSpeed = e.highway.startSpeed;
@@ -100,6 +130,10 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
   result.figures = figureSetOf(e);
   collectMessages(e.urban, result.messages);
   collectMessages(e.highway, result.messages);
+  if (result.stop) {
+    result.messages.push_back({std::string(cycleName(result.stop->cycle)), result.stop->second,
+                               "the run stops: " + describeStop(*result.stop)});
+  }
   for (const std::string& warning :
        nonFiniteSpanWarnings(e.urbanFigures, e.midTownFigures, e.highwayFigures)) {
     result.messages.push_back({"", 0, readableText(warning)});

@@ -5,6 +5,7 @@
 // input file read.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct InputFile {
 
 struct EvaluatedVehicle {
   VehicleRun run;
+  // A run that stopped (evaluated with `keepStopped`): the stop, its likely
+  // cause in plain words (likelyCause) and no figures; the traces hold the
+  // seconds up to the stop.
+  std::optional<RunStop> stop;
+  std::string cause;
+  // The cycles as far as the traces go: seconds 1..Seconds of each
+  // (CycleEvaluation::seconds), the whole cycle for a complete run.
+  DriveCycle urbanDriven;
+  DriveCycle highwayDriven;
   DerivedFigures derived;
   std::vector<RunMessage> messages;
   std::vector<InputFile> inputs;
@@ -44,9 +54,12 @@ struct EvaluatedVehicle {
 };
 
 // Evaluates the vehicle of the specification file `specName` with the one
-// evaluation, its files read in the folder of `files`; a stop throws
-// FatalStop (the reader's own, or one line that describes the stop).
-EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files = {});
+// evaluation, its files read in the folder of `files`. A stop throws
+// FatalStop (the reader's own, or one line that describes the stop), but a
+// stop of the solver or the trace check with `keepStopped`: the result then
+// holds the stop and the traces up to it.
+EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files = {},
+                                     bool keepStopped = false);
 
 // The identity of the built-in URBAN speed table: the SHA-256 of its samples
 // written one a line with shortest round-trip text.

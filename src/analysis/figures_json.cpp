@@ -92,7 +92,8 @@ ordered_json summaryOf(const VehicleRun& run) {
 // lists them, then the worst shortfall behind the target.
 ordered_json auditOf(const CycleView& c, Span span, const FigureSet& figures) {
   const EnergyAudit& a = c.audit;
-  ordered_json audit = {{"Air_kWh", a.Air},
+  ordered_json audit = {{"Seconds", c.cycle.Seconds},
+                        {"Air_kWh", a.Air},
                         {"Rolling_kWh", a.Rolling},
                         {"Gradient_kWh", a.Gradient},
                         {"Acceleration_kWh", a.Acceleration},
@@ -157,6 +158,28 @@ ordered_json attributionOf(const FuelAttribution& f) {
 
 ordered_json documentOf(const VehicleAnalysis& a);
 
+// The stop of a run that stops, null for a complete one: where, what the
+// second asked of the engine and what it gave, the limit hit, and the
+// likely cause.
+ordered_json stopOf(const EvaluatedVehicle& e) {
+  if (!e.stop) return nullptr;
+  const RunStop& s = *e.stop;
+  ordered_json stop = {
+      {"cycle", cycleName(s.cycle)},  {"second", s.second},   {"preparatory", s.preparatory},
+      {"kind", stopKindText(s.kind)}, {"gear", s.gear},       {"Vtarget_kmh", s.Vtarget},
+      {"Vprev_kmh", s.Vprev},         {"Vreal_kmh", s.Vreal}, {"Ne_rpm", s.Ne}};
+  if (s.demandKnown) {
+    stop["NeDemand_rpm"] = s.NeDemand;
+    stop["Tneeded_Nm"] = s.Tneeded;
+    stop["Tfull_Nm"] = s.Tfull;
+  }
+  if (s.limit > 0.0) stop["limit_rpm"] = s.limit;
+  if (s.kind == StopKind::TorqueAboveFullLoad) stop["T_norm_percent"] = s.T_norm;
+  stop["message"] = messageToUtf8(describeStop(s));
+  stop["cause"] = messageToUtf8(e.cause);
+  return stop;
+}
+
 }  // namespace
 
 namespace {
@@ -191,8 +214,9 @@ ordered_json documentOf(const VehicleAnalysis& a) {
   const ordered_json doc = {
       {"tool", "hdfe-report"},
       {"version", kVersionText},
+      {"stop", stopOf(a.vehicle)},
       {"vehicle", summaryOf(run)},
-      {"figures", figuresOf(a)},
+      {"figures", a.complete() ? figuresOf(a) : ordered_json(nullptr)},
       {"torqueConverterFactors", torqueConverterOf(run.gearbox)},
       {"energyAudit",
        {{"URBAN", auditOf(a.urban(), Span::Urban, a.vehicle.figures)},

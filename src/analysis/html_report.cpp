@@ -1,6 +1,7 @@
 #include "analysis/html_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -18,13 +19,13 @@ namespace hdfe {
 
 namespace {
 
-// A is blue and B orange on every plot, table and legend of a comparison; the
-// gear has hues of its own (green, purple) so that it is never read as an
+// A is blue and B orange on every plot, table and legend of a comparison; on
+// a vehicle's own page the gear is green, so that it is never read as an
 // engine speed.
 constexpr const char* kTargetColor = "#555555";
 constexpr const char* kVehicleColors[] = {"#1f5fa8", "#d9730d"};
 constexpr const char* kSecondColors[] = {"#7fa9d9", "#f0b27a"};
-constexpr const char* kGearColors[] = {"#2a9d4b", "#8e44ad"};
+constexpr const char* kGearColor = "#2a9d4b";
 constexpr const char* kVehicleTints[] = {"#e3edf8", "#fcebdc"};
 // Seconds behind the target: red on a vehicle's own page; on a comparison a
 // dark shade of each vehicle's colour, so that the two stay apart and red
@@ -222,11 +223,38 @@ struct Page {
 
 // --- 1. figures and vehicle summary ---------------------------------------
 
+// The seconds behind the target of a span that has them, as the figure
+// table counts them; marked when the vehicle fell behind at all, since a
+// figure bought by not following the cycle is no like-for-like figure.
+std::string behindCell(Span span, const FigureSet& figures) {
+  const FigureColumn* column = findFigure(span, Quantity::BehindTarget);
+  if (column == nullptr) return cell("");
+  const auto seconds = static_cast<std::int64_t>(figureValue(*column, figures));
+  if (seconds == 0) return cell("0");
+  return "<td class=\"behind\" title=\"" + std::string(column->meaning) +
+         ": the figure was not earned on the whole cycle\"><span class=\"finding\">" +
+         std::to_string(seconds) + " ⚠</span></td>";
+}
+
+// A column's header from the figure table: what it is and its unit.
+std::string headerOf(Quantity quantity, const std::string& text) {
+  const FigureColumn* column = findFigure(Span::Urban, quantity);
+  return head(text + (column != nullptr ? ", " + std::string(column->unit) : std::string()));
+}
+
 std::string figuresTable(const ReportVehicle& v) {
   const VehicleRun& run = v.analysis.vehicle.run;
-  std::string t = "<table class=\"figures\"><tr>" + head("span", true) + head("FC km/l") +
-                  head("after transient correction (÷ 1.03)") + head("with Kf") + head("Kf") +
-                  head("average speed km/h") + head("l/100 km") + head("CO2 g/km") + "</tr>";
+  if (!v.analysis.complete()) {
+    return "<p class=\"finding\">No figures: the run stops (see above), and hdfe writes no "
+           "results file for it.</p>";
+  }
+  std::string t = "<table class=\"figures\"><tr>" + head("span", true) +
+                  headerOf(Quantity::FuelEconomy, "FC") +
+                  headerOf(Quantity::Transient, "after transient correction (÷ 1.03)") +
+                  headerOf(Quantity::WithKf, "with Kf") + head("Kf") +
+                  headerOf(Quantity::AverageSpeed, "average speed") +
+                  headerOf(Quantity::LitresPer100km, "fuel") + headerOf(Quantity::Co2PerKm, "CO2") +
+                  headerOf(Quantity::BehindTarget, "behind the target") + "</tr>";
   // The figures of each span from the figure table, the factor beside them.
   const FigureSet& figures = v.analysis.vehicle.figures;
   const auto value = [&](Span span, Quantity quantity, const std::string& none) {
@@ -243,14 +271,16 @@ std::string figuresTable(const ReportVehicle& v) {
          cell(average ? "<b>" + withKf + "</b>" : withKf) + cell(factor) +
          cell(value(span, Quantity::AverageSpeed, "")) +
          cell(value(span, Quantity::LitresPer100km, "")) +
-         cell(value(span, Quantity::Co2PerKm, "")) + "</tr>";
+         cell(value(span, Quantity::Co2PerKm, "")) + behindCell(span, figures) + "</tr>";
   };
   row(Span::Urban, printed(run.settings.Kf1, 8, 6));
   row(Span::MidTown, printed(run.settings.Kf1, 8, 6));
   row(Span::Highway, printed(run.settings.Kf2, 8, 6));
   row(Span::Average, "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2));
   t += "</table>";
-  t += "<p class=\"note\">Figures as the results file prints them. ";
+  t += "<p class=\"note\">Figures as the results file prints them; beside URBAN and HIGHWAY "
+       "the seconds the vehicle fell behind the target speed (marked ⚠ when there are any: the "
+       "figure then comes from a slower drive than the cycle's). ";
   t += isTorqueConverter(run.gearbox)
            ? "Torque converter automatic: the factors " + fixed(kTorqueConverterUrbanFactor, 2) +
                  " (URBAN, MID-TOWN) and " + fixed(kTorqueConverterHighwayFactor, 2) +
@@ -307,6 +337,59 @@ std::string summaryTables(const ReportVehicle& v) {
   return t;
 }
 
+// --- the stop of a run that stops ------------------------------------------
+
+// What stopped the run, without where: the description after its place.
+std::string reasonOf(const RunStop& s) {
+  const std::string text = describeStop(s);
+  const std::size_t colon = text.find(": ");
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+// The stop first: where, in which gear, what the target asked of the engine
+// against what it gave, or the limit hit; then its likely cause in plain
+// words.
+std::string stopSection(const ReportVehicle& v) {
+  const EvaluatedVehicle& e = v.analysis.vehicle;
+  const RunStop& s = *e.stop;
+  const std::string second =
+      std::to_string(s.second) + (s.preparatory ? " (preparatory step)" : "");
+  std::string html = "<div class=\"alert stop\"><b>The run stops at " +
+                     std::string(cycleName(s.cycle)) + " second " + second +
+                     "</b>: " + escapeXml(messageToUtf8(reasonOf(s))) +
+                     ". hdfe writes no results file for this vehicle; this page shows the run up "
+                     "to the stop.</div>";
+  const auto kmh = [](double x) { return fixed(x, 2); };
+  html += "<table class=\"stop\"><tr>" + head("cycle", true) + head("second") + head("gear") +
+          head("target km/h") + head("speed before km/h") + head("reached km/h") +
+          head("engine speed rpm") + head("torque needed N·m") + head("full-load torque N·m") +
+          head("limit hit", true) + "</tr><tr>" + cell(std::string(cycleName(s.cycle)), true) +
+          cell(second) + cell(std::to_string(s.gear)) + cell(kmh(s.Vtarget)) + cell(kmh(s.Vprev)) +
+          cell(kmh(s.Vreal)) + cell(fixed(s.Ne, 0));
+  if (s.demandKnown) {
+    html += cell(fixed(s.Tneeded, 0) + " at " + fixed(s.NeDemand, 0) + " rpm") +
+            cell(fixed(s.Tfull, 0));
+  } else {
+    html += cell("–") + cell("–");
+  }
+  std::string limit = "–";
+  if (s.kind == StopKind::SpeedUnderLimit) {
+    limit = "the gear's minimum speed " + fixed(s.limit, 0) + " rpm";
+  } else if (s.kind == StopKind::EngineOverrun) {
+    limit = "the overrun limit Nex " + fixed(s.limit, 0) + " rpm";
+  } else if (s.kind == StopKind::TorqueAboveFullLoad) {
+    limit = "the full-load torque (" + fixed(s.T_norm, 2) + " % of it)";
+  } else if (s.kind == StopKind::MissingGear || s.kind == StopKind::UnknownGear) {
+    limit = "the gear table";
+  }
+  html += cell(limit, true) + "</tr></table>";
+  std::string cause = messageToUtf8(e.cause);
+  if (!cause.empty())
+    cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
+  html += "<p class=\"cause\"><b>Likely cause:</b> " + escapeXml(cause) + ".</p>";
+  return html;
+}
+
 // --- 2, 3, 5. per-cycle plots ------------------------------------------------
 
 CycleView viewOf(const ReportVehicle& v, bool urban) {
@@ -319,9 +402,18 @@ std::string deficitNote(const CycleCounts& d) {
          fixed(d.worstDeficit, 2) + " km/h at second " + std::to_string(d.worstDeficitSecond);
 }
 
-// A plot over the seconds of a cycle: its id is the cycle's name and `topic`.
-Plot cyclePlot(const DriveCycle& cycle, std::string_view topic, std::string yLabel,
-               std::string y2Label = "") {
+// The stop of a vehicle's run when it lies in this cycle at a second of its
+// own; null otherwise.
+const RunStop* stopIn(const ReportVehicle& v, const DriveCycle& cycle) {
+  const std::optional<RunStop>& stop = v.analysis.vehicle.stop;
+  if (!stop || cycleName(stop->cycle) != cycle.Name || stop->second < 1) return nullptr;
+  return &*stop;
+}
+
+// A plot over the seconds of a cycle: its id is the cycle's name and
+// `topic`. It ends with the cycle, or at the stop of a run that stops in it.
+Plot cyclePlot(const Page& page, const DriveCycle& cycle, std::string_view topic,
+               std::string yLabel, std::string y2Label = "") {
   Plot p;
   p.Id = std::string(cycle.Name) + "-" + std::string(topic);
   p.XLabel = "time [s]";
@@ -329,14 +421,39 @@ Plot cyclePlot(const DriveCycle& cycle, std::string_view topic, std::string yLab
   p.Y2Label = std::move(y2Label);
   p.XMin = 0;
   p.XMax = cycle.Seconds;
+  for (const ReportVehicle* v : page.vehicles) {
+    // Room beyond the stop for its mark.
+    if (const RunStop* stop = stopIn(*v, cycle))
+      p.XMax = std::max<double>(p.XMax, stop->second + 2);
+  }
+  p.XMax = std::max(p.XMax, 1.0);
   return p;
+}
+
+// Whether the run reached the cycle: a run that stops in URBAN never drives
+// HIGHWAY, and one that stops at URBAN's first second drives no second.
+bool reached(const Page& page, bool urban) {
+  for (const ReportVehicle* v : page.vehicles) {
+    if (viewOf(*v, urban).cycle.Seconds < 1 && !stopIn(*v, viewOf(*v, urban).cycle)) return false;
+  }
+  return true;
+}
+
+// What stands in a section for a cycle the run never drove.
+std::string notReached(const Page& page, bool urban) {
+  const std::string name(cycleName(urban ? CycleId::Urban : CycleId::Highway));
+  const std::optional<RunStop>& stop = page.vehicles[0]->analysis.vehicle.stop;
+  const std::string where =
+      stop ? std::string(cycleName(stop->cycle)) + " second " + std::to_string(stop->second) : "";
+  return "<h3>" + name + "</h3><p class=\"note not-reached\" data-cycle=\"" + name +
+         "\">Not driven: the run stops at " + where + ", before " + name + ".</p>";
 }
 
 std::string speedPlot(const Page& page, bool urban) {
   const CycleView first = viewOf(*page.vehicles[0], urban);
   const DriveCycle& cycle = first.cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p = cyclePlot(cycle, "speed", "vehicle speed [km/h]");
+  Plot p = cyclePlot(page, cycle, "speed", "vehicle speed [km/h]");
   p.YMin = 0;
   const std::vector<double> t = seconds(cycle);
   const std::vector<double> target = values(cycle.Vtarget, n);
@@ -372,6 +489,25 @@ std::string speedPlot(const Page& page, bool urban) {
       }
     }
     p.Series.push_back(behind);
+    if (const RunStop* stop = stopIn(*page.vehicles[k], cycle)) {
+      // The second the run stops in: its target, and the speed the solver
+      // got to before it stopped.
+      p.Series.push_back({"stop: target and reached" + vehicleTag(k, page.vehicles.size()),
+                          kDeficitColor,
+                          {static_cast<double>(stop->second), static_cast<double>(stop->second)},
+                          {stop->Vtarget, stop->Vreal},
+                          false,
+                          true,
+                          7.0,
+                          "",
+                          1.0});
+      p.YMax = std::max(p.YMax, tidyMax(std::max(stop->Vtarget, stop->Vreal) * 1.05));
+      notes += "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: the run stops at second " +
+               std::to_string(stop->second) + " (target " + fixed(stop->Vtarget, 2) +
+               " km/h, reached " + fixed(stop->Vreal, 2) + " km/h); " + deficitNote(view.counts) +
+               " before it. ";
+      continue;
+    }
     notes +=
         "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: " + deficitNote(view.counts) + ". ";
   }
@@ -408,7 +544,7 @@ std::string speedPlot(const Page& page, bool urban) {
 std::string gearPlot(const Page& page, bool urban) {
   const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p = cyclePlot(cycle, "gear", "gear");
+  Plot p = cyclePlot(page, cycle, "gear", "gear");
   const std::vector<double> t = seconds(cycle);
   std::int32_t gMax = 1;
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
@@ -416,8 +552,11 @@ std::string gearPlot(const Page& page, bool urban) {
     std::vector<double> gears;
     for (std::int32_t i = 1; i <= n; ++i) gears.push_back(view.trace.Shift[i]);
     gMax = std::max(gMax, page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount);
-    p.Series.push_back({"gear" + vehicleTag(k, page.vehicles.size()), kGearColors[k], t, gears,
-                        false, false, 1.4, k == 0 ? "" : "4 2", 1.0, 0});
+    // Green on a vehicle's own page, so that it is never read as the engine
+    // speed above it; on a comparison A blue and B orange, as everywhere.
+    const char* color = page.vehicles.size() > 1 ? kVehicleColors[k] : kGearColor;
+    p.Series.push_back({"gear" + vehicleTag(k, page.vehicles.size()), color, t, gears, false, false,
+                        1.4, k == 0 ? "" : "4 2", 1.0, 0});
   }
   p.YMin = -0.5;
   p.YMax = gMax + 0.5;
@@ -429,7 +568,7 @@ std::string gearPlot(const Page& page, bool urban) {
 std::string engineSpeedPlot(const Page& page, bool urban) {
   const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p = cyclePlot(cycle, "engine", "engine speed [rpm]");
+  Plot p = cyclePlot(page, cycle, "engine", "engine speed [rpm]");
   const std::vector<double> t = seconds(cycle);
   double nMax = 1000.0;
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
@@ -454,6 +593,7 @@ std::string gearShare(const Page& page, bool urban) {
     chart.Series = "time share";
     chart.XLabel = std::string(view.cycle.Name) + ": time share of each gear [% of " +
                    std::to_string(view.cycle.Seconds) + " s]" + vehicleTag(k, page.vehicles.size());
+    if (view.cycle.Seconds < 1) continue;  // stopped at its first second
     std::vector<double> share(static_cast<std::size_t>(gears) + 1, 0.0);
     for (std::int32_t i = 1; i <= view.cycle.Seconds; ++i) {
       const std::int32_t g = view.trace.Shift[i];
@@ -473,7 +613,7 @@ std::string gearShare(const Page& page, bool urban) {
 std::string fuelPlot(const Page& page, bool urban) {
   const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
   const std::int32_t n = cycle.Seconds;
-  Plot p = cyclePlot(cycle, "fuel", "fuel rate [l/h]", "cumulative fuel [l]");
+  Plot p = cyclePlot(page, cycle, "fuel", "fuel rate [l/h]", "cumulative fuel [l]");
   const std::vector<double> t = seconds(cycle);
   double rateMax = 1.0;
   double cumMax = 0.1;
@@ -509,6 +649,7 @@ std::string auditTable(const Page& page) {
   std::vector<std::size_t> owners;
   const bool comparison = page.vehicles.size() > 1;
   for (bool urban : {true, false}) {
+    if (!reached(page, urban)) continue;
     for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
       views.push_back(viewOf(*page.vehicles[k], urban));
       owners.push_back(k);
@@ -568,6 +709,7 @@ std::string auditTable(const Page& page) {
 std::string auditBars(const Page& page) {
   std::string html = "<div class=\"cols\">";
   for (bool urban : {true, false}) {
+    if (!reached(page, urban)) continue;
     for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
       const CycleView v = viewOf(*page.vehicles[k], urban);
       const EnergyAudit& a = v.audit;
@@ -607,28 +749,54 @@ std::string auditNote() {
 
 // --- 7. messages ------------------------------------------------------------
 
-// Messages of consecutive seconds with the same text, shown as one row.
-struct MessageRun {
+// A message and every second it came at, in one row however often it
+// repeats: the seconds as runs (12–15, 40, 44–47), the console lines it
+// printed counted.
+struct MessageGroup {
   const RunMessage* first;
-  std::int32_t LastSecond;
-  std::int32_t Lines;
+  std::vector<std::pair<std::int32_t, std::int32_t>> runs;  // seconds from..to
+  std::int32_t seconds = 0;
+  std::int32_t lines = 0;
 };
 
-std::vector<MessageRun> messageRuns(const std::vector<RunMessage>& messages) {
-  std::vector<MessageRun> runs;
+std::vector<MessageGroup> messageGroups(const std::vector<RunMessage>& messages) {
+  std::vector<MessageGroup> groups;
   for (const RunMessage& m : messages) {
-    if (!runs.empty()) {
-      MessageRun& last = runs.back();
-      if (last.first->Cycle == m.Cycle && last.first->Text == m.Text && m.Second > 0 &&
-          last.LastSecond > 0 && m.Second == last.LastSecond + 1) {
-        last.LastSecond = m.Second;
-        last.Lines += m.Repeats;
-        continue;
-      }
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const MessageGroup& g) {
+      return g.first->Cycle == m.Cycle && g.first->Text == m.Text;
+    });
+    if (group == groups.end()) {
+      groups.push_back({&m, {}, 0, 0});
+      group = groups.end() - 1;
     }
-    runs.push_back({&m, m.Second, m.Repeats});
+    group->lines += m.Repeats;
+    if (m.Second <= 0) continue;
+    auto& runs = group->runs;
+    if (!runs.empty() && m.Second <= runs.back().second) continue;  // the same second again
+    ++group->seconds;
+    if (!runs.empty() && m.Second == runs.back().second + 1) {
+      runs.back().second = m.Second;
+    } else {
+      runs.emplace_back(m.Second, m.Second);
+    }
   }
-  return runs;
+  return groups;
+}
+
+// "70 s: 12–15, 40, 44–47, … (and 9 more runs)"
+std::string secondsText(const MessageGroup& g) {
+  if (g.runs.empty()) return "";
+  constexpr std::size_t kRunsShown = 12;
+  std::string text = g.seconds == 1 ? "" : std::to_string(g.seconds) + " s: ";
+  for (std::size_t k = 0; k < g.runs.size() && k < kRunsShown; ++k) {
+    const auto [from, to] = g.runs[k];
+    text += (k == 0 ? "" : ", ") + std::to_string(from) +
+            (to > from ? "–" + std::to_string(to) : std::string());
+  }
+  if (g.runs.size() > kRunsShown) {
+    text += ", … (and " + std::to_string(g.runs.size() - kRunsShown) + " more runs)";
+  }
+  return text;
 }
 
 std::string messagesSection(const ReportVehicle& v) {
@@ -637,23 +805,15 @@ std::string messagesSection(const ReportVehicle& v) {
   if (messages.empty()) {
     html += "<p class=\"ok\">The run produced no warning.</p>";
   } else {
-    html += "<table class=\"messages\"><tr>" + head("cycle", true) + head("seconds") +
+    html += "<table class=\"messages\"><tr>" + head("cycle", true) + head("seconds", true) +
             head("message", true) + head("console lines") + "</tr>";
-    for (const MessageRun& r : messageRuns(messages)) {
-      const RunMessage& m = *r.first;
-      std::string when;
-      if (m.Second > 0) {
-        when = std::to_string(m.Second);
-        if (r.LastSecond > m.Second) {
-          when += "–" + std::to_string(r.LastSecond) + " (" +
-                  std::to_string(r.LastSecond - m.Second + 1) + " s)";
-        }
-      }
-      html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(when) +
+    for (const MessageGroup& g : messageGroups(messages)) {
+      const RunMessage& m = *g.first;
+      html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(secondsText(g), true) +
               cell("<code>" + escapeXml(messageToUtf8(m.Text)) + "</code>", true) +
-              cell(std::to_string(r.Lines)) + "</tr>";
+              cell(std::to_string(g.lines)) + "</tr>";
     }
-    html += "</table>";
+    html += "</table><p class=\"note\">Each message once, with every second it came at.</p>";
   }
   // The seam for input checks: their findings join the run's own messages.
   html += "<h3>Input checks</h3>";
@@ -702,16 +862,21 @@ std::string reportPageEnd() {
 namespace {
 
 void cycleSections(Page& page) {
+  const bool urban = reached(page, true);
+  const bool highway = reached(page, false);
+  const auto each = [&](auto draw) {
+    page.add(urban ? draw(page, true) : notReached(page, true));
+    page.add(highway ? draw(page, false) : notReached(page, false));
+  };
   page.add("<h2>2. Speed over time</h2>");
   page.add(
       "<p class=\"note noprint\">On the time plots: point at a second to read its values, drag "
       "across a time range to zoom into it, double-click to see the whole cycle again.</p>");
-  page.add(speedPlot(page, true));
-  page.add(speedPlot(page, false));
+  each(speedPlot);
   page.add("<h2>3. Engine speed and gear</h2>");
-  page.add(engineSpeedPlot(page, true));
-  page.add(engineSpeedPlot(page, false));
-  page.add("<div class=\"cols\">" + gearShare(page, true) + gearShare(page, false) + "</div>");
+  each(engineSpeedPlot);
+  page.add("<div class=\"cols\">" + (urban ? gearShare(page, true) : std::string()) +
+           (highway ? gearShare(page, false) : std::string()) + "</div>");
   page.add("<h2>4. Engine operating points on the fuel map</h2>");
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const std::string label = page.vehicles.size() > 1
@@ -721,9 +886,11 @@ void cycleSections(Page& page) {
                          page.options.FuelDensity));
   }
   page.add("<h2>5. Fuel rate and cumulative fuel</h2>");
-  page.add(fuelPlot(page, true));
-  page.add(fuelPlot(page, false));
+  each(fuelPlot);
   page.add("<h2>6. Energy audit</h2>");
+  if (!page.vehicles[0]->analysis.complete()) {
+    page.add("<p class=\"note\">Over the seconds driven before the stop.</p>");
+  }
   page.add(auditTable(page));
   page.add(auditBars(page));
   page.add(auditNote());
@@ -900,6 +1067,10 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
            escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
            escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
            "</p>");
+  if (!vehicle.analysis.complete()) {
+    page.add("<h2>The run stops</h2>");
+    page.add(stopSection(vehicle));
+  }
   page.add("<h2>1. Figures</h2>");
   page.add(figuresTable(vehicle));
   page.add(summaryTables(vehicle));

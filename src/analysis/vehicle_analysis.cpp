@@ -9,11 +9,19 @@ CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double hi
                  run.grid)};
 }
 
-VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files) {
+CycleAudits auditCycles(const EvaluatedVehicle& e) {
+  const VehicleRun& run = e.run;
+  return {auditCycle(e.urbanDriven, run.urbanTrace, e.urbanStartSpeed, run.vehicle, run.gearbox,
+                     run.grid),
+          auditCycle(e.highwayDriven, run.highwayTrace, e.highwayStartSpeed, run.vehicle,
+                     run.gearbox, run.grid)};
+}
+
+VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files,
+                               bool keepStopped) {
   VehicleAnalysis a;
-  a.vehicle = evaluateForAnalysis(specName, files);
-  const CycleAudits audits =
-      auditCycles(a.vehicle.run, a.vehicle.urbanStartSpeed, a.vehicle.highwayStartSpeed);
+  a.vehicle = evaluateForAnalysis(specName, files, keepStopped);
+  const CycleAudits audits = auditCycles(a.vehicle);
   a.urbanAudit = audits.urban;
   a.highwayAudit = audits.highway;
   return a;

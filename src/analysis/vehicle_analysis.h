@@ -26,6 +26,8 @@ struct CycleAudits {
 // The audits of the final traces in `run`, each cycle from the speed its
 // preparatory step reached.
 CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double highwayStartSpeed);
+// The same over the seconds the traces hold (EvaluatedVehicle::urbanDriven).
+CycleAudits auditCycles(const EvaluatedVehicle& v);
 
 struct VehicleAnalysis {
   EvaluatedVehicle vehicle;
@@ -34,17 +36,21 @@ struct VehicleAnalysis {
 
   CycleAudits audits() const { return {urbanAudit, highwayAudit}; }
 
+  // Each cycle as far as its trace goes: the whole cycle, or up to the stop.
   CycleView urban() const {
-    return {vehicle.run.urban, vehicle.run.urbanTrace, urbanAudit, vehicle.urbanCounts};
+    return {vehicle.urbanDriven, vehicle.run.urbanTrace, urbanAudit, vehicle.urbanCounts};
   }
   CycleView highway() const {
-    return {vehicle.run.highway, vehicle.run.highwayTrace, highwayAudit, vehicle.highwayCounts};
+    return {vehicle.highwayDriven, vehicle.run.highwayTrace, highwayAudit, vehicle.highwayCounts};
   }
+  bool complete() const { return !vehicle.stop.has_value(); }
 };
 
 // Evaluates the vehicle of a specification file and analyses both cycles; a
-// stop throws FatalStop.
+// stop throws FatalStop, but with `keepStopped` a stop of the solver or the
+// trace check, which leaves the analysis of the traces up to it.
 // Its files are read in the folder of `files`.
-VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files = {});
+VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files = {},
+                               bool keepStopped = false);
 
 }  // namespace hdfe

@@ -12,6 +12,7 @@
 #include "check/scan.h"
 #include "eval/evaluate.h"
 #include "eval/figure_table.h"
+#include "input/file_names.h"
 #include "sim/drivetrain.h"
 
 namespace hdfe::check {
@@ -73,9 +74,11 @@ std::string stopReason(const LoadedVehicle& v, const RunStop& stop) {
   return describeStop(stop);
 }
 
-// A cycle's stop in the solver, reported at the schedule line of its second.
+// A cycle's stop in the solver, reported at the schedule line of its second
+// with its likely cause; `command` makes the vehicle's schedules anew from
+// the working directory.
 void reportStop(const CycleFiles& c, const LoadedVehicle& v, const RunStop& stop,
-                Findings& findings) {
+                const std::string& command, Findings& findings) {
   const std::string cycleName(hdfe::cycleName(stop.cycle));
   if (stop.failure || stop.second < 1) {
     findings.push_back({c.scheduleFile, 0, 0, Severity::Error, "run-stops",
@@ -85,9 +88,8 @@ void reportStop(const CycleFiles& c, const LoadedVehicle& v, const RunStop& stop
   const Location at = lineOfSecond(c, stop.second);
   findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
                       cycleName + " second " + std::to_string(stop.second) + ": " +
-                          stopReason(v, stop) +
-                          "; the run stops here. If the schedule was made for another vehicle "
-                          "or final ratio, regenerate it with hdfe-schedule"});
+                          stopReason(v, stop) + "; the run stops here; likely cause: " +
+                          printable(likelyCause(stop, v, MadeSchedules::NotTried, command))});
 }
 
 std::string secondsText(std::int32_t count) {
@@ -208,7 +210,8 @@ RunFindings checkRun(const CheckedInputs& in, Findings& findings) {
   for (const CycleId id : {CycleId::Urban, CycleId::Highway}) {
     const CycleFiles& files = id == CycleId::Urban ? urbanFiles : highwayFiles;
     if (const RunStop* stop = run.solverStop(id)) {
-      reportStop(files, v, *stop, findings);
+      reportStop(files, v, *stop,
+                 scheduleCommand(in.specFile, in.urbanFile, in.highwayFile, in.held), findings);
       continue;
     }
     const CycleEvaluation& c = run.cycle(id);

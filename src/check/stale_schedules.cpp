@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "check/scan.h"
+#include "input/file_names.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
@@ -17,18 +18,6 @@ std::int32_t behind(const ScheduleOutcome& o) {
 }
 
 bool stops(const ScheduleOutcome& o) { return o.urban.stops || o.highway.stops; }
-
-// A file name as a shell command line takes it.
-std::string shellWord(const std::string& name) {
-  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-' || c == '/' || c == '+';
-  });
-  if (plain) return name;
-  std::string quoted = "'";
-  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string seconds(std::int32_t n) {
   return std::to_string(n) + (n == 1 ? " second" : " seconds");
@@ -76,9 +65,8 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
                std::to_string(behind(asWritten)) + ", so the engine is not what lacks torque";
   }
   message += " (" + cycleChange("URBAN", asWritten.urban, made.urban) + ", " +
-             cycleChange("HIGHWAY", asWritten.highway, made.highway) +
-             "); regenerate them: hdfe-schedule " + printable(shellWord(in.specFile)) + " " +
-             printable(shellWord(in.urbanFile)) + " " + printable(shellWord(in.highwayFile));
+             cycleChange("HIGHWAY", asWritten.highway, made.highway) + "); regenerate them: " +
+             printable(scheduleCommand(in.specFile, in.urbanFile, in.highwayFile, in.held));
   const Location at = in.spec.where[indexOf(SpecItemId::UrbanScheduleFile)];
   // The counts of the schedules as written, which the findings it replaces
   // carried: of each cycle that runs to its end.

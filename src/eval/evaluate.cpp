@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "base/bits.h"
 #include "fuel/fuel.h"
 #include "input/readers.h"
+#include "sim/drivetrain.h"
 #include "sim/torqat.h"
 
 namespace hdfe {
@@ -66,12 +68,12 @@ bool readGears(CycleEvaluation& c, const CycleSchedule& schedule, const std::str
 }
 
 // The seconds behind the target and with the lack-of-torque caution of a
-// finished cycle.
+// finished cycle, or of the seconds a stopped one ran (c.seconds).
 void countBehind(CycleEvaluation& c) {
   const DriveCycle& cycle = c.cycle;
   const ModeTrace& trace = c.trace;
   CycleCounts& counts = c.counts;
-  for (std::int32_t t = 1; t <= cycle.Seconds; ++t) {
+  for (std::int32_t t = 1; t <= c.seconds; ++t) {
     const auto s = static_cast<std::size_t>(t);
     const double Vt = cycle.Vtarget[s];
     const double V = trace.Vreal[s];
@@ -331,9 +333,42 @@ bool runLean(CycleEvaluation& c, const LoadedVehicle& v,
   c.counts.outsideMap = m.outsideMap;
   applyIdleStop(c, v, &m, nullptr);
   c.simulated = true;
+  c.seconds = c.cycle.Seconds;
   c.check = m.check;
   takeBehind(c.counts, m.behind);
   return true;
+}
+
+// The fuel rates and idle stop of the seconds a cycle ran before the
+// solver stopped it (c.seconds of them), as a complete cycle gets them: the
+// trace of a stopped run shows what happened up to the stop. Idle stop looks
+// ahead to the moving off, so the seconds not run count as the target
+// speeds: the engine was started to move off where the target moves.
+void fuelUpToStop(CycleEvaluation& c, const LoadedVehicle& v) {
+  if (c.seconds < 1) return;
+  DriveCycle driven = c.cycle;
+  driven.Seconds = c.seconds;
+  try {
+    CALCFC(c.trace, driven, v.motoring, v.grid, v.engine);
+  } catch (const FatalStop&) {
+    // The run stopped for another reason first; a fuel rate the map cannot
+    // give is shown as none, never as a made-up number.
+    for (std::int32_t t = 1; t <= c.seconds; ++t) {
+      c.trace.FC[static_cast<std::size_t>(t)] = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  if (c.id != CycleId::Urban) return;
+  std::vector<double> speeds = c.trace.Vreal;
+  for (std::int32_t t = c.seconds + 1; t <= c.cycle.Seconds; ++t) {
+    speeds[static_cast<std::size_t>(t)] = c.cycle.Vtarget[static_cast<std::size_t>(t)];
+  }
+  const RunSettings& s = v.settings;
+  for (const std::int32_t i : engineOffSeconds(speeds, c.cycle, s.IdleStopWait, s.StartIdleStopTime,
+                                               s.EngineStartTiming)) {
+    if (i > c.seconds) break;
+    c.trace.FC[static_cast<std::size_t>(i)] = 0.0;
+    c.trace.Ne[static_cast<std::size_t>(i)] = 0.0;
+  }
 }
 
 // One cycle from its gears to its fuel rates (URBAN: after idle stop).
@@ -364,6 +399,10 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
     const CycleStop& s = sim.stop;
     stop = RunStop{stopKindOf(s.kind), c.id,         s.second, s.gear,        s.Vtarget,   s.Vprev,
                    s.reached.Vreal,    s.reached.Ne, 0.0,      s.preparatory, std::nullopt};
+    addDemand(*stop, v, c.cycle);
+    c.seconds = s.preparatory ? 0 : s.second - 1;
+    if (options.traces) fuelUpToStop(c, v);
+    if (options.counts) countBehind(c);
     return false;
   }
   try {
@@ -394,6 +433,7 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
   }
   applyIdleStop(c, v, reused, kept.get());
   c.simulated = true;
+  c.seconds = c.cycle.Seconds;
   if (reused != nullptr && reused->checked && options.counts) {
     c.check = reused->check;
     takeBehind(c.counts, reused->behind);
@@ -416,8 +456,9 @@ const double* speedsOf(const CycleEvaluation& c) {
 }
 
 // The trace check after both cycles: the first second above the full-load
-// torque, URBAN before HIGHWAY, stops the run.
-void applyTorqueCheck(Evaluation& e) {
+// torque, URBAN before HIGHWAY, stops the run. The trace then ends with that
+// second; a HIGHWAY after a stop in URBAN is none of the run's.
+void applyTorqueCheck(Evaluation& e, const LoadedVehicle& v) {
   for (CycleEvaluation* c : {&e.urban, &e.highway}) {
     if (!c->simulated || c->check.torqueAboveFullLoad == 0) continue;
     const std::int32_t t = c->check.torqueAboveFullLoad;
@@ -432,7 +473,13 @@ void applyTorqueCheck(Evaluation& e) {
     stop.Vreal = c->trace.Vreal[s];
     stop.Ne = c->trace.Ne[s];
     stop.T_norm = c->trace.T_norm[s];
+    stop.demandKnown = true;
+    stop.NeDemand = stop.Ne;
+    stop.Tneeded = c->trace.Te[s];
+    stop.Tfull = TORQAT(v.fullLoad, stop.Ne);
     e.stop = std::move(stop);
+    c->seconds = t;
+    if (c->id == CycleId::Urban) e.highway.seconds = 0;
     return;
   }
 }
@@ -450,6 +497,35 @@ TraceCheck checkTrace(const DriveCycle& cycle, const ModeTrace& trace) {
     }
   }
   return check;
+}
+
+void addDemand(RunStop& stop, const LoadedVehicle& v, const DriveCycle& cycle) {
+  const std::int32_t g = stop.gear;
+  if (stop.kind == StopKind::SpeedUnderLimit && g >= 1 && g <= v.gearbox.GearCount) {
+    stop.limit = v.engine.GearMinSpeed[static_cast<std::size_t>(g)];
+  } else if (stop.kind == StopKind::EngineOverrun) {
+    stop.limit = v.engine.Nex;
+  }
+  const auto s = static_cast<std::size_t>(stop.second);
+  if (g < 1 || g > v.gearbox.GearCount || stop.second < 1 || s >= cycle.Grade.size() ||
+      !(stop.Vtarget > 0.0)) {
+    return;
+  }
+  // The target values of the second and the engine speed whose full-load
+  // torque the solver holds them against: the floor speed Nes below the
+  // gear's minimum speed and when moving off, the target's own otherwise.
+  const Drivetrain d = drivetrainOf(v.vehicle, v.gearbox, g, stop.Vprev, cycle.Grade[s]);
+  const double Nt = engineSpeed(d, stop.Vtarget);
+  double N = Nt;
+  if (Nt < v.engine.GearMinSpeed[static_cast<std::size_t>(g)]) {
+    N = v.engine.Nes;
+  } else if (stop.Vprev == 0.0) {
+    N = std::max(v.engine.Nes, Nt);
+  }
+  stop.demandKnown = true;
+  stop.NeDemand = N;
+  stop.Tneeded = engineTorque(d, roadLoad(d, stop.Vtarget));
+  stop.Tfull = TORQAT(v.fullLoad, N);
 }
 
 bool movesAlike(const CycleMotion& motion, const LoadedVehicle& v) {
@@ -489,7 +565,7 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
     e.derived = deriveFigures(e.urbanFigures, e.midTownFigures, e.highwayFigures, s.Kf1, s.Kf2,
                               v.vehicle.HighwayRatio);
   }
-  applyTorqueCheck(e);
+  applyTorqueCheck(e, v);
   return e;
 }
 

@@ -168,20 +168,45 @@ struct RunStop {
   // ScheduleRefused and FuelRateFailed: the reader's or the interpolation's
   // own stop, as hdfe prints it.
   std::optional<FatalStop> failure;
+  // What the second asked of the engine, for a stop in a gear of the gearbox
+  // (`demandKnown`): at the target speed in the scheduled gear, accelerating
+  // from Vprev, the engine speed the solver takes the full-load torque at
+  // (its floors applied), the torque the target needs and the full-load
+  // torque there. For the torque check: the second's own engine speed and
+  // torque.
+  bool demandKnown = false;
+  double NeDemand = 0.0;  // rpm
+  double Tneeded = 0.0;   // N m
+  double Tfull = 0.0;     // N m
+  // rpm, the limit the stop hit: the gear's minimum speed (SpeedUnderLimit),
+  // Nex (EngineOverrun); 0 for the other stops.
+  double limit = 0.0;
 };
+
+// Fills the demand and the limit of a stop of the solver from the vehicle
+// and the cycle it stopped in, as the solver works them out.
+void addDemand(RunStop& stop, const LoadedVehicle& v, const DriveCycle& cycle);
 
 struct CycleEvaluation {
   CycleId id = CycleId::Urban;
   DriveCycle cycle;  // the cycle as driven: targets and gradients
-  // False when the cycle was not asked for, or the run stopped before it.
+  // False when the cycle was not asked for, or the run stopped before it or
+  // in it (the solver's stops).
   bool simulated = false;
   // The final trace: URBAN after idle stop. Filled up to the second before a
-  // stop of the solver.
+  // stop of the solver, fuel rates and idle stop included.
   ModeTrace trace;
+  // The seconds 1..seconds of the trace that hold the run's values: the
+  // whole cycle when it ran to its end; up to the stop when the run stopped
+  // (the second before a stop of the solver, the second of a torque above
+  // the full load itself); 0 for a cycle after the one the run stopped in.
+  std::int32_t seconds = 0;
   double startSpeed = 0.0;  // km/h, the speed the preparatory step reached
   std::vector<SolverEvent> events;
-  TraceCheck check;    // once the whole cycle is simulated
-  CycleCounts counts;  // once the whole cycle is simulated
+  TraceCheck check;  // once the whole cycle is simulated
+  // Once the whole cycle is simulated; for a cycle the solver stopped, those
+  // of the seconds before the stop behind the target and with the caution.
+  CycleCounts counts;
   // With keepMotion, once the cycle is simulated (also when it stopped).
   std::shared_ptr<const CycleMotion> motion;
   // Without EvaluateOptions::traces, set where the cycle took `motion`: the
@@ -214,6 +239,20 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options = {})
 // The stop as one line of plain English (UTF-8), for tools other than hdfe:
 // "HIGHWAY second 812: engine overrun in gear 9 (2650 rpm at 80.00 km/h)".
 std::string describeStop(const RunStop& stop);
+// Whether gear schedules made for the vehicle by the hdfe-schedule rule run
+// both cycles through.
+enum class MadeSchedules : std::uint8_t { NotTried, RunThrough, StopToo };
+
+// The likely cause of a stop in plain words, and what to change: the
+// schedule that does not fit (regenerate it with `scheduleCommand`, the
+// command that makes the vehicle's schedules from the working directory),
+// the engine that lacks torque for this mass (category, full load), the
+// gear's minimum speed rule (final ratio, start gear). One line of UTF-8
+// but for the file names of `scheduleCommand`, which stay as written; the
+// tools put "likely cause: " before it.
+std::string likelyCause(const RunStop& stop, const LoadedVehicle& v, MadeSchedules made,
+                        const std::string& scheduleCommand);
+
 // What a kind of stop is, without its second and values: "engine overrun",
 // for grouping many stops.
 std::string_view stopKindText(StopKind kind);

@@ -1,7 +1,10 @@
 #include "input/file_names.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include "input/freeformat.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -99,12 +102,41 @@ std::vector<std::string> namesReadElsewhere(const std::vector<std::string>& name
   for (const std::string& name : names) {
     const std::string path = nameInFolder(folder, name);
     if (path == name) continue;
+    // Only a file of that name here makes the folder matter: a name the
+    // working directory does not hold cannot be mistaken for another file.
+    if (!fs::exists(fs::path(name), error)) continue;
     if (fs::equivalent(fs::path(path), fs::path(name), error)) continue;
     bool known = false;
     for (const std::string& n : elsewhere) known = known || n == name;
     if (!known) elsewhere.push_back(name);
   }
   return elsewhere;
+}
+
+std::string commandWord(const std::string& name, PathStyle style) {
+  const bool windows = style != PathStyle::Posix;
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-' || c == '/' || c == '+' || (windows && (c == '\\' || c == ':'));
+  });
+  if (plain) return name;
+  if (windows) return "\"" + name + "\"";
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string scheduleCommand(const std::string& specName, const std::string& urbanName,
+                            const std::string& highwayName, const InputFiles& files) {
+  const auto path = [&](const std::string& name) {
+    return commandWord(inputPath(trimTrailingBlanks(name), files));
+  };
+  return "hdfe-schedule " + commandWord(specName) + " " + path(urbanName) + " " + path(highwayName);
+}
+
+std::string scheduleCommand(const std::string& specName, const RunSettings& settings,
+                            const InputFiles& files) {
+  return scheduleCommand(specName, settings.UrbanScheduleFile, settings.HighwayScheduleFile, files);
 }
 
 std::string folderNote(const std::string& specName, const std::vector<std::string>& names,

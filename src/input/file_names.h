@@ -52,11 +52,26 @@ std::vector<std::string> namesInside(const RunSettings& settings);
 // the working directory.
 const std::string& folderOf(const InputFiles& files);
 
-// The names among `names` (as written inside the input files) that the
-// working directory would give another file than the folder of `files`, or
-// no file at all. Empty when that folder is the working directory.
+// The names among `names` (as written inside the input files) for which the
+// working directory holds a file that is not the one read in the folder of
+// `files`: a real ambiguity. Empty when that folder is the working directory.
 std::vector<std::string> namesReadElsewhere(const std::vector<std::string>& names,
                                             const InputFiles& files);
+
+// A file name as a command line takes it, for commands the tools suggest:
+// as it is when it holds only letters, digits and . _ - / + (and \ : on
+// Windows), else quoted: '...' for a POSIX shell (an apostrophe as '\''),
+// "..." for the Windows command prompt.
+std::string commandWord(const std::string& name, PathStyle style = nativePathStyle());
+
+// The command that writes the vehicle's own two gear schedules anew, run
+// from the working directory: hdfe-schedule with the specification file and
+// the paths the schedule names of `settings` are read from.
+std::string scheduleCommand(const std::string& specName, const RunSettings& settings,
+                            const InputFiles& files);
+// The same for schedule names as written.
+std::string scheduleCommand(const std::string& specName, const std::string& urbanName,
+                            const std::string& highwayName, const InputFiles& files);
 
 // The one note a tool gives when the vehicle of `specName` is read in a
 // folder that is not the working directory and `names` (namesReadElsewhere)

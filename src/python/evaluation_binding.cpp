@@ -33,9 +33,14 @@ py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleNam
   if (!urban && name != "HIGHWAY") {
     throw py::value_error("'" + cycleName + "' is not a cycle: \"URBAN\" or \"HIGHWAY\"");
   }
-  const DriveCycle& cycle = urban ? run.urban : run.highway;
-  const ModeTrace& trace = urban ? run.urbanTrace : run.highwayTrace;
-  const std::int32_t seconds = evaluation.result.complete ? cycle.Seconds : 0;
+  // A run that stops keeps its trace in the evaluation: the seconds up to
+  // the stop.
+  const bool complete = evaluation.result.complete;
+  const CycleEvaluation& stopped =
+      urban ? evaluation.evaluation.urban : evaluation.evaluation.highway;
+  const DriveCycle& cycle = complete ? (urban ? run.urban : run.highway) : stopped.cycle;
+  const ModeTrace& trace = complete ? (urban ? run.urbanTrace : run.highwayTrace) : stopped.trace;
+  const std::int32_t seconds = complete ? cycle.Seconds : stopped.seconds;
   py::list columns;
   for (TraceColumn& column : traceColumns(cycle, trace, seconds)) {
     if (column.integer) {

@@ -52,10 +52,12 @@ inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
   return trialOf(outcome.step, TORQAT(v.fullLoad, outcome.step.Ne));
 }
 
-// A stop in the chosen gear ends the schedule, described as the evaluation
-// describes its stops.
+// A stop in the chosen gear ends the schedule: no gear runs the second. The
+// message says where, what the chosen gear met, as the evaluation describes
+// its stops, and its likely cause with what to change.
 [[noreturn]] inline void stopSchedule(const DriveCycle& cycle, std::int32_t t, double Vprev,
-                                      std::int32_t g, const StepOutcome& outcome) {
+                                      std::int32_t g, const StepOutcome& outcome,
+                                      const LoadedVehicle& v) {
   RunStop stop;
   stop.kind = stopKindOf(outcome.stop);
   stop.cycle = cycle.Name == "HIGHWAY" ? CycleId::Highway : CycleId::Urban;
@@ -65,7 +67,13 @@ inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
   stop.Vprev = Vprev;
   stop.Vreal = outcome.step.Vreal;
   stop.Ne = outcome.step.Ne;
-  throw FatalStop(Channel::Err, {"no gear schedule: " + describeStop(stop)});
+  addDemand(stop, v, cycle);
+  const std::string reason = describeStop(stop);
+  throw FatalStop(Channel::Err,
+                  {"cannot make the " + std::string(cycle.Name) +
+                       " schedule: no gear runs second " + std::to_string(t) +
+                       "; the rule's choice stops there: " + reason.substr(reason.find(": ") + 2),
+                   "likely cause: " + likelyCause(stop, v, MadeSchedules::StopToo, "")});
 }
 
 }  // namespace hdfe::gear_rule

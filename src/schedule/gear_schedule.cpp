@@ -179,12 +179,12 @@ class Chooser {
       const StepOutcome outcome =
           solveStep(t, cycle_, Vprev, g, v_.vehicle, v_.engine, v_.gearbox, v_.fullLoad);
       if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-      gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome);
+      gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome, v_);
     }
     if (!now_.is(t, Vprev)) now_.enter(t, Vprev);
     const StepOutcome& outcome = now_.outcome(g);
     if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-    gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome);
+    gear_rule::stopSchedule(cycle_, t, Vprev, g, outcome, v_);
   }
 
  private:

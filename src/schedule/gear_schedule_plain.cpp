@@ -36,7 +36,7 @@ double reachedSpeed(const DriveCycle& cycle, std::int32_t t, double Vprev, std::
   const StepOutcome outcome =
       solveStep(t, cycle, Vprev, g, v.vehicle, v.engine, v.gearbox, v.fullLoad);
   if (outcome.stop == StepStop::None) return outcome.step.Vreal;
-  gear_rule::stopSchedule(cycle, t, Vprev, g, outcome);
+  gear_rule::stopSchedule(cycle, t, Vprev, g, outcome, v);
 }
 
 class Chooser {

@@ -7,6 +7,7 @@
 // in the browser as its sliders move.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -50,10 +51,27 @@ struct Options {
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
 };
 
-std::string defaultReportName(const Options& o) {
+// A vehicle's part of the default page name: the name of its folder, since
+// vehicles are kept one a folder with a specification file of one name
+// (t5-truck/spec.txt gives t5-truck), then the file's own stem when it is
+// not "spec" (two vehicles of one folder). A vehicle in the root folder goes
+// by its stem alone.
+std::string vehicleName(const std::string& spec) {
   namespace fs = std::filesystem;
-  std::string name = fs::path(o.spec).stem().string();
-  if (!o.other.empty()) name += "_vs_" + fs::path(o.other).stem().string();
+  std::error_code error;
+  fs::path absolute = fs::absolute(fs::path(spec), error);
+  if (error) absolute = fs::path(spec);
+  const std::string folder = absolute.lexically_normal().parent_path().filename().string();
+  const std::string stem = fs::path(spec).stem().string();
+  if (folder.empty()) return stem;
+  return stem == "spec" ? folder : folder + "_" + stem;
+}
+
+// t5-truck_report.html, t5-truck_vs_br4-city-bus_report.html: the reports
+// of many spec.txt vehicles written into one folder keep apart.
+std::string defaultReportName(const Options& o) {
+  std::string name = vehicleName(o.spec);
+  if (!o.other.empty()) name += "_vs_" + vehicleName(o.other);
   return name + "_report.html";
 }
 
@@ -72,9 +90,14 @@ struct Vehicle {
   std::optional<hdfe::VehicleAnalysis> analysis;
 };
 
+// A finding that the run stops: on a vehicle's own report the stop is what
+// the page shows, not a reason to show nothing.
+bool runStops(const hdfe::check::Finding& f) { return f.code == "run-stops"; }
+
 // The input check, run first: its errors stop the report with every finding
-// on the console; its warnings are shown there and go into the page.
-void checkInputs(Vehicle& v) {
+// on the console (but the run's stop on a vehicle's own report, `stopShown`);
+// its warnings are shown there and go into the page.
+void checkInputs(Vehicle& v, bool stopShown) {
   std::vector<std::string> named;
   v.findings = hdfe::check::checkVehicle(v.spec, v.files, &named);
   hdfe::check::placeFindings(v.findings, v.spec, v.files);
@@ -84,8 +107,10 @@ void checkInputs(Vehicle& v) {
   for (const hdfe::check::Finding& f : v.findings) {
     std::cerr << hdfe::check::formatFinding(f) << "\n";
   }
-  const std::int32_t errors = hdfe::check::countOf(v.findings, hdfe::check::Severity::Error);
-  if (errors > 0) {
+  const bool stops = std::any_of(v.findings.begin(), v.findings.end(), [&](const auto& f) {
+    return f.severity == hdfe::check::Severity::Error && !(stopShown && runStops(f));
+  });
+  if (stops) {
     throw hdfe::FatalStop(hdfe::Channel::Err, {"hdfe-report: stopped: the input check found " +
                                                hdfe::check::summaryLine(v.findings) + " in " +
                                                v.spec + " (see above); no file written"});
@@ -139,9 +164,20 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   }
   vehicles.push_back({o.spec, hdfe::filesBeside(o.spec), {}, {}});
   if (!o.other.empty()) vehicles.push_back({o.other, hdfe::filesBeside(o.other), {}, {}});
+  // A vehicle's own report shows a run that stops up to its stop; a
+  // comparison needs both runs whole.
+  const bool single = vehicles.size() == 1;
   for (Vehicle& v : vehicles) {
-    checkInputs(v);
-    v.analysis = hdfe::analyseVehicle(v.spec, v.files);
+    checkInputs(v, single);
+    try {
+      v.analysis = hdfe::analyseVehicle(v.spec, v.files, single);
+    } catch (hdfe::FatalStop& stop) {
+      if (!single && !stop.lines.empty() && stop.lines.back().starts_with("hdfe-report: the run")) {
+        stop.lines.back() += "; a comparison needs both runs complete: hdfe-report " +
+                             hdfe::commandWord(v.spec) + " shows this one up to its stop";
+      }
+      throw;
+    }
     v.analysis->vehicle.figures.co2Factor = o.co2Factor;
   }
   const hdfe::VehicleAnalysis& a = *vehicles[0].analysis;
@@ -183,6 +219,13 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   std::cout << hdfe::figuresConsoleTable(a, b ? "A " + o.spec : o.spec);
   if (b) std::cout << hdfe::figuresConsoleTable(*b, "B " + o.other);
   for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.name << "\n";
+  if (!a.complete()) {
+    // Written, but the vehicle has no figures: a failed run all the same.
+    std::cerr << "hdfe-report: the run stops at " << hdfe::cycleName(a.vehicle.stop->cycle)
+              << " second " << a.vehicle.stop->second
+              << "; wrote the stop and the run up to it, and no figures\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -230,7 +273,8 @@ int run(int argc, char** argv) {
   app.add_option("SPECIFICATION_FILE", o.spec, "the vehicle's specification file")->required();
   app.add_option(
       "-o,--output", o.html,
-      "the HTML report to write (default: SPEC_report.html, or SPEC_vs_OTHER_report.html)");
+      "the HTML report to write (default: FOLDER_report.html after the specification file's "
+      "folder, e.g. t5-truck_report.html, or FOLDER_vs_OTHER_report.html)");
   app.add_option("--json", o.json,
                  "also write the figures, energy audit and input digests as JSON");
   app.add_option("--csv", o.csv, "also write both traces as one CSV table");

@@ -10,6 +10,7 @@
 #include "base/output.h"
 #include "base/shift_jis.h"
 #include "check/scan.h"
+#include "eval/evaluate.h"
 #include "input/file_names.h"
 #include "run/driver.h"
 #include "run/output_files.h"
@@ -57,7 +58,7 @@ int writeSchedules(const Names& names) {
   hdfe::loadVehicle(vehicle, files);
   const std::string note = hdfe::folderNote(
       names.spec, hdfe::namesReadElsewhere(hdfe::namesInside(vehicle.settings), files), files);
-  if (!note.empty()) std::cout << "hdfe-schedule: note: " << note << "\n";
+  if (!note.empty()) std::cerr << "hdfe-schedule: note: " << note << "\n";
   const hdfe::DriveCycle urban = hdfe::urbanCycle();
   const hdfe::DriveCycle highway = hdfe::highwayCycle();
   const auto urbanShift = hdfe::makeGearSchedule(urban, vehicle);
@@ -71,6 +72,23 @@ int writeSchedules(const Names& names) {
   std::cout << "hdfe-schedule: " << writtenLine(names.urban, urban, urbanShift) << '\n'
             << "hdfe-schedule: " << writtenLine(names.highway, highway, highwayShift) << '\n';
   return 0;
+}
+
+// A stop, as every message of this tool: a UTF-8 line of its own that
+// names the tool (the readers' messages quote the input files' names, shown
+// decoded), LF line ends, and where in which file when the reader knows it;
+// then that nothing was written.
+void sayStopped(const hdfe::FatalStop& stop) {
+  for (const std::string& line : stop.lines) {
+    const std::string text = hdfe::messageToUtf8(hdfe::readableText(line));
+    if (!text.empty()) std::cerr << "hdfe-schedule: " << text << "\n";
+  }
+  std::string last = "hdfe-schedule: stopped";
+  if (!stop.where.file.empty()) {
+    last += " at " + hdfe::messageToUtf8(stop.where.file);
+    if (stop.where.line > 0) last += " line " + std::to_string(stop.where.line);
+  }
+  std::cerr << last << "; no schedule file written\n";
 }
 
 }  // namespace
@@ -96,10 +114,9 @@ int run(int argc, char** argv) {
   const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
     try {
       return writeSchedules(names);
-    } catch (hdfe::FatalStop& stop) {
-      // The readers' messages quote the input files' names: shown decoded.
-      for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
-      throw;
+    } catch (const hdfe::FatalStop& stop) {
+      sayStopped(stop);
+      return 1;
     }
   });
   return streams.finish(status, "hdfe-schedule");

@@ -217,11 +217,13 @@ const BrokenVehicle kBrokenVehicles[] = {
       "HIGHWAY stops \u2192 0); regenerate them: hdfe-schedule spec.txt urban_shift.txt "
       "highway_shift.txt",
       "urban_shift.txt:29:4: error: URBAN second 28: engine overrun: gear 1 at the target 12.33 "
-      "km/h turns the engine at 3391 rpm, at or above Nex 3100 rpm; the run stops here. If the "
-      "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule",
+      "km/h turns the engine at 3391 rpm, at or above Nex 3100 rpm; the run stops here; likely "
+      "cause: gear 1 is too low for 12.33 km/h: the gear schedule does not fit this drivetrain; "
+      "regenerate the schedules: hdfe-schedule spec.txt urban_shift.txt highway_shift.txt",
       "highway_shift.txt:24:4: error: HIGHWAY second 23: engine overrun: gear 5 at the target 80 "
-      "km/h turns the engine at 3680 rpm, at or above Nex 3100 rpm; the run stops here. If the "
-      "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule"},
+      "km/h turns the engine at 3680 rpm, at or above Nex 3100 rpm; the run stops here; likely "
+      "cause: gear 5 is too low for 80.00 km/h: the gear schedule does not fit this drivetrain; "
+      "regenerate the schedules: hdfe-schedule spec.txt urban_shift.txt highway_shift.txt"},
      1},
     {"ScheduleOneLineShort",
      deleteLine("urban_shift.txt", 0),
@@ -240,8 +242,8 @@ const BrokenVehicle kBrokenVehicles[] = {
      {"urban_shift.txt:29:4: warning: gear 0 (no gear) at second 28, where the URBAN target is "
       "12.33 km/h; the run stops there",
       "urban_shift.txt:29:4: error: URBAN second 28: no gear (0) while the target is 12.33 km/h; "
-      "the run stops here. If the schedule was made for another vehicle or final ratio, "
-      "regenerate it with hdfe-schedule"},
+      "the run stops here; likely cause: the gear schedule does not fit this gearbox; regenerate "
+      "the schedules: hdfe-schedule spec.txt urban_shift.txt highway_shift.txt"},
      1},
     {"GearNotInTable",
      replaceLine("urban_shift.txt", 101, "100\t9"),
@@ -262,8 +264,8 @@ const BrokenVehicle kBrokenVehicles[] = {
       "highway_shift.txt:4:3: warning: gear 7 at second 3 is not in the gear table (1..6) (and "
       "2530 more seconds)",
       "highway_shift.txt:2:3: error: HIGHWAY second 1: gear 7 is not in the gear table; the run "
-      "stops here. If the schedule was made for another vehicle or final ratio, regenerate it "
-      "with hdfe-schedule"},
+      "stops here; likely cause: the gear schedule does not fit this gearbox; regenerate the "
+      "schedules: hdfe-schedule spec.txt urban_shift.txt highway_shift.txt"},
      1},
     {"MissingEngineFile",
      removeFile("engine.txt"),
@@ -311,8 +313,9 @@ const BrokenVehicle kBrokenVehicles[] = {
      {"transmission.txt:5:1: warning: gear 3 has the ratio 3.5, not below the ratio 3.434 of "
       "gear 2; ratios must decrease from first gear up",
       "urban_shift.txt:173:5: error: URBAN second 172: engine overrun: gear 3 at the target 27.74 "
-      "km/h turns the engine at 3350 rpm, at or above Nex 3100 rpm; the run stops here. If the "
-      "schedule was made for another vehicle or final ratio, regenerate it with hdfe-schedule"},
+      "km/h turns the engine at 3350 rpm, at or above Nex 3100 rpm; the run stops here; likely "
+      "cause: gear 3 is too low for 27.74 km/h: the gear schedule does not fit this drivetrain; "
+      "regenerate the schedules: hdfe-schedule spec.txt urban_shift.txt highway_shift.txt"},
      1},
     {"NecFactorOutOfRange",
      replaceLine("shift_param.txt", 2, "1.5   Nec factor"),
@@ -324,9 +327,10 @@ const BrokenVehicle kBrokenVehicles[] = {
      {"engine.txt:6:1: warning: the overrun limit speed Nex 2800 rpm is not above the rated "
       "speed Nrate 2800 rpm",
       "urban_shift.txt:525:5: error: URBAN second 524: engine overrun: gear 1 at the target "
-      "14.02 km/h turns the engine at 2892 rpm, at or above Nex 2800 rpm; the run stops here. If "
-      "the schedule was made for another vehicle or final ratio, regenerate it with "
-      "hdfe-schedule"},
+      "14.02 km/h turns the engine at 2892 rpm, at or above Nex 2800 rpm; the run stops here; "
+      "likely cause: gear 1 is too low for 14.02 km/h: the gear schedule does not fit this "
+      "drivetrain; regenerate the schedules: hdfe-schedule spec.txt urban_shift.txt "
+      "highway_shift.txt"},
      1},
     {"FullLoadNotPositive",
      replaceLine("fullload.txt", 12, "1400\t0"),

@@ -69,8 +69,9 @@ TEST(FileNames, EveryLayerTakesTheFolderItsFilesGive) {
   EXPECT_EQ(inputPath("engine.txt", InputFiles{}), "engine.txt");
 }
 
-// Only names the working directory would give another file count; a vehicle
-// read in the working directory itself is never noted.
+// Only names for which the working directory holds another file count (a
+// name it does not hold at all is no ambiguity); a vehicle read in the
+// working directory itself is never noted.
 TEST(FileNames, NamesReadElsewhereAreThoseTheWorkingDirectoryGivesOtherwise) {
   testing::ScratchDir scratch;
   testing::WorkingDirectory inside(scratch.path());
@@ -82,6 +83,9 @@ TEST(FileNames, NamesReadElsewhereAreThoseTheWorkingDirectoryGivesOtherwise) {
   testing::writeFile("t5/common.txt", "shared");
   const std::vector<std::string> names = {"engine.txt", "map.txt", "common.txt",
                                           (scratch.path() / "abs.txt").string(), "engine.txt"};
+  EXPECT_EQ(namesReadElsewhere(names, filesBeside("t5/spec.txt")),
+            (std::vector<std::string>{"engine.txt"}));
+  testing::writeFile("map.txt", "here");
   EXPECT_EQ(namesReadElsewhere(names, filesBeside("t5/spec.txt")),
             (std::vector<std::string>{"engine.txt", "map.txt"}));
   EXPECT_TRUE(namesReadElsewhere(names, filesBeside("spec.txt")).empty());

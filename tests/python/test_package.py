@@ -288,13 +288,35 @@ def test_a_stop_is_data(example_copy, text, kind, gear, line):
     schedule.write_bytes(b"\r\n".join(lines))
     stopped = hdfe.evaluate(folder / "spec.txt")
     stop = stopped.stop
-    assert not stopped.complete and stopped.figures == {} and len(stopped.trace("URBAN")) == 0
+    assert not stopped.complete and stopped.figures == {}
+    # The trace holds the seconds up to the stop; a schedule that does not
+    # read leaves none.
+    assert len(stopped.trace("URBAN")) == (0 if kind == "schedule_refused" else 29)
+    assert len(stopped.trace("HIGHWAY")) == 0
     assert (stop.kind, stop.cycle, stop.gear, stop.line) == (kind, "URBAN", gear, line)
     if kind == "schedule_refused":
         assert stop.file == str(schedule) and stop.second == 0
     else:
         assert stop.second == 30 and stop.target_km_per_h > 0 and stop.file is None
     assert all(e.cycle == "URBAN" and e.second <= 30 for e in stopped.events)
+
+
+# The T5 truck as a T10 cannot move off at URBAN second 26: its trace is
+# hdfe-report's CSV up to the stop, value for value.
+def test_the_trace_of_a_stopped_run_is_the_reports_up_to_the_stop(example_copy, tmp_path):
+    folder = example_copy()
+    spec = folder / "spec.txt"
+    spec.write_bytes(spec.read_bytes().replace(b"\nT5 ", b"\nT10", 1))
+    stopped = hdfe.evaluate(spec)
+    assert (stopped.stop.cycle, stopped.stop.second) == ("URBAN", 26)
+    trace = stopped.trace("URBAN")
+    assert list(trace.second) == list(range(1, 26))
+    csv_file = tmp_path / "t.csv"
+    done = tool("hdfe-report", spec, "-o", tmp_path / "r.html", "--csv", csv_file, cwd=tmp_path)
+    assert done.returncode == 1 and b"the run stops at URBAN second 26" in done.stderr
+    report = pandas.read_csv(csv_file)
+    assert list(report.cycle) == ["URBAN"] * 25
+    pandas.testing.assert_frame_equal(report.drop(columns="cycle"), trace, check_dtype=False)
 
 
 def test_an_engine_overrun_stops_with_its_speeds():

@@ -30,12 +30,16 @@ TEST(HdfeReport, WritesTheReportJsonAndCsvAndPrintsTheFigures) {
   const RunOutput run = runReport(scratch.path(), "spec.txt --json f.json --csv t.csv");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  for (const char* row : {"URBAN      │    7.4238", "HIGHWAY    │    7.6601",
-                          "AVERAGE    │         – │         – │    7.3598",
-                          "wrote spec_report.html", "wrote f.json", "wrote t.csv"}) {
+  // The page is named after the vehicle's folder, so that the reports of
+  // many spec.txt vehicles written into one folder keep apart.
+  const std::string page = scratch.path().filename().string() + "_report.html";
+  for (const std::string& row :
+       {std::string("URBAN      │    7.4238"), std::string("HIGHWAY    │    7.6601"),
+        std::string("AVERAGE    │         – │         – │    7.3598"), "wrote " + page,
+        std::string("wrote f.json"), std::string("wrote t.csv")}) {
     EXPECT_NE(run.out.find(row), std::string::npos) << row << " not in\n" << run.out;
   }
-  const std::string html = readFile(scratch.path() / "spec_report.html");
+  const std::string html = readFile(scratch.path() / page);
   EXPECT_LT(html.size(), 3u * 1024u * 1024u);
   // Self-contained: nothing is fetched from anywhere.
   for (const char* external : {"src=", "href=", "@import", "url(http"}) {
@@ -305,19 +309,29 @@ TEST(HdfeReport, DifferenceTableDecodesShiftJisNames) {
   EXPECT_EQ(html.find(engine), std::string::npos);
 }
 
-// The other tools read a vehicle in its folder too, and say so once; a file
-// missing there is named by the path it was looked for at.
+// The other tools read a vehicle in its folder too, and say so once when the
+// working directory holds a file of a name the vehicle reads (hdfe run here
+// would read that one); a file missing there is named by the path it was
+// looked for at.
 TEST(HdfeTools, ReadTheVehicleInItsSpecificationFilesFolder) {
   ScratchDir scratch;
   fs::create_directories(scratch.path() / "tt2");
   hdfe::testing::copyExample("tt2-tractor", scratch.path() / "tt2");
   const std::string note = "the files named in tt2/spec.txt are read in its folder tt2/";
   int status = 0;
+  // Nothing here of the vehicle's names: no ambiguity, no note.
   std::string out = runTool(scratch.path(), "hdfe-schedule", "tt2/spec.txt u.txt h.txt", &status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(occurrences(out, note), 1u) << out;
+  EXPECT_EQ(occurrences(out, "note:"), 0u) << out;
   EXPECT_EQ(readFile(scratch.path() / "u.txt"),
             readFile(scratch.path() / "tt2" / "urban_shift.txt"));
+  hdfe::testing::writeFile(scratch.path() / "engine.txt", "another engine\n");
+  out = runTool(scratch.path(), "hdfe-schedule", "tt2/spec.txt u.txt h.txt", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(occurrences(out, note + ", as hdfe reads them when run there; hdfe run in this folder "
+                                    "would look for engine.txt here instead"),
+            1u)
+      << out;
 
   out = runTool(scratch.path(), "hdfe-study", "tt2/spec.txt --vary kf2=1,1.1 --jobs 1 -o s.csv",
                 &status);
