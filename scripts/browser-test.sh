@@ -65,7 +65,8 @@ PY
 fi
 
 # hdfe-study's report: docs/hdfe-study.md's three studies of the T5 truck (a
-# smaller sample), each page beside its table.
+# smaller sample), each page beside its table, and a wider grid whose Pareto
+# front lies in a corner of its variants (its own plot, scaled to it).
 [ -x "$build/hdfe-study" ] || cmake --build "$build" --target hdfe-study -j2 >/dev/null
 study="$work/t5-truck"
 (cd "$study" &&
@@ -77,9 +78,11 @@ study="$work/t5-truck"
     --report study-sensitivity.html >/dev/null &&
   "$build/hdfe-study" spec.txt --sample "fuel_map_scale=normal(1,0.02)" \
     --sample "air_coefficient=uniform(0.027,0.030)" --samples 300 --seed 1 \
-    --require "average_km_per_l>=7.3" -o study-sample.csv --report study-sample.html >/dev/null)
+    --require "average_km_per_l>=7.3" -o study-sample.csv --report study-sample.html >/dev/null &&
+  "$build/hdfe-study" spec.txt --vary final_ratio=3.5:6.5:0.25 --vary tire_radius=0.33:0.42:0.03 \
+    -o study-front.csv --report study-front.html >/dev/null)
 studies=("study-grid=$study/study-grid.html" "study-sensitivity=$study/study-sensitivity.html"
-  "study-sample=$study/study-sample.html")
+  "study-sample=$study/study-sample.html" "study-front=$study/study-front.html")
 
 # hdfe-optimize's report: docs/hdfe-optimize.md's search of the T5 final
 # ratio, and a Pareto front of URBAN and HIGHWAY over final ratio and tire

@@ -43,6 +43,7 @@ export async function checkStudyPages(browser, fail, shots, pages) {
 
     const rows = readTable(file.replace(/\.html$/, '.csv'));
     const wanted = [];
+    if (name.includes('front')) wanted.push('urban-highway-front');
     if (name.includes('sensitivity')) {
       wanted.push('tornado-average_km_per_l', 'tornado-urban_km_per_l', 'tornado-highway_km_per_l');
       // One bar a key and side: as many keys as the table has.

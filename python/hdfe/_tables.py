@@ -259,7 +259,7 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     into that folder, as ``hdfe`` does (a variant whose files cannot be
     written is marked stopped, with a warning). Both are checked before the
     first variant runs. Ctrl-C lets the running variants finish, then raises
-    KeyboardInterrupt.
+    KeyboardInterrupt, whose ``table`` holds the rows of the variants done.
 
     >>> table = hdfe.study("examples/t5-truck/spec.txt",
     ...                    vary={"final_ratio": "4.1:4.9:0.2"},
@@ -277,17 +277,24 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     if allow_behind_target and (sensitivity is not None or sample_options):
         raise ValueError("allow_behind_target= lifts a requirement of the ranking of a grid or "
                          "a variants table; a sensitivity or a sampled study ranks no variant")
-    header, rows, notes = _hdfe.study(
-        vehicle._vehicle, *_plan_arguments(vary, variants), schedules, jobs,
-        require=require_texts,
-        sensitivity=None if sensitivity is None else float(sensitivity),
-        sensitivity_keys=_texts_of("sensitivity_keys", sensitivity_keys),
-        sample=sample_options,
-        samples=_whole("samples", 100 if samples is None else samples, 1, 100000),
-        seed=_whole("seed", 1 if seed is None else seed, 0, 2**64 - 1),
-        report=None if report is None else _path(report),
-        results=None if results is None else _path(results),
-        allow_behind_target=bool(allow_behind_target))
+    try:
+        header, rows, notes = _hdfe.study(
+            vehicle._vehicle, *_plan_arguments(vary, variants), schedules, jobs,
+            require=require_texts,
+            sensitivity=None if sensitivity is None else float(sensitivity),
+            sensitivity_keys=_texts_of("sensitivity_keys", sensitivity_keys),
+            sample=sample_options,
+            samples=_whole("samples", 100 if samples is None else samples, 1, 100000),
+            seed=_whole("seed", 1 if seed is None else seed, 0, 2**64 - 1),
+            report=None if report is None else _path(report),
+            results=None if results is None else _path(results),
+            allow_behind_target=bool(allow_behind_target))
+    except KeyboardInterrupt as interrupt:
+        # The rows of the variants done, as hdfe-study writes them.
+        rows_done = getattr(interrupt, "_rows", None)
+        if rows_done is not None:
+            interrupt.table = _typed(*rows_done)
+        raise
     for note in notes:
         if note.startswith("Warning: "):
             warnings.warn(note[len("Warning: "):], stacklevel=2)

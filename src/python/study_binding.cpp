@@ -287,7 +287,15 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
       refused = failure;
     }
   }
-  if (interrupted) throw py::error_already_set();
+  if (interrupted) {
+    // The rows of the variants done travel with the KeyboardInterrupt, as
+    // hdfe-study writes them when interrupted.
+    py::error_already_set error;
+    if (error.matches(PyExc_KeyboardInterrupt)) {
+      error.value().attr("_rows") = tableTexts(table.str(), "study table");
+    }
+    throw error;
+  }
   if (refused) raiseInputError(*refused, vehicle.folder());
   // As hdfe-study, whose exit status then tells: the rows marked stopped
   // say why, and the Python part warns.

@@ -582,9 +582,22 @@ void paretoSection(Page& page) {
   // A front in a corner of the cloud gets a plot of its own, scaled to it.
   if (front.size() >= 2 &&
       (zoomed.XMax - zoomed.XMin < xSpan * 0.5 || zoomed.YMax - zoomed.YMin < ySpan * 0.5)) {
+    const auto drawn = [&](const std::string& name) {
+      return std::any_of(zoomed.Series.begin(), zoomed.Series.end(),
+                         [&](const PlotSeries& s) { return s.Name == name; });
+    };
+    const bool blue = drawn("feasible, beaten") || drawn("beaten");
+    const bool grey = drawn("infeasible");
+    std::string faint = "; no other variant falls in this window";
+    if (blue || grey) {
+      faint = std::string("; the other variants that fall in this window are faint behind") +
+              (blue && grey        ? ", feasible ones blue, infeasible ones grey"
+               : grey              ? " (infeasible, grey)"
+               : page.requirements ? " (feasible, blue)"
+                                   : "");
+    }
     page.add("<p class=\"note\">The front scaled to its " + std::to_string(front.size()) +
-             " variants; every other variant that falls in this window is faint behind" +
-             (page.requirements ? ", feasible ones blue, the others grey" : "") + ".</p>");
+             " variants" + faint + ".</p>");
     page.add(renderPlot(zoomed));
   }
   page.add("<p class=\"note\">On the Pareto front no other " +
@@ -597,8 +610,15 @@ void paretoSection(Page& page) {
   const NumericColumns& columns = page.summary.columns;
   std::string t = "<table class=\"front\"><tr>" + head("name", true);
   for (std::size_t k = 0; k < columns.keyCount; ++k) t += head(code(columns.names[k]));
-  t += head("URBAN") + head("HIGHWAY") + head("AVERAGE") + "</tr>";
+  t += head("URBAN") + head("HIGHWAY") + head("AVERAGE") +
+       head("behind the target, s URBAN / HIGHWAY") + head("lack of torque, s URBAN / HIGHWAY") +
+       "</tr>";
   const std::size_t average = page.column(page.figures.average);
+  const auto seconds = [&](std::size_t row, const char* urbanColumn, const char* highwayColumn) {
+    const ResultColumn& column = *findResultColumn(urbanColumn);
+    return cell(shownText(column, page.value(row, page.column(urbanColumn))) + " / " +
+                shownText(column, page.value(row, page.column(highwayColumn))));
+  };
   for (std::size_t i = 0; i < front.size() && i < kShown; ++i) {
     const std::size_t row = front[front.size() <= kShown ? i : i * front.size() / kShown];
     t += "<tr>" + cell(shown(page.report.plan.variant(row).name), true);
@@ -606,7 +626,9 @@ void paretoSection(Page& page) {
       t += cell(escapeXml(shownKeyText(page.value(row, k))));
     }
     t += cell(figureText(page.value(row, urban))) + cell(figureText(page.value(row, highway))) +
-         cell(figureText(page.value(row, average))) + "</tr>";
+         cell(figureText(page.value(row, average))) +
+         seconds(row, "urban_behind_target_s", "highway_behind_target_s") +
+         seconds(row, "urban_lack_of_torque_s", "highway_lack_of_torque_s") + "</tr>";
   }
   page.add(t + "</table>");
   if (front.size() > kShown) {

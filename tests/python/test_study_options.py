@@ -163,3 +163,33 @@ def test_outputs_are_checked_before_the_study_runs(example_copy, tmp_path):
                    results=tmp_path / "r")
     assert {p.name: p.read_bytes() for p in folder.iterdir()} == before
     assert not (tmp_path / "r").exists() or not any((tmp_path / "r").iterdir())
+
+
+def test_ctrl_c_keeps_the_rows_of_the_variants_done():
+    import os
+    import signal
+    import subprocess
+    import sys
+    import time
+    from pathlib import Path
+    code = f"""
+import hdfe
+print("studying", flush=True)
+vary = {{"final_ratio": "4.0:6.0:0.001"}}
+try:
+    hdfe.study({str(T5 / 'spec.txt')!r}, vary=vary, jobs=1)
+except KeyboardInterrupt as interrupt:
+    table = interrupt.table
+    names = list(hdfe.variants(vary=vary).name[:len(table)])
+    print(len(table), list(table.name) == names, table.dtypes["average_km_per_l"], flush=True)
+"""
+    env = dict(os.environ, PYTHONPATH=str(Path(hdfe.__file__).resolve().parents[1]))
+    process = subprocess.Popen([sys.executable, "-c", code], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    assert process.stdout.readline() == "studying\n"
+    time.sleep(2)
+    process.send_signal(signal.SIGINT)
+    out, err = process.communicate(timeout=120)
+    assert process.returncode == 0, err
+    done, in_order, dtype = out.split()
+    assert 0 < int(done) < 2001 and in_order == "True" and dtype == "float64"
