@@ -9,7 +9,9 @@
 // dimensions over their values, gears the base gearbox has, columns in key
 // order; decoding its lowest, highest and middle candidates changes only
 // the design's keys, with finite numbers and gear ratios within their
-// bounds, and says how far out of order the ratios are without a fault.
+// bounds, and says how far out of order the ratios are without a fault;
+// every dimension spans more than one value between finite bounds whose
+// difference is a number too, as the optimiser needs to draw between them.
 
 #include <cmath>
 #include <cstdint>
@@ -69,7 +71,10 @@ void checkAccepted(const DesignSpace& space) {
   for (const Dimension& d : space.dimensions) {
     if (d.key == nullptr) finding("a dimension without a key");
     if (!(d.low <= d.high)) finding("bounds out of order for " + d.name);
-    if (!d.whole && !(d.low < d.high)) finding("a continuous dimension of one value: " + d.name);
+    if (!(d.low < d.high)) finding("a dimension of one value: " + d.name);
+    if (!std::isfinite(d.low) || !std::isfinite(d.high) || !std::isfinite(d.high - d.low)) {
+      finding("bounds the optimiser cannot draw between: " + d.name);
+    }
     if (!d.values.empty() && d.high != static_cast<double>(d.values.size() - 1)) {
       finding("a whole dimension that does not index its values: " + d.name);
     }
@@ -81,15 +86,17 @@ void checkAccepted(const DesignSpace& space) {
        ++d) {
     if (!space.dimensions[d].whole) finding("a continuous dimension among the whole ones");
   }
-  std::vector<double> low, high, middle;
+  std::vector<double> low, high, middle, quarter;
   for (const Dimension& d : space.dimensions) {
     low.push_back(d.low);
     high.push_back(d.high);
     middle.push_back(d.low / 2 + d.high / 2);
+    quarter.push_back(d.low + (d.high - d.low) / 4);
   }
   checkDecoded(space, low);
   checkDecoded(space, high);
   checkDecoded(space, middle);
+  checkDecoded(space, quarter);
 }
 
 }  // namespace

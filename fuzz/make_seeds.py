@@ -236,7 +236,9 @@ def sample_seeds():
             b" kf1 = normal( 1 , 0.1 ) ", b"kf1=uniform(1.2,1.1)", b"kf1=normal(1,-1)",
             b"kf1=gauss(1,2)", b"kf1=normal(1)", b"kf1=normal(1,2,3)", b"kind=normal(1,1)",
             b"kf1=uniform(-1e308,1e308)", b"kf1=normal(1e-300,5e-324)", b"kf1=normal(1,0",
-            b"=normal(1,1)", b"kf1normal(1,1)"]
+            b"=normal(1,1)", b"kf1normal(1,1)", b"final_ratio=normal(4,1e308)",
+            b"final_ratio=normal(1.7e308,1e290)", b"final_ratio=uniform(-8e307,8e307)",
+            b"18446744073709551615", b"18446744073709551616", b"-1", b"1e23", b" 007 "]
 
 
 def design_seeds():
@@ -246,7 +248,9 @@ def design_seeds():
             b"idle_stop_wait=1:9", b"+transmission_file=a.txt,b.txt", b"+main_ratios=6 3 2 1,5 3 1",
             b"transmission_file=1:2", b"final_ratio=3.5:x", b"final_ratio", b"=1:2",
             b"final_ratio=1e308:-1e308", b"final_ratio=-1e308:1e308\nmain_ratio_1=0:1e308",
-            b"main_ratio_01=1:2", b"final_ratio=3:4\nfinal_ratio=3:5"]
+            b"main_ratio_01=1:2", b"final_ratio=3:4\nfinal_ratio=3:5", b"+final_ratio=4",
+            b"+final_ratio=4\nkf1=1:2", b"final_ratio=-1.7e308:1.7e308", b"kf1=-1e308:1e308",
+            b"final_ratio=0:1e308", b"idle_stop_wait=-2147483648:2147483647"]
 
 
 def whatif_range_seeds():

@@ -1,5 +1,6 @@
 #include "optimize/best_folder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "run/driver.h"
+#include "run/output_files.h"
 #include "run/safe_output.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
@@ -45,15 +47,21 @@ std::string textOf(const std::string& name, const InputFiles& files, InputKind k
 
 // The file names of the folder: each file under the last part of its name,
 // a second file of the same last part under a numbered one.
+// Names the tools keep for their own files (the lock file, the scratch
+// files) are never taken, nor those of the other outputs in the folder.
 class FolderNames {
  public:
-  explicit FolderNames(std::string specName) { taken_.insert(comparable(specName)); }
+  FolderNames(std::string specName, const std::vector<std::string>& avoid) {
+    taken_.insert(comparable(specName));
+    for (const std::string& name : avoid) taken_.insert(comparable(name));
+  }
   // The name in the folder of the file the vehicle names `name`.
   std::string place(const std::string& name) {
     const std::string original = trimTrailingBlanks(name);
     if (const auto found = placed_.find(original); found != placed_.end()) return found->second;
     std::string wanted = lastPart(original);
-    for (int k = 2; !taken_.insert(comparable(wanted)).second; ++k) {
+    for (int k = 2;
+         !reservedNameReason(wanted).empty() || !taken_.insert(comparable(wanted)).second; ++k) {
       const fs::path part(lastPart(original));
       wanted = part.stem().string() + "_" + std::to_string(k) + part.extension().string();
     }
@@ -101,10 +109,47 @@ bool sameFigures(const study::VariantResult& a, const study::VariantResult& b) {
   return a.complete == b.complete;
 }
 
+// The keys whose values name the files the folder holds.
+constexpr std::string_view kFileKeys[] = {
+    "engine_file",          "transmission_file", "urban_schedule", "highway_schedule",
+    "shift_parameter_file", "fuel_map_file",     "full_load_file", "motoring_file"};
+
 }  // namespace
 
+std::vector<std::string> knownFolderNames(const study::BaseFiles& base, const DesignSpace& space) {
+  std::vector<std::string> names{lastPart(base.specName), kResultsName,
+                                 std::string(kResultsName) + "_info.txt"};
+  const auto add = [&](const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) names.push_back(lastPart(*text));
+  };
+  std::vector<const study::StudyKey*> keys;
+  for (const std::string_view key : kFileKeys) keys.push_back(study::findKey(key));
+  for (const auto& used : study::valuesUsed(base, keys, {})) {
+    if (used) add(*used);
+  }
+  for (const Dimension& dimension : space.dimensions) {
+    if (std::find(keys.begin(), keys.end(), dimension.key) == keys.end()) continue;
+    for (const Value& value : dimension.values) add(value);
+  }
+  return names;
+}
+
+std::vector<NamedInput> baseInputs(const std::string& specName) {
+  VehicleRun vehicle;
+  vehicle.settings.InputName = specName;
+  const InputFiles files = filesBeside(specName);
+  loadVehicle(vehicle, files);
+  std::vector<NamedInput> inputs = vehicleInputs(vehicle.settings, files);
+  inputs.push_back(
+      {"URBAN gear schedule file", inputPath(vehicle.settings.UrbanScheduleFile, files)});
+  inputs.push_back(
+      {"HIGHWAY gear schedule file", inputPath(vehicle.settings.HighwayScheduleFile, files)});
+  return inputs;
+}
+
 BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment& changes,
-                          const study::VariantResult& expected, const std::string& folder) {
+                          const study::VariantResult& expected, const std::string& folder,
+                          const std::vector<std::string>& avoid) {
   const InputFiles files = study::variantFiles(base, changes);
   VehicleRun vehicle;
   vehicle.settings.InputName = base.specName;
@@ -114,7 +159,7 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
   BestFolder best;
   best.specName = lastPart(base.specName);
   best.resultsName = kResultsName;
-  FolderNames names(best.specName);
+  FolderNames names(best.specName, avoid);
   names.place(kResultsName);
   names.place(std::string(kResultsName) + "_info.txt");
   // Every name inside the files becomes the file's name in the folder.
@@ -174,7 +219,7 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
 }
 
 void writeBestFolder(const BestFolder& best, const std::string& folder,
-                     const study::BaseFiles& base) {
+                     const std::vector<NamedInput>& inputs) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (!fs::is_directory(folder)) {
@@ -186,15 +231,6 @@ void writeBestFolder(const BestFolder& best, const std::string& folder,
                        [&file](std::ostream& out) { out << file.text; }});
   }
   // The base vehicle's own files are never written over.
-  VehicleRun vehicle;
-  vehicle.settings.InputName = base.specName;
-  const InputFiles files = filesBeside(base.specName);
-  loadVehicle(vehicle, files);
-  std::vector<NamedInput> inputs = vehicleInputs(vehicle.settings, files);
-  inputs.push_back(
-      {"URBAN gear schedule file", inputPath(vehicle.settings.UrbanScheduleFile, files)});
-  inputs.push_back(
-      {"HIGHWAY gear schedule file", inputPath(vehicle.settings.HighwayScheduleFile, files)});
   checkOutputs(outputs, inputs, "best folder file");
   writeAllOrNothing(outputs, "best folder file");
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "optimize/design.h"
+#include "run/safe_output.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 
@@ -25,17 +27,32 @@ struct BestFolder {
   study::VariantResult result;    // of the folder's files, read as hdfe reads them
 };
 
+// The names the folder's files can take that are known before the search:
+// the specification's, the results files', and the last part of every file
+// the base vehicle names or a --choose value of `space` names (a gearbox, a
+// fuel map). A file whose last part another file already has, or one of
+// `avoid`, or one the tools keep for themselves, is placed under a numbered
+// name instead, so only these names can meet another output.
+std::vector<std::string> knownFolderNames(const study::BaseFiles& base, const DesignSpace& space);
+
 // Makes the folder's files for the design `changes` of the base vehicle and
-// evaluates them as hdfe in that folder would. Throws FatalStop when the
-// vehicle does not load, or when the folder's figures are not bit for bit
-// those of `expected` (the search's own evaluation of the design).
+// evaluates them as hdfe in that folder would; no file takes a name of
+// `avoid` (the last parts of the other outputs written into the folder).
+// Throws FatalStop when the vehicle does not load, or when the folder's
+// figures are not bit for bit those of `expected` (the search's own
+// evaluation of the design). Reads only what `base` holds.
 BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment& changes,
-                          const study::VariantResult& expected, const std::string& folder);
+                          const study::VariantResult& expected, const std::string& folder,
+                          const std::vector<std::string>& avoid = {});
 
 // Writes every file of the folder whole or none, creating the folder; never
-// over a file the base vehicle is read from. Throws FatalStop naming the
-// file and the reason.
+// over one of `inputs`, the files the base vehicle is read from (named
+// before the search: the base's files need not be there any more). Throws
+// FatalStop naming the file and the reason.
 void writeBestFolder(const BestFolder& best, const std::string& folder,
-                     const study::BaseFiles& base);
+                     const std::vector<NamedInput>& inputs);
+
+// The files the base vehicle is read from, its gear schedules among them.
+std::vector<NamedInput> baseInputs(const std::string& specName);
 
 }  // namespace hdfe::optimize

@@ -101,12 +101,23 @@ Dimension parseFree(std::string_view option, const study::BaseFiles& base) {
   if (dimension.low == dimension.high) {
     inputFailure(what + "the lower bound equals the upper bound; a fixed value is no free value");
   }
+  // The optimiser draws points between the bounds from their difference,
+  // which must be a number.
+  if (!std::isfinite(dimension.high - dimension.low)) {
+    inputFailure(what + "the bounds are too far apart to search between (their difference " +
+                 "exceeds the largest number); give the range the design can really take");
+  }
   dimension.whole = key.kind == KeyKind::Integer;
   return dimension;
 }
 
 Dimension parseChoice(std::string_view option) {
   study::VaryAxis axis = study::parseVary(option, 0, "--choose");
+  if (axis.values.size() < 2) {
+    inputFailure("--choose " + std::string(option) +
+                 ": a single value is no choice; give two or more (KEY=a,b), or write the value "
+                 "in the vehicle's file");
+  }
   Dimension dimension;
   dimension.name = std::string(axis.key->name);
   dimension.key = axis.key;

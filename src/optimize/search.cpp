@@ -426,6 +426,16 @@ std::string figureColumnName(const std::string& name) {
   return name;
 }
 
+// The reason in an exception of the optimiser library: its "what:" line,
+// without the library's function and source file.
+std::string libraryReason(std::string_view text) {
+  const std::size_t what = text.find("what: ");
+  if (what != std::string_view::npos) text.remove_prefix(what + 6);
+  while (!text.empty() && (text.front() == '\n' || text.front() == ' ')) text.remove_prefix(1);
+  text = text.substr(0, text.find('\n'));
+  return text.empty() ? std::string("no reason given") : std::string(text);
+}
+
 }  // namespace
 
 study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& options,
@@ -501,11 +511,22 @@ SearchResult runSearch(const study::BaseFiles& base, const DesignSpace& space,
     if (progress) progress(result);
   };
   Evaluator evaluator(base, space, bound, result, stop, withProgress);
+  try {
+    if (result.objectiveColumns.size() == 1) {
+      singleObjective(evaluator, result, space, bound);
+    } else {
+      paretoFront(evaluator, result, space, bound);
+    }
+  } catch (const FatalStop&) {
+    throw;
+  } catch (const std::exception& error) {
+    // The design is checked so that the optimiser takes it; should it still
+    // refuse, the trials so far are the result and the reason is told.
+    result.failure = libraryReason(error.what());
+  }
   if (result.objectiveColumns.size() == 1) {
-    singleObjective(evaluator, result, space, bound);
     pickBest(result);
   } else {
-    paretoFront(evaluator, result, space, bound);
     pickFront(result);
   }
   if (!result.best) pickClosest(result, bound.requirements);

@@ -67,6 +67,10 @@ struct SearchResult {
   std::optional<std::size_t> closest;
   std::size_t generations = 0;
   bool interrupted = false;
+  // Why the optimiser could not go on, when it failed (its own reason, in
+  // one line): the trials so far are kept, but the search did not end as
+  // planned.
+  std::string failure;
   double seconds = 0.0;
   unsigned threads = 1;
 };

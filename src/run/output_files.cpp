@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -80,7 +81,15 @@ std::string comparableName(const std::string& lastPart) { return lastPart; }
 
 std::string folderOf(const std::string& name) { return name.substr(0, folderLength(name)); }
 
+void (*fileMadeHook)(const char* kind) = nullptr;
+
+void fileMade(const char* kind) {
+  if (fileMadeHook != nullptr) fileMadeHook(kind);
+}
+
 }  // namespace
+
+void setFileMadeHook(void (*hook)(const char* kind)) { fileMadeHook = hook; }
 
 std::optional<OutputPlace> outputPlace(const std::string& name) {
   const std::string resolved = resolvedOutputName(name);
@@ -287,6 +296,7 @@ std::optional<std::string> createScratchFile(const std::string& target) {
       return std::nullopt;
     }
     CloseHandle(file);
+    fileMade("scratch");
     scratchNames.push_back(name);
     return name;
   }
@@ -313,18 +323,25 @@ void removeScratchFile(const std::string& scratch) {
 
 void installOutputSignalHandling() { SetConsoleCtrlHandler(removeScratchesAndEnd, TRUE); }
 
+// The system's classic limits for names in the ANSI code page: a last part
+// of 255 characters, a path of MAX_PATH with its final NUL.
+bool nameFits(const std::string& name) {
+  return name.size() < MAX_PATH && name.size() - folderLength(name) <= 255;
+}
+
 #else
 
 namespace {
 
-// The scratch files a signal must remove. A signal handler may only touch
-// plain memory, so the names live in a fixed table: the name is written
-// before its slot is marked in use, and the mark is cleared before the slot
-// is reused. An output set holds one scratch file per file of the set until
-// the set is whole: the optimiser's best vehicle folder with its history and
-// report is the largest, about a dozen. A scratch file that finds no slot is
-// refused (removed, and the set not written) rather than left unregistered,
-// where a signal would leave it behind.
+// The scratch files and the held lock files a signal must remove. A signal
+// handler may only touch plain memory, so the names live in a fixed table:
+// the name is written before its slot is marked in use, and the mark is
+// cleared before the slot is reused. An output set holds one scratch file
+// per file of the set until the set is whole, and one lock file per folder:
+// the optimiser's best vehicle folder with its history and report is the
+// largest, about a dozen. A file that finds no slot is refused (removed,
+// and the set not written) rather than left unregistered, where a signal
+// would leave it behind.
 constexpr int kScratchSlots = 64;
 constexpr std::size_t kScratchNameSize = PATH_MAX + 1;
 char scratchNames[kScratchSlots][kScratchNameSize];
@@ -335,9 +352,9 @@ volatile std::sig_atomic_t scratchInUse[kScratchSlots];
 constexpr char kScratchPattern[] = ".hdfe-XXXXXX";
 
 int registerScratch(const std::string& name) {
+  if (name.size() >= kScratchNameSize) return -1;
   for (int slot = 0; slot < kScratchSlots; ++slot) {
     if (scratchInUse[slot]) continue;
-    assert(name.size() < kScratchNameSize);
     std::memcpy(scratchNames[slot], name.c_str(), name.size() + 1);
     scratchInUse[slot] = 1;
     return slot;
@@ -351,13 +368,17 @@ void unregisterScratch(const std::string& name) {
   }
 }
 
-// A set of outputs is renamed with every signal blocked in the renaming
-// thread. A signal another thread takes meanwhile (hdfe-study writes from its
-// evaluation threads) is deferred to the renaming thread, which sends it
-// again once the set is whole; and once a handler has begun to end the
-// process, no set starts renaming. Both sides publish before they look
-// (sequentially consistent atomics), so one always sees the other.
-std::atomic<int> setsRenaming{0};
+// Every step that makes, takes or gives up a file the handler must know of
+// (a scratch file made and registered, a lock file taken and registered, a
+// set renamed into place, a lock file removed) runs as a held section: with
+// every signal blocked in its thread, and counted, so that a handler running
+// meanwhile in another thread (hdfe-study writes from its evaluation threads)
+// defers its signal to the section's end rather than remove the files
+// registered so far and end the process while this thread makes a new one.
+// Once a handler has begun to end the process, no section starts. Both
+// sides publish before they look (sequentially consistent atomics), so one
+// always sees the other.
+std::atomic<int> sectionsHeld{0};
 std::atomic<int> deferredSignal{0};
 std::atomic<bool> handlerEnding{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -368,14 +389,14 @@ class HeldSignals {
     sigset_t all;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    setsRenaming.fetch_add(1);
-    // A handler is removing the scratch files: the process ends any moment.
+    sectionsHeld.fetch_add(1);
+    // A handler is removing the files: the process ends any moment.
     while (handlerEnding.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~HeldSignals() {
-    setsRenaming.fetch_sub(1);
+    sectionsHeld.fetch_sub(1);
     // Sent to the process: another thread, or this one once unblocked,
-    // takes it with the set now whole.
+    // takes it with the section's files registered or gone.
     if (const int signal = deferredSignal.exchange(0); signal != 0) ::kill(::getpid(), signal);
     ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
@@ -390,6 +411,11 @@ class HeldSignals {
 // (so threads of one process exclude each other as processes do), and
 // removed then, so a folder keeps no trace of it. A waiter that gets the
 // lock of a file already removed (or replaced by a newer one) tries again.
+//
+// A lock file exists only while a run holds it or another run is about to:
+// it is made and locked in one held section and registered there, so a
+// signal removes it with the scratch files; a run that finds it locked lets
+// it be and tries again a moment later, stoppable meanwhile.
 class FolderLock {
  public:
   FolderLock() = default;
@@ -397,6 +423,8 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock() {
     if (fd_ < 0) return;
+    const HeldSignals held;
+    unregisterScratch(name_);
     ::unlink(name_.c_str());  // removed while locked: nobody waits on it in vain
     ::close(fd_);             // closing releases the lock
   }
@@ -404,31 +432,55 @@ class FolderLock {
   bool take(const std::string& name) {
     name_ = name;
     for (;;) {
-      fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      // A lock file left by another user may be read-only for this one.
-      if (fd_ < 0) fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) return false;
-      int locked = -1;
-      do {
-        locked = ::flock(fd_, LOCK_EX);
-      } while (locked != 0 && errno == EINTR);
-      struct stat held {};
-      struct stat named {};
-      if (locked == 0 && ::fstat(fd_, &held) == 0 && ::stat(name.c_str(), &named) == 0 &&
-          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-        return true;
+      int outcome = 0;
+      int error = 0;
+      {
+        const HeldSignals held;
+        outcome = tryTake();
+        error = errno;
       }
-      const int error = errno;
-      ::close(fd_);
-      fd_ = -1;
-      if (locked != 0) {
-        errno = error;
-        return false;
-      }
+      errno = error;  // the section's end may change it
+      if (outcome != 0) return outcome > 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
 
  private:
+  // 1: locked and registered; 0: another run holds it; -1: failed, errno set.
+  int tryTake() {
+    for (;;) {
+      fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      // A lock file left by another user may be read-only for this one.
+      if (fd_ < 0) fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) return -1;
+      fileMade("lock");
+      int locked = -1;
+      do {
+        locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+      } while (locked != 0 && errno == EINTR);
+      const int error = errno;
+      struct stat held {};
+      struct stat named {};
+      const bool same = locked == 0 && ::fstat(fd_, &held) == 0 &&
+                        ::stat(name_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                        held.st_ino == named.st_ino;
+      if (same && registerScratch(name_) >= 0) return 1;
+      if (same) ::unlink(name_.c_str());  // locked by this run, but no slot to register it in
+      ::close(fd_);
+      fd_ = -1;
+      if (same) {
+        errno = EMFILE;
+        return -1;
+      }
+      if (locked != 0) {
+        if (error == EWOULDBLOCK) return 0;
+        errno = error;
+        return -1;
+      }
+      // Locked a file already removed by the run before: the name's new file.
+    }
+  }
+
   std::string name_;
   int fd_ = -1;
 };
@@ -437,7 +489,7 @@ extern "C" void removeScratchAndEnd(int signal) {
   const int savedErrno = errno;
   deferredSignal.store(signal);
   handlerEnding.store(true);
-  if (setsRenaming.load() > 0) {
+  if (sectionsHeld.load() > 0) {
     handlerEnding.store(false);
     errno = savedErrno;
     return;
@@ -513,27 +565,32 @@ std::optional<std::string> createScratchFile(const std::string& target) {
   struct stat existing {};
   const mode_t mode =
       ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
-  // Block the signals while the file exists but is not yet in the table.
-  sigset_t blocked;
-  sigset_t previous;
-  sigemptyset(&blocked);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
-  ::sigprocmask(SIG_BLOCK, &blocked, &previous);
-  int fd = ::mkstemp(name.data());
-  if (fd >= 0 && registerScratch(name) < 0) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    fd = -1;
-    errno = EMFILE;
+  // Made and registered in one held section: a signal taken meanwhile, in
+  // any thread, finds the file in the table or not yet made.
+  int fd = -1;
+  int error = 0;
+  {
+    const HeldSignals held;
+    fd = ::mkstemp(name.data());
+    if (fd >= 0) fileMade("scratch");
+    if (fd >= 0 && registerScratch(name) < 0) {
+      ::close(fd);
+      ::unlink(name.c_str());
+      fd = -1;
+      errno = EMFILE;
+    }
+    error = errno;
   }
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    errno = error;
+    return std::nullopt;
+  }
   const bool ready = ::fchmod(fd, mode) == 0;
-  const int error = errno;
+  const int modeError = errno;
   ::close(fd);
   if (!ready) {
     removeScratchFile(name);
-    errno = error;
+    errno = modeError;
     return std::nullopt;
   }
   return name;
@@ -553,12 +610,58 @@ void removeScratchFile(const std::string& scratch) {
   unregisterScratch(scratch);
 }
 
+bool nameFits(const std::string& name) {
+  if (name.size() >= PATH_MAX) return false;
+  const std::string folder = folderOf(name);
+  // The folder's own limit (255 bytes on the usual file systems); when the
+  // folder is not there to ask, the usual limit.
+  long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  return name.size() - folder.size() <= static_cast<std::size_t>(longest);
+}
+
 void installOutputSignalHandling() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) catchSignal(signal);
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
 #endif
+
+namespace {
+
+bool reservedAs(const std::string& lastPart, std::string_view reserved, bool scratchForm) {
+  constexpr std::string_view kPrefix = ".hdfe-";
+  const std::size_t size = scratchForm ? kPrefix.size() + 6 : reserved.size();
+  if (lastPart.size() != size) return false;
+  for (std::size_t k = 0; k < size; ++k) {
+    const auto c = static_cast<unsigned char>(lastPart[k]);
+    if (k >= kPrefix.size() && scratchForm) {
+      if (std::isalnum(c) == 0) return false;
+    } else if (std::tolower(c) != reserved[k]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string lastPartOf(const std::string& name) { return name.substr(folderLength(name)); }
+
+}  // namespace
+
+std::string reservedNameReason(const std::string& name) {
+  for (const std::string& spelled : {name, resolvedOutputName(name)}) {
+    const std::string last = lastPartOf(spelled);
+    if (reservedAs(last, kLockFileName, false)) {
+      return "the name " + std::string(kLockFileName) +
+             " is kept for the lock file the tools take while they write; choose another name";
+    }
+    if (reservedAs(last, ".hdfe-", true)) {
+      return "names of the form .hdfe-XXXXXX are kept for the tools' scratch files; choose "
+             "another name";
+    }
+  }
+  return {};
+}
 
 namespace {
 

@@ -69,6 +69,17 @@ void removeScratchFile(const std::string& scratch);
 // after use on POSIX systems, left there (hidden) on Windows.
 inline constexpr char kLockFileName[] = ".hdfe-lock";
 
+// Why an output may not have the name `name` because the tools keep it for
+// their own files: the lock file, and any name of the scratch files' form
+// (".hdfe-" and six letters or digits), in any letter case, since a
+// scratch file is replaced and a lock file removed behind the run's back.
+// Empty when the name is free; symlinks are followed.
+std::string reservedNameReason(const std::string& name);
+
+// Whether the file system takes `name`: its last part no longer than its
+// folder's names may be, and the whole within the system's path length.
+bool nameFits(const std::string& name);
+
 // How replaceSetByScratches ended.
 struct SetReplacement {
   std::size_t replaced = 0;  // the targets replaced, in order
@@ -89,6 +100,11 @@ SetReplacement replaceSetByScratches(const std::vector<std::string>& scratches,
 // For tests only (no tool sets it): called between two renames of a set,
 // where a signal or another run can be made to arrive.
 void setBetweenRenamesHook(void (*hook)());
+
+// For tests only (no tool sets it): called with "scratch" or "lock" once a
+// scratch file or a lock file is made and before it is registered, where a
+// signal taken by another thread can be made to arrive.
+void setFileMadeHook(void (*hook)(const char* kind));
 
 // Once per process, before any scratch file: SIGINT, SIGTERM and SIGHUP
 // remove the registered scratch files and then end the process as they would

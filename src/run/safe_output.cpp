@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "base/failure.h"
@@ -19,50 +20,6 @@ namespace {
 }
 
 std::string reasonOf(int error) { return error != 0 ? std::strerror(error) : "write failed"; }
-
-// The scratch files not yet renamed into place, removed however the writing
-// ends early (a failure, or an exception from a writer).
-struct PendingScratches {
-  std::vector<std::string> names;
-  PendingScratches() = default;
-  PendingScratches(const PendingScratches&) = delete;
-  PendingScratches& operator=(const PendingScratches&) = delete;
-  ~PendingScratches() {
-    for (const std::string& name : names) {
-      if (!name.empty()) removeScratchFile(name);
-    }
-  }
-};
-
-// Writes one output to a new scratch file; the scratch name, or nullopt with
-// the reason in `error`.
-std::optional<std::string> writeScratch(const OutputFile& output, const std::string& target,
-                                        int& error) {
-  std::optional<std::string> scratch = createScratchFile(target);
-  if (!scratch) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::ofstream file(*scratch, std::ios::binary | std::ios::trunc);
-  errno = 0;
-  if (file) {
-    try {
-      output.write(file);
-    } catch (...) {
-      file.close();
-      removeScratchFile(*scratch);
-      throw;
-    }
-    file.flush();
-  }
-  error = errno;  // the failed write's own reason, before close can change it
-  const bool written = static_cast<bool>(file);
-  file.close();
-  if (written && file) return scratch;
-  if (error == 0) error = errno;
-  removeScratchFile(*scratch);
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -81,6 +38,10 @@ void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
                   const std::string& kind) {
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     const std::string& name = outputs[k].name;
+    if (const std::string reserved = reservedNameReason(name); !reserved.empty()) {
+      refuse(kind, name, reserved);
+    }
+    if (!nameFits(name)) refuse(kind, name, std::strerror(ENAMETOOLONG));
     const std::optional<OutputPlace> place = outputPlace(name);
     for (std::size_t j = 0; j < k; ++j) {
       if (place && outputPlace(outputs[j].name) == place) {
@@ -106,26 +67,91 @@ void checkOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
   }
 }
 
-void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string& kind) {
-  std::vector<std::string> targets;
-  PendingScratches pending;
-  for (const OutputFile& output : outputs) {
-    targets.push_back(resolvedOutputName(output.name));
-    int error = 0;
-    std::optional<std::string> scratch = writeScratch(output, targets.back(), error);
-    if (!scratch) refuse(kind, output.name, reasonOf(error));
-    pending.names.push_back(*scratch);
+ScratchOutput::ScratchOutput(std::string name)
+    : name_(std::move(name)), target_(resolvedOutputName(name_)) {
+  const std::optional<std::string> scratch = createScratchFile(target_);
+  if (!scratch) {
+    failure_ = reasonOf(errno);
+    return;
   }
-  const SetReplacement outcome = replaceSetByScratches(pending.names, targets);
+  scratch_ = *scratch;
+  errno = 0;
+  if (file_.open(scratch_, std::ios::binary | std::ios::out | std::ios::trunc) == nullptr) {
+    failure_ = reasonOf(errno);
+  }
+}
+
+ScratchOutput::~ScratchOutput() {
+  file_.close();
+  if (!scratch_.empty()) removeScratchFile(scratch_);
+}
+
+std::optional<std::string> ScratchOutput::failure() const {
+  if (failure_) return failure_;
+  return recorder_.failure();
+}
+
+// Flushes and closes the scratch file: a full disk often shows only here.
+bool ScratchOutput::close() {
+  if (failure()) return false;
+  stream_.flush();
+  if (failure()) return false;
+  errno = 0;
+  if (file_.close() == nullptr) failure_ = reasonOf(errno);
+  return !failure();
+}
+
+std::optional<std::size_t> replaceTogether(const std::vector<ScratchOutput*>& outputs,
+                                           std::string& reason) {
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    if (!outputs[k]->close()) {
+      reason = *outputs[k]->failure();
+      return k;
+    }
+  }
+  std::vector<std::string> scratches;
+  std::vector<std::string> targets;
+  for (const ScratchOutput* output : outputs) {
+    scratches.push_back(output->scratch_);
+    targets.push_back(output->target_);
+  }
+  const SetReplacement outcome = replaceSetByScratches(scratches, targets);
   if (!outcome.lockFile.empty()) {
-    refuse(kind, outputs.front().name,
-           "cannot lock " + outcome.lockFile + ": " + reasonOf(outcome.error));
+    reason = "cannot lock " + outcome.lockFile + ": " + reasonOf(outcome.error);
+    return 0;
   }
   for (std::size_t k = 0; k <= outcome.replaced && k < outputs.size(); ++k) {
-    pending.names[k].clear();  // renamed, or removed by the failed replacement
+    outputs[k]->scratch_.clear();  // renamed, or removed by the failed replacement
   }
   if (outcome.replaced < outputs.size()) {
-    refuse(kind, outputs[outcome.replaced].name, reasonOf(outcome.error));
+    reason = reasonOf(outcome.error);
+    return outcome.replaced;
+  }
+  return std::nullopt;
+}
+
+void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string& kind) {
+  for (const OutputFile& output : outputs) {
+    // A lock file is removed after the set, a scratch name replaced: an
+    // output of that name would be lost however the check was skipped.
+    if (const std::string reserved = reservedNameReason(output.name); !reserved.empty()) {
+      refuse(kind, output.name, reserved);
+    }
+  }
+  // Each scratch file is removed however the writing ends early (a
+  // failure, or an exception from a writer).
+  std::vector<std::unique_ptr<ScratchOutput>> files;
+  std::vector<ScratchOutput*> set;
+  for (const OutputFile& output : outputs) {
+    files.push_back(std::make_unique<ScratchOutput>(output.name));
+    set.push_back(files.back().get());
+    if (const auto failure = files.back()->failure()) refuse(kind, output.name, *failure);
+    output.write(files.back()->stream());
+    if (const auto failure = files.back()->failure()) refuse(kind, output.name, *failure);
+  }
+  std::string reason;
+  if (const std::optional<std::size_t> failed = replaceTogether(set, reason)) {
+    refuse(kind, outputs[*failed].name, reason);
   }
 }
 

@@ -29,56 +29,45 @@ int runGuarded(std::ostream& out, std::ostream& err, const std::function<int()>&
   return 1;
 }
 
-// Passes every write on to the stream's own buffer and keeps the reason of
-// the first one that fails, taken from errno right after the failing call.
-// Unbuffered itself: the buffer it wraps does the buffering.
-class WriteRecorder : public std::streambuf {
- public:
-  explicit WriteRecorder(std::streambuf* inner) : inner_(inner) {}
-  std::streambuf* inner() const { return inner_; }
-  std::optional<std::string> failure() const {
-    if (!failed_) return std::nullopt;
-    return error_ != 0 ? std::strerror(error_) : "write failed";
-  }
+std::optional<std::string> WriteRecorder::failure() const {
+  if (!failed_) return std::nullopt;
+  return error_ != 0 ? std::strerror(error_) : "write failed";
+}
 
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    if (failed_) return traits_type::eof();
-    errno = 0;
-    if (traits_type::eq_int_type(inner_->sputc(traits_type::to_char_type(c)), traits_type::eof())) {
-      fail();
-      return traits_type::eof();
-    }
-    return c;
+WriteRecorder::int_type WriteRecorder::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (failed_) return traits_type::eof();
+  errno = 0;
+  if (traits_type::eq_int_type(inner_->sputc(traits_type::to_char_type(c)), traits_type::eof())) {
+    fail();
+    return traits_type::eof();
   }
-  std::streamsize xsputn(const char* text, std::streamsize count) override {
-    if (failed_) return 0;
-    errno = 0;
-    const std::streamsize written = inner_->sputn(text, count);
-    if (written < count) fail();
-    return written;
-  }
-  int sync() override {
-    if (failed_) return -1;
-    errno = 0;
-    if (inner_->pubsync() != 0) {
-      fail();
-      return -1;
-    }
-    return 0;
-  }
+  return c;
+}
 
- private:
-  void fail() {
-    if (failed_) return;
-    failed_ = true;
-    error_ = errno;
+std::streamsize WriteRecorder::xsputn(const char* text, std::streamsize count) {
+  if (failed_) return 0;
+  errno = 0;
+  const std::streamsize written = inner_->sputn(text, count);
+  if (written < count) fail();
+  return written;
+}
+
+int WriteRecorder::sync() {
+  if (failed_) return -1;
+  errno = 0;
+  if (inner_->pubsync() != 0) {
+    fail();
+    return -1;
   }
-  std::streambuf* inner_;
-  bool failed_ = false;
-  int error_ = 0;
-};
+  return 0;
+}
+
+void WriteRecorder::fail() {
+  if (failed_) return;
+  failed_ = true;
+  error_ = errno;
+}
 
 std::optional<std::string> streamWriteFailure(std::ostream& stream) {
   int error = errno;  // the reason of a write that has just failed, if one has

@@ -11,7 +11,27 @@
 
 namespace hdfe {
 
-class WriteRecorder;
+// Passes every write on to a stream buffer and keeps the reason of the
+// first one that fails, taken from errno right after the failing call.
+// Unbuffered itself: the buffer it wraps does the buffering.
+class WriteRecorder : public std::streambuf {
+ public:
+  explicit WriteRecorder(std::streambuf* inner) : inner_(inner) {}
+  std::streambuf* inner() const { return inner_; }
+  // The reason of the first failed write, nullopt while none failed.
+  std::optional<std::string> failure() const;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void fail();
+  std::streambuf* inner_;
+  bool failed_ = false;
+  int error_ = 0;
+};
 
 // Runs `work` and returns its exit status. A FatalStop prints its lines on
 // `out` or `err` as its channel says; any other exception prints one line on

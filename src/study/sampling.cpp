@@ -27,6 +27,12 @@ constexpr double kLn2High = 6.93147180369123816490e-01;
 constexpr double kLn2Low = 1.90821492927058770002e-10;
 constexpr double kSqrtHalf = 0.70710678118654752440;
 
+// The farthest a normal value of VariantRandom::normal lies from 0: the
+// point (u, v) lies on a grid of step 2^-52, so s = u^2 + v^2 is at least
+// 2^-104 and |u| at most sqrt(s), which bounds the value by
+// sqrt(-2 ln 2^-104) = 12.007 standard deviations.
+constexpr double kWidestNormal = 12.01;
+
 [[noreturn]] void refuseSample(std::string_view option, const std::string& why) {
   throw FatalStop(Channel::Err, {"--sample " + std::string(option) + ": " + why});
 }
@@ -119,7 +125,32 @@ SampleAxis parseSample(std::string_view option) {
   if (axis.distribution == Distribution::Uniform && axis.b < axis.a) {
     refuseSample(option, "the upper bound lies below the lower bound");
   }
+  // A draw is the mean plus up to 12 standard deviations, or the lower bound
+  // plus a share of the width: both must stay numbers.
+  if (axis.distribution == Distribution::Normal &&
+      !std::isfinite(std::fabs(axis.a) + axis.b * kWidestNormal)) {
+    refuseSample(option,
+                 "the spread is too wide: a draw 12 standard deviations from the mean would "
+                 "exceed the largest number");
+  }
+  if (axis.distribution == Distribution::Uniform && !std::isfinite(axis.b - axis.a)) {
+    refuseSample(option,
+                 "the bounds are too far apart: their difference exceeds the largest number");
+  }
   return axis;
+}
+
+std::uint64_t parseSeed(std::string_view text) {
+  const std::string_view digits = trimmed(text);
+  std::uint64_t seed = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, seed);
+  // from_chars reads no sign, so "-1" and "+1" stop at once.
+  if (digits.empty() || error != std::errc() || stop != end) {
+    throw FatalStop(Channel::Err, {"--seed " + std::string(text) +
+                                   ": a seed is a whole number from 0 to 18446744073709551615"});
+  }
+  return seed;
 }
 
 double draw(const SampleAxis& axis, VariantRandom& random) {

@@ -46,6 +46,12 @@ struct SampleAxis {
 // Reads one --sample option; a refusal throws FatalStop naming it.
 SampleAxis parseSample(std::string_view option);
 
+// The --seed option of a tool, as typed: a whole number from 0 to 2^64 - 1
+// in decimal digits. Anything else (a sign, an exponent, a number beyond the
+// range) throws FatalStop naming the option and the range, rather than
+// wrapping or saturating into another seed's run.
+std::uint64_t parseSeed(std::string_view text);
+
 // A value of the axis from the variant's generator.
 double draw(const SampleAxis& axis, VariantRandom& random);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shift_jis.h"
 #include "check/categories.h"
 #include "check/check.h"
 #include "input/file_names.h"
@@ -50,6 +51,15 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 2;
   }
   if (categories) {
+    // The table is all --categories prints: a file or --json beside it would
+    // be silently left unchecked.
+    if (!specName.empty() || json) {
+      err << "hdfe-check: --categories prints the table of category codes and takes no "
+          << (specName.empty() ? "--json" : "SPECIFICATION_FILE")
+          << "; check a vehicle with hdfe-check SPECIFICATION_FILE\n"
+          << "Run with --help for more information.\n";
+      return 2;
+    }
     out << categoryTableMarkdown();
     return 0;
   }
@@ -64,7 +74,7 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   Findings findings = checkVehicle(specName, files, &named);
   placeFindings(findings, specName, files);
   const std::string note = folderNote(specName, namesReadElsewhere(named, files), files);
-  if (!note.empty()) err << "hdfe-check: note: " << note << '\n';
+  if (!note.empty()) err << "hdfe-check: note: " << messageToUtf8(note) << '\n';
   if (json) {
     writeJson(out, findings);
   } else {

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +41,7 @@
 #include "study/csv.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
+#include "study/sampling.h"
 #include "study/study.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
@@ -60,7 +63,7 @@ struct Arguments {
   std::vector<std::string> pareto;
   std::vector<std::string> require;
   std::size_t evaluations = 300;
-  std::uint64_t seed = 1;
+  std::string seed = "1";  // read by parseSeed, which refuses what is out of range
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string output;
   std::string history;
@@ -106,7 +109,7 @@ SearchOptions searchOptions(const Arguments& args) {
   // A design counts only when it follows the cycles as the base does.
   if (!args.allowBehindTarget) study::addFollowingTheCycles(options.requirements);
   options.evaluations = args.evaluations;
-  options.seed = args.seed;
+  options.seed = study::parseSeed(args.seed);
   options.jobs = args.jobs;
   options.scope.co2Factor = args.co2Factor;
   return options;
@@ -294,31 +297,92 @@ void printCounts(std::ostream& out, const SearchResult& result) {
       << ".\n";
 }
 
-// The history and the report are written at the end; a name that cannot be
-// written, or that is a file the base vehicle is read from, is refused
-// before the search starts rather than after it.
-void checkOutputNames(const Arguments& args) {
+// The best folder: a folder, or a name where one can be made.
+void checkBestFolder(const std::string& folder) {
+  std::error_code error;
+  const fs::path path(folder);
+  if (fs::exists(path, error) && !fs::is_directory(path, error)) {
+    refuse("-o " + folder +
+           ": it is a file, not a folder; give the folder to write the best "
+           "design to");
+  }
+  // The nearest folder there, where the missing ones will be made.
+  fs::path there = path;
+  while (!there.empty() && !fs::exists(there, error)) {
+    if (!hdfe::nameFits(there.string())) {
+      refuse("cannot make the best folder " + folder + ": " + std::strerror(ENAMETOOLONG));
+    }
+    there = there.parent_path();
+  }
+  if (there.empty()) there = ".";
+  if (!fs::is_directory(there, error)) {
+    refuse("cannot make the best folder " + folder + ": " + there.string() + " is not a folder");
+  }
+  const std::optional<std::string> probe = hdfe::createScratchFile((there / "probe").string());
+  if (!probe) refuse("cannot make the best folder " + folder + ": " + std::strerror(errno));
+  hdfe::removeScratchFile(*probe);
+}
+
+// What the end of the run needs of the outputs, found before the search: the
+// files the base is read from (which need not be there at the end), and the
+// names the best folder's files must leave to the history and the report.
+struct OutputPlan {
+  std::vector<hdfe::NamedInput> inputs;
+  std::vector<std::string> avoid;
+};
+
+// Every output is checked before the search rather than after it: the best
+// folder, the history and the report may neither be a file the base vehicle
+// is read from nor each other, nor a file of the best folder as far as its
+// names are known; each must be a name the system takes, in a folder that
+// can be written.
+OutputPlan checkOutputNames(const Arguments& args, const study::BaseFiles& base,
+                            const DesignSpace& space) {
+  OutputPlan plan;
+  plan.inputs = baseInputs(args.spec);
+  checkBestFolder(args.output);
   std::vector<hdfe::OutputFile> outputs;
   for (const std::string* name : {&args.history, &args.report}) {
     if (!name->empty()) outputs.push_back({*name, nullptr});
   }
-  if (outputs.empty()) return;
-  hdfe::VehicleRun base;
-  base.settings.InputName = args.spec;
-  const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
-  hdfe::loadVehicle(base, files);
-  std::vector<hdfe::NamedInput> inputs = hdfe::vehicleInputs(base.settings, files);
-  inputs.push_back(
-      {"URBAN gear schedule file", hdfe::inputPath(base.settings.UrbanScheduleFile, files)});
-  inputs.push_back(
-      {"HIGHWAY gear schedule file", hdfe::inputPath(base.settings.HighwayScheduleFile, files)});
-  hdfe::checkOutputs(outputs, inputs, "output file");
+  hdfe::checkOutputs(outputs, plan.inputs, "output file");
+  const std::optional<hdfe::OutputPlace> folderPlace = hdfe::outputPlace(args.output);
+  const std::optional<hdfe::FileIdentity> folderIdentity =
+      hdfe::fileIdentity((fs::path(args.output) / ".").string());
   for (const hdfe::OutputFile& output : outputs) {
+    const std::optional<hdfe::OutputPlace> place = hdfe::outputPlace(output.name);
+    if (place && folderPlace && *place == *folderPlace) {
+      refuse("cannot write " + output.name + ": it is the best folder " + args.output +
+             "; give it another name");
+    }
     const std::optional<std::string> probe =
         hdfe::createScratchFile(hdfe::resolvedOutputName(output.name));
     if (!probe) refuse("cannot write " + output.name + ": " + std::strerror(errno));
     hdfe::removeScratchFile(*probe);
+    if (place && folderIdentity && place->folder == *folderIdentity) {
+      plan.avoid.push_back(fs::path(hdfe::resolvedOutputName(output.name)).filename().string());
+    }
   }
+  if (!folderIdentity) return plan;  // a new folder: nothing in it to meet
+  // The folder's files by the names known now (the others are numbered
+  // around the history and the report).
+  std::vector<hdfe::OutputFile> files;
+  std::set<std::string> seen;
+  for (const std::string& name : knownFolderNames(base, space)) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!hdfe::reservedNameReason(name).empty() || !seen.insert(lower).second) continue;
+    files.push_back({(fs::path(args.output) / name).string(), nullptr});
+    const std::optional<hdfe::OutputPlace> place = hdfe::outputPlace(files.back().name);
+    for (const hdfe::OutputFile& output : outputs) {
+      if (place && hdfe::outputPlace(output.name) == place) {
+        refuse("cannot write " + output.name + ": the best folder's file " + files.back().name +
+               " would be written over it; give it another name");
+      }
+    }
+  }
+  hdfe::checkOutputs(files, plan.inputs, "best folder file");
+  return plan;
 }
 
 // Writes the history and (for a complete search) the best folder; the
@@ -336,11 +400,11 @@ int runOptimizer(const Arguments& args) {
     refuse("-o BEST_FOLDER is needed: the folder the best design is written to");
   SearchOptions options = searchOptions(args);
   checkBaseLoads(args.spec);
-  checkOutputNames(args);
   const study::BaseFiles base = study::readBaseFiles(args.spec);
   const DesignSpace space = parseDesign(args.free, args.choose, base);
   std::vector<std::size_t> objectiveColumns;
   const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
+  const OutputPlan outputs = checkOutputNames(args, base, space);
   std::ostream& console = std::cout;
   console << "Evaluating the base vehicle with its gear schedules made.\n" << std::flush;
   study::BaseResult baseResult = checkBase(base, space, options);
@@ -373,6 +437,13 @@ int runOptimizer(const Arguments& args) {
   if (progressLine) std::cerr << "\r\033[K" << std::flush;
   if (result.interrupted) console << "Interrupted: the best design found so far is kept.\n";
   printCounts(console, result);
+  if (!result.failure.empty()) {
+    // The evaluations done are the search's trace up to its failure.
+    writeHistory(args, history ? &*history : nullptr);
+    refuse("the optimiser failed after " + std::to_string(result.trials.size()) + " evaluations (" +
+           result.failure + "); no best design is written" +
+           (history ? "; the history holds the evaluations done" : ""));
+  }
   if (!result.best) noFeasible(space, result, options);
   writeHistory(args, history ? &*history : nullptr);
   if (options.objectives.size() == 1) {
@@ -381,14 +452,16 @@ int runOptimizer(const Arguments& args) {
     printFront(console, space, result, options);
   }
   const Trial& best = result.trials[*result.best];
-  const BestFolder folder = makeBestFolder(base, best.changes, best.result, args.output);
+  const BestFolder folder =
+      makeBestFolder(base, best.changes, best.result, args.output, outputs.avoid);
   std::string report;
   if (!args.report.empty()) {
     // The base as the search saw it: its gear schedules made.
-    const BestFolder baseMade = makeBestFolder(base, {}, result.base.result, args.output);
+    const BestFolder baseMade =
+        makeBestFolder(base, {}, result.base.result, args.output, outputs.avoid);
     report = optimizeReportPage({space, options, result, base, args.spec, baseMade, folder});
   }
-  writeBestFolder(folder, args.output, base);
+  writeBestFolder(folder, args.output, outputs.inputs);
   console << "Wrote the best design to " << args.output << ": " << folder.specName
           << " and the files it names; hdfe " << folder.specName << " gives " << folder.resultsName
           << ".\n";
@@ -447,8 +520,9 @@ int run(int argc, char** argv) {
                  "evaluated again")
       ->check(CLI::Range(std::size_t{2}, std::size_t{100000}));
   app.add_option("--seed", args.seed,
-                 "the search's seed (1): one seed gives one result on every machine and for every "
-                 "--jobs");
+                 "the search's seed (1), a whole number from 0 to 18446744073709551615: one seed "
+                 "gives one result on every machine and for every --jobs")
+      ->type_name("SEED");
   app.add_option("--jobs", args.jobs, "evaluation threads (default: the hardware threads)")
       ->check(CLI::Range(1u, 1024u));
   app.add_option("-o,--output", args.output, "the folder the best design is written to")

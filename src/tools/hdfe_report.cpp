@@ -101,8 +101,8 @@ void checkInputs(Vehicle& v, bool stopShown) {
   std::vector<std::string> named;
   v.findings = hdfe::check::checkVehicle(v.spec, v.files, &named);
   hdfe::check::placeFindings(v.findings, v.spec, v.files);
-  const std::string note =
-      hdfe::folderNote(v.spec, hdfe::namesReadElsewhere(named, v.files), v.files);
+  const std::string note = hdfe::messageToUtf8(
+      hdfe::folderNote(v.spec, hdfe::namesReadElsewhere(named, v.files), v.files));
   if (!note.empty()) std::cerr << "hdfe-report: note: " << note << "\n";
   for (const hdfe::check::Finding& f : v.findings) {
     std::cerr << hdfe::check::formatFinding(f) << "\n";

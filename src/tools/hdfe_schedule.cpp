@@ -58,7 +58,7 @@ int writeSchedules(const Names& names) {
   hdfe::loadVehicle(vehicle, files);
   const std::string note = hdfe::folderNote(
       names.spec, hdfe::namesReadElsewhere(hdfe::namesInside(vehicle.settings), files), files);
-  if (!note.empty()) std::cerr << "hdfe-schedule: note: " << note << "\n";
+  if (!note.empty()) std::cerr << "hdfe-schedule: note: " << hdfe::messageToUtf8(note) << "\n";
   const hdfe::DriveCycle urban = hdfe::urbanCycle();
   const hdfe::DriveCycle highway = hdfe::highwayCycle();
   const auto urbanShift = hdfe::makeGearSchedule(urban, vehicle);

@@ -36,6 +36,7 @@
 #include "study/keys.h"
 #include "study/plan.h"
 #include "study/results_files.h"
+#include "study/sampling.h"
 #include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_report.h"
@@ -64,7 +65,7 @@ struct Arguments {
   std::vector<std::string> sensitivityKeys;
   std::vector<std::string> sample;
   std::size_t samples = 100;
-  std::uint64_t seed = 1;
+  std::string seed = "1";  // read by parseSeed, which refuses what is out of range
   std::string report;
   bool allowBehindTarget = false;
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
@@ -131,7 +132,7 @@ StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<std
     SamplePlan samples;
     for (const std::string& option : args.sample) samples.axes.push_back(parseSample(option));
     samples.count = args.samples;
-    samples.seed = args.seed;
+    samples.seed = parseSeed(args.seed);
     return StudyPlan(std::move(samples));
   }
   std::vector<VaryAxis> axes;
@@ -216,39 +217,39 @@ void checkOutput(const Arguments& args, const hdfe::RunSettings& base) {
 
 // The table grows row by row in a scratch file beside its target, which it
 // replaces once the study ends (also when interrupted): an earlier table is
-// never left half overwritten. The report is made the same way.
+// never left half overwritten. The report is made the same way, and the two
+// replace their targets together or not at all.
 class TableFile {
  public:
   explicit TableFile(const std::string& name, std::string what = "study table")
-      : name_(name), what_(std::move(what)), target_(hdfe::resolvedOutputName(name)) {
-    std::optional<std::string> scratch = hdfe::createScratchFile(target_);
-    if (!scratch) refuse("cannot write the " + what_ + " " + name + ": " + std::strerror(errno));
-    scratch_ = *scratch;
-    file_.open(scratch_, std::ios::binary | std::ios::trunc);
+      : what_(std::move(what)), output_(name) {
+    if (const auto failure = output_.failure()) refuse(message(*failure));
   }
-  ~TableFile() {
-    if (!scratch_.empty()) hdfe::removeScratchFile(scratch_);
+  std::ostream& stream() { return output_.stream(); }
+  std::optional<std::string> failure() const { return output_.failure(); }
+  std::string message(const std::string& reason) const {
+    return "cannot write the " + what_ + " " + output_.name() + ": " + reason;
   }
-  TableFile(const TableFile&) = delete;
-  TableFile& operator=(const TableFile&) = delete;
-  std::ostream& stream() { return file_; }
-  void replaceTarget() {
-    errno = 0;
-    file_.close();
-    if (!file_) refuse("cannot write the " + what_ + " " + name_ + ": " + std::strerror(errno));
-    const bool replaced = hdfe::replaceByScratch(scratch_, target_);
-    const int error = errno;
-    scratch_.clear();
-    if (!replaced) refuse("cannot write the " + what_ + " " + name_ + ": " + std::strerror(error));
-  }
+  hdfe::ScratchOutput& output() { return output_; }
 
  private:
-  std::string name_;
   std::string what_;
-  std::string target_;
-  std::string scratch_;
-  std::ofstream file_;
+  hdfe::ScratchOutput output_;
 };
+
+// Replaces the targets of the table and the report, those there are, as one set.
+void replaceTargets(std::optional<TableFile>& table, std::optional<TableFile>& report) {
+  std::vector<TableFile*> files;
+  for (std::optional<TableFile>* file : {&table, &report}) {
+    if (*file) files.push_back(&**file);
+  }
+  std::vector<hdfe::ScratchOutput*> set;
+  for (TableFile* file : files) set.push_back(&file->output());
+  std::string reason;
+  if (const std::optional<std::size_t> failed = hdfe::replaceTogether(set, reason)) {
+    refuse(files[*failed]->message(reason));
+  }
+}
 
 std::string clock(double seconds) {
   const long whole = static_cast<long>(seconds + 0.5);
@@ -453,6 +454,7 @@ int runStudyTool(const Arguments& args) {
   }
   if (args.spec.empty()) refuse("a base specification file is needed (hdfe-study --help)");
   checkStudyKind(args);
+  (void)parseSeed(args.seed);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
   std::vector<std::string> pageNotes;  // the warnings and notes, also on the report
@@ -476,8 +478,8 @@ int runStudyTool(const Arguments& args) {
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
   const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
-  const std::string note = hdfe::folderNote(
-      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files);
+  const std::string note = hdfe::messageToUtf8(hdfe::folderNote(
+      args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files));
   if (!note.empty()) {
     console << "Note: " << note << ".\n";
     pageNotes.push_back("Note: " + note + ".");
@@ -560,9 +562,9 @@ int runStudyTool(const Arguments& args) {
     }
   } else {
     writeTable(table->stream(), summary);
-    if (summary.tableFailure) {
-      refuse("cannot write the study table " + args.output + ": " + *summary.tableFailure);
-    }
+    // The system's reason, kept from the write that failed.
+    if (const auto failure = table->failure()) refuse(table->message(*failure));
+    if (summary.tableFailure) refuse(table->message(*summary.tableFailure));
   }
   if (report) {
     report->stream() << studyReportPage(
@@ -571,8 +573,7 @@ int runStudyTool(const Arguments& args) {
   }
   // The table and the report replace their targets together, once both are
   // complete.
-  if (table) table->replaceTarget();
-  if (report) report->replaceTarget();
+  replaceTargets(table, report);
   if (args.sensitivity) {
     printSensitivity(console, sensitivityEntries(*plan, summary), summary, *args.sensitivity);
   }
@@ -649,8 +650,9 @@ int run(int argc, char** argv) {
   app.add_option("--samples", args.samples, "the number of random variants of --sample (100)")
       ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
   app.add_option("--seed", args.seed,
-                 "the seed of --sample (1): one seed gives the same variants on every machine and "
-                 "for every --jobs");
+                 "the seed of --sample (1), a whole number from 0 to 18446744073709551615: one "
+                 "seed gives the same variants on every machine and for every --jobs")
+      ->type_name("SEED");
   app.add_option("--report", args.report,
                  "also write one self-contained HTML page of the study: the figures against "
                  "each varied key, URBAN against HIGHWAY with its Pareto front, the best "

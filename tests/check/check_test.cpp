@@ -785,6 +785,9 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"TwoSpecificationFiles", {"a.txt", "b.txt"}, 2, "", true},
         Usage{"Help", {"--help"}, 0, "Checks a vehicle's input files", false},
         Usage{"Categories", {"--categories"}, 0, "| code | type |", false},
+        // The table alone: a file beside it would go unchecked.
+        Usage{"CategoriesWithAFile", {"--categories", "spec.txt"}, 2, "", true},
+        Usage{"CategoriesWithJson", {"--categories", "--json"}, 2, "", true},
         Usage{"Version", {"--version"}, 0, "hdfe-check Version 20221014", false},
         Usage{"MissingSpecificationFile",
               {"absent.txt"},

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -410,6 +412,151 @@ TEST(Optimize, BadInputsAreRefusedAndWriteNothing) {
   EXPECT_NE(over.err.find("it is the specification file"), std::string::npos) << over.err;
   EXPECT_EQ(readFile(t5 / "spec.txt"),
             readFile(fs::path(HDFE_SOURCE_DIR) / "examples/t5-truck/spec.txt"));
+}
+
+// Options and outputs that cannot work are refused before the base is
+// evaluated, let alone searched, and nothing is written: a choice of one
+// value (which hung inside the optimiser library), bounds whose range is
+// no number, seeds out of range, and outputs that would meet each other,
+// the best folder or the base's own files.
+TEST(Optimize, HostileOptionsAndOutputsAreRefusedBeforeTheSearch) {
+  ScratchDir scratch;
+  const fs::path t5 = scratch.path() / "t5";
+  hdfe::testing::copyExample("t5-truck", t5);
+  fs::create_directory(t5 / "best");
+  const std::string longName = std::string(300, 'h') + ".csv";
+  const std::string seedRange = "a seed is a whole number from 0 to 18446744073709551615";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--choose", "final_ratio=4", "-o", "best"},
+       "--choose final_ratio=4: a single value is no choice"},
+      {{"--choose", "final_ratio=4", "--pareto", "URBAN,HIGHWAY", "-o", "best"},
+       "a single value is no choice"},
+      {{"--free", "final_ratio=-1e308:1e308", "-o", "best"},
+       "--free final_ratio=-1e308:1e308: the bounds are too far apart"},
+      {{"--free", "final_ratio=4:5", "--seed", "18446744073709551616", "-o", "best"},
+       "--seed 18446744073709551616: " + seedRange},
+      {{"--free", "final_ratio=4:5", "--seed", "-1", "-o", "best"}, "--seed -1: " + seedRange},
+      {{"--free", "final_ratio=4:5", "--seed", "1e23", "-o", "best"}, "--seed 1e23: " + seedRange},
+      {{"--free", "final_ratio=4:5", "-o", "best", "--history", "best/spec.txt", "--report",
+        "best/results"},
+       "cannot write best/spec.txt: the best folder's file best/spec.txt would be written over it"},
+      {{"--free", "final_ratio=4:5", "-o", "best", "--report", "best/results_info.txt"},
+       "the best folder's file best/results_info.txt would be written over it"},
+      {{"--free", "final_ratio=4:5", "-o", "best", "--report", "best/fuelmap.txt"},
+       "the best folder's file best/fuelmap.txt would be written over it"},
+      {{"--free", "final_ratio=4:5", "--history", "out", "-o", "out"},
+       "cannot write out: it is the best folder out"},
+      {{"--free", "final_ratio=4:5", "-o", "best", "--history", longName},
+       "[ " + longName + " ]: File name too long"},
+      {{"--free", "final_ratio=4:5", "-o", std::string(300, 'b')}, "File name too long"},
+      {{"--free", "final_ratio=4:5", "-o", "best", "--history", "nowhere/h.csv"},
+       "cannot write nowhere/h.csv: No such file or directory"},
+      {{"--free", "final_ratio=4:5", "-o", "."},
+       "Cannot write best folder file [ ./spec.txt ]: it is the specification file spec.txt"},
+      {{"--free", "final_ratio=4:5", "-o", "spec.txt"}, "-o spec.txt: it is a file, not a folder"},
+      {{"--free", "final_ratio=4:5", "-o", "best", "--report", ".hdfe-lock"},
+       "[ .hdfe-lock ]: the name .hdfe-lock is kept for the lock file"},
+  };
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(t5)) {
+      names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"spec.txt", "--evaluations", "6", "--jobs", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = runToolIn("hdfe-optimize", t5, args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Evaluating the base"), std::string::npos) << c.message;
+    EXPECT_EQ(listing(), before) << c.message;
+  }
+}
+
+// Should the optimiser library still refuse a design (here a dimension of
+// one value, which the options no longer let through, under NSGA-II), the
+// search ends with the trials so far and the library's reason in one line,
+// without its function and source file.
+TEST(Optimize, ALibraryFailureEndsTheSearchWithItsReason) {
+  const study::BaseFiles base = study::readBaseFiles(kT5);
+  DesignSpace space = parseDesign({"final_ratio=4:5"}, {}, base);
+  space.dimensions.front().high = space.dimensions.front().low;
+  SearchOptions options;
+  options.objectives = {"urban_km_per_l", "highway_km_per_l"};
+  options.evaluations = 20;
+  std::vector<std::size_t> objectiveColumns;
+  (void)bindSearch(space, options, objectiveColumns);
+  const std::atomic<bool> never{false};
+  const SearchResult result =
+      runSearch(base, space, options, checkBase(base, space, options), never, nullptr, nullptr);
+  EXPECT_NE(result.failure.find("lower bound equal to an upper bound"), std::string::npos)
+      << result.failure;
+  EXPECT_EQ(result.failure.find('\n'), std::string::npos) << result.failure;
+  EXPECT_EQ(result.failure.find("where:"), std::string::npos) << result.failure;
+}
+
+// A --choose value with the name of the tools' lock or scratch files is
+// placed in the best folder under another name, which the folder's
+// specification names: the folder stays complete and hdfe reads it.
+TEST(Optimize, BestFolderNamesKeepClearOfTheToolsOwnFiles) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  const ToolRun run =
+      runToolIn("hdfe-optimize", scratch.path(),
+                {"spec.txt", "--choose", "urban_schedule=.hdfe-lock,.HDFE-Lock", "--free",
+                 "final_ratio=4:5", "--evaluations", "6", "--jobs", "1", "-o", "best"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path best = scratch.path() / "best";
+  // The specification names the URBAN schedule (value 18) as it is in the folder.
+  const std::vector<std::string> lines = hdfe::testing::split(readFile(best / "spec.txt"), "\n");
+  ASSERT_GT(lines.size(), 17u);
+  const std::string schedule = lines[17].substr(0, lines[17].find_first_of(" \r"));
+  EXPECT_TRUE(schedule == ".hdfe-lock_2" || schedule == ".HDFE-Lock_2") << schedule;
+  EXPECT_FALSE(readFile(best / schedule).empty());
+  const hdfe::testing::RunOutput hdfe = hdfe::testing::runHdfeIn(best, {"spec.txt", "again"});
+  ASSERT_EQ(hdfe.status, 0) << hdfe.out << hdfe.err;
+  EXPECT_EQ(readFile(best / "again"), readFile(best / "results"));
+}
+
+// Every file of the base is held in memory from the start: the base's
+// folder moved away during the search changes nothing, and the best folder,
+// the history and the report are written.
+TEST(Optimize, ABaseMovedAwayDuringTheSearchDoesNotMatter) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path() / "base");
+  const std::string command = "cd " + hdfe::testing::shellQuoted(scratch.path().string()) +
+                              " && exec " + hdfe::testing::quotedTool("hdfe-optimize") +
+                              " base/spec.txt --free final_ratio=4:5 --evaluations 300 --jobs 1"
+                              " -o best --history h.csv --report r.html 2>&1";
+  FILE* tool = ::popen(command.c_str(), "r");
+  ASSERT_NE(tool, nullptr);
+  std::string output;
+  char line[4096];
+  bool moved = false;
+  while (std::fgets(line, sizeof line, tool) != nullptr) {
+    output += line;
+    // Printed once the base is evaluated, as the search starts.
+    if (!moved && std::string_view(line).starts_with("Optimising")) {
+      fs::rename(scratch.path() / "base", scratch.path() / "moved");
+      moved = true;
+    }
+  }
+  const int status = ::pclose(tool);
+  ASSERT_TRUE(moved) << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("Wrote the best design to best"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(scratch.path() / "best" / "results"));
+  EXPECT_TRUE(fs::exists(scratch.path() / "h.csv"));
+  EXPECT_TRUE(fs::exists(scratch.path() / "r.html"));
+  EXPECT_FALSE(fs::exists(scratch.path() / "base"));
 }
 
 }  // namespace

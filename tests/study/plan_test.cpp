@@ -271,10 +271,44 @@ TEST(Sample, RefusesWithTheReason) {
       {"kf1=normal(1,nan)", "'nan' is not a number"},
       {"kf1=normal(1,-0.1)", "the standard deviation is negative"},
       {"kf1=uniform(1.2,1.1)", "the upper bound lies below the lower bound"},
+      // Spreads whose draws would overflow the doubles.
+      {"final_ratio=uniform(-1e308,1e308)", "the bounds are too far apart"},
+      {"final_ratio=uniform(-1e308,8e307)", "the bounds are too far apart"},
+      {"final_ratio=normal(4,1e308)", "the spread is too wide"},
+      {"final_ratio=normal(1e308,1e307)", "the spread is too wide"},
+      {"final_ratio=normal(-1.7976931348623157e308,1e292)", "the spread is too wide"},
   };
   for (const Case& c : cases) {
     const std::string message = refusal([&] { parseSample(c.option); });
     EXPECT_NE(message.find(c.message), std::string::npos) << c.option << " gave " << message;
+  }
+}
+
+// The widest spreads that are taken draw finite values however far the
+// generator strays: normal values stay within 12.01 deviations.
+TEST(Sample, WidestSpreadsTakenDrawFiniteValues) {
+  for (const char* option : {"final_ratio=uniform(-8e307,8e307)", "final_ratio=normal(0,1e306)",
+                             "final_ratio=normal(1.7e308,1e290)"}) {
+    const SampleAxis axis = parseSample(option);
+    for (std::uint64_t variant = 0; variant < 2000; ++variant) {
+      VariantRandom random(7, variant);
+      EXPECT_TRUE(std::isfinite(draw(axis, random))) << option << " variant " << variant;
+    }
+  }
+}
+
+// A seed is the whole numbers 0 to 2^64 - 1 as typed: a sign, an exponent
+// or a number past the range is refused, never wrapped to another seed.
+TEST(Seed, ReadsTheWholeRangeAndRefusesTheRest) {
+  EXPECT_EQ(parseSeed("0"), 0u);
+  EXPECT_EQ(parseSeed(" 42 "), 42u);
+  EXPECT_EQ(parseSeed("18446744073709551615"), 18446744073709551615u);
+  for (const char* text : {"18446744073709551616", "-1", "+1", "1e23", "1.0", "", "0x10", "7 7",
+                           "99999999999999999999999"}) {
+    const std::string message = refusal([&] { parseSeed(text); });
+    EXPECT_EQ(message, "--seed " + std::string(text) +
+                           ": a seed is a whole number from 0 to 18446744073709551615")
+        << text;
   }
 }
 

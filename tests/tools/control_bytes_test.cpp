@@ -73,5 +73,31 @@ TEST(ControlBytes, AreEscapedInEveryToolsMessages) {
   }
 }
 
+// The note that a vehicle's files are read in its own folder names that
+// folder as typed: control bytes in it are escaped too.
+TEST(ControlBytes, AreEscapedInTheFolderNote) {
+  ScratchDir scratch;
+  const std::string folder = "t5\x1b[31m";
+  hdfe::testing::copyExample("t5-truck", scratch.path() / folder);
+  // Another engine file here: hdfe run here would read it, which the note says.
+  writeFile(scratch.path() / "engine.txt", "another engine\n");
+  const std::string spec = folder + "/spec.txt";
+  const struct {
+    const char* tool;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"hdfe-check", {spec}},
+      {"hdfe-schedule", {spec, "u.txt", "h.txt"}},
+      {"hdfe-report", {spec, "-o", "r.html"}},
+      {"hdfe-study", {spec, "--vary", "kf1=1"}},
+  };
+  for (const auto& c : cases) {
+    const MergedRun run = runMerged(c.tool, scratch.path(), c.args);
+    EXPECT_EQ(run.status, 0) << c.tool << "\n" << run.output;
+    EXPECT_NE(run.output.find("t5\\x1B[31m"), std::string::npos) << c.tool << "\n" << run.output;
+    EXPECT_FALSE(holdsControlBytes(run.output)) << c.tool << "\n" << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace hdfe

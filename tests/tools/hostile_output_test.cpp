@@ -39,6 +39,14 @@ RunOutput runShell(const fs::path& folder, const std::string& limits, const std:
       folder, limits + " exec " + std::string(HDFE_BINARY_DIR) + "/" + command + " >" + out);
 }
 
+// Whether a scratch file or a lock file was left in the folder.
+bool holdsScratchOrLock(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".hdfe-")) return true;
+  }
+  return false;
+}
+
 // A write that fails on standard output, or on the table under a file-size
 // limit, is a failed run with the system's reason, never exit status 0; a
 // table named with -o is then not written at all.
@@ -154,6 +162,97 @@ TEST(StudyResults, CollidingNamesAreRefusedAndWriteFailuresFail) {
           << table;
     }
   }
+}
+
+// The tools' own lock and scratch names are no output names: a file of
+// that name would be removed with the lock, or replaced as a scratch file,
+// behind the run's back. Every tool refuses it before writing anything,
+// however the name is reached (another letter case, a symlink).
+TEST(ReservedNames, AreRefusedAsOutputsByEveryTool) {
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const std::string lock = "the name .hdfe-lock is kept for the lock file the tools take";
+  const std::string scratchForm = "names of the form .hdfe-XXXXXX are kept for the tools' scratch";
+  const std::vector<Case> cases = {
+      {"hdfe spec.txt .hdfe-lock", " Cannot write output file [ .hdfe-lock ]: " + lock},
+      {"hdfe spec.txt .HDFE-LOCK", " Cannot write output file [ .HDFE-LOCK ]: " + lock},
+      {"hdfe spec.txt link", " Cannot write output file [ link ]: " + lock},
+      {"hdfe spec.txt .hdfe-a1B2c3", " Cannot write output file [ .hdfe-a1B2c3 ]: " + scratchForm},
+      {"hdfe-schedule spec.txt .hdfe-lock hw.txt", "[ .hdfe-lock ]: " + lock},
+      {"hdfe-schedule spec.txt u.txt sub/.hdfe-lock", "[ sub/.hdfe-lock ]: " + lock},
+      {"hdfe-report spec.txt -o .hdfe-lock", "[ .hdfe-lock ]: " + lock},
+      {"hdfe-report spec.txt -o r.html --json .hdfe-zzzzzz", "[ .hdfe-zzzzzz ]: " + scratchForm},
+      {"hdfe-study spec.txt --vary kf1=1 -o .hdfe-lock", "[ .hdfe-lock ]: " + lock},
+      {"hdfe-study spec.txt --vary kf1=1 -o t.csv --report .hdfe-lock", "[ .hdfe-lock ]: " + lock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ScratchDir scratch;
+    hdfe::testing::copyExample("t5-truck", scratch.path());
+    fs::create_directory(scratch.path() / "sub");
+    fs::create_symlink(".hdfe-lock", scratch.path() / "link");
+    const auto before = std::distance(fs::recursive_directory_iterator(scratch.path()), {});
+    const RunOutput run = runShell(scratch.path(), "", c.command, "/dev/null");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(scratch.path()), {}), before);
+    EXPECT_FALSE(fs::exists(scratch.path() / ".hdfe-lock"));
+  }
+}
+
+// The study's table and report are one set: a report that cannot be
+// written leaves the earlier table too, and the message gives the system's
+// reason, not "Success".
+TEST(StudyOutputs, TableAndReportAreReplacedTogetherOrNotAtAll) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  hdfe::testing::writeFile(scratch.path() / "T", "old table");
+  hdfe::testing::writeFile(scratch.path() / "R", "old report");
+  // 10 kB: room for the table of two variants, not for the report's page.
+  const RunOutput run =
+      runShell(scratch.path(), "ulimit -f 20;",
+               "hdfe-study spec.txt --vary kf1=1,1.1 -o T --report R", "/dev/null");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("hdfe-study: cannot write the study report R: File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(readFile(scratch.path() / "T"), "old table");
+  EXPECT_EQ(readFile(scratch.path() / "R"), "old report");
+  EXPECT_FALSE(holdsScratchOrLock(scratch.path()));
+}
+
+// The same on a file system that is really full (a small tmpfs, which only
+// root may mount: skipped elsewhere): "No space left on device".
+TEST(StudyOutputs, AFullDiskSaysNoSpaceLeft) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  const fs::path small = scratch.path() / "small";
+  fs::create_directory(small);
+  if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=64k tmpfs " +
+                                       shellQuoted(small.string()) + " 2>/dev/null")
+                                          .c_str()) != 0) {
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+  }
+  struct Unmount {
+    fs::path folder;
+    ~Unmount() { (void)std::system(("umount " + shellQuoted(folder.string())).c_str()); }
+  } unmount{small};
+  hdfe::testing::writeFile(small / "T", "old table");
+  hdfe::testing::writeFile(small / "R", "old report");
+  hdfe::testing::writeFile(small / "fill", std::string(40 * 1024, 'x'));
+  const RunOutput run =
+      runShell(scratch.path(), "",
+               "hdfe-study spec.txt --vary kf1=1,1.1 -o small/T --report small/R", "/dev/null");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(
+      run.err.find("hdfe-study: cannot write the study report small/R: No space left on device"),
+      std::string::npos)
+      << run.err;
+  EXPECT_EQ(readFile(small / "T"), "old table");
+  EXPECT_EQ(readFile(small / "R"), "old report");
+  EXPECT_FALSE(holdsScratchOrLock(small));
 }
 
 // A text cell a spreadsheet would run as a formula gets a leading
@@ -337,13 +436,6 @@ bool waitForPause(int pausedPipe) {
   return ok;
 }
 
-bool holdsScratchOrLock(const fs::path& folder) {
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(".hdfe-")) return true;
-  }
-  return false;
-}
-
 TEST(OutputSets, ASignalBetweenTheRenamesTakesEffectAfterTheLast) {
   for (const bool idleThread : {false, true}) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
@@ -364,6 +456,98 @@ TEST(OutputSets, ASignalBetweenTheRenamesTakesEffectAfterTheLast) {
       EXPECT_EQ(readFile(scratch.path() / "second"), "new");
       EXPECT_FALSE(holdsScratchOrLock(scratch.path()));
     }
+  }
+}
+
+// The moments that raced: a scratch file or a lock file just made, not yet
+// registered, when a signal arrives and another thread takes it. The child
+// writes a set on a second thread, with a hook that pauses at that moment
+// (a test-only hook: no tool sets it), while its main thread idles.
+const char* pauseAt = "";
+
+void pauseOnceMade(const char* kind) {
+  static bool paused = false;
+  if (paused || std::string_view(kind) != pauseAt) return;
+  paused = true;
+  const char made = 'm';
+  if (::write(hookPipe, &made, 1) != 1) ::_exit(126);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+TEST(OutputSets, ASignalWhileAFileIsMadeWaitsForItsRegistration) {
+  for (const char* kind : {"scratch", "lock"}) {
+    SCOPED_TRACE(kind);
+    ScratchDir scratch;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ends[0]);
+      hookPipe = ends[1];
+      pauseAt = kind;
+      installOutputSignalHandling();
+      setFileMadeHook(pauseOnceMade);
+      const fs::path folder = scratch.path();
+      std::thread([folder] {
+        const auto write = [](std::ostream& out) { out << "new"; };
+        try {
+          writeAllOrNothing({{(folder / "a").string(), write}, {(folder / "b").string(), write}},
+                            "output file");
+        } catch (...) {
+          ::_exit(3);
+        }
+        for (;;) ::pause();  // the signal, held off until the file is registered, ends it
+      }).detach();
+      for (;;) ::pause();
+    }
+    ::close(ends[1]);
+    ASSERT_TRUE(waitForPause(ends[0]));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(holdsScratchOrLock(scratch.path()));
+  }
+}
+
+// A signal at any moment, taken by a thread other than the one writing (the
+// study writes results from its evaluation threads), leaves no scratch or
+// lock file: the handler and the making of those files exclude each other.
+// Each child writes sets of three files over and over on a second thread
+// while its main thread idles and takes the signal, sent after a delay
+// that moves through the writing's steps.
+TEST(OutputSets, ASignalAtAnyMomentLeavesNoScratchOrLockFile) {
+  ScratchDir scratch;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      installOutputSignalHandling();
+      const fs::path folder = scratch.path();
+      std::thread([folder] {
+        const auto write = [](std::ostream& out) { out << std::string(4096, 'x'); };
+        for (;;) {
+          try {
+            writeAllOrNothing({{(folder / "a").string(), write},
+                               {(folder / "b").string(), write},
+                               {(folder / "c").string(), write}},
+                              "output file");
+          } catch (...) {
+            ::_exit(3);
+          }
+        }
+      }).detach();
+      for (;;) ::pause();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + 37 * attempt));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    ASSERT_FALSE(holdsScratchOrLock(scratch.path()));
   }
 }
 
