@@ -4,11 +4,15 @@ file or folder it names exists, and its #anchor is a heading of that page
 headings. Links to other sites are not followed.
 
     python3 links_test.py ROOT [PAGE.md ...] [--expect FILE]
+    python3 links_test.py ROOT --readme-budget
 
 Without pages: ROOT/README.md and every ROOT/docs/*.md. Each broken link is
 one line, `page:line: link: what is wrong`; exit status 1 when there is one.
 With --expect, the lines must be exactly those of FILE (the checker's own
 test, on pages broken on purpose).
+
+--readme-budget checks instead that the README stays a front door: at most
+200 lines and 3,000 words, the detail in docs/.
 """
 
 import re
@@ -70,7 +74,23 @@ def problems(page, root):
                 yield f"{where}: {linked.name} has no heading #{anchor}"
 
 
+README_LINES, README_WORDS = 200, 3000
+
+
+def readme_budget(root):
+    text = (root / "README.md").read_text(encoding="utf-8")
+    lines, words = len(text.splitlines()), len(text.split())
+    print(f"README.md: {lines} lines, {words} words")
+    if lines > README_LINES or words > README_WORDS:
+        print(f"README.md: more than {README_LINES} lines or {README_WORDS} words: "
+              "move the detail to a page under docs/ and link it")
+        return 1
+    return 0
+
+
 def main(argv):
+    if "--readme-budget" in argv:
+        return readme_budget(Path(argv[1]).resolve())
     expect = None
     if "--expect" in argv:
         at = argv.index("--expect")
