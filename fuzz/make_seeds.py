@@ -162,6 +162,15 @@ def schedule_seeds():
     return seeds
 
 
+def route_seeds():
+    grade = b"second,speed_km_per_h,grade_pct\n0,0,0\n1,0,0\n2,5.5,1.2\n3,12,-0.8\n4,0,0\n"
+    altitude = b"# hills\nsecond,speed_km_per_h,altitude_m\n0,80,10\n1,80,10.5\n2,80,10.2\n"
+    return [grade, crlf(grade), altitude, crlf(altitude),
+            b"second,speed_km_per_h,grade_pct\n0,0,0\n1,x,0\n",
+            b"speed_km_per_h,second,altitude_m\n0,0,1\n0,1,1\n",
+            b"second,speed_km_per_h,altitude_m\n0,0,1\n1,0,2\n"]
+
+
 def run_input(files):
     return b"".join(files[name] + SEPARATOR for name in RUN_FILES)
 
@@ -271,6 +280,7 @@ HARNESSES = {
     "fuel_map_file_fuzz": fuel_map_seeds,
     "shift_param_fuzz": shift_param_seeds,
     "schedule_file_fuzz": schedule_seeds,
+    "route_file_fuzz": route_seeds,
     "python_arguments_fuzz": python_arguments_seeds,
     "whole_run_fuzz": whole_run_seeds,
     "require_fuzz": require_seeds,

@@ -101,6 +101,24 @@ if [ -x "$build/hdfe-optimize" ]; then
   searches=("optimize=$optimize/optimize.html" "optimize-front=$optimize/optimize-front.html")
 fi
 
+# hdfe-report's line-up: five vehicles of three categories (the examples, the
+# comparison's T5 variant and the BR4 bus with more air drag), with targets
+# and shipments, its JSON beside it.
+cp -r examples/br4-city-bus "$work/br4-variant"
+sed -e '10s/^0.03241/0.0375/' examples/br4-city-bus/spec.txt >"$work/br4-variant/spec.txt"
+cat >"$work/lineup.csv" <<'CSV'
+specification,shipments
+t5-truck/spec.txt,120
+tt2-tractor/spec.txt,30
+br4-city-bus/spec.txt,50
+t5-variant/spec.txt,80
+br4-variant/spec.txt,25
+CSV
+printf 'category,target_km_per_l\nT5,7.2\nTT2,2.4\nBR4,4.2\n' >"$work/targets.csv"
+"$build/hdfe-report" --lineup "$work/lineup.csv" --targets "$work/targets.csv" \
+  -o "$work/lineup.html" --json "$work/lineup.json" >/dev/null
+lineups=("lineup=$work/lineup.html")
+
 # hdfe-report's what-if page of each example, checked against hdfe-study in
 # the example's folder. A build without emscripten has no such page.
 whatifs=()
@@ -116,4 +134,5 @@ fi
 
 # Every page in one browser.
 NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "$build" --reports "${pages[@]}" \
-  --studies "${studies[@]}" --searches "${searches[@]}" --what-if "${whatifs[@]}"
+  --studies "${studies[@]}" --searches "${searches[@]}" --lineups "${lineups[@]}" \
+  --what-if "${whatifs[@]}"

@@ -4,18 +4,20 @@
 // pages in groups,
 // each led by its kind: --reports PAGE.html ... (hdfe-report), --studies
 // NAME=PAGE.html ... (hdfe-study), --searches NAME=PAGE.html ...
-// (hdfe-optimize), --what-if FOLDER=PAGE.html ... (hdfe-report's what-if
-// pages, checked against the build folder's hdfe-study).
-// One browser serves every page: starting one costs about
+// (hdfe-optimize), --lineups NAME=PAGE.html ... (hdfe-report's line-ups),
+// --what-if FOLDER=PAGE.html ... (hdfe-report's what-if pages, checked
+// against the build folder's hdfe-study). One browser serves every page:
+// starting one costs about
 // a second.
 import { failures, launchBrowser } from './browser_pages.mjs';
+import { checkLineupPages } from './lineup_pages.mjs';
 import { checkReportPages } from './report_pages.mjs';
 import { checkSearchPages } from './search_pages.mjs';
 import { checkStudyPages } from './study_pages.mjs';
 import { checkWhatIfPages } from './whatif_pages.mjs';
 
 const [tools, build, ...rest] = process.argv.slice(2);
-const groups = { '--reports': [], '--studies': [], '--searches': [], '--what-if': [] };
+const groups = { '--reports': [], '--studies': [], '--searches': [], '--lineups': [], '--what-if': [] };
 let group = null;
 for (const argument of rest) {
   if (argument in groups) group = groups[argument];
@@ -31,6 +33,7 @@ const { fail, finish } = failures();
 await checkReportPages(browser, fail, tools, groups['--reports']);
 await checkStudyPages(browser, fail, tools, groups['--studies']);
 await checkSearchPages(browser, fail, tools, groups['--searches']);
+await checkLineupPages(browser, fail, tools, groups['--lineups']);
 await checkWhatIfPages(browser, fail, tools, groups['--what-if'], build);
 await browser.close();
 finish();

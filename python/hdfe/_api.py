@@ -454,18 +454,22 @@ class Vehicle(collections.abc.Mapping):
         rule; see ``evaluate``)."""
         return self._vehicle.schedules
 
-    def evaluate(self, schedules: Optional[str] = None) -> Evaluation:
+    def evaluate(self, schedules: Optional[str] = None,
+                 cycles: Sequence[PathLike] = ()) -> Evaluation:
         """Evaluates the vehicle as ``hdfe`` evaluates the vehicle whose files
         say the same. ``schedules``: "files" uses the specification's gear
         schedule files, "auto" makes both with the ``hdfe-schedule`` rule;
         None (the default) takes the vehicle's own ``schedules``, else makes
         them when a changed key changes the drivetrain, as ``hdfe-study``
-        does. A stop of the run is a result (``complete`` False); a changed
-        file that does not read raises InputError.
+        does. ``cycles``: own route files (CSV, as ``--cycle`` of the tools),
+        whose figures join ``figures`` under each file's stem
+        (``hilly_delivery_km_per_l``, ...): not certification figures. A stop
+        of the run is a result (``complete`` False); a changed file or a route
+        that does not read raises InputError.
 
         >>> truck.vary(final_ratio=4.3).evaluate().figures["urban_km_per_l"]
         """
-        return Evaluation._of(self._vehicle.evaluate(schedules))
+        return Evaluation._of(self._vehicle.evaluate(schedules, [os.fspath(c) for c in cycles]))
 
     def write(self, folder: PathLike, schedules: Optional[str] = None) -> None:
         """Writes a complete vehicle folder that ``hdfe`` reads: every file
@@ -502,7 +506,8 @@ def _vehicle_of(vehicle: Any) -> Vehicle:
                     f"{type(vehicle).__name__}")
 
 
-def evaluate(vehicle: Union[PathLike, Vehicle], schedules: Optional[str] = None) -> Evaluation:
+def evaluate(vehicle: Union[PathLike, Vehicle], schedules: Optional[str] = None,
+             cycles: Sequence[PathLike] = ()) -> Evaluation:
     """Evaluates a vehicle exactly as ``hdfe`` does, without writing anything:
     the vehicle of a specification file (file names inside the input files
     read in its folder; its own gear schedule files unless ``schedules`` says
@@ -515,5 +520,5 @@ def evaluate(vehicle: Union[PathLike, Vehicle], schedules: Optional[str] = None)
     >>> hdfe.evaluate(truck.vary(final_ratio=4.3))
     """
     if isinstance(vehicle, Vehicle):
-        return vehicle.evaluate(schedules)
-    return _vehicle_of(vehicle).evaluate("files" if schedules is None else schedules)
+        return vehicle.evaluate(schedules, cycles)
+    return _vehicle_of(vehicle).evaluate("files" if schedules is None else schedules, cycles)

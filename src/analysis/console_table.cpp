@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "analysis/route_views.h"
 #include "analysis/svg_plot.h"
 #include "base/fields.h"
 #include "base/output.h"
@@ -74,6 +75,7 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
   t += "  (l/100 km and CO2 from FC, AVERAGE's from its value with Kf; CO2 at " +
        formatShortest(a.vehicle.figures.co2Factor) + " g/l)\n";
   t += deficitLine(a.urban()) + "\n" + deficitLine(a.highway()) + "\n";
+  t += routesConsoleLines(a.vehicle);
   return t;
 }
 

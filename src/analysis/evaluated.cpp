@@ -101,13 +101,19 @@ MadeSchedules madeSchedulesFor(const LoadedVehicle& v) {
 }  // namespace
 
 EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files,
-                                     bool keepStopped) {
+                                     bool keepStopped,
+                                     const std::vector<std::shared_ptr<const RouteTable>>& routes) {
   EvaluatedVehicle result;
   VehicleRun& run = result.run;
   run.settings.InputName = specName;
   loadVehicle(run, files);
   EvaluateOptions options;
   options.files = &files;
+  for (const std::shared_ptr<const RouteTable>& route : routes) {
+    const std::vector<std::int32_t> gears = makeGearSchedule(routeCycle(*route), run);
+    options.routes.push_back({route, {gears.begin() + 1, gears.end()}});
+  }
+  result.routeTables = routes;
   Evaluation e = evaluate(run, options);
   if (e.stop) {
     if (e.stop->failure) throw *e.stop->failure;
@@ -138,6 +144,7 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
        nonFiniteSpanWarnings(e.urbanFigures, e.midTownFigures, e.highwayFigures)) {
     result.messages.push_back({"", 0, readableText(warning)});
   }
+  result.routes = std::move(e.routes);
   keepResults(std::move(e), run);
   result.inputs = inputDigests(run.settings, files);
   return result;

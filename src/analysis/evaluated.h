@@ -5,6 +5,7 @@
 // input file read.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,15 +52,21 @@ struct EvaluatedVehicle {
   CycleCounts urbanCounts;
   CycleCounts highwayCounts;
   FigureSet figures;  // every figure of eval/figure_table.h
+  // Own routes, in the order given, each with its table; a route that
+  // stopped holds its stop (the certification figures stand).
+  std::vector<std::shared_ptr<const RouteTable>> routeTables;
+  std::vector<RouteEvaluation> routes;
 };
 
 // Evaluates the vehicle of the specification file `specName` with the one
 // evaluation, its files read in the folder of `files`. A stop throws
 // FatalStop (the reader's own, or one line that describes the stop), but a
 // stop of the solver or the trace check with `keepStopped`: the result then
-// holds the stop and the traces up to it.
-EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFiles& files = {},
-                                     bool keepStopped = false);
+// holds the stop and the traces up to it. Own routes are evaluated beside
+// the cycles, their gear schedules made by the rule.
+EvaluatedVehicle evaluateForAnalysis(
+    const std::string& specName, const InputFiles& files = {}, bool keepStopped = false,
+    const std::vector<std::shared_ptr<const RouteTable>>& routes = {});
 
 // The identity of the built-in URBAN speed table: the SHA-256 of its samples
 // written one a line with shortest round-trip text.

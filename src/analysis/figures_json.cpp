@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/attribution.h"
+#include "analysis/route_views.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
@@ -221,6 +222,7 @@ ordered_json documentOf(const VehicleAnalysis& a) {
       {"energyAudit",
        {{"URBAN", auditOf(a.urban(), Span::Urban, a.vehicle.figures)},
         {"HIGHWAY", auditOf(a.highway(), Span::Highway, a.vehicle.figures)}}},
+      {"routes", routesJson(a.vehicle)},
       {"messages", messagesOf(a.vehicle.messages)},
       {"inputs", inputsOf(a.vehicle.inputs)},
       {"urbanTable",

@@ -7,6 +7,7 @@
 
 #include "analysis/attribution.h"
 #include "analysis/fuel_map_view.h"
+#include "analysis/route_views.h"
 #include "analysis/svg_plot.h"
 #include "base/fields.h"
 #include "base/output.h"
@@ -1073,6 +1074,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   }
   page.add("<h2>1. Figures</h2>");
   page.add(figuresTable(vehicle));
+  page.add(routesSection(vehicle.analysis.vehicle));
   page.add(summaryTables(vehicle));
   cycleSections(page);
   page.add("<h2>7. Warnings and stops</h2>");

@@ -18,9 +18,10 @@ CycleAudits auditCycles(const EvaluatedVehicle& e) {
 }
 
 VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files,
-                               bool keepStopped) {
+                               bool keepStopped,
+                               const std::vector<std::shared_ptr<const RouteTable>>& routes) {
   VehicleAnalysis a;
-  a.vehicle = evaluateForAnalysis(specName, files, keepStopped);
+  a.vehicle = evaluateForAnalysis(specName, files, keepStopped, routes);
   const CycleAudits audits = auditCycles(a.vehicle);
   a.urbanAudit = audits.urban;
   a.highwayAudit = audits.highway;

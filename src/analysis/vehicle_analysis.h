@@ -51,6 +51,7 @@ struct VehicleAnalysis {
 // trace check, which leaves the analysis of the traces up to it.
 // Its files are read in the folder of `files`.
 VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files = {},
-                               bool keepStopped = false);
+                               bool keepStopped = false,
+                               const std::vector<std::shared_ptr<const RouteTable>>& routes = {});
 
 }  // namespace hdfe

@@ -208,8 +208,8 @@ std::string describeFailure(const FatalStop& failure) {
   return readableText(text);
 }
 
-std::string describeStop(const RunStop& s) {
-  const std::string cycle(cycleName(s.cycle));
+std::string describeStop(const RunStop& s, std::string_view cycleLabel) {
+  const std::string cycle(cycleLabel.empty() ? cycleName(s.cycle) : cycleLabel);
   if (s.failure) return cycle + ": " + describeFailure(*s.failure);
   return cycle + " second " + std::to_string(s.second) +
          (s.preparatory ? " (preparatory step)" : "") + ": " + reason(s);

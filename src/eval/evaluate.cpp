@@ -264,7 +264,7 @@ bool sameOutside(const CycleMotion* earlier, const LoadedVehicle& v, const MapRe
 // with a motion kept for later vehicles.
 void applyIdleStop(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier,
                    CycleMotion* kept) {
-  if (c.id != CycleId::Urban) return;
+  if (c.id == CycleId::Highway) return;  // URBAN and the routes
   const RunSettings& s = v.settings;
   std::vector<std::int32_t> worked;
   const std::vector<std::int32_t>* off = nullptr;
@@ -455,33 +455,70 @@ const double* speedsOf(const CycleEvaluation& c) {
   return (c.lean ? c.motion->trace.Vreal : c.trace.Vreal).data();
 }
 
+// The stop of a simulated cycle whose trace check found a torque above the
+// full load.
+RunStop torqueStop(const CycleEvaluation& c, const LoadedVehicle& v) {
+  const std::int32_t t = c.check.torqueAboveFullLoad;
+  const auto s = static_cast<std::size_t>(t);
+  RunStop stop;
+  stop.kind = StopKind::TorqueAboveFullLoad;
+  stop.cycle = c.id;
+  stop.second = t;
+  stop.gear = c.trace.Shift[s];
+  stop.Vtarget = c.cycle.Vtarget[s];
+  stop.Vprev = t > 1 ? c.trace.Vreal[s - 1] : c.startSpeed;
+  stop.Vreal = c.trace.Vreal[s];
+  stop.Ne = c.trace.Ne[s];
+  stop.T_norm = c.trace.T_norm[s];
+  stop.demandKnown = true;
+  stop.NeDemand = stop.Ne;
+  stop.Tneeded = c.trace.Te[s];
+  stop.Tfull = TORQAT(v.fullLoad, stop.Ne);
+  return stop;
+}
+
 // The trace check after both cycles: the first second above the full-load
 // torque, URBAN before HIGHWAY, stops the run. The trace then ends with that
 // second; a HIGHWAY after a stop in URBAN is none of the run's.
 void applyTorqueCheck(Evaluation& e, const LoadedVehicle& v) {
   for (CycleEvaluation* c : {&e.urban, &e.highway}) {
     if (!c->simulated || c->check.torqueAboveFullLoad == 0) continue;
-    const std::int32_t t = c->check.torqueAboveFullLoad;
-    const auto s = static_cast<std::size_t>(t);
-    RunStop stop;
-    stop.kind = StopKind::TorqueAboveFullLoad;
-    stop.cycle = c->id;
-    stop.second = t;
-    stop.gear = c->trace.Shift[s];
-    stop.Vtarget = c->cycle.Vtarget[s];
-    stop.Vprev = t > 1 ? c->trace.Vreal[s - 1] : c->startSpeed;
-    stop.Vreal = c->trace.Vreal[s];
-    stop.Ne = c->trace.Ne[s];
-    stop.T_norm = c->trace.T_norm[s];
-    stop.demandKnown = true;
-    stop.NeDemand = stop.Ne;
-    stop.Tneeded = c->trace.Te[s];
-    stop.Tfull = TORQAT(v.fullLoad, stop.Ne);
-    e.stop = std::move(stop);
-    c->seconds = t;
+    e.stop = torqueStop(*c, v);
+    c->seconds = c->check.torqueAboveFullLoad;
     if (c->id == CycleId::Urban) e.highway.seconds = 0;
     return;
   }
+}
+
+// A route as URBAN is run: its gears, the solver, the fuel rates, idle stop,
+// the trace check and the counts; then its figures over seconds 1..n.
+RouteEvaluation evaluateRoute(const LoadedVehicle& v, const RouteRun& r,
+                              const EvaluateOptions& options, const MapReach& reach) {
+  RouteEvaluation route;
+  route.name = r.route->name;
+  CycleEvaluation& c = route.run;
+  c.id = CycleId::Route;
+  c.cycle = routeCycle(*r.route);
+  CycleSchedule schedule;
+  schedule.gears = r.gears;
+  EvaluateOptions plain = options;
+  plain.keepMotion = false;
+  plain.traces = true;
+  if (!runCycle(c, schedule, {}, v, plain, reach, nullptr, route.stop)) return route;
+  if (c.check.torqueAboveFullLoad != 0) {
+    route.stop = torqueStop(c, v);
+    c.seconds = c.check.torqueAboveFullLoad;
+    return route;
+  }
+  const std::int32_t n = c.cycle.Seconds;
+  route.figures = MODEFC(&c.trace.Vreal[1], &c.trace.FC[1], n);
+  if (isTorqueConverter(v.gearbox)) {
+    route.figures.FuelEconomy = route.figures.FuelEconomy * routeConverterFactor(*r.route);
+  }
+  double fuel = 0.0;
+  for (std::int32_t t = 1; t <= n; ++t) fuel = fuel + c.trace.FC[static_cast<std::size_t>(t)];
+  route.fuelLitres = fuel / 3600.0;  // l/h over seconds of one second each
+  return route;
 }
 
 }  // namespace
@@ -533,7 +570,25 @@ bool movesAlike(const CycleMotion& motion, const LoadedVehicle& v) {
          sameGearbox(motion.gearbox, v.gearbox) && sameCurve(motion.fullLoad, v.fullLoad);
 }
 
-std::string_view cycleName(CycleId cycle) { return cycle == CycleId::Urban ? "URBAN" : "HIGHWAY"; }
+std::string_view cycleName(CycleId cycle) {
+  return cycle == CycleId::Urban ? "URBAN" : cycle == CycleId::Highway ? "HIGHWAY" : "ROUTE";
+}
+
+DriveCycle routeCycle(const RouteTable& route) {
+  return {route.name, route.Seconds, std::span<const double>(route.Vtarget),
+          std::span<const double>(route.Grade)};
+}
+
+double routeConverterFactor(const RouteTable& route) {
+  std::size_t firstMoving = 1;
+  while (firstMoving < route.Vtarget.size() && route.Vtarget[firstMoving] == 0.0) ++firstMoving;
+  std::size_t lastMoving = route.Vtarget.size() - 1;
+  while (lastMoving > firstMoving && route.Vtarget[lastMoving] == 0.0) --lastMoving;
+  for (std::size_t t = firstMoving; t < lastMoving; ++t) {
+    if (route.Vtarget[t] == 0.0) return kTorqueConverterUrbanFactor;
+  }
+  return kTorqueConverterHighwayFactor;
+}
 
 Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
   Evaluation e;
@@ -566,6 +621,10 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
                               v.vehicle.HighwayRatio);
   }
   applyTorqueCheck(e, v);
+  if (e.complete() && options.urban && options.highway) {
+    for (const RouteRun& r : options.routes)
+      e.routes.push_back(evaluateRoute(v, r, options, reach));
+  }
   return e;
 }
 

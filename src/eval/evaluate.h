@@ -19,14 +19,17 @@
 #include "eval/vehicle.h"
 #include "fuel/fuel.h"
 #include "input/input_files.h"
+#include "input/route_file.h"
 #include "sim/cycles.h"
 #include "sim/solver.h"
 
 namespace hdfe {
 
-enum class CycleId : std::uint8_t { Urban, Highway };
+// Route: an own route (input/route_file.h), simulated beside the two
+// built-in cycles as URBAN is, idle stop included.
+enum class CycleId : std::uint8_t { Urban, Highway, Route };
 
-std::string_view cycleName(CycleId cycle);  // "URBAN" or "HIGHWAY"
+std::string_view cycleName(CycleId cycle);  // "URBAN", "HIGHWAY" or "ROUTE"
 
 // Where a cycle's gears come from.
 struct CycleSchedule {
@@ -108,6 +111,13 @@ struct CycleMotion {
 // same drivetrain records, bit for bit.
 bool movesAlike(const CycleMotion& motion, const LoadedVehicle& v);
 
+// An own route to evaluate, with its gears (seconds 1..n, made by the
+// gear-schedule rule for the vehicle).
+struct RouteRun {
+  std::shared_ptr<const RouteTable> route;
+  std::vector<std::int32_t> gears;
+};
+
 struct EvaluateOptions {
   bool urban = true;    // simulate URBAN (and with it MID-TOWN)
   bool highway = true;  // simulate HIGHWAY
@@ -133,6 +143,8 @@ struct EvaluateOptions {
   // otherwise.
   std::shared_ptr<const CycleMotion> urbanMotion;
   std::shared_ptr<const CycleMotion> highwayMotion;
+  // Own routes, evaluated once both cycles completed.
+  std::vector<RouteRun> routes;
 };
 
 // Why a run stopped.
@@ -215,6 +227,28 @@ struct CycleEvaluation {
   bool lean = false;
 };
 
+// An own route as evaluated: the cycle with its trace, events and counts,
+// its own stop (a route that stops leaves the certification figures as they
+// are) and its figures.
+struct RouteEvaluation {
+  std::string name;  // RouteTable::name
+  CycleEvaluation run;
+  std::optional<RunStop> stop;  // its cycle is CycleId::Route
+  // After the torque-converter factor (routeConverterFactor).
+  ModeFigures figures;
+  double fuelLitres = 0.0;  // l, the fuel of every second (after idle stop)
+  bool complete() const { return !stop.has_value(); }
+};
+
+// The drive cycle of a route; it views the route's tables.
+DriveCycle routeCycle(const RouteTable& route);
+
+// The torque-converter factor of an automatic (Kind 1) on a route: URBAN's
+// 0.91 for a route that comes to a standstill again once it moved, as
+// stop-and-go traffic does; HIGHWAY's 0.96 for one that, once moving, keeps
+// moving to its end (its final stop aside).
+double routeConverterFactor(const RouteTable& route);
+
 struct Evaluation {
   CycleEvaluation urban;
   CycleEvaluation highway;
@@ -226,6 +260,9 @@ struct Evaluation {
   ModeFigures midTownFigures;
   ModeFigures highwayFigures;
   DerivedFigures derived;  // with both cycles
+  // The routes of EvaluateOptions::routes, in order, once both cycles
+  // completed.
+  std::vector<RouteEvaluation> routes;
 
   bool complete() const { return !stop.has_value(); }
   const CycleEvaluation& of(CycleId id) const { return id == CycleId::Urban ? urban : highway; }
@@ -238,7 +275,8 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options = {})
 
 // The stop as one line of plain English (UTF-8), for tools other than hdfe:
 // "HIGHWAY second 812: engine overrun in gear 9 (2650 rpm at 80.00 km/h)".
-std::string describeStop(const RunStop& stop);
+// `cycleLabel`, when given, names the cycle instead ("route hilly").
+std::string describeStop(const RunStop& stop, std::string_view cycleLabel = {});
 // Whether gear schedules made for the vehicle by the hdfe-schedule rule run
 // both cycles through.
 enum class MadeSchedules : std::uint8_t { NotTried, RunThrough, StopToo };

@@ -54,6 +54,19 @@ constexpr std::array<FigureColumn, 26> kFigures{{
     {"average_co2_g_per_km", Average, Co2PerKm, "g/km", "AVERAGE CO2", "Co2GramsPerKm", 8, 1},
 }};
 
+constexpr std::array<RouteFigureColumn, 8> kRouteFigures{{
+    {"_km_per_l", FuelEconomy, "km/l", "fuel economy", "FuelEconomy", 8, 4},
+    {"_l_per_100km", LitresPer100km, "l/100 km", "litres per 100 km", "LitresPer100km", 8, 2},
+    {"_co2_g_per_km", Co2PerKm, "g/km", "CO2", "Co2GramsPerKm", 8, 1},
+    {"_average_speed_km_per_h", AverageSpeed, "km/h", "average speed", "AveSpeed", 5, 1},
+    {"_fuel_l", FuelLitres, "l", "fuel used", "FuelLitres", 10, 3},
+    {"_behind_target_s", BehindTarget, "s", "seconds behind the target", "SecondsBehindTarget", 0,
+     0},
+    {"_lack_of_torque_s", LackOfTorque, "s", "seconds lacking torque", "LackOfTorqueSeconds", 0, 0},
+    {"_outside_map_s", OutsideMap, "s", "seconds outside the measured map", "SecondsOutsideMap", 0,
+     0},
+}};
+
 const ModeFigures& modeOf(Span span, const FigureSet& f) {
   return span == Urban ? f.urban : span == MidTown ? f.midTown : f.highway;
 }
@@ -129,6 +142,37 @@ double figureValue(const FigureColumn& column, const FigureSet& figures) {
     case Co2PerKm:
       return figures.co2Factor /
              figureValue(*findFigure(column.span, headlineOf(column.span)), figures);
+    case FuelLitres:
+      break;  // no built-in cycle's figure
+  }
+  return 0.0;
+}
+
+std::span<const RouteFigureColumn> routeFigureColumns() { return kRouteFigures; }
+
+RouteFigureSet routeFigureSetOf(const RouteEvaluation& route, double co2Factor) {
+  return {route.name, route.figures, route.run.counts, route.fuelLitres, co2Factor};
+}
+
+double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& f) {
+  switch (column.quantity) {
+    case FuelEconomy:
+      return f.figures.FuelEconomy;
+    case LitresPer100km:
+      return 100.0 / f.figures.FuelEconomy;
+    case Co2PerKm:
+      return f.co2Factor / f.figures.FuelEconomy;
+    case AverageSpeed:
+      return f.figures.AveSpeed;
+    case FuelLitres:
+      return f.fuelLitres;
+    case BehindTarget:
+    case LackOfTorque:
+    case OutsideMap:
+      return countOf(column.quantity, f.counts);
+    case Transient:
+    case WithKf:
+      break;  // the certification's alone
   }
   return 0.0;
 }

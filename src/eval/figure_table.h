@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "eval/evaluate.h"
@@ -34,6 +35,7 @@ enum class Quantity : std::uint8_t {
   // engineers quote beside it: 100 / km/l, and the CO2 factor / km/l.
   LitresPer100km,  // l/100 km
   Co2PerKm,        // g/km
+  FuelLitres,      // l, the fuel of the whole cycle (own routes)
 };
 
 bool isCount(Quantity quantity);  // a count of seconds, a whole number
@@ -81,5 +83,32 @@ struct FigureSet {
 FigureSet figureSetOf(const Evaluation& evaluation, double co2Factor = kDieselCo2GramsPerLitre);
 
 double figureValue(const FigureColumn& column, const FigureSet& figures);
+
+// The figures of an own route, each under the route's name and a suffix
+// ("hilly" + "_km_per_l"), in this order wherever routes are shown, after
+// the built-in cycles' figures.
+struct RouteFigureColumn {
+  std::string_view suffix;  // "_km_per_l"
+  Quantity quantity;
+  std::string_view unit;
+  std::string_view meaning;  // "fuel economy", after the route's name
+  std::string_view jsonKey;
+  int width;  // printed as the built-in cycles' figures of the quantity; 0 for a count
+  int decimals;
+};
+
+std::span<const RouteFigureColumn> routeFigureColumns();
+
+struct RouteFigureSet {
+  std::string name;     // the route's (RouteTable::name)
+  ModeFigures figures;  // after the torque-converter factor
+  CycleCounts counts;
+  double fuelLitres = 0.0;
+  double co2Factor = kDieselCo2GramsPerLitre;  // g/l
+};
+
+RouteFigureSet routeFigureSetOf(const RouteEvaluation& route,
+                                double co2Factor = kDieselCo2GramsPerLitre);
+double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& figures);
 
 }  // namespace hdfe

@@ -152,6 +152,8 @@ InputBounds boundsOf(InputKind kind) {
       return {4u << 20, 50'000, "gear schedule file"};
     case InputKind::Variants:
       return {8u << 20, 1'000'000, "variants file"};
+    case InputKind::Route:
+      return {16u << 20, 200'000, "route file"};
   }
   return {0, 0, "input file"};
 }

@@ -30,6 +30,7 @@ enum class InputKind {
   FuelMap,       // the fuel map
   GearSchedule,  // the URBAN and HIGHWAY gear schedules
   Variants,      // a study's variants table
+  Route,         // an own route: one row a second
 };
 
 struct InputBounds {

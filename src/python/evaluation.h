@@ -32,10 +32,13 @@ study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& 
 study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules);
 
 // The figures of a complete result under the names of the study table's
-// columns, each the exact double; the counts of seconds as whole numbers.
-// Empty for a result that stopped.
+// columns, each the exact double; the counts of seconds as whole numbers;
+// then each own route's figures under its name. Empty for a result that
+// stopped.
 py::dict figuresOf(const study::VariantResult& result);
 
-EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules);
+// `cycles`: own route files (paths), evaluated beside the built-in cycles.
+EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules,
+                                 const std::vector<std::string>& cycles = {});
 
 }  // namespace hdfe::python

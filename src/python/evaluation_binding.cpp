@@ -170,6 +170,18 @@ py::dict figuresOf(const study::VariantResult& r) {
       figures[py::str(column.name)] = value;
     }
   }
+  // Own routes' figures under each route's name.
+  for (const RouteFigureSet& route : r.routes) {
+    for (const RouteFigureColumn& column : routeFigureColumns()) {
+      const double value = routeFigureValue(column, route);
+      const py::str name(route.name + std::string(column.suffix));
+      if (column.width == 0) {
+        figures[name] = static_cast<std::int64_t>(value);
+      } else {
+        figures[name] = value;
+      }
+    }
+  }
   return figures;
 }
 
@@ -211,8 +223,10 @@ study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& s
   return scheduleSource(changed, schedules);
 }
 
-EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules) {
+EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules,
+                                 const std::vector<std::string>& cycles) {
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
+  study::FigureScope scope;
   auto run = std::make_shared<VehicleRun>();
   EvaluationResult evaluation;
   std::optional<FatalStop> refused;
@@ -224,8 +238,10 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
       LoadedVehicle checked;
       checked.settings.InputName = vehicle.base->specName;
       loadVehicle(checked, files);
-      evaluation.result = study::evaluateVariant(*run, vehicle.base->specName, files, source,
-                                                 nullptr, &evaluation.evaluation);
+      scope.routes = study::readRoutes(cycles);
+      evaluation.result =
+          study::evaluateVariant(*run, vehicle.base->specName, files, source, nullptr,
+                                 &evaluation.evaluation, nullptr, true, &scope);
     } catch (const FatalStop& stop) {
       refused = stop;
     }

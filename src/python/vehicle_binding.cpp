@@ -379,7 +379,8 @@ void bindVehicle(py::module_& m) {
                                const char* name = scheduleName(vehicle.schedules);
                                return name ? py::object(py::str(name)) : py::none();
                              })
-      .def("evaluate", &evaluateVehicle, py::arg("schedules") = py::none())
+      .def("evaluate", &evaluateVehicle, py::arg("schedules") = py::none(),
+           py::arg("cycles") = std::vector<std::string>{})
       .def("write", &writeFolder, py::arg("folder"), py::arg("schedules") = py::none())
       .def("state", &stateOf);
   m.def("vehicle_from_state", &fromState, py::arg("state"));

@@ -137,9 +137,50 @@ KnownSchedules readKnownSchedules(const BaseFiles& base) {
   return known;
 }
 
+std::vector<std::shared_ptr<const RouteTable>> readRoutes(const std::vector<std::string>& files) {
+  if (const std::string refusal = routeNamesRefusal(files); !refusal.empty()) {
+    inputFailure(refusal);
+  }
+  std::vector<std::shared_ptr<const RouteTable>> routes;
+  for (const std::string& file : files) {
+    routes.push_back(std::make_shared<const RouteTable>(readRouteFile(file)));
+  }
+  return routes;
+}
+
+namespace {
+
+// The routes of the scope with gears made for the vehicle by the rule.
+std::vector<RouteRun> routeRuns(const FigureScope* scope, const LoadedVehicle& v) {
+  std::vector<RouteRun> runs;
+  if (scope == nullptr) return runs;
+  for (const std::shared_ptr<const RouteTable>& route : scope->routes) {
+    runs.push_back({route, fromSecondOne(makeGearSchedule(routeCycle(*route), v))});
+  }
+  return runs;
+}
+
+// The routes' figures; the first route that stopped makes the variant stop,
+// its message naming the route.
+void takeRoutes(const Evaluation& e, double co2Factor, VariantResult& result) {
+  for (const RouteEvaluation& route : e.routes) {
+    if (route.stop) {
+      result.complete = false;
+      result.message = describeStop(*route.stop, "route " + route.name);
+      result.stop = StopOfRun{CycleId::Route, route.stop->kind};
+      result.routes.clear();
+      return;
+    }
+    result.routes.push_back(routeFigureSetOf(route, co2Factor));
+  }
+}
+
+}  // namespace
+
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known,
-                              Evaluation* kept, MotionCache* motions, bool traces) {
+                              Evaluation* kept, MotionCache* motions, bool traces,
+                              const FigureScope* scope) {
   VariantResult result;
   try {
     loadVariant(run, specName, files, motions);
@@ -159,6 +200,7 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
                                        files, known, options.urbanMotion.get());
     options.highwaySchedule = scheduleOf(highwayCycle(), settings.HighwayScheduleFile, schedules,
                                          run, files, known, options.highwayMotion.get());
+    options.routes = routeRuns(scope, run);
     Evaluation e = evaluate(run, options);
     if (motions != nullptr) {
       if (e.urban.motion) {
@@ -182,6 +224,10 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
       run.highwayFigures = result.highway = e.highwayFigures;
       result.derived = e.derived;
       result.complete = true;
+      if (scope != nullptr) {
+        result.co2Factor = scope->co2Factor;
+        takeRoutes(e, scope->co2Factor, result);
+      }
     }
     if (kept != nullptr) *kept = std::move(e);
   } catch (const FatalStop& stop) {
@@ -197,11 +243,11 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
 VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& changes,
                                      ScheduleSource schedules, const KnownSchedules* known,
                                      VehicleRun& run, Evaluation& kept, MotionCache* motions,
-                                     bool traces) {
+                                     bool traces, const FigureScope* scope) {
   VariantResult result;
   try {
     result = evaluateVariant(run, base.specName, variantFiles(base, changes, ChangedMaps::AsRead),
-                             schedules, known, &kept, motions, traces);
+                             schedules, known, &kept, motions, traces, scope);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {
       result.complete = false;

@@ -39,10 +39,16 @@ struct DefaultSchedules {
 DefaultSchedules defaultSchedules(std::span<const StudyKey* const> keys);
 
 // What a study reports beyond the vehicle's own inputs: the factor its CO2
-// figures are computed with.
+// figures are computed with, and own routes evaluated beside the built-in
+// cycles (each with gear schedules made by the rule for the variant).
 struct FigureScope {
   double co2Factor = kDieselCo2GramsPerLitre;  // g/l
+  std::vector<std::shared_ptr<const RouteTable>> routes;
 };
+
+// Reads the route files of `--cycle` (refusing names that cannot stand
+// together); a refusal throws FatalStop with the file, line and column.
+std::vector<std::shared_ptr<const RouteTable>> readRoutes(const std::vector<std::string>& files);
 
 // Which stop of the run ended a variant's evaluation, as data.
 struct StopOfRun {
@@ -67,6 +73,8 @@ struct VariantResult {
   // Once the vehicle loaded, also when a cycle stops.
   DrivetrainLimits limits;
   double co2Factor = kDieselCo2GramsPerLitre;  // g/l, for the CO2 figures
+  // The own routes' figures, in the scope's order, once complete.
+  std::vector<RouteFigureSet> routes;
 };
 
 // The gears of the base vehicle's two schedule files, read once for their
@@ -113,7 +121,7 @@ struct MotionCache {
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known = nullptr,
                               Evaluation* kept = nullptr, MotionCache* motions = nullptr,
-                              bool traces = true);
+                              bool traces = true, const FigureScope* scope = nullptr);
 
 // One variant's changes of the base's files evaluated as a study evaluates
 // its rows: a stop, whatever raised it (a file that does not read, a scale
@@ -123,7 +131,8 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
 VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& changes,
                                      ScheduleSource schedules, const KnownSchedules* known,
                                      VehicleRun& run, Evaluation& kept,
-                                     MotionCache* motions = nullptr, bool traces = true);
+                                     MotionCache* motions = nullptr, bool traces = true,
+                                     const FigureScope* scope = nullptr);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.

@@ -62,7 +62,7 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   // The traces are read only for the results files and the audits.
   const bool traces = options.resultsFolder.has_value() || options.keepAudits;
   VariantResult result = evaluateVariantChanges(base, variant.changes, options.schedules, known,
-                                                run, kept, motions, traces);
+                                                run, kept, motions, traces, &options.scope);
   result.co2Factor = options.scope.co2Factor;
   bool writing = false;
   try {
@@ -322,6 +322,11 @@ std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& op
   std::vector<std::string> header{"name"};
   for (const StudyKey* key : plan.columns()) header.emplace_back(key->name);
   for (const ResultColumn& column : resultColumns()) header.emplace_back(column.name);
+  for (const std::shared_ptr<const RouteTable>& route : options.scope.routes) {
+    for (const RouteFigureColumn& column : routeFigureColumns()) {
+      header.push_back(route->name + std::string(column.suffix));
+    }
+  }
   header.emplace_back("status");
   header.emplace_back("message");
   if (!options.requirements.empty()) {
@@ -339,6 +344,17 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
   }
   for (const ResultColumn& column : resultColumns()) {
     row.push_back(columnText(column, column.value(result)));
+  }
+  for (std::size_t r = 0; r < options.scope.routes.size(); ++r) {
+    for (const RouteFigureColumn& column : routeFigureColumns()) {
+      if (!result.complete || r >= result.routes.size()) {
+        row.emplace_back();
+        continue;
+      }
+      const double value = routeFigureValue(column, result.routes[r]);
+      row.push_back(column.width == 0 ? std::to_string(static_cast<long long>(value))
+                                      : formatShortest(value));
+    }
   }
   row.emplace_back(result.complete ? "complete" : "stopped");
   row.push_back(result.complete ? std::string() : messageToUtf8(result.message));

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/shift_jis.h"
 #include "check/categories.h"
 #include "check/check.h"
 #include "input/file_names.h"
+#include "input/route_file.h"
 #include "run/output_files.h"
 #include "run/top_level.h"
 #include "run/version.h"
@@ -18,6 +20,32 @@
 namespace hdfe::tools::check_command {
 
 using namespace hdfe::check;
+
+namespace {
+
+// Each route file read as the tools read it: a refusal is an error finding
+// at its place; a route that reads is described in one line.
+std::vector<std::string> checkRoutes(const std::vector<std::string>& cycles, Findings& findings) {
+  std::vector<std::string> lines;
+  if (const std::string refusal = routeNamesRefusal(cycles); !refusal.empty()) {
+    findings.push_back({cycles.front(), 0, 0, Severity::Error, "route-name", refusal});
+  }
+  for (const std::string& file : cycles) {
+    try {
+      lines.push_back("hdfe-check: " + file + ": " + describeRoute(readRouteFile(file)));
+    } catch (const hdfe::FatalStop& stop) {
+      std::string message = stop.lines.empty() ? "the route is refused" : stop.lines.front();
+      const std::string place = file + ":" + std::to_string(stop.where.line) + ":" +
+                                std::to_string(stop.where.column) + ": ";
+      if (message.starts_with(place)) message = message.substr(place.size());
+      findings.push_back(
+          {file, stop.where.line, stop.where.column, Severity::Error, "route-refused", message});
+    }
+  }
+  return lines;
+}
+
+}  // namespace
 
 int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{
@@ -28,7 +56,14 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string specName;
   bool json = false;
   bool categories = false;
+  std::vector<std::string> cycles;
   app.add_option("SPECIFICATION_FILE", specName, "the vehicle's specification file");
+  app.add_option("--cycle", cycles,
+                 "also check an own route file (CSV: second, speed_km_per_h and grade_pct or "
+                 "altitude_m); repeatable; without SPECIFICATION_FILE only the routes")
+      ->type_name("ROUTE.csv")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--json", json,
                "print the findings as a JSON array (file, line, column, severity, code, message)");
   app.add_flag("--categories", categories,
@@ -63,21 +98,26 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << categoryTableMarkdown();
     return 0;
   }
-  if (specName.empty()) {
+  if (specName.empty() && cycles.empty()) {
     err << "hdfe-check: SPECIFICATION_FILE is required\n"
         << "Run with --help for more information.\n";
     return 2;
   }
-  // The vehicle's files are read in its specification file's folder.
-  const InputFiles files = filesBeside(specName);
-  std::vector<std::string> named;
-  Findings findings = checkVehicle(specName, files, &named);
-  placeFindings(findings, specName, files);
-  const std::string note = folderNote(specName, namesReadElsewhere(named, files), files);
-  if (!note.empty()) err << "hdfe-check: note: " << messageToUtf8(note) << '\n';
+  Findings findings;
+  if (!specName.empty()) {
+    // The vehicle's files are read in its specification file's folder.
+    const InputFiles files = filesBeside(specName);
+    std::vector<std::string> named;
+    findings = checkVehicle(specName, files, &named);
+    placeFindings(findings, specName, files);
+    const std::string note = folderNote(specName, namesReadElsewhere(named, files), files);
+    if (!note.empty()) err << "hdfe-check: note: " << messageToUtf8(note) << '\n';
+  }
+  const std::vector<std::string> routeLines = checkRoutes(cycles, findings);
   if (json) {
     writeJson(out, findings);
   } else {
+    for (const std::string& line : routeLines) out << line << '\n';
     writeText(out, findings);
   }
   return exitStatus(findings);

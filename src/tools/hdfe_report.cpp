@@ -29,10 +29,12 @@
 #include "run/safe_output.h"
 #include "run/top_level.h"
 #include "run/version.h"
+#include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/vehicle_values.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
+#include "tools/report_lineup.h"
 #include "whatif/module_text.h"
 #include "whatif/page.h"
 
@@ -40,6 +42,7 @@ namespace hdfe::tools::report_command {
 namespace {
 
 struct Options {
+  std::vector<std::string> specs;  // one vehicle, or a line-up of several
   std::string spec;
   std::string html;
   std::string json;
@@ -49,6 +52,7 @@ struct Options {
   std::vector<std::string> whatIfRanges;
   double fuelDensity = hdfe::kDefaultFuelDensity;
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
+  std::vector<std::string> cycles;
 };
 
 // A vehicle's part of the default page name: the name of its folder, since
@@ -167,10 +171,11 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   // A vehicle's own report shows a run that stops up to its stop; a
   // comparison needs both runs whole.
   const bool single = vehicles.size() == 1;
+  const auto routes = hdfe::study::readRoutes(o.cycles);
   for (Vehicle& v : vehicles) {
     checkInputs(v, single);
     try {
-      v.analysis = hdfe::analyseVehicle(v.spec, v.files, single);
+      v.analysis = hdfe::analyseVehicle(v.spec, v.files, single, routes);
     } catch (hdfe::FatalStop& stop) {
       if (!single && !stop.lines.empty() && stop.lines.back().starts_with("hdfe-report: the run")) {
         stop.lines.back() += "; a comparison needs both runs complete: hdfe-report " +
@@ -213,6 +218,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   std::vector<hdfe::NamedInput> inputs;
   addInputs(a, inputs);
   if (b) addInputs(*b, inputs);
+  for (const std::string& cycle : o.cycles) inputs.push_back({"route file", cycle});
   hdfe::checkOutputs(files, inputs, "report output");
   hdfe::writeAllOrNothing(files, "report output");
 
@@ -270,7 +276,18 @@ int run(int argc, char** argv) {
       "with --vs the JSON adds the comparison.",
       "hdfe-report"};
   Options o;
-  app.add_option("SPECIFICATION_FILE", o.spec, "the vehicle's specification file")->required();
+  std::string lineup;
+  std::string targets;
+  app.add_option("SPECIFICATION_FILE", o.specs,
+                 "the vehicle's specification file; several make a line-up on one page");
+  app.add_option("--lineup", lineup,
+                 "a line-up on one page: a CSV file with the column specification (names taken "
+                 "in its folder) and, optionally, shipments")
+      ->type_name("FILE.csv");
+  app.add_option("--targets", targets,
+                 "the user's targets of a line-up: a CSV file with the columns category and "
+                 "target_km_per_l (compared with AVERAGE)")
+      ->type_name("FILE.csv");
   app.add_option(
       "-o,--output", o.html,
       "the HTML report to write (default: FOLDER_report.html after the specification file's "
@@ -294,14 +311,30 @@ int run(int argc, char** argv) {
                      hdfe::fixed(hdfe::kDefaultFuelDensity, 2) + ", diesel)")
       ->check(CLI::Range(0.5, 1.2));
   addCo2FactorOption(app, o.co2Factor);
+  addCycleOption(app, o.cycles);
   app.set_version_flag("--version", std::string("hdfe-report ") + hdfe::kVersionText);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return streams.finish(app.exit(e) == 0 ? 0 : 1, "hdfe-report");
   }
+  const bool isLineup = o.specs.size() > 1 || !lineup.empty() || !targets.empty();
+  if (!isLineup && o.specs.empty()) {
+    std::cerr << "hdfe-report: SPECIFICATION_FILE is required\n"
+              << "Run with --help for more information.\n";
+    return streams.finish(1, "hdfe-report");
+  }
+  if (isLineup && (!o.other.empty() || !o.csv.empty())) {
+    std::cerr << "hdfe-report: a line-up takes no --vs or --csv (they show one vehicle); no "
+                 "file written\n";
+    return streams.finish(1, "hdfe-report");
+  }
+  if (!isLineup) o.spec = o.specs.front();
   const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
     try {
+      if (isLineup) {
+        return runLineup({o.specs, lineup, targets, o.html, o.json, o.co2Factor, o.cycles});
+      }
       return runReporting(o);
     } catch (hdfe::FatalStop& stop) {
       // Names read from the input files may hold control bytes.

@@ -69,6 +69,7 @@ struct Arguments {
   std::string report;
   bool allowBehindTarget = false;
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
+  std::vector<std::string> cycles;
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -202,6 +203,7 @@ std::vector<hdfe::NamedInput> studyInputs(const Arguments& args, const hdfe::Run
   inputs.push_back(
       {"HIGHWAY gear schedule file", hdfe::inputPath(base.HighwayScheduleFile, files)});
   inputs.push_back({"variants file", args.variantsFile});
+  for (const std::string& cycle : args.cycles) inputs.push_back({"route file", cycle});
   return inputs;
 }
 
@@ -500,6 +502,12 @@ int runStudyTool(const Arguments& args) {
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
   options.scope.co2Factor = args.co2Factor;
+  options.scope.routes = hdfe::study::readRoutes(args.cycles);
+  for (const auto& route : options.scope.routes) {
+    console << route->file << ": " << hdfe::describeRoute(*route)
+            << "; its figures are not certification figures; gear schedules made for each "
+               "variant.\n";
+  }
   if (!args.report.empty()) {
     if (plan->size() > kMaxReportVariants) {
       refuse("--report draws at most " + std::to_string(kMaxReportVariants) +
@@ -660,6 +668,7 @@ int run(int argc, char** argv) {
                  "the histograms of --sample")
       ->type_name("STUDY.html");
   addCo2FactorOption(app, args.co2Factor);
+  addCycleOption(app, args.cycles);
   app.add_flag("--keys", args.keys, "list the keys and the values that follow from each");
   app.set_version_flag("--version", std::string("hdfe-study ") + hdfe::kVersionText);
   hdfe::useBinaryConsole();

@@ -410,3 +410,31 @@ def test_a_written_folder_keeps_files_named_as_the_tools_own(example_copy, tmp_p
     run = tool("hdfe", "spec.txt", tmp_path / "results", cwd=target)
     assert run.returncode == 0, run.stdout
     assert hdfe.evaluate(target / "spec.txt").figures == vehicle.evaluate().figures
+
+
+def test_own_routes_join_the_figures_and_refuse_with_their_place(tmp_path):
+    folder = ROOT / "examples" / "t5-truck"
+    routes = ROOT / "examples" / "routes"
+    evaluation = hdfe.evaluate(folder / "spec.txt",
+                               cycles=[routes / "hilly_delivery.csv", routes / "motorway_run.csv"])
+    figures = evaluation.figures
+    plain = hdfe.evaluate(folder / "spec.txt").figures
+    # The certification figures stay; each route's figures come under its stem.
+    assert all(figures[name] == value for name, value in plain.items())
+    for route in ("hilly_delivery", "motorway_run"):
+        km_per_l = figures[route + "_km_per_l"]
+        assert figures[route + "_l_per_100km"] == 100.0 / km_per_l
+        assert figures[route + "_co2_g_per_km"] == 2580.0 / km_per_l
+        assert figures[route + "_fuel_l"] > 0
+    # The same doubles as hdfe-study's route columns.
+    table = tmp_path / "s.csv"
+    done = tool("hdfe-study", "spec.txt", "--vary", "kf1=1.0", "--cycle",
+                routes / "hilly_delivery.csv", "-o", table, cwd=folder)
+    assert done.returncode == 0, done.stderr
+    row = next(csv.DictReader(table.open(encoding="utf-8")))
+    assert float(row["hilly_delivery_km_per_l"]) == figures["hilly_delivery_km_per_l"]
+    bad = tmp_path / "bad.csv"
+    bad.write_text("second,speed_km_per_h,altitude_m\n0,0,10\n1,0,12\n")
+    with pytest.raises(hdfe.InputError) as refused:
+        hdfe.evaluate(folder / "spec.txt", cycles=[bad])
+    assert (refused.value.line, refused.value.column) == (3, 5)

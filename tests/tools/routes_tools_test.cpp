@@ -1,0 +1,122 @@
+// Own routes through the tools: hdfe-study's route columns, hdfe-report's
+// JSON and hdfe-check agree with each other and with the built-in cycle a
+// route copies; a route file that does not read stops a tool before it
+// writes anything.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/fields.h"
+#include "sim/cycles.h"
+#include "support/test_support.h"
+
+namespace hdfe {
+namespace {
+
+using hdfe::testing::copyExample;
+using hdfe::testing::readFile;
+using hdfe::testing::RunOutput;
+using hdfe::testing::runToolIn;
+using hdfe::testing::ScratchDir;
+using hdfe::testing::split;
+using hdfe::testing::writeFile;
+
+// URBAN's speeds on a level road as a route file.
+std::string urbanRoute() {
+  const DriveCycle urban = urbanCycle();
+  std::string text = "second,speed_km_per_h,grade_pct\r\n";
+  for (std::int32_t t = 0; t <= urban.Seconds; ++t) {
+    text += std::to_string(t) + "," + formatShortest(urban.Vtarget[static_cast<std::size_t>(t)]) +
+            ",0\r\n";
+  }
+  return text;
+}
+
+std::map<std::string, std::string> firstRow(const std::string& csv) {
+  const std::vector<std::string> lines = split(csv, "\r\n");
+  const std::vector<std::string> header = split(lines.at(0), ",");
+  const std::vector<std::string> cells = split(lines.at(1), ",");
+  std::map<std::string, std::string> row;
+  for (std::size_t c = 0; c < header.size() && c < cells.size(); ++c) row[header[c]] = cells[c];
+  return row;
+}
+
+TEST(RouteTools, StudyAndReportGiveTheRouteTheCopiedCyclesFigures) {
+  ScratchDir dir;
+  copyExample("t5-truck", dir.path());
+  writeFile(dir.path() / "urban-copy.csv", urbanRoute());
+  const RunOutput study = runToolIn(
+      "hdfe-study", dir.path(),
+      {"spec.txt", "--vary", "kf1=1.0", "--cycle", "urban-copy.csv", "-o", "s.csv", "--jobs", "1"});
+  ASSERT_EQ(study.status, 0) << study.err;
+  EXPECT_NE((study.out + study.err).find("not certification figures"), std::string::npos)
+      << study.out << study.err;
+  const std::map<std::string, std::string> row = firstRow(readFile(dir.path() / "s.csv"));
+  // The example's schedules are the rule's, so the made route schedule is URBAN's.
+  for (const auto& [route, urban] : std::map<std::string, std::string>{
+           {"urban_copy_km_per_l", "urban_km_per_l"},
+           {"urban_copy_l_per_100km", "urban_l_per_100km"},
+           {"urban_copy_co2_g_per_km", "urban_co2_g_per_km"},
+           {"urban_copy_average_speed_km_per_h", "urban_average_speed_km_per_h"},
+           {"urban_copy_behind_target_s", "urban_behind_target_s"},
+           {"urban_copy_lack_of_torque_s", "urban_lack_of_torque_s"},
+           {"urban_copy_outside_map_s", "urban_outside_map_s"}}) {
+    EXPECT_EQ(row.at(route), row.at(urban)) << route;
+  }
+  ASSERT_TRUE(row.contains("urban_copy_fuel_l"));
+
+  const RunOutput report =
+      runToolIn("hdfe-report", dir.path(),
+                {"spec.txt", "-o", "r.html", "--json", "r.json", "--cycle", "urban-copy.csv"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_NE(report.out.find("route urban_copy"), std::string::npos) << report.out;
+  const nlohmann::json json = nlohmann::json::parse(readFile(dir.path() / "r.json"));
+  const nlohmann::json& route = json.at("routes").at(0);
+  EXPECT_EQ(route.at("certification"), false);
+  for (const auto& [key, entry] : route.at("figures").items()) {
+    EXPECT_EQ(formatShortest(entry.at("value").get<double>()), row.at(entry.at("column"))) << key;
+  }
+  EXPECT_NE(readFile(dir.path() / "r.html").find("Not certification figures"), std::string::npos);
+}
+
+TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
+  ScratchDir dir;
+  copyExample("t5-truck", dir.path());
+  writeFile(dir.path() / "bad.csv", "second,speed_km_per_h,grade_pct\n0,0,0\n1,0,0\n2,fast,0\n");
+  writeFile(dir.path() / "earlier.csv", "kept");
+  writeFile(dir.path() / "urban.csv", urbanRoute());
+  struct Case {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"hdfe-study", {"spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"}, "bad.csv:4:3: "},
+      {"hdfe-report", {"spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"}, "bad.csv:4:3: "},
+      {"hdfe-study", {"spec.txt", "--cycle", "urban.csv", "-o", "earlier.csv"}, "built-in"},
+      {"hdfe-study", {"spec.txt", "--cycle", "missing.csv", "-o", "earlier.csv"}, "missing.csv"},
+      {"hdfe-check", {"--cycle", "bad.csv"}, "bad.csv:4:3: error: speed_km_per_h"},
+  };
+  for (const Case& c : cases) {
+    const RunOutput run = runToolIn(c.tool, dir.path(), c.args);
+    EXPECT_EQ(run.status, 1) << c.tool << " " << c.args[2];
+    EXPECT_NE((run.err + run.out).find(c.said), std::string::npos)
+        << c.tool << ": " << run.err << run.out;
+    EXPECT_EQ(readFile(dir.path() / "earlier.csv"), "kept") << c.tool;
+  }
+  // hdfe-check's JSON gives the place as data.
+  const RunOutput json = runToolIn("hdfe-check", dir.path(), {"--json", "--cycle", "bad.csv"});
+  EXPECT_EQ(json.status, 1);
+  const nlohmann::json findings = nlohmann::json::parse(json.out);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].at("line"), 4);
+  EXPECT_EQ(findings[0].at("column"), 3);
+  EXPECT_EQ(findings[0].at("code"), "route-refused");
+}
+
+}  // namespace
+}  // namespace hdfe
