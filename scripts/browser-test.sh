@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Opens hdfe-report's pages in headless Chromium: the report of every example
-# vehicle and one comparison; then hdfe-study's reports of a grid, a
+# vehicle, one comparison and a run that stops; then hdfe-study's reports of a grid, a
 # sensitivity and a sampled study, and hdfe-optimize's reports of a search and
 # a Pareto front. Checks that each page loads without a console
 # error and that every plot draws all its series with the expected number of
@@ -52,6 +52,13 @@ sed -e '10s/^0.0287/0.0345/' -e '11s/^1 /0 /' examples/t5-truck/spec.txt >"$work
     >/dev/null 2>&1 &&
   "$build/hdfe-report" ../t5-variant/spec.txt --csv variant.csv -o variant.html >/dev/null 2>&1)
 pages+=("$work/t5-truck/comparison.html")
+# A run that stops: the T5 truck made a T10 cannot move off at URBAN second
+# 26; its page and CSV are written all the same (hdfe-report exits 1).
+cp -r examples/t5-truck "$work/t10"
+sed -e '2s/^T5 /T10/' examples/t5-truck/spec.txt >"$work/t10/spec.txt"
+(cd "$work/t10" &&
+  { "$build/hdfe-report" spec.txt -o report.html --csv trace.csv >/dev/null 2>&1 || [ $? -eq 1 ]; })
+stopped=("$work/t10/report.html")
 
 # The CSV trace as a standard CSV reader sees it: a header and 1830 + 3120 rows.
 if command -v python3 >/dev/null 2>&1; then
@@ -134,5 +141,5 @@ fi
 
 # Every page in one browser.
 NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "$build" --reports "${pages[@]}" \
-  --studies "${studies[@]}" --searches "${searches[@]}" --lineups "${lineups[@]}" \
-  --what-if "${whatifs[@]}"
+  --stopped "${stopped[@]}" --studies "${studies[@]}" --searches "${searches[@]}" \
+  --lineups "${lineups[@]}" --what-if "${whatifs[@]}"

@@ -162,3 +162,54 @@ export async function checkReportPages(browser, fail, shots, files) {
     await page.close();
   }
 }
+
+// The page of a run that stops (the T5 truck made a T10, which cannot move
+// off at URBAN second 26): the stop first, with its second one after the
+// last of the CSV trace; the cycle it stops in plotted up to the stop with
+// the stop marked inside the frame; the cycle after it not driven.
+export async function checkStoppedPages(browser, fail, shots, files) {
+  for (const file of files) {
+    const dir = path.dirname(file);
+    const name = path.basename(dir) + '-stopped';
+    const trace = readTable(path.join(dir, 'trace.csv'));
+    const { page, errors } = await openPage(browser, file);
+    const first = await page.$eval('h2', (e) => e.textContent);
+    if (first !== 'The run stops') fail(name, `the page opens with ${first}`);
+    const stop = await page.$$eval('table.stop tr:nth-child(2) td', (els) => els.map((e) => e.textContent));
+    const cycle = stop[0];
+    const rows = trace.filter((r) => r.cycle === cycle);
+    if (trace.length !== rows.length) fail(name, `the CSV holds ${trace.length - rows.length} rows of another cycle`);
+    const last = rows.length ? Number(rows[rows.length - 1].second) : 0;
+    if (Number(stop[1]) !== last + 1) fail(name, `stop at second ${stop[1]}, trace up to ${last}`);
+    const cause = await page.$eval('p.cause', (e) => e.textContent).catch(() => '');
+    if (!cause.startsWith('Likely cause:')) fail(name, `no likely cause: ${cause}`);
+
+    const series = await plotSeries(page);
+    const found = new Map(series.map((s) => [`${s.plot}/${s.series}`, s]));
+    const n = rows.length;
+    const expected = {
+      [`${cycle}-speed/target`]: n, [`${cycle}-speed/real`]: n, [`${cycle}-speed/stop: target and reached`]: 2,
+      [`${cycle}-engine/engine speed`]: n, [`${cycle}-gear/gear`]: n, [`${cycle}-fuel/fuel rate`]: n,
+      [`${cycle}-fuel/cumulative fuel`]: n,
+    };
+    for (const [key, count] of Object.entries(expected)) {
+      const s = found.get(key);
+      if (!s) fail(name, `series ${key} missing`);
+      else if (s.drawn !== count || s.declared !== count) fail(name, `${key}: ${s.drawn} drawn, ${s.declared} declared, expected ${count}`);
+    }
+    const marker = found.get(`${cycle}-speed/stop: target and reached`);
+    if (marker && !marker.visible) fail(name, 'the stop is drawn outside the plot');
+    const other = cycle === 'URBAN' ? 'HIGHWAY' : null;
+    if (other) {
+      const plots = await plotNames(page);
+      if (plots.some((p) => p.startsWith(other))) fail(name, `${other} is plotted although never driven`);
+      const note = await page.$$eval(`p.not-reached[data-cycle="${other}"]`, (els) => els.length);
+      if (note < 3) fail(name, `${other} not said to be not driven (${note} notes)`);
+    }
+    for (const e of errors) fail(name, `console: ${e}`);
+    await screenshot(page, { path: path.join(shots, `${name}.png`), fullPage: true });
+    await screenshot(page, { path: path.join(shots, `${name}-top.png`) });
+    console.log(`ok ${name}: stops at ${cycle} second ${stop[1]}, ${series.length} series`);
+    await page.close();
+  }
+}

@@ -968,7 +968,16 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
     const double y = figureValue(column, fb);
     const std::string values = cellOf(0, printed(x, column.width, column.decimals)) +
                                cellOf(1, printed(y, column.width, column.decimals));
-    if (column.quantity == Quantity::AverageSpeed) {
+    if (column.quantity == Quantity::BehindTarget) {
+      // Marked where a vehicle fell behind: its figure is no like-for-like one.
+      const auto seconds = [&](std::size_t k, double s) {
+        return s > 0 ? cellOf(k, "<span class=\"finding\">" +
+                                     std::to_string(static_cast<std::int64_t>(s)) + " ⚠</span>")
+                     : cellOf(k, "0");
+      };
+      speeds += "<tr>" + cell(std::string(column.meaning) + ", s", true) + seconds(0, x) +
+                seconds(1, y) + cell("") + cell("") + "</tr>";
+    } else if (column.quantity == Quantity::AverageSpeed) {
       speeds += "<tr>" + cell(std::string(column.meaning) + ", km/h", true) + values + cell("") +
                 cell("") + "</tr>";
     } else if (column.unit == "km/l" || column.quantity == Quantity::LitresPer100km ||

@@ -12,8 +12,8 @@
 namespace hdfe {
 
 void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
-                EngineSpec& engine) {
-  ValueReader reader{in, name, " Failed to read engine file [ " + name + " ]", 0};
+                EngineSpec& engine, std::vector<InputNote>* notes) {
+  ValueReader reader{in, name, " Failed to read engine file [ " + name + " ]", 0, notes};
   readValue(reader, &settings.FuelMapFile);
   readValue(reader, &settings.FullLoadCurveFile);
   readValue(reader, &settings.MotoringCurveFile);
@@ -44,7 +44,7 @@ void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec
   const std::string name = trimTrailingBlanks(engineFile);
   const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   if (!in) inputFailure(" Cannot open engine file [ " + name + " ]", InputLocation{name, 0, 0, {}});
-  READENGINE(*in, name, settings, engine);
+  READENGINE(*in, name, settings, engine, notesOf(files));
 }
 
 }  // namespace hdfe

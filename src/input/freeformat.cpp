@@ -308,6 +308,7 @@ ReadStatus readItems(Fetch&& fetchLine, std::initializer_list<FreeItem> items, R
         place->values[static_cast<std::size_t>(item - items.begin())] =
             ValuePlace{lines, static_cast<std::int32_t>(start + 1),
                        std::string(line.substr(start, pos - start))};
+        place->rest.assign(line.substr(pos));
       }
     }
   }

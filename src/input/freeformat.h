@@ -43,6 +43,10 @@ struct ReadPlace {
   std::int32_t linesTaken = 0;
   std::vector<ValuePlace> values;  // one per item
   ValuePlace failed;               // the value a read error could not take
+  // What follows the last value read on its line, which the read passes
+  // over: a comment, or what a comma cut off ("4,875" reads 4, leaving
+  // ",875").
+  std::string rest;
 };
 
 ReadStatus readFree(std::istream& in, std::initializer_list<FreeItem> items,

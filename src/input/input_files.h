@@ -7,13 +7,26 @@
 // Any name held by neither is read from the file system, taken in `folder`
 // when a layer gives one (input/file_names.h).
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "input/records.h"
 
 namespace hdfe {
+
+// A value the readers take as written although it is likely a mistake: a
+// comma that ends a number with digits after it ("4,875" read as 4, a
+// decimal comma). The run goes on with the value read; a tool says so.
+struct InputNote {
+  std::string file;
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+  std::string written;  // "4,875"
+  std::string taken;    // "4"
+};
 
 struct InputFiles {
   // File name as the run uses it (trailing blanks dropped) -> the file's bytes.
@@ -32,6 +45,18 @@ struct InputFiles {
   // The folder, with its final separator, that names written inside the
   // input files are taken in; empty: the working directory (hdfe's rule).
   std::string folder;
+  // Where the readers of the value files (specification, engine,
+  // transmission, shift parameters) put their notes; null: none are kept.
+  std::vector<InputNote>* notes = nullptr;
 };
+
+// Where the readers of `files` put their notes: the first layer's that
+// keeps them; null when none does.
+inline std::vector<InputNote>* notesOf(const InputFiles& files) {
+  for (const InputFiles* layer = &files; layer != nullptr; layer = layer->common) {
+    if (layer->notes != nullptr) return layer->notes;
+  }
+  return nullptr;
+}
 
 }  // namespace hdfe

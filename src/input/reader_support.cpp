@@ -183,6 +183,17 @@ InputLocation readValue(ValueReader& reader, FreeItem item) {
   if (status == ReadStatus::EndOfFile) unguardedFailure(reader.name, status);
   const ValuePlace& value = place.values.front();
   if (value.line == 0) return InputLocation{reader.name, 0, 0, {}};
+  // A number the comma after it ends, with digits after the comma: most
+  // likely written with a decimal comma, and read as its whole part.
+  const bool number =
+      !std::holds_alternative<std::string*>(item) && !std::holds_alternative<WholeText>(item);
+  const std::string& rest = place.rest;
+  if (reader.notes != nullptr && number && rest.size() >= 2 && rest[0] == ',' && rest[1] >= '0' &&
+      rest[1] <= '9') {
+    const std::size_t digits = rest.find_first_not_of("0123456789", 1);
+    reader.notes->push_back({reader.name, firstLine + value.line, value.column,
+                             value.text + rest.substr(0, digits), value.text});
+  }
   return InputLocation{reader.name, firstLine + value.line, value.column, value.text};
 }
 

@@ -67,6 +67,8 @@ struct ValueReader {
   std::string name;
   std::string failure;
   std::int32_t linesTaken = 0;
+  // Where a number cut by a comma with digits after it is noted; may be null.
+  std::vector<InputNote>* notes = nullptr;
 };
 
 InputLocation readValue(ValueReader& reader, FreeItem item);

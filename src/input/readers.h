@@ -18,26 +18,30 @@
 namespace hdfe {
 
 // Specification file: the twenty values and the three adjustments.
+// The stream readers of the value files note numbers a comma cut in `notes`
+// (InputNote) when given; the readers of named files in `files.notes`.
 void READSPEC(std::istream& in, const std::string& name, RunSettings& settings,
-              VehicleSpec& vehicle, GearboxSpec& gearbox);
+              VehicleSpec& vehicle, GearboxSpec& gearbox, std::vector<InputNote>* notes = nullptr);
 void READSPEC(const std::string& inputName, RunSettings& settings, VehicleSpec& vehicle,
               GearboxSpec& gearbox, const InputFiles& files = {});
 
 // Transmission file: counts, ratios and kind.
-void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox);
+void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox,
+               std::vector<InputNote>* notes = nullptr);
 void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox,
                const InputFiles& files = {});
 
 // Engine file: the three data file names and the three engine speeds.
 void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
-                EngineSpec& engine);
+                EngineSpec& engine, std::vector<InputNote>* notes = nullptr);
 void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec& engine,
                 const InputFiles& files = {});
 
 // Category table, shift parameter file and every derived field. Upper-cases
 // settings.Category in place.
 void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& settings,
-                VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox);
+                VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox,
+                std::vector<InputNote>* notes = nullptr);
 void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
                 GearboxSpec& gearbox, const InputFiles& files = {});
 

@@ -72,8 +72,8 @@ void refuseNegativeTimes(const std::string& name, const RunSettings& s, const Sp
 }  // namespace
 
 void READSPEC(std::istream& in, const std::string& name, RunSettings& settings,
-              VehicleSpec& vehicle, GearboxSpec& gearbox) {
-  ValueReader reader{in, name, " Failed to read spec_data file ", 0};
+              VehicleSpec& vehicle, GearboxSpec& gearbox, std::vector<InputNote>* notes) {
+  ValueReader reader{in, name, " Failed to read spec_data file ", 0, notes};
   SpecPlaces at;
   for (std::size_t k = 0; k < kSpecItemCount; ++k) {
     at.item[k] = readValue(reader, kSpecItems[k].field(settings, vehicle, gearbox));
@@ -93,7 +93,7 @@ void READSPEC(const std::string& inputName, RunSettings& settings, VehicleSpec& 
       openInput(name, files, InputKind::Values, NamedIn::CommandLine);
   if (!in)
     inputFailure(formatFree({" Cannot open spec-file : ", name}), InputLocation{name, 0, 0, {}});
-  READSPEC(*in, name, settings, vehicle, gearbox);
+  READSPEC(*in, name, settings, vehicle, gearbox, notesOf(files));
 }
 
 }  // namespace hdfe

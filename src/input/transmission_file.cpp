@@ -52,8 +52,9 @@ std::vector<double> readRatios(ValueReader& reader, std::int32_t count, const ch
 
 }  // namespace
 
-void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox) {
-  ValueReader reader{in, name, " Failed to read transmission file [ " + name + " ]", 0};
+void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox,
+               std::vector<InputNote>* notes) {
+  ValueReader reader{in, name, " Failed to read transmission file [ " + name + " ]", 0, notes};
   gearbox.LowGearCount = readCount(reader, "low gears");
   gearbox.MainRatioCount = readCount(reader, "main gear ratios");
   gearbox.MainRatios = readRatios(reader, gearbox.MainRatioCount, "main gear ratio");
@@ -67,7 +68,7 @@ void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const 
   const std::unique_ptr<std::istream> in = openInput(name, files, InputKind::Values);
   if (!in)
     inputFailure(" Cannot open transmission file [ " + name + " ]", InputLocation{name, 0, 0, {}});
-  READTRANS(*in, name, gearbox);
+  READTRANS(*in, name, gearbox, notesOf(files));
 }
 
 }  // namespace hdfe

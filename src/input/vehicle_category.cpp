@@ -71,8 +71,9 @@ void deriveBody(bool isTruck, const RunSettings& settings, VehicleSpec& vehicle)
 // The shift parameter file's messages always call it AMT_val.txt. A factor
 // places a floor speed between Nidle and Nrate; a negative one would put it
 // below idle.
-ShiftFactors readShiftFactors(std::istream& in, const std::string& name) {
-  ValueReader reader{in, name, " Failed to read [ AMT_val.txt] ", 0};
+ShiftFactors readShiftFactors(std::istream& in, const std::string& name,
+                              std::vector<InputNote>* notes) {
+  ValueReader reader{in, name, " Failed to read [ AMT_val.txt] ", 0, notes};
   ShiftFactors factors;
   const char* what[] = {"Nes factor", "Nec factor", "gear minimum speed factor"};
   double* value[] = {&factors.NesFactor, &factors.NecFactor, &factors.GearMinFactor};
@@ -142,13 +143,14 @@ void buildGearTable(const VehicleSpec& vehicle, double gearMinSpeed, GearboxSpec
 }  // namespace
 
 void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& settings,
-                VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox) {
+                VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox,
+                std::vector<InputNote>* notes) {
   upperCaseInPlace(settings.Category);
   const CategoryRow& row = findCategory(settings.Category);
   copyBodyData(row, vehicle);
   deriveBody(row.code.front() == 'T', settings, vehicle);
 
-  const ShiftFactors factors = readShiftFactors(shiftParam, name);
+  const ShiftFactors factors = readShiftFactors(shiftParam, name, notes);
   deriveEngineSpeeds(factors, engine);
 
   gearbox.StartGearLimit = isTorqueConverter(gearbox) ? 1 : gearbox.SubRatioCount + 1;
@@ -173,7 +175,7 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
                     {" Cannot open data file [ AMT_val.txt] ", " Failed to read [ AMT_val.txt] "},
                     InputLocation{name, 0, 0, {}});
   }
-  SETVEHICLE(*in, name, settings, vehicle, engine, gearbox);
+  SETVEHICLE(*in, name, settings, vehicle, engine, gearbox, notesOf(files));
 }
 
 }  // namespace hdfe

@@ -109,7 +109,11 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
   askWhileBlank(settings.InputName, kInputPrompt, console);
   askWhileBlank(settings.OutputName, kOutputPrompt, console);
 
-  evaluateVehicle(run, console);
+  // The value files' numbers that a comma cut are noted as they are read.
+  std::vector<InputNote> notes;
+  InputFiles files;
+  files.notes = &notes;
+  evaluateVehicle(run, console, files);
 
   writeFree(console.out, {});
   writeFixed(console.out, " OUTPUT FILE : " + settings.OutputName);
@@ -127,6 +131,11 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
 
 void evaluateVehicle(VehicleRun& run, Console& console, const InputFiles& files) {
   loadVehicle(run, files);
+  // The run takes such a number as the free-format read gives it; standard
+  // error says what became of it.
+  if (const std::vector<InputNote>* notes = notesOf(files)) {
+    for (const InputNote& note : *notes) console.err << commaNote(note) << "\r\n";
+  }
   const RunSettings& settings = run.settings;
   PRINTSPEC(console.out, run.vehicle, run.engine, run.gearbox, settings.VehicleName,
             settings.Category);

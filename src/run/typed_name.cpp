@@ -38,4 +38,12 @@ std::string slashNote(std::string_view typed) {
          "; to keep the slash, type the name in quotes: '" + word + "'";
 }
 
+std::string commaNote(const InputNote& note) {
+  const std::string fraction = note.written.substr(note.taken.size() + 1);
+  return "hdfe: a comma ends the value '" + note.written + "' on line " +
+         std::to_string(note.line) + " of " + note.file + ": it is read as " + note.taken +
+         " (a likely decimal comma); if " + note.taken + "." + fraction +
+         " was meant, write it with a point";
+}
+
 }  // namespace hdfe

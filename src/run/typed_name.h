@@ -8,11 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "input/input_files.h"
+
 namespace hdfe {
 
 // The note for the text typed at a prompt (the lines the read took), or an
 // empty text when no slash cut the name.
 std::string slashNote(std::string_view typed);
+
+// The note for a number of an input file that a comma cut, read as its
+// whole part: "hdfe: a comma ends the value '4,875' on line 5 of spec.txt:
+// it is read as 4; ...".
+std::string commaNote(const InputNote& note);
 
 // Reads the name with the console's free-format read and keeps the text the
 // read took from the console.

@@ -115,9 +115,19 @@ void checkInputs(Vehicle& v, bool stopShown) {
     return f.severity == hdfe::check::Severity::Error && !(stopShown && runStops(f));
   });
   if (stops) {
-    throw hdfe::FatalStop(hdfe::Channel::Err, {"hdfe-report: stopped: the input check found " +
-                                               hdfe::check::summaryLine(v.findings) + " in " +
-                                               v.spec + " (see above); no file written"});
+    // A comparison stopped by a run that stops alone: that vehicle's own
+    // report shows it.
+    const bool onlyTheRun = std::all_of(v.findings.begin(), v.findings.end(), [&](const auto& f) {
+      return f.severity != hdfe::check::Severity::Error || runStops(f);
+    });
+    const std::string alone =
+        onlyTheRun ? "; a comparison needs both runs complete, and hdfe-report " +
+                         hdfe::commandWord(v.spec) + " alone shows this one up to its stop"
+                   : "";
+    throw hdfe::FatalStop(
+        hdfe::Channel::Err,
+        {"hdfe-report: stopped: the input check found " + hdfe::check::summaryLine(v.findings) +
+         " in " + v.spec + " (see above)" + alone + "; no file written"});
   }
 }
 

@@ -196,6 +196,46 @@ TEST_F(CompleteRun, TraceOutputOtherThanOneEndsTheFileAfterMidTown) {
   }
 }
 
+// A number a comma cuts, with digits after the comma, is read as its whole
+// part (a comma ends a value), as before; standard error says so, naming the
+// file and line. A comma before a comment is no decimal comma.
+TEST_F(CompleteRun, NumberCutByACommaIsReadAsBeforeAndNoted) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string from, to, same;  // `to` reads as `same`
+    std::string note;            // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"final ratio", "spec.txt", "4.875 ", "4,875 ", "4     ",
+       "hdfe: a comma ends the value '4,875' on line 5 of spec.txt: it is read as 4 (a likely "
+       "decimal comma); if 4.875 was meant, write it with a point\r\n"},
+      {"idle speed", "engine.txt", "650   Nidle", "650,5 Nidle", "650   Nidle",
+       "hdfe: a comma ends the value '650,5' on line 4 of engine.txt: it is read as 650 (a likely "
+       "decimal comma); if 650.5 was meant, write it with a point\r\n"},
+      {"comma before a comment", "spec.txt", "4.875 ", "4.875,", "4.875 ", ""},
+  };
+  const std::filesystem::path example =
+      std::filesystem::path(HDFE_SOURCE_DIR) / "examples" / "t5-truck";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = hdfe::testing::readFile(example / c.file);
+    const auto with = [&](const std::string& text) {
+      std::string changed = original;
+      changed.replace(changed.find(c.from), c.from.size(), text);
+      hdfe::testing::writeFile(c.file, changed);
+    };
+    with(c.same);
+    ASSERT_EQ(run({"spec.txt", "same"}).status, 0);
+    with(c.to);
+    const RunOutput noted = run({"spec.txt", "noted"});
+    ASSERT_EQ(noted.status, 0) << noted.err;
+    EXPECT_EQ(noted.err, c.note);
+    EXPECT_EQ(hdfe::testing::readFile("noted"), hdfe::testing::readFile("same"));
+    hdfe::testing::writeFile(c.file, original);
+  }
+}
+
 TEST_F(CompleteRun, SpansWithoutFuelPrintAsteriskFiguresWithAWarning) {
   // A map and an idle rate of zero fuel: no span consumes anything.
   std::ofstream map("fuelmap.txt", std::ios::binary | std::ios::trunc);

@@ -551,6 +551,33 @@ TEST(OutputSets, ASignalAtAnyMomentLeavesNoScratchOrLockFile) {
   }
 }
 
+// The probe's case: SIGTERM while hdfe-study writes each variant's results
+// files from its evaluation threads leaves no scratch or lock file, in the
+// results folder or beside the table, whenever it comes.
+TEST(OutputSets, SigtermDuringAStudysResultsLeavesNoScratchOrLockFile) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  fs::create_directory(scratch.path() / "R");
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(scratch.path().c_str()) != 0) ::_exit(125);
+      const std::string tool = std::string(HDFE_BINARY_DIR) + "/hdfe-study";
+      ::execl(tool.c_str(), tool.c_str(), "spec.txt", "--vary", "kf1=1:2:0.001", "--results", "R",
+              "-o", "t.csv", "--jobs", "2", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 23 * attempt));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_FALSE(holdsScratchOrLock(scratch.path() / "R"));
+    EXPECT_FALSE(holdsScratchOrLock(scratch.path()));
+  }
+}
+
 // A second run that reaches its renames while the first pauses between its
 // own waits for the lock and then replaces the whole set: both files are
 // the second run's. Without the lock it would rename both during the pause

@@ -91,6 +91,16 @@ TEST(StoppedRun, ReportWritesTheStopFirstThenTheRunUpToIt) {
   for (std::size_t k = 1; k < rows.size(); ++k) {
     EXPECT_EQ(rows[k].rfind("URBAN," + std::to_string(k) + ",", 0), 0u) << rows[k];
   }
+
+  // A comparison needs both runs whole, and points at the report that shows
+  // this one.
+  const RunOutput compared = runIn(scratch.path(), "hdfe-report", "t10/spec.txt --vs t10/spec.txt");
+  EXPECT_EQ(compared.status, 1);
+  EXPECT_NE(compared.err.find("a comparison needs both runs complete, and hdfe-report t10/spec.txt "
+                              "alone shows this one up to its stop; no file written"),
+            std::string::npos)
+      << compared.err;
+  EXPECT_FALSE(fs::exists(scratch.path() / "t10_vs_t10_report.html"));
 }
 
 // hdfe-schedule on the T10: every line names the tool and ends in LF; it
