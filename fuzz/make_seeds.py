@@ -262,6 +262,14 @@ def design_seeds():
             b"final_ratio=0:1e308", b"idle_stop_wait=-2147483648:2147483647"]
 
 
+def whatif_range_seeds():
+    return [b"final_ratio=3.5:6.5:0.05", b" tire_radius = 0.3 : 0.45 : 0.001", b"main_ratio_2=3:4:0.01",
+            b"sub_ratio_2=0.7:0.9:0.001", b"final_ratio=6:4:0.1", b"final_ratio=4:6:0",
+            b"final_ratio=0:1e308:1e-308", b"final_ratio=-1e308:1e308:1e300", b"final_ratio=4:6",
+            b"final_ratio", b"=1:2:3", b"main_ratio_7=1:2:0.1", b"kf1=nan:1:0.1", b"kf1=1:2:inf",
+            b"final_ratio=4:6:0.1:7", b"final_ratio=4,0:6:0.1"]
+
+
 HARNESSES = {
     "check_fuzz": check_seeds,
     "freeformat_fuzz": freeformat_seeds,
@@ -278,6 +286,7 @@ HARNESSES = {
     "require_fuzz": require_seeds,
     "sample_fuzz": sample_seeds,
     "design_fuzz": design_seeds,
+    "whatif_range_fuzz": whatif_range_seeds,
 }
 
 

@@ -126,6 +126,20 @@ printf 'category,target_km_per_l\nT5,7.2\nTT2,2.4\nBR4,4.2\n' >"$work/targets.cs
   -o "$work/lineup.html" --json "$work/lineup.json" >/dev/null
 lineups=("lineup=$work/lineup.html")
 
+# hdfe-report's what-if page of each example, checked against hdfe-study in
+# the example's folder. A build without emscripten has no such page.
+whatifs=()
+if grep -q '^HDFE_WHATIF:BOOL=ON' "$build/CMakeCache.txt" &&
+   grep -q '^HDFE_EMXX:FILEPATH=/' "$build/CMakeCache.txt"; then
+  for example in t5-truck tt2-tractor br4-city-bus; do
+    (cd "$work/$example" && "$build/hdfe-report" spec.txt --what-if whatif.html >/dev/null)
+    whatifs+=("$work/$example=$work/$example/whatif.html")
+  done
+else
+  echo "browser-test.sh: hdfe-report has no --what-if page in this build (emscripten missing)" >&2
+fi
+
 # Every page in one browser.
-NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" --reports "${pages[@]}" \
-  --stopped "${stopped[@]}" --studies "${studies[@]}" --searches "${searches[@]}" --lineups "${lineups[@]}"
+NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "$build" --reports "${pages[@]}" \
+  --stopped "${stopped[@]}" --studies "${studies[@]}" --searches "${searches[@]}" \
+  --lineups "${lineups[@]}" --what-if "${whatifs[@]}"

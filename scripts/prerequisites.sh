@@ -10,6 +10,12 @@ command -v ninja >/dev/null 2>&1 || needed+=(ninja-build)
 [ -f /usr/include/benchmark/benchmark.h ] || needed+=(libbenchmark-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || needed+=(libcli11-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || needed+=(nlohmann-json3-dev)
+# The number conversions of every platform (compiled in from the headers).
+[ -f /usr/include/fast_float/fast_float.h ] || needed+=(libfast-float-dev)
+[ -f /usr/include/fmt/format-inl.h ] || needed+=(libfmt-dev)
+# The what-if page's evaluation, compiled to WebAssembly (without it
+# hdfe-report has no --what-if page).
+command -v em++ >/dev/null 2>&1 || needed+=(emscripten)
 # hdfe-optimize's optimiser (without it the tool is not built).
 [ -f /usr/include/pagmo/pagmo.hpp ] || needed+=(libpagmo-dev)
 command -v clang-format-14 >/dev/null 2>&1 || needed+=(clang-format-14)

@@ -17,8 +17,8 @@
 #   - the same number texts: every form the system prints a double in, and
 #     the doubles it reads from written numbers (numbers-check);
 #   - the same doubles: hdfe-report's JSON, trace CSV and page byte for byte
-#     the same for the three examples and for vehicles made from them that climb
-#     HIGHWAY's gradients at their full-load limit
+#     the same for the three examples (their what-if pages too) and for
+#     vehicles made from them that climb HIGHWAY's gradients at their full-load limit
 #     (scripts/make_climbing_vehicles.py), and hdfe-study's CSV of those
 #     vehicles and of drawn variants byte for byte the same.
 # Runs every check and exits non-zero when any failed. Wine's first start (about 15 s) makes
@@ -258,6 +258,15 @@ while read -r name example; do
   same_file "$name: hdfe-report --json" "$folder/linux.json" "$folder/windows.json"
   same_file "$name: hdfe-report --csv" "$folder/linux.csv" "$folder/windows.csv"
   same_file "$name: hdfe-report page" "$folder/linux.html" "$folder/windows.html"
+  # The what-if page: the same module and the same carried files.
+  if [ -n "$example" ]; then
+    (cd "$folder" && "$root/build/hdfe-report" spec.txt --what-if linux-whatif.html \
+      >/dev/null 2>&1) || fail "$name: Linux hdfe-report --what-if"
+    (cd "$folder" && on_windows "$package/hdfe-report.exe" spec.txt --what-if windows-whatif.html \
+      >/dev/null 2>&1) || fail "$name: hdfe-report.exe --what-if"
+    same_file "$name: hdfe-report --what-if page" "$folder/linux-whatif.html" \
+      "$folder/windows-whatif.html"
+  fi
   vehicles=$((vehicles + 1))
 done < <(printf '%s\n' "t5-truck t5-truck" "tt2-tractor tt2-tractor" "br4-city-bus br4-city-bus"
   cat "$work/climbing.txt")

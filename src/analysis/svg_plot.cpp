@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/numbers.h"
+
 namespace hdfe {
 
 namespace {
@@ -367,9 +369,7 @@ std::string escapeXml(const std::string& text) {
 std::string fixed(double value, int decimals) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "∞" : "−∞");
   char text[400];
-  const auto result =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  std::string s(text, result.ptr);
+  std::string s(text, writeFixed(text, text + sizeof text, value, decimals));
   if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
   return s;
 }

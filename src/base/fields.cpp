@@ -1,13 +1,15 @@
 #include "base/fields.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string_view>
+
+#include "base/bits.h"
+#include "base/numbers.h"
 
 namespace hdfe {
 
@@ -60,7 +62,7 @@ constexpr char kDigitPairs[] =
 // ten is exact in 128 bits, and the binary exponent is a shift whose
 // remainder decides the rounding.
 std::uint64_t scaledRound(double magnitude, int decimals) {
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto bits = doubleBits(magnitude);
   const auto biased = static_cast<int>(bits >> 52);
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
   int exponent = -1074;  // subnormal (or zero)
@@ -267,14 +269,12 @@ namespace {
 // make every quick field pay for a large stack frame.
 [[gnu::noinline]] char* putWideF(char* out, double value, double magnitude, int width,
                                  int decimals) {
-  // std::to_chars rounds the exact binary value correctly (a true halfway
+  // The conversion rounds the exact binary value correctly (a true halfway
   // case, such as 0.125 to two places, goes to the even digit) and never
   // looks at the locale. Its text reads "integer.fraction", without the
   // point when there are no decimals.
   char digits[kDigitsCapacity];
-  const char* end =
-      std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, decimals)
-          .ptr;
+  const char* end = writeFixed(digits, digits + sizeof digits, magnitude, decimals);
   const auto fractionSize = static_cast<std::size_t>(decimals);
   const auto total = static_cast<std::size_t>(end - digits);
   const std::size_t integerSize = decimals == 0 ? total : total - fractionSize - 1;
@@ -328,25 +328,22 @@ std::string formatF(double value, int width, int decimals) {
 }
 
 std::string formatShortest(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  char text[kShortestRoom];
+  return std::string(text, writeShortest(text, value));
 }
 
 std::string formatFixed(double value, int decimals) {
   char text[kMinimalFieldRoom];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                    std::clamp(decimals, 0, kMaxDecimals));
-  return std::string(text, result.ptr);
+  return std::string(
+      text, writeFixed(text, text + sizeof text, value, std::clamp(decimals, 0, kMaxDecimals)));
 }
 
 std::string formatGeneral(double value, int precision) {
   // At most 17 significant digits tell doubles apart; more only add the
   // exact binary value's tail, which no message needs.
   char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
-                                    std::clamp(precision, 0, 17));
-  return std::string(text, result.ptr);
+  return std::string(text,
+                     writeGeneral(text, text + sizeof text, value, std::clamp(precision, 0, 17)));
 }
 
 }  // namespace hdfe

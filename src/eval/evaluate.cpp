@@ -1,13 +1,13 @@
 #include "eval/evaluate.h"
 
 #include <algorithm>
-#include <bit>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
+#include "base/bits.h"
 #include "fuel/fuel.h"
 #include "input/readers.h"
 #include "sim/drivetrain.h"
@@ -108,9 +108,7 @@ std::int32_t countOutsideMap(const ModeTrace& trace, std::int32_t n, const Loade
 
 // Bit for bit: a -0 is no 0 and a NaN is itself, as the solver's results
 // would tell.
-bool sameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+bool sameBits(double a, double b) { return doubleBits(a) == doubleBits(b); }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -122,13 +120,15 @@ bool sameCurve(const TorqueCurve& a, const TorqueCurve& b) {
 }
 
 // The records as compared below; a field added to one of them must be
-// compared there too.
-static_assert(sizeof(VehicleSpec) == 14 * sizeof(double) + 8);
-static_assert(sizeof(EngineSpec) == 5 * sizeof(double) + sizeof(std::vector<double>));
+// compared there too. The sizes are those of a 64-bit build, which every
+// native build is; the browser's 32-bit one pads differently.
+constexpr bool k64Bit = sizeof(void*) == 8;
+static_assert(!k64Bit || sizeof(VehicleSpec) == 14 * sizeof(double) + 8);
+static_assert(!k64Bit || sizeof(EngineSpec) == 5 * sizeof(double) + sizeof(std::vector<double>));
 static_assert(sizeof(GearEntry) == 4 * sizeof(double));
-static_assert(sizeof(GearboxSpec) == 6 * sizeof(std::int32_t) + 2 * sizeof(double) +
-                                         sizeof(std::vector<GearEntry>) +
-                                         2 * sizeof(std::vector<double>));
+static_assert(!k64Bit || sizeof(GearboxSpec) == 6 * sizeof(std::int32_t) + 2 * sizeof(double) +
+                                                    sizeof(std::vector<GearEntry>) +
+                                                    2 * sizeof(std::vector<double>));
 
 bool sameVehicle(const VehicleSpec& a, const VehicleSpec& b) {
   const double VehicleSpec::*const fields[] = {&VehicleSpec::MuAir,

@@ -1,18 +1,16 @@
 #include "eval/vehicle.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "base/bits.h"
 #include "input/readers.h"
 
 namespace hdfe {
 namespace {
 
-bool sameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+bool sameBits(double a, double b) { return doubleBits(a) == doubleBits(b); }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),

@@ -3,7 +3,6 @@
 // grid interpolated along engine speed, then along torque.
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/bits.h"
 #include "fuel/fuel.h"
 #include "fuel/hermite.h"
 #include "sim/torqat.h"
@@ -118,7 +118,7 @@ double interpolateGrid(const FuelGrid& grid, Workspace& work, double ne, double 
 // from a degenerate map is kept so that it shows.
 double noNegativeRate(double fuel) { return fuel <= 0.0 ? 0.0 : fuel; }
 
-std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+std::uint64_t bitsOf(double x) { return doubleBits(x); }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
@@ -322,7 +322,7 @@ void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePl
   Workspace work;
   prepare(grid, work);
   // Every entry is written before it is read.
-  const auto values = std::make_unique_for_overwrite<double[]>(plan.columns.size());
+  const std::unique_ptr<double[]> values(new double[plan.columns.size()]);
   const double* fuel = grid.Fuel.data();
   const double* derivs = work.speedDerivs.data();
   for (std::size_t j = 0; j < plan.columns.size(); ++j) {
@@ -333,7 +333,7 @@ void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePl
   }
   const TorqueStage torque(grid);
   work.atSpeed.assign(static_cast<std::size_t>(grid.TorqueCount), 0.0);
-  const auto rates = std::make_unique_for_overwrite<double[]>(plan.points.size());
+  const std::unique_ptr<double[]> rates(new double[plan.points.size()]);
   for (std::size_t j = 0; j < plan.points.size(); ++j) {
     const FuelRatePlan::Point& p = plan.points[j];
     for (std::int32_t k = 0; k < p.columnCount; ++k) {

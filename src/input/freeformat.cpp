@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "base/numbers.h"
 
 namespace hdfe {
 namespace {
@@ -174,7 +175,7 @@ bool parseReal(std::string_view text, double& result) {
   number.append(mantissa);
   if (!exponent.empty()) number.append("e").append(exponent);
   double value = 0.0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  const auto [end, error] = readDouble(number.data(), number.data() + number.size(), value);
   if (end != number.data() + number.size()) return false;
   if (error == std::errc::result_out_of_range &&
       decimalOrder(integerDigits, fractionDigits, exponent) < 0) {

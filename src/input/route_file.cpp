@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "base/fields.h"
+#include "base/numbers.h"
 #include "input/reader_support.h"
 
 namespace hdfe {
@@ -116,14 +117,14 @@ Columns readHeader(const std::vector<Field>& fields, const std::string& file, st
   return columns;
 }
 
-// A number as from_chars reads it, the same on every platform.
+// A number as the system reads one, the same on every platform.
 double numberIn(const Field& f, std::string_view column, const std::string& file,
                 std::int32_t line) {
   double value = 0.0;
   const char* first = f.text.data();
   const char* last = first + f.text.size();
   if (first != last && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, value);
+  const auto [end, error] = readDouble(first, last, value);
   if (f.text.empty()) refuse(file, line, f.column, std::string(column) + " is empty");
   if (error != std::errc() || end != last || !std::isfinite(value)) {
     refuse(file, line, f.column, std::string(column) + " is not a number: " + quoted(f.text),

@@ -86,7 +86,10 @@ bool readUsualScheduleLine(std::string_view line, std::int32_t& gear, UsualSched
   }
   if (pos == digits || (pos != end && !isBlank(*pos) && *pos != ',' && *pos != '/')) return false;
   gear = value;
-  if (words != nullptr) *words = {{time, timeEnd}, {digits, pos}};
+  if (words != nullptr) {
+    *words = {{time, static_cast<std::size_t>(timeEnd - time)},
+              {digits, static_cast<std::size_t>(pos - digits)}};
+  }
   return true;
 }
 

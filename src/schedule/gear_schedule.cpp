@@ -1,12 +1,12 @@
 #include "schedule/gear_schedule.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <unordered_map>
 
+#include "base/bits.h"
 #include "base/failure.h"
 #include "base/output.h"
 #include "schedule/gear_rule.h"
@@ -61,14 +61,13 @@ class Second {
   }
 
   bool is(std::int32_t t, double Vprev) const {
-    return t == t_ && std::bit_cast<std::uint64_t>(Vprev) == std::bit_cast<std::uint64_t>(Vprev_);
+    return t == t_ && doubleBits(Vprev) == doubleBits(Vprev_);
   }
 
   double target() const { return Vt_; }
 
   SecondKey key() const {
-    return {std::bit_cast<std::uint64_t>(Vt_), std::bit_cast<std::uint64_t>(Vprev_),
-            std::bit_cast<std::uint64_t>(cycle_.Grade[t_])};
+    return {doubleBits(Vt_), doubleBits(Vprev_), doubleBits(cycle_.Grade[t_])};
   }
 
   // What the target asks of the engine in gear g: its speed, and the torque
@@ -83,7 +82,7 @@ class Second {
   // engine speed first and then at the engine speed the solver reaches,
   // mostly the same.
   double fullLoadAt(double Ne) {
-    if (std::bit_cast<std::uint64_t>(Ne) != std::bit_cast<std::uint64_t>(lastNe_)) {
+    if (doubleBits(Ne) != doubleBits(lastNe_)) {
       lastNe_ = Ne;
       lastTmax_ = TORQAT(v_.fullLoad, Ne);
     }

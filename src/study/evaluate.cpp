@@ -1,9 +1,11 @@
 #include "study/evaluate.h"
 
+#include <cmath>
 #include <string_view>
 #include <variant>
 
 #include "base/failure.h"
+#include "base/fields.h"
 #include "eval/evaluate.h"
 #include "input/freeformat.h"
 #include "input/readers.h"
@@ -81,7 +83,41 @@ void loadVariant(VehicleRun& run, const std::string& specName, const InputFiles&
   }
 }
 
+// The name of the first figure of a complete variant that is not a finite
+// number (a fuel map whose rates sum to nothing gives an infinite km/l),
+// empty when every figure is one. Such a row is no result to rank or compare.
+std::string nonFiniteFigure(const VariantResult& result) {
+  const DerivedFigures& d = result.derived;
+  const std::pair<const char*, double> figures[] = {
+      {"URBAN fuel economy", result.urban.FuelEconomy},
+      {"URBAN average speed", result.urban.AveSpeed},
+      {"URBAN transient-corrected fuel economy", d.UrbanTransient},
+      {"URBAN Kf fuel economy", d.UrbanKf},
+      {"MID-TOWN fuel economy", result.midTown.FuelEconomy},
+      {"MID-TOWN average speed", result.midTown.AveSpeed},
+      {"MID-TOWN transient-corrected fuel economy", d.MidTownTransient},
+      {"MID-TOWN Kf fuel economy", d.MidTownKf},
+      {"HIGHWAY fuel economy", result.highway.FuelEconomy},
+      {"HIGHWAY average speed", result.highway.AveSpeed},
+      {"HIGHWAY Kf fuel economy", d.HighwayKf},
+      {"AVERAGE fuel economy", d.AverageFC}};
+  for (const auto& [name, value] : figures) {
+    if (!std::isfinite(value)) return std::string(name) + " is " + formatShortest(value);
+  }
+  return {};
+}
+
 }  // namespace
+
+DefaultSchedules defaultSchedules(std::span<const StudyKey* const> keys) {
+  DefaultSchedules chosen;
+  for (const StudyKey* key : keys) {
+    if (key->name == "urban_schedule" || key->name == "highway_schedule") return {};
+    if (key->drivetrain && chosen.drivetrainKey == nullptr) chosen.drivetrainKey = key;
+  }
+  if (chosen.drivetrainKey != nullptr) chosen.source = ScheduleSource::Made;
+  return chosen;
+}
 
 KnownSchedules readKnownSchedules(const BaseFiles& base) {
   KnownSchedules known;
@@ -197,6 +233,31 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
   } catch (const FatalStop& stop) {
     result.complete = false;
     result.message = describeFailure(stop);
+  } catch (const std::exception& failure) {
+    result.complete = false;
+    result.message = stopMessage(failure.what());
+  }
+  return result;
+}
+
+VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& changes,
+                                     ScheduleSource schedules, const KnownSchedules* known,
+                                     VehicleRun& run, Evaluation& kept, MotionCache* motions,
+                                     bool traces, const FigureScope* scope) {
+  VariantResult result;
+  try {
+    result = evaluateVariant(run, base.specName, variantFiles(base, changes, ChangedMaps::AsRead),
+                             schedules, known, &kept, motions, traces, scope);
+    if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
+        !figure.empty()) {
+      result.complete = false;
+      result.message = "the figures are not finite numbers: " + figure;
+    }
+  } catch (const FatalStop& stop) {
+    result.complete = false;
+    std::string text;
+    for (const std::string& line : stop.lines) text += line + " ";
+    result.message = stopMessage(text);
   } catch (const std::exception& failure) {
     result.complete = false;
     result.message = stopMessage(failure.what());

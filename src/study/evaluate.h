@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,18 @@ enum class ScheduleSource {
   Files,  // the gear schedule files the specification names
   Made,   // both schedules made for the variant by the gear-schedule rule
 };
+
+// The gear schedules a study varying `keys` evaluates by default. Schedule
+// files are fit for one vehicle, so when a key changes what the gear
+// schedule rule chooses (StudyKey::drivetrain) both schedules are made by the
+// rule for each variant (`drivetrainKey` names the first such key), unless a
+// schedule file is itself varied.
+struct DefaultSchedules {
+  ScheduleSource source = ScheduleSource::Files;
+  const StudyKey* drivetrainKey = nullptr;
+};
+
+DefaultSchedules defaultSchedules(std::span<const StudyKey* const> keys);
 
 // What a study reports beyond the vehicle's own inputs: the factor its CO2
 // figures are computed with, and own routes evaluated beside the built-in
@@ -109,6 +122,17 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
                               ScheduleSource schedules, const KnownSchedules* known = nullptr,
                               Evaluation* kept = nullptr, MotionCache* motions = nullptr,
                               bool traces = true, const FigureScope* scope = nullptr);
+
+// One variant's changes of the base's files evaluated as a study evaluates
+// its rows: a stop, whatever raised it (a file that does not read, a scale
+// the files cannot take), is a result with its message, and figures that are
+// not finite numbers make it stopped. `kept` receives the evaluation once the
+// vehicle loaded (its traces up to a stop).
+VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& changes,
+                                     ScheduleSource schedules, const KnownSchedules* known,
+                                     VehicleRun& run, Evaluation& kept,
+                                     MotionCache* motions = nullptr, bool traces = true,
+                                     const FigureScope* scope = nullptr);
 
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/numbers.h"
+
 namespace hdfe::study {
 
 // `text` without the blanks and tabs before and after it.
@@ -23,7 +25,7 @@ inline std::string_view trimmed(std::string_view text) {
 inline bool parseReal(std::string_view text, double& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = readDouble(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 

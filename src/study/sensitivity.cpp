@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/fields.h"
+#include "base/numbers.h"
 #include "study/csv.h"
 
 namespace hdfe::study {
@@ -27,10 +28,9 @@ std::optional<double> realOf(const std::optional<Value>& value) {
 double moved(double base, double step) {
   const double exact = base * (1.0 + step / 100.0);
   char text[64];
-  const auto written =
-      std::to_chars(text, text + sizeof text, exact, std::chars_format::general, 15);
+  const char* written = writeGeneral(text, text + sizeof text, exact, 15);
   double value = exact;
-  std::from_chars(text, written.ptr, value);
+  readDouble(text, written, value);
   return value;
 }
 

@@ -52,30 +52,6 @@ struct RowContext {
   const std::vector<double>& baseNumbers;
 };
 
-// The name of the first figure of a complete variant that is not a finite
-// number (a fuel map whose rates sum to nothing gives an infinite km/l),
-// empty when every figure is one. Such a row is no result to rank or compare.
-std::string nonFiniteFigure(const VariantResult& result) {
-  const DerivedFigures& d = result.derived;
-  const std::pair<const char*, double> figures[] = {
-      {"URBAN fuel economy", result.urban.FuelEconomy},
-      {"URBAN average speed", result.urban.AveSpeed},
-      {"URBAN transient-corrected fuel economy", d.UrbanTransient},
-      {"URBAN Kf fuel economy", d.UrbanKf},
-      {"MID-TOWN fuel economy", result.midTown.FuelEconomy},
-      {"MID-TOWN average speed", result.midTown.AveSpeed},
-      {"MID-TOWN transient-corrected fuel economy", d.MidTownTransient},
-      {"MID-TOWN Kf fuel economy", d.MidTownKf},
-      {"HIGHWAY fuel economy", result.highway.FuelEconomy},
-      {"HIGHWAY average speed", result.highway.AveSpeed},
-      {"HIGHWAY Kf fuel economy", d.HighwayKf},
-      {"AVERAGE fuel economy", d.AverageFC}};
-  for (const auto& [name, value] : figures) {
-    if (!std::isfinite(value)) return std::string(name) + " is " + formatShortest(value);
-  }
-  return {};
-}
-
 // A variant evaluated into `run`, its results files written when asked
 // for; `resultsNotWritten` tells a variant whose files could not be
 // written. `kept` receives the evaluation (its start speeds, for the audits).
@@ -83,20 +59,13 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
                               const Variant& variant, const StudyOptions& options,
                               bool& resultsNotWritten, VehicleRun& run, Evaluation& kept,
                               MotionCache* motions = nullptr) {
-  VariantResult result;
+  // The traces are read only for the results files and the audits.
+  const bool traces = options.resultsFolder.has_value() || options.keepAudits;
+  VariantResult result = evaluateVariantChanges(base, variant.changes, options.schedules, known,
+                                                run, kept, motions, traces, &options.scope);
+  result.co2Factor = options.scope.co2Factor;
   bool writing = false;
   try {
-    // The traces are read only for the results files and the audits.
-    const bool traces = options.resultsFolder.has_value() || options.keepAudits;
-    result = evaluateVariant(run, base.specName,
-                             variantFiles(base, variant.changes, ChangedMaps::AsRead),
-                             options.schedules, known, &kept, motions, traces, &options.scope);
-    result.co2Factor = options.scope.co2Factor;
-    if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
-        !figure.empty()) {
-      result.complete = false;
-      result.message = "the figures are not finite numbers: " + figure;
-    }
     if (result.complete && options.resultsFolder) {
       writing = true;
       writeVariantResults(run, *options.resultsFolder, variant.name);

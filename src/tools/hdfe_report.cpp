@@ -1,8 +1,10 @@
 // hdfe-report SPECIFICATION_FILE [-o REPORT.html] [--json FIGURES.json]
 //   [--csv TRACE.csv] [--vs OTHER_SPECIFICATION_FILE]
+//   [--what-if PAGE.html [--what-if-range KEY=LO:HI:STEP]...]
 // Evaluates a vehicle with the evaluation's own routines and shows why it gets
 // its figures: an HTML report, the figures as JSON, both traces as CSV, or two
-// vehicles side by side.
+// vehicles side by side; or a page that evaluates variants of the vehicle
+// in the browser as its sliders move.
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -28,11 +30,14 @@
 #include "run/top_level.h"
 #include "run/version.h"
 #include "study/evaluate.h"
+#include "study/file_values.h"
 #include "study/vehicle_values.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
 #include "tools/report_lineup.h"
 #include "tools/usage.h"
+#include "whatif/module_text.h"
+#include "whatif/page.h"
 
 namespace hdfe::tools::report_command {
 namespace {
@@ -44,6 +49,8 @@ struct Options {
   std::string json;
   std::string csv;
   std::string other;
+  std::string whatIf;
+  std::vector<std::string> whatIfRanges;
   double fuelDensity = hdfe::kDefaultFuelDensity;
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
   std::vector<std::string> cycles;
@@ -144,7 +151,32 @@ std::vector<hdfe::InputDifference> inputDifferences(const Vehicle& a, const Vehi
   return rows;
 }
 
+// The what-if page of the vehicle, its sliders' ranges as asked for.
+std::string whatIfPage(const Options& o) {
+  const hdfe::study::BaseFiles base = hdfe::study::readBaseFiles(o.spec);
+  std::vector<hdfe::whatif::Slider> sliders = hdfe::whatif::defaultSliders(base);
+  for (const std::string& range : o.whatIfRanges) {
+    if (const std::string problem = hdfe::whatif::applyRange(range, sliders); !problem.empty()) {
+      throw hdfe::FatalStop(hdfe::Channel::Err,
+                            {"hdfe-report: stopped: --what-if-range " + hdfe::messageToUtf8(range) +
+                             ": " + problem + "; no file written"});
+    }
+  }
+  return hdfe::whatif::whatIfPage(base, sliders, *hdfe::whatif::whatIfModule());
+}
+
 int run(const Options& o, std::vector<Vehicle>& vehicles) {
+  if (!o.whatIf.empty() && !hdfe::whatif::whatIfModule()) {
+    throw hdfe::FatalStop(hdfe::Channel::Err,
+                          {"hdfe-report: stopped: --what-if: " +
+                           std::string(hdfe::whatif::kModuleMissing) + "; no file written"});
+  }
+  if (o.whatIf.empty() && !o.whatIfRanges.empty()) {
+    throw hdfe::FatalStop(
+        hdfe::Channel::Err,
+        {"hdfe-report: stopped: --what-if-range sets a slider of the --what-if page; "
+         "give --what-if PAGE.html too; no file written"});
+  }
   vehicles.push_back({o.spec, hdfe::filesBeside(o.spec), {}, {}});
   if (!o.other.empty()) vehicles.push_back({o.other, hdfe::filesBeside(o.other), {}, {}});
   // A vehicle's own report shows a run that stops up to its stop; a
@@ -172,14 +204,21 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   hdfe::ReportOptions options;
   options.FuelDensity = o.fuelDensity;
   const hdfe::ReportVehicle va{a, o.spec, pageFindings(vehicles[0].findings)};
+  // With --what-if alone, the what-if page is the one page written.
+  const bool reportPage = o.whatIf.empty() || !o.html.empty();
   const std::string html = o.html.empty() ? defaultReportName(o) : o.html;
   const std::string page =
-      b ? hdfe::htmlComparison(va,
-                               hdfe::ReportVehicle{*b, o.other, pageFindings(vehicles[1].findings)},
-                               inputDifferences(vehicles[0], vehicles[1]), options)
-        : hdfe::htmlReport(va, options);
+      !reportPage ? std::string()
+      : b         ? hdfe::htmlComparison(
+                        va, hdfe::ReportVehicle{*b, o.other, pageFindings(vehicles[1].findings)},
+                        inputDifferences(vehicles[0], vehicles[1]), options)
+          : hdfe::htmlReport(va, options);
   std::vector<hdfe::OutputFile> files;
-  files.push_back({html, [&](std::ostream& out) { out << page; }});
+  if (reportPage) files.push_back({html, [&](std::ostream& out) { out << page; }});
+  if (!o.whatIf.empty()) {
+    const std::string whatIf = whatIfPage(o);
+    files.push_back({o.whatIf, [whatIf](std::ostream& out) { out << whatIf; }});
+  }
   if (!o.json.empty()) {
     const std::string json = b ? hdfe::figuresJson(a, *b, o.other) : hdfe::figuresJson(a);
     files.push_back({o.json, [json](std::ostream& out) { out << json; }});
@@ -268,6 +307,15 @@ int run(int argc, char** argv) {
                  "also write the figures, energy audit and input digests as JSON");
   app.add_option("--csv", o.csv, "also write both traces as one CSV table");
   app.add_option("--vs", o.other, "compare with the vehicle of this specification file");
+  app.add_option("--what-if", o.whatIf,
+                 "write a self-contained page that evaluates variants of the vehicle in the "
+                 "browser as its sliders move (alone: instead of the report page)");
+  app.add_option("--what-if-range", o.whatIfRanges,
+                 "a slider's range on the --what-if page, KEY=LO:HI:STEP (repeatable; KEY "
+                 "also main_ratio_N or sub_ratio_N for one gear ratio)")
+      ->type_name("KEY=LO:HI:STEP")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--fuel-density", o.fuelDensity,
                  "fuel density in kg/l for the specific fuel consumption (g/kWh) of the fuel "
                  "map plot (default " +

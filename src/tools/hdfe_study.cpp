@@ -162,10 +162,8 @@ StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<std
 // Gear schedule files are fit for one drivetrain: a study that changes it
 // makes the schedules of each variant unless told otherwise.
 ScheduleSource chooseSchedules(const Arguments& args, const StudyPlan& plan, std::ostream& note) {
-  const StudyKey* drivetrain = nullptr;
   const StudyKey* schedule = nullptr;
   for (const StudyKey* key : plan.columns()) {
-    if (key->drivetrain && drivetrain == nullptr) drivetrain = key;
     if (key->name == "urban_schedule" || key->name == "highway_schedule") schedule = key;
   }
   if (args.schedules == "files") return ScheduleSource::Files;
@@ -176,8 +174,9 @@ ScheduleSource chooseSchedules(const Arguments& args, const StudyPlan& plan, std
     }
     return ScheduleSource::Made;
   }
-  if (drivetrain == nullptr || schedule != nullptr) return ScheduleSource::Files;
-  note << "Note: " << drivetrain->name
+  const DefaultSchedules chosen = defaultSchedules(plan.columns());
+  if (chosen.source == ScheduleSource::Files) return ScheduleSource::Files;
+  note << "Note: " << chosen.drivetrainKey->name
        << " changes what the gear schedule rule chooses, so both gear schedules are made for "
           "each variant (--schedules files uses the specification's schedule files).\n";
   return ScheduleSource::Made;

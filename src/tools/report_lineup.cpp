@@ -11,6 +11,7 @@
 #include "analysis/lineup.h"
 #include "base/failure.h"
 #include "base/fields.h"
+#include "base/numbers.h"
 #include "base/shift_jis.h"
 #include "check/check.h"
 #include "input/category_table.h"
@@ -78,7 +79,7 @@ double numberAt(const study::CsvField& f, const std::string& file, const std::st
   double value = 0.0;
   const char* first = f.text.data();
   const char* last = first + f.text.size();
-  const auto [end, error] = std::from_chars(first, last, value);
+  const auto [end, error] = readDouble(first, last, value);
   if (f.text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
     refuseAt(f, file, what + " is not a number: '" + messageToUtf8(f.text) + "'");
   }

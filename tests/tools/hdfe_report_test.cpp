@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "whatif/module_text.h"
 
 namespace hdfe {
 namespace {
@@ -97,6 +98,11 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
       {"spec.txt -o report.html --json engine.txt", "[ engine.txt ]: it is the engine file"},
       {"spec.txt -o report.html --csv report.html", "it is the same file as report.html"},
       {"spec.txt --bogus", "bogus"},
+      {"spec.txt -o report.html --what-if-range final_ratio=4:6:0.1",
+       "--what-if-range sets a slider of the --what-if page"},
+      {"spec.txt --what-if report.html --what-if-range final_ratio=6:4:0.1",
+       whatif::whatIfModule() ? "final_ratio=6:4:0.1: LO must be below HI" : "built without"},
+      {"spec.txt --what-if engine.txt", "[ engine.txt ]"},
   };
   for (const auto& c : cases) {
     const RunOutput run = runReport(scratch.path(), c.args);
@@ -110,6 +116,26 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
     EXPECT_NE(entry.path().filename().string().rfind(".hdfe-", 0), 0u) << entry.path();
   }
+}
+
+// The what-if page, alone: one self-contained file, the vehicle's files and
+// the evaluation in it; a build without the module says how to get it.
+TEST(HdfeReport, WritesTheWhatIfPageAlone) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  const RunOutput run = runReport(scratch.path(), "spec.txt --what-if w.html");
+  if (!whatif::whatIfModule()) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("apt-get install emscripten"), std::string::npos) << run.err;
+    return;
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("wrote w.html"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(scratch.path() / "spec_report.html"));
+  const std::string page = readFile(scratch.path() / "w.html");
+  EXPECT_LT(page.size(), 2u * 1024u * 1024u);
+  EXPECT_NE(page.find("createHdfeModule"), std::string::npos);
+  EXPECT_NE(page.find("\"spec\":\"spec.txt\""), std::string::npos);
 }
 
 // The report runs the input check first: a warning is printed as hdfe-check
