@@ -50,9 +50,21 @@ const DefaultReach& reachOf(std::string_view key) {
   return kReaches[0];
 }
 
+// A power of ten read from its decimal text: the platforms' pow and log10
+// differ in their last bits (10^-3 is not 0.001 on every runtime), and a
+// slider's grid must be the same on every platform's page.
+double powerOfTen(int exponent) {
+  double power = 0.0;
+  study::parseReal("1e" + std::to_string(exponent), power);
+  return power;
+}
+
 // 1, 2 or 5 times a power of ten, the nearest at or below `width`.
 double roundStep(double width) {
-  const double power = std::pow(10.0, std::floor(std::log10(width)));
+  int exponent = 0;
+  while (exponent > -300 && powerOfTen(exponent) > width) --exponent;
+  while (exponent < 300 && powerOfTen(exponent + 1) <= width) ++exponent;
+  const double power = powerOfTen(exponent);
   for (const double factor : {5.0, 2.0}) {
     if (factor * power <= width) return factor * power;
   }
