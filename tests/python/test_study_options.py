@@ -178,7 +178,7 @@ import hdfe
 # description), so the Ctrl-C below lands among the variants, not before them.
 hdfe.study({str(T5 / 'spec.txt')!r}, vary={{"final_ratio": [4.0]}}, jobs=1)
 print("studying", flush=True)
-vary = {{"final_ratio": "4.0:6.0:0.001"}}
+vary = {{"final_ratio": "4.0:6.0:0.0001"}}
 try:
     hdfe.study({str(T5 / 'spec.txt')!r}, vary=vary, jobs=1)
 except KeyboardInterrupt as interrupt:
@@ -195,4 +195,4 @@ except KeyboardInterrupt as interrupt:
     out, err = process.communicate(timeout=120)
     assert process.returncode == 0, err
     done, in_order, dtype = out.split()
-    assert 0 < int(done) < 2001 and in_order == "True" and dtype == "float64"
+    assert 0 < int(done) < 20001 and in_order == "True" and dtype == "float64"
