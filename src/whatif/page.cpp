@@ -13,6 +13,7 @@
 #include "study/columns.h"
 #include "study/expression_text.h"
 #include "study/keys.h"
+#include "whatif/session.h"
 
 // The page's script and style, embedded at build time from page.js and
 // page.css beside this file.
@@ -98,27 +99,6 @@ double baseValueOf(const study::BaseFiles& base, const std::string& key) {
   if (!used.front()) return 0.0;
   if (const auto* real = std::get_if<double>(&*used.front())) return *real;
   return 0.0;
-}
-
-void appendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '<') {
-      out += "\\u003c";  // no </script> can end the element early
-    } else if (byte < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
 }
 
 std::string base64(std::string_view bytes) {

@@ -16,15 +16,16 @@
 #include "study/keys.h"
 
 namespace hdfe::whatif {
-namespace {
 
-void appendString(std::string& out, std::string_view text) {
+void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
+    } else if (c == '<') {
+      out += "\\u003c";  // no </script> can end a page's element early
     } else if (byte < 0x20) {
       static constexpr char kHex[] = "0123456789abcdef";
       out += "\\u00";
@@ -36,6 +37,8 @@ void appendString(std::string& out, std::string_view text) {
   }
   out += '"';
 }
+
+namespace {
 
 // A number as the shortest text that reads back as the same double (JSON
 // readers round correctly); null where there is none (NaN). An infinity (a
@@ -101,7 +104,7 @@ void appendColumns(std::string& out, const study::VariantResult& result, bool li
     if ((column.limit != nullptr) != limits) continue;
     if (!first) out += ',';
     first = false;
-    appendString(out, column.name);
+    appendJsonString(out, column.name);
     out += ':';
     appendNumber(out, column.value(result));
   }
@@ -153,12 +156,12 @@ void appendStop(std::string& out, const study::VariantResult& result,
     return;
   }
   out += "{\"message\":";
-  appendString(out, result.message);
+  appendJsonString(out, result.message);
   if (stop) {
     out += ",\"cycle\":";
-    appendString(out, cycleName(stop->cycle));
+    appendJsonString(out, cycleName(stop->cycle));
     out += ",\"kind\":";
-    appendString(out, stopKindText(stop->kind));
+    appendJsonString(out, stopKindText(stop->kind));
     out += ",\"second\":" + std::to_string(stop->second);
   }
   out += '}';
@@ -209,9 +212,9 @@ std::string vehicleJson(const study::BaseFiles& base) {
     if (!used[k]) continue;
     if (!first) out += ',';
     first = false;
-    appendString(out, keys[k]->name);
+    appendJsonString(out, keys[k]->name);
     out += ':';
-    appendString(out, messageToUtf8(study::displayValue(*used[k])));
+    appendJsonString(out, messageToUtf8(study::displayValue(*used[k])));
   }
   out += "},\"targets\":{";
   for (const DriveCycle& cycle : {urbanCycle(), highwayCycle()}) {

@@ -38,6 +38,10 @@ study::BaseFiles openVehicle(const CarriedVehicle& vehicle);
 // (km/h, two decimals), the engine speed (rpm, one decimal) and the gear.
 std::string evaluateChangesJson(const study::BaseFiles& base, std::string_view changes);
 
+// `text` as a JSON string, quotes included: control bytes as \u00XX and '<'
+// as \u003c, so the text may stand inside a page's script element.
+void appendJsonString(std::string& out, std::string_view text);
+
 // The base vehicle's values of the study keys (as the study table shows
 // them) and the cycles' target speeds, as JSON: {"values": {KEY: text},
 // "targets": {"urban": [...], "highway": [...]}}.
