@@ -89,11 +89,7 @@ py::list keyList() {
 
 }  // namespace
 
-std::string stopText(const FatalStop& stop) {
-  std::string text;
-  for (const std::string& line : stop.lines) text += line + " ";
-  return study::stopMessage(text);
-}
+std::string stopText(const FatalStop& stop) { return study::stopMessage(stop); }
 
 std::string resolvedPath(const std::string& name, const std::string& folder) {
   if (name.empty() || folder.empty()) return name;

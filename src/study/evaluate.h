@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure.h"
 #include "eval/evaluate.h"
 #include "eval/figure_table.h"
 #include "eval/figures.h"
@@ -137,5 +138,7 @@ VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& ch
 // The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
 // system turned into UTF-8.
 std::string stopMessage(const std::string& text);
+// A fatal stop's lines as that one line.
+std::string stopMessage(const FatalStop& stop);
 
 }  // namespace hdfe::study

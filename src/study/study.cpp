@@ -72,9 +72,7 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
     }
   } catch (const FatalStop& stop) {
     result.complete = false;
-    std::string text;
-    for (const std::string& line : stop.lines) text += line + " ";
-    result.message = stopMessage(text);
+    result.message = stopMessage(stop);
   } catch (const std::exception& failure) {
     result.complete = false;
     result.message = stopMessage(failure.what());

@@ -89,9 +89,7 @@ void checkBaseLoads(const std::string& spec) {
   try {
     hdfe::loadVehicle(base, hdfe::filesBeside(spec));
   } catch (const hdfe::FatalStop& stop) {
-    std::string text;
-    for (const std::string& line : stop.lines) text += line + " ";
-    refuse("the base vehicle " + spec + " does not load: " + study::stopMessage(text));
+    refuse("the base vehicle " + spec + " does not load: " + study::stopMessage(stop));
   }
 }
 

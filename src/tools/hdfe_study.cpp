@@ -189,9 +189,7 @@ hdfe::RunSettings loadBase(const std::string& spec) {
     hdfe::loadVehicle(base, hdfe::filesBeside(spec));
     return base.settings;
   } catch (const hdfe::FatalStop& stop) {
-    std::string text;
-    for (const std::string& line : stop.lines) text += line + " ";
-    refuse("the base vehicle " + spec + " does not load: " + stopMessage(text));
+    refuse("the base vehicle " + spec + " does not load: " + stopMessage(stop));
   }
 }
 
