@@ -76,7 +76,11 @@ ScratchOutput::ScratchOutput(std::string name)
   }
   scratch_ = *scratch;
   errno = 0;
-  if (file_.open(scratch_, std::ios::binary | std::ios::out | std::ios::trunc) == nullptr) {
+  // Opened for update, which never creates: a signal taken by another thread
+  // may remove the scratch file between its making and this open, and a
+  // create here would bring it back for the process's last instants, left
+  // behind once it ends. The file was made empty, so nothing to truncate.
+  if (file_.open(scratch_, std::ios::binary | std::ios::in | std::ios::out) == nullptr) {
     failure_ = reasonOf(errno);
   }
 }

@@ -40,12 +40,15 @@ RunOutput runShell(const fs::path& folder, const std::string& limits, const std:
 }
 
 // Whether a scratch file or a lock file was left in the folder.
-bool holdsScratchOrLock(const fs::path& folder) {
+int scratchOrLockCount(const fs::path& folder) {
+  int count = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(".hdfe-")) return true;
+    if (entry.path().filename().string().starts_with(".hdfe-")) ++count;
   }
-  return false;
+  return count;
 }
+
+bool holdsScratchOrLock(const fs::path& folder) { return scratchOrLockCount(folder) > 0; }
 
 // A write that fails on standard output, or on the table under a file-size
 // limit, is a failed run with the system's reason, never exit status 0; a
@@ -390,25 +393,48 @@ TEST(ShiftJisTexts, AreDecodedInEveryUtf8Output) {
 // process writes the set {first, second} with a hook that pauses between the
 // two renames (a test-only hook: no tool sets it).
 
-int hookPipe = -1;  // where the hook tells the parent that it has paused
+// The hooks pause until the parent has done its part (sent a signal, started
+// a second run) and says so: a handshake, not a guess at how long the parent
+// takes on a loaded machine.
+int hookPipe = -1;    // where the hook tells the parent that it has paused
+int resumePipe = -1;  // where the parent tells the hook to go on
 
-void pauseBetweenRenames() {
-  const char paused = 'p';
-  if (::write(hookPipe, &paused, 1) != 1) ::_exit(126);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+void pauseUntilResumed(char what) {
+  if (::write(hookPipe, &what, 1) != 1) ::_exit(126);
+  char go = 0;
+  if (::read(resumePipe, &go, 1) != 1) ::_exit(126);
 }
+
+void pauseBetweenRenames() { pauseUntilResumed('p'); }
+
+// The parent's ends of a child's pipes.
+struct ChildPipes {
+  int paused = -1;  // read: the child has paused
+  int resume = -1;  // write: let it go on
+
+  void resumeChild() const {
+    const char go = 'g';
+    if (::write(resume, &go, 1) != 1) ADD_FAILURE() << "the child did not wait to be resumed";
+    ::close(resume);
+  }
+};
 
 // Forks a child that writes `content` into both files of `folder`, pausing
 // between the renames when `pause`; with `idleThread` it has a second
 // thread, which (not replacing anything) takes a signal sent to the process.
+// With `awaitSignal` the child, once the set is written, waits to be ended
+// by the signal it was sent, rather than race it to a normal exit.
 pid_t writeSetInChild(const fs::path& folder, const std::string& content, bool pause,
-                      bool idleThread, int& pausedPipe) {
-  int ends[2];
-  if (::pipe(ends) != 0) return -1;
+                      bool idleThread, bool awaitSignal, ChildPipes& pipes) {
+  int paused[2];
+  int resume[2];
+  if (::pipe(paused) != 0 || ::pipe(resume) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
-    ::close(ends[0]);
-    hookPipe = ends[1];
+    ::close(paused[0]);
+    ::close(resume[1]);
+    hookPipe = paused[1];
+    resumePipe = resume[0];
     installOutputSignalHandling();
     if (pause) setBetweenRenamesHook(pauseBetweenRenames);
     if (idleThread) {
@@ -422,10 +448,14 @@ pid_t writeSetInChild(const fs::path& folder, const std::string& content, bool p
     } catch (...) {
       ::_exit(3);
     }
+    if (awaitSignal) {
+      for (;;) ::pause();
+    }
     ::_exit(0);
   }
-  ::close(ends[1]);
-  pausedPipe = ends[0];
+  ::close(paused[1]);
+  ::close(resume[0]);
+  pipes = {paused[0], resume[1]};
   return child;
 }
 
@@ -443,11 +473,12 @@ TEST(OutputSets, ASignalBetweenTheRenamesTakesEffectAfterTheLast) {
       ScratchDir scratch;
       hdfe::testing::writeFile(scratch.path() / "first", "old");
       hdfe::testing::writeFile(scratch.path() / "second", "old");
-      int paused = -1;
-      const pid_t child = writeSetInChild(scratch.path(), "new", true, idleThread, paused);
+      ChildPipes pipes;
+      const pid_t child = writeSetInChild(scratch.path(), "new", true, idleThread, true, pipes);
       ASSERT_GT(child, 0);
-      ASSERT_TRUE(waitForPause(paused));
+      ASSERT_TRUE(waitForPause(pipes.paused));
       ::kill(child, signal);
+      pipes.resumeChild();
       int status = 0;
       ::waitpid(child, &status, 0);
       ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
@@ -469,22 +500,24 @@ void pauseOnceMade(const char* kind) {
   static bool paused = false;
   if (paused || std::string_view(kind) != pauseAt) return;
   paused = true;
-  const char made = 'm';
-  if (::write(hookPipe, &made, 1) != 1) ::_exit(126);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pauseUntilResumed('m');
 }
 
 TEST(OutputSets, ASignalWhileAFileIsMadeWaitsForItsRegistration) {
   for (const char* kind : {"scratch", "lock"}) {
     SCOPED_TRACE(kind);
     ScratchDir scratch;
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
+    int paused[2];
+    int resume[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(resume), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      ::close(ends[0]);
-      hookPipe = ends[1];
+      ::close(paused[0]);
+      ::close(resume[1]);
+      hookPipe = paused[1];
+      resumePipe = resume[0];
       pauseAt = kind;
       installOutputSignalHandling();
       setFileMadeHook(pauseOnceMade);
@@ -501,9 +534,11 @@ TEST(OutputSets, ASignalWhileAFileIsMadeWaitsForItsRegistration) {
       }).detach();
       for (;;) ::pause();
     }
-    ::close(ends[1]);
-    ASSERT_TRUE(waitForPause(ends[0]));
+    ::close(paused[1]);
+    ::close(resume[0]);
+    ASSERT_TRUE(waitForPause(paused[0]));
     ::kill(child, SIGTERM);
+    ChildPipes{-1, resume[1]}.resumeChild();
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
@@ -584,14 +619,23 @@ TEST(OutputSets, SigtermDuringAStudysResultsLeavesNoScratchOrLockFile) {
 // and the first run's second file would follow it.
 TEST(OutputSets, ConcurrentRunsReplaceWholeSetsInTurn) {
   ScratchDir scratch;
-  int paused = -1;
-  int unused = -1;
-  const pid_t first = writeSetInChild(scratch.path(), "A", true, false, paused);
+  ChildPipes firstPipes;
+  ChildPipes secondPipes;
+  const pid_t first = writeSetInChild(scratch.path(), "A", true, false, false, firstPipes);
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(waitForPause(paused));
-  const pid_t second = writeSetInChild(scratch.path(), "B", false, false, unused);
+  ASSERT_TRUE(waitForPause(firstPipes.paused));
+  const pid_t second = writeSetInChild(scratch.path(), "B", false, false, false, secondPipes);
   ASSERT_GT(second, 0);
-  ::close(unused);
+  ::close(secondPipes.paused);
+  ::close(secondPipes.resume);
+  // The second run has written its two scratch files (beside the first's
+  // lock and its second scratch file) and goes for the lock. Were it slower
+  // than the bound, the test would only lose its edge, not fail.
+  for (int wait = 0; wait < 2000 && scratchOrLockCount(scratch.path()) < 4; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  firstPipes.resumeChild();
   for (const pid_t child : {first, second}) {
     int status = 0;
     ::waitpid(child, &status, 0);
