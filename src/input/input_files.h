@@ -7,13 +7,26 @@
 // Any name held by neither is read from the file system, taken in `folder`
 // when a layer gives one (input/file_names.h).
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "input/records.h"
 
 namespace hdfe {
+
+// Body data a tool sets instead of the category table's (the study's load
+// keys, for studies beyond the certificate); hdfe itself never sets them.
+// The test weight, gross weight, resistances and gear inertias follow from
+// them by the same formulas as from the table's.
+struct BodyOverride {
+  std::optional<double> Wcurb;       // kg
+  std::optional<double> Wpayload;    // kg
+  std::optional<std::int32_t> Crew;  // crew (truck) or riding capacity (bus)
+  std::optional<double> LoadFactor;
+};
 
 struct InputFiles {
   // File name as the run uses it (trailing blanks dropped) -> the file's bytes.
@@ -32,6 +45,8 @@ struct InputFiles {
   // The folder, with its final separator, that names written inside the
   // input files are taken in; empty: the working directory (hdfe's rule).
   std::string folder;
+  // Read from the top layer only.
+  std::optional<BodyOverride> body;
 };
 
 }  // namespace hdfe
