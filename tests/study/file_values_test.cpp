@@ -23,6 +23,7 @@
 #include "study/curve_files.h"
 #include "study/evaluate.h"
 #include "study/plan.h"
+#include "study/study.h"
 #include "support/test_support.h"
 
 namespace hdfe::study {
@@ -423,7 +424,7 @@ TEST(LoadKeys, CategoryValuesGiveTheCategoryFiguresBitForBit) {
   testing::copyExample("t5-truck", scratch.path());
   testing::WorkingDirectory inside(scratch.path());
   const BaseFiles base = readBaseFiles("spec.txt");
-  for (const std::string& bad : {"payload=-1", "load_factor=1.5", "curb_weight=0", "riders=-2"}) {
+  for (const std::string bad : {"payload=-1", "load_factor=1.5", "curb_weight=0", "riders=-2"}) {
     const VariantResult r = evaluateChanges(base, changesOf({bad}), ScheduleSource::Made);
     EXPECT_FALSE(r.complete) << bad;
     EXPECT_NE(r.message.find(bad.substr(0, bad.find('='))), std::string::npos) << r.message;
