@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ struct InputNote {
   std::int32_t column = 0;
   std::string written;  // "4,875"
   std::string taken;    // "4"
+};
+
+// Body data a tool sets instead of the category table's (the study's load
+// keys, for studies beyond the certificate); hdfe itself never sets them.
+// The test weight, gross weight, resistances and gear inertias follow from
+// them by the same formulas as from the table's.
+struct BodyOverride {
+  std::optional<double> Wcurb;       // kg
+  std::optional<double> Wpayload;    // kg
+  std::optional<std::int32_t> Crew;  // crew (truck) or riding capacity (bus)
+  std::optional<double> LoadFactor;
 };
 
 struct InputFiles {
@@ -48,6 +60,8 @@ struct InputFiles {
   // Where the readers of the value files (specification, engine,
   // transmission, shift parameters) put their notes; null: none are kept.
   std::vector<InputNote>* notes = nullptr;
+  // Read from the top layer only.
+  std::optional<BodyOverride> body;
 };
 
 // Where the readers of `files` put their notes: the first layer's that

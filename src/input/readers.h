@@ -39,9 +39,11 @@ void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec
 
 // Category table, shift parameter file and every derived field. Upper-cases
 // settings.Category in place.
+// `body`: values set instead of the category table's (InputFiles::body).
 void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& settings,
                 VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox,
-                std::vector<InputNote>* notes = nullptr);
+                std::vector<InputNote>* notes = nullptr,
+                const BodyOverride* body = nullptr);
 void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
                 GearboxSpec& gearbox, const InputFiles& files = {});
 

@@ -51,6 +51,34 @@ void copyBodyData(const CategoryRow& row, VehicleSpec& vehicle) {
   vehicle.Inertia = row.Inertia;
 }
 
+// The body values set instead of the table's, each within what a vehicle
+// can have.
+void applyBodyOverride(const BodyOverride& body, VehicleSpec& vehicle) {
+  const auto refuse = [](const char* key, const std::string& value, const char* why) {
+    inputFailure(std::string(" Invalid load [ ") + key + " ]: " + value + " " + why);
+  };
+  if (body.Wcurb) {
+    if (!(*body.Wcurb > 0.0 && *body.Wcurb <= 1.0e6))
+      refuse("curb_weight", formatShortest(*body.Wcurb), "kg is not above 0 and up to 1000000");
+    vehicle.Wcurb = *body.Wcurb;
+  }
+  if (body.Wpayload) {
+    if (!(*body.Wpayload >= 0.0 && *body.Wpayload <= 1.0e6))
+      refuse("payload", formatShortest(*body.Wpayload), "kg is not 0 to 1000000");
+    vehicle.Wpayload = *body.Wpayload;
+  }
+  if (body.Crew) {
+    if (*body.Crew < 0 || *body.Crew > 10000)
+      refuse("riders", std::to_string(*body.Crew), "is not 0 to 10000");
+    vehicle.Crew = *body.Crew;
+  }
+  if (body.LoadFactor) {
+    if (!(*body.LoadFactor >= 0.0 && *body.LoadFactor <= 1.0))
+      refuse("load_factor", formatShortest(*body.LoadFactor), "is not 0 to 1");
+    vehicle.LoadFactor = *body.LoadFactor;
+  }
+}
+
 // Weights (55 kg a person), tire circumference and running resistances.
 void deriveBody(bool isTruck, const RunSettings& settings, VehicleSpec& vehicle) {
   vehicle.GVW = (vehicle.Wcurb + vehicle.Wpayload) + 55 * vehicle.Crew;
@@ -144,10 +172,11 @@ void buildGearTable(const VehicleSpec& vehicle, double gearMinSpeed, GearboxSpec
 
 void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& settings,
                 VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox,
-                std::vector<InputNote>* notes) {
+                std::vector<InputNote>* notes, const BodyOverride* body) {
   upperCaseInPlace(settings.Category);
   const CategoryRow& row = findCategory(settings.Category);
   copyBodyData(row, vehicle);
+  if (body != nullptr) applyBodyOverride(*body, vehicle);
   deriveBody(row.code.front() == 'T', settings, vehicle);
 
   const ShiftFactors factors = readShiftFactors(shiftParam, name, notes);
@@ -175,7 +204,8 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
                     {" Cannot open data file [ AMT_val.txt] ", " Failed to read [ AMT_val.txt] "},
                     InputLocation{name, 0, 0, {}});
   }
-  SETVEHICLE(*in, name, settings, vehicle, engine, gearbox, notesOf(files));
+  SETVEHICLE(*in, name, settings, vehicle, engine, gearbox, notesOf(files),
+             files.body ? &*files.body : nullptr);
 }
 
 }  // namespace hdfe

@@ -31,6 +31,8 @@ const char* fileName(study::KeyFile file) {
       return "transmission";
     case study::KeyFile::Curves:
       return "curves";
+    case study::KeyFile::Body:
+      return "loads";
   }
   return "";
 }

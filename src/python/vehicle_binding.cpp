@@ -41,6 +41,16 @@ study::Value valueOf(const Vehicle& vehicle, const study::StudyKey& key) {
   // The scale factors are no file's values: the base holds them (1, and the
   // map's own idle fuel).
   if (key.file == study::KeyFile::Curves) return base.curves[static_cast<std::size_t>(key.slot)];
+  // A load the vehicle keeps is its category's.
+  if (key.file == study::KeyFile::Body) {
+    study::FileValues spec = base.spec;
+    spec[static_cast<std::size_t>(keyNamed("category").slot)] =
+        valueOf(vehicle, keyNamed("category"));
+    if (const auto load = study::categoryLoad(spec, key.name)) return *load;
+    throw py::value_error("the " + std::string(key.name) +
+                          " of this vehicle has no value: its "
+                          "category is not in the table");
+  }
   const InputFiles files = vehicle.files();
   const study::Value& named = valueOf(
       vehicle, keyNamed(key.file == study::KeyFile::Engine ? "engine_file" : "transmission_file"));

@@ -66,8 +66,11 @@ void loadVariant(VehicleRun& run, const std::string& specName, const InputFiles&
   run.settings.InputName = specName;
   const LoadedVehicle* earlier =
       motions != nullptr && motions->loaded ? &*motions->loaded : nullptr;
+  // Loads set instead of the category's change the vehicle's records: such a
+  // variant loads its own, and leaves none to take.
   if (earlier != nullptr && motions->heldDrivetrain && motions->held == files.common &&
-      earlier->settings.InputName == specName && !holdsDrivetrainText(files, earlier->settings)) {
+      earlier->settings.InputName == specName && !holdsDrivetrainText(files, earlier->settings) &&
+      !files.body) {
     run.settings = earlier->settings;
     run.vehicle = earlier->vehicle;
     run.engine = earlier->engine;
@@ -78,7 +81,7 @@ void loadVariant(VehicleRun& run, const std::string& specName, const InputFiles&
   loadEngineData(run, files, earlier);
   if (motions != nullptr) {
     motions->loaded = static_cast<const LoadedVehicle&>(run);
-    motions->heldDrivetrain = !holdsDrivetrainText(files, run.settings);
+    motions->heldDrivetrain = !holdsDrivetrainText(files, run.settings) && !files.body;
     motions->held = files.common;
   }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "input/category_table.h"
 #include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
@@ -38,6 +39,8 @@ std::int32_t valueCount(KeyFile file) {
       return kTransmissionValues;
     case KeyFile::Curves:
       return kCurveValues;
+    case KeyFile::Body:
+      return kBodyValues;
   }
   return 0;
 }
@@ -383,9 +386,46 @@ BaseFiles readBaseFiles(const std::string& specName, const InputFiles* source) {
   return base;
 }
 
+namespace {
+
+// The load keys' values, for the loader to set instead of the category's.
+std::optional<BodyOverride> bodyOf(const Assignment& changes) {
+  if (!changesFile(KeyFile::Body, changes)) return std::nullopt;
+  BodyOverride body;
+  for (const auto& [key, value] : changes) {
+    if (key->file != KeyFile::Body) continue;
+    if (key->name == "curb_weight") body.Wcurb = std::get<double>(value);
+    if (key->name == "payload") body.Wpayload = std::get<double>(value);
+    if (key->name == "riders") body.Crew = std::get<std::int32_t>(value);
+    if (key->name == "load_factor") body.LoadFactor = std::get<double>(value);
+  }
+  return body;
+}
+
+// A load key's value where the variant keeps the category's: the table's
+// row of the variant's category; none for a code the table lacks.
+}  // namespace
+
+std::optional<Value> categoryLoad(const FileValues& spec, std::string_view key) {
+  std::string code = textAt(spec, "category");
+  code = trimTrailingBlanks(code);
+  for (char& c : code) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  for (const CategoryRow& row : kCategories) {
+    if (row.code != code) continue;
+    if (key == "curb_weight") return Value(row.Wcurb);
+    if (key == "payload") return Value(row.Wpayload);
+    if (key == "riders") return Value(static_cast<std::int32_t>(row.Crew));
+    return Value(row.LoadFactor);
+  }
+  return std::nullopt;
+}
+
+bool certificationLoads(const Assignment& changes) { return !changesFile(KeyFile::Body, changes); }
+
 InputFiles variantFiles(const BaseFiles& base, const Assignment& changes, ChangedMaps maps) {
   InputFiles texts;
   texts.common = &base.held;
+  texts.body = bodyOf(changes);
   FileValues spec = base.spec;
   if (applyChanges(KeyFile::Specification, changes, spec)) {
     texts.texts[base.specName] = renderFile(KeyFile::Specification, spec);
@@ -416,6 +456,8 @@ std::vector<std::optional<Value>> valuesUsed(const BaseFiles& base,
       used.emplace_back(*changed);
     } else if (key->file == KeyFile::Specification) {
       used.emplace_back(spec[slot]);
+    } else if (key->file == KeyFile::Body) {
+      used.push_back(categoryLoad(spec, key->name));
     } else if (key->file == KeyFile::Transmission) {
       if (!transmission) {
         transmission.emplace();

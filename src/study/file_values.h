@@ -74,6 +74,14 @@ enum class ChangedMaps { WithTexts, AsRead };
 InputFiles variantFiles(const BaseFiles& base, const Assignment& changes,
                         ChangedMaps maps = ChangedMaps::WithTexts);
 
+// A load key's value where a variant keeps the category's: the category
+// table's row of the specification's category; none for an unknown code.
+std::optional<Value> categoryLoad(const FileValues& spec, std::string_view key);
+
+// Whether the variant keeps the category's loads (no load key changed): its
+// figures are then, routes aside, the certification's.
+bool certificationLoads(const Assignment& changes);
+
 // The value of each key as the variant uses it: its change, or else the value
 // its files hold (the base's, or those of another engine or transmission file
 // the variant names). A value that cannot be read is left empty.

@@ -16,7 +16,9 @@ namespace hdfe::study {
 // Curves: the scale factors of the engine's measured data and the fuel map's
 // idle fuel rate. They change the fuel map and torque curve files the
 // variant's engine file names; those files are rendered again in memory.
-enum class KeyFile { Specification, Engine, Transmission, Curves };
+// Body: the load keys, values set instead of the category table's (no file
+// holds them); a figure computed with any of them is no certification figure.
+enum class KeyFile { Specification, Engine, Transmission, Curves, Body };
 enum class KeyKind { Text, Real, Integer, RealList };
 
 struct StudyKey {
@@ -39,6 +41,7 @@ inline constexpr std::int32_t kSpecificationValues = 20;
 inline constexpr std::int32_t kEngineValues = 6;
 inline constexpr std::int32_t kTransmissionValues = 4;
 inline constexpr std::int32_t kCurveValues = 4;
+inline constexpr std::int32_t kBodyValues = 4;
 
 // Whether a key holds one number (a real or a whole number).
 bool isNumeric(const StudyKey& key);

@@ -325,6 +325,7 @@ std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& op
       header.push_back(route->name + std::string(column.suffix));
     }
   }
+  if (options.certificationColumn) header.emplace_back("certification");
   header.emplace_back("status");
   header.emplace_back("message");
   if (!options.requirements.empty()) {
@@ -354,6 +355,8 @@ std::vector<std::string> csvRow(const Variant& variant, const VariantResult& res
                                       : formatShortest(value));
     }
   }
+  if (options.certificationColumn)
+    row.emplace_back(certificationLoads(variant.changes) ? "yes" : "no");
   row.emplace_back(result.complete ? "complete" : "stopped");
   row.push_back(result.complete ? std::string() : messageToUtf8(result.message));
   if (!options.requirements.empty()) {

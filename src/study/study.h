@@ -38,6 +38,9 @@ struct StudyOptions {
   // than the few that are ranked, whatever the study's size.
   bool keepAudits = false;
   FigureScope scope;
+  // A column `certification` (yes/no): whether a row keeps the category's
+  // loads, so that its figures are the certification's.
+  bool certificationColumn = false;
 };
 
 // The base vehicle as the study evaluated it, with the same schedule source.

@@ -501,6 +501,13 @@ int runStudyTool(const Arguments& args) {
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
   options.scope.co2Factor = args.co2Factor;
+  for (const hdfe::study::StudyKey* key : plan->columns()) {
+    if (key->file != hdfe::study::KeyFile::Body) continue;
+    options.certificationColumn = true;
+    console << "Note: " << key->name
+            << " sets the load instead of the category's: a row that changes a load is no "
+               "certification figure (the column certification says which).\n";
+  }
   options.scope.routes = hdfe::study::readRoutes(args.cycles);
   for (const auto& route : options.scope.routes) {
     console << route->file << ": " << hdfe::describeRoute(*route)

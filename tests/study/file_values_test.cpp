@@ -23,6 +23,7 @@
 #include "study/curve_files.h"
 #include "study/evaluate.h"
 #include "study/plan.h"
+#include "study/study.h"
 #include "support/test_support.h"
 
 namespace hdfe::study {
@@ -374,6 +375,59 @@ TEST(KnownSchedules, VariantsGetTheGearsTheirScheduleFilesGive) {
     EXPECT_EQ(fast.urbanTrace.Shift, plain.urbanTrace.Shift) << change;
     EXPECT_EQ(fast.highwayTrace.Shift, plain.highwayTrace.Shift) << change;
     EXPECT_EQ(taken.urban.FuelEconomy, read.urban.FuelEconomy) << change;
+  }
+}
+
+// The load keys at the category's own values give the category's figures to
+// the last bit (a truck and a bus), other values other figures; a load the
+// vehicle cannot have is refused with the key's name.
+TEST(LoadKeys, CategoryValuesGiveTheCategoryFiguresBitForBit) {
+  struct Case {
+    const char* example;
+    std::initializer_list<std::string> own;
+    std::initializer_list<std::string> other;
+  };
+  const Case cases[] = {
+      {"t5-truck",
+       {"curb_weight=3473", "payload=4239", "riders=2", "load_factor=0.5"},
+       {"payload=2000"}},
+      {"br4-city-bus",
+       {"curb_weight=8654", "payload=0", "riders=77", "load_factor=0.35"},
+       {"riders=40", "load_factor=0.6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    testing::ScratchDir scratch;
+    testing::copyExample(c.example, scratch.path());
+    testing::WorkingDirectory inside(scratch.path());
+    const BaseFiles base = readBaseFiles("spec.txt");
+    const VariantResult plain = evaluateChanges(base, {}, ScheduleSource::Made);
+    const VariantResult own = evaluateChanges(base, changesOf(c.own), ScheduleSource::Made);
+    const VariantResult other = evaluateChanges(base, changesOf(c.other), ScheduleSource::Made);
+    ASSERT_TRUE(plain.complete && own.complete && other.complete) << own.message << other.message;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(own.derived.AverageFC),
+              std::bit_cast<std::uint64_t>(plain.derived.AverageFC));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(own.urban.FuelEconomy),
+              std::bit_cast<std::uint64_t>(plain.urban.FuelEconomy));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(own.highway.FuelEconomy),
+              std::bit_cast<std::uint64_t>(plain.highway.FuelEconomy));
+    EXPECT_NE(other.derived.AverageFC, plain.derived.AverageFC);
+    EXPECT_TRUE(certificationLoads({}));
+    EXPECT_FALSE(certificationLoads(changesOf(c.other)));
+    // The values used where the variant keeps the category's.
+    const std::vector<const StudyKey*> keys = {findKey("payload"), findKey("riders")};
+    const auto used = valuesUsed(base, keys, {});
+    ASSERT_TRUE(used[0] && used[1]);
+    EXPECT_EQ(std::get<std::int32_t>(*used[1]), c.example[0] == 't' ? 2 : 77);
+  }
+  testing::ScratchDir scratch;
+  testing::copyExample("t5-truck", scratch.path());
+  testing::WorkingDirectory inside(scratch.path());
+  const BaseFiles base = readBaseFiles("spec.txt");
+  for (const std::string bad : {"payload=-1", "load_factor=1.5", "curb_weight=0", "riders=-2"}) {
+    const VariantResult r = evaluateChanges(base, changesOf({bad}), ScheduleSource::Made);
+    EXPECT_FALSE(r.complete) << bad;
+    EXPECT_NE(r.message.find(bad.substr(0, bad.find('='))), std::string::npos) << r.message;
   }
 }
 
