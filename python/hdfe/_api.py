@@ -290,6 +290,14 @@ class Evaluation:
         return bool(self._result.complete)
 
     @property
+    def certification(self) -> bool:
+        """True when the URBAN, HIGHWAY and AVERAGE figures are the
+        certification's; False when a load key (``payload``,
+        ``curb_weight``, ``riders``, ``load_factor``) sets a load instead
+        of the category's. An own route's figures never are."""
+        return bool(self._result.certification)
+
+    @property
     def stop(self) -> Optional[Stop]:
         """Why the run stopped (a Stop: kind, cycle, second, gear, speeds;
         ``str()`` of it is the reason in one line); None for a complete run."""

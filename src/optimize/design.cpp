@@ -156,6 +156,16 @@ DesignSpace parseDesign(const std::vector<std::string>& free,
       inputFailure(dimension.name + " is given twice among --free and --choose");
     }
   }
+  for (const Dimension& dimension : all) {
+    // The best design is written as a vehicle's files, which hold no load,
+    // and a lighter load always wins: a load is the question, not the answer.
+    if (dimension.key->file == study::KeyFile::Body) {
+      inputFailure(dimension.name +
+                   " is a load, not a design value: the search keeps the category's loads "
+                   "(study the loads with hdfe-study --vary " +
+                   dimension.name + "=...)");
+    }
+  }
   DesignSpace space;
   std::stable_partition(all.begin(), all.end(), [](const Dimension& d) { return !d.whole; });
   space.wholeCount = static_cast<std::size_t>(

@@ -83,6 +83,11 @@ const study::StudyKey& keyNamed(const std::string& name);
 // taken as the files the variants change.
 std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle);
 
+// Raises ValueError when the vehicle sets a load (a load key): no file holds
+// a load, so a study's base or a written folder would drop it without a word.
+enum class LoadsDropped { Study, Folder };
+void refuseLoads(const Vehicle& vehicle, LoadsDropped where);
+
 // The table text of a study (CSV, as hdfe-study writes it) as (header, rows)
 // of texts, read by the study's own CSV reader.
 py::tuple tableTexts(const std::string& csv, const std::string& name);

@@ -19,6 +19,10 @@ struct EvaluationResult {
   // cycle (the traces of a complete run are in `run`).
   Evaluation evaluation;
   std::string folder;  // the specification file's, where file names are read
+  // Whether the built-in cycles' figures are the certification's: false when
+  // a load key sets a load instead of the category's. An own route's figures
+  // never are.
+  bool certification = true;
 };
 
 // The schedules a vehicle is evaluated with: "files" (the specification's

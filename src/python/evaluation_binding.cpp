@@ -253,6 +253,7 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
   }
   evaluation.run = std::move(run);
   evaluation.folder = vehicle.folder();
+  evaluation.certification = study::certificationLoads(vehicle.changes);
   return evaluation;
 }
 
@@ -266,6 +267,8 @@ void bindEvaluation(py::module_& m) {
                              [](const EvaluationResult& e) {
                                return py::str(shiftJisToUtf8(e.run->settings.VehicleName));
                              })
+      .def_property_readonly("certification",
+                             [](const EvaluationResult& e) { return e.certification; })
       .def("figures", [](const EvaluationResult& e) { return figuresOf(e.result); })
       .def("trace", &traceOf, py::arg("cycle"))
       .def("events", &eventsOf)

@@ -242,6 +242,16 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   options.requirements = requirementsOf(request, plan, vehicle.folder());
   options.evaluateBase = request.sensitivity.has_value();
   options.keepNumbers = request.sensitivity.has_value() || !request.sample.empty();
+  if (const std::string loads = study::loadKeysNote(plan.columns()); !loads.empty()) {
+    options.certificationColumn = true;
+    notes.push_back("Note: " + loads + ".");
+    // The results files are hdfe's, which holds the certification figures.
+    if (request.results) {
+      throw py::value_error(
+          "results= writes hdfe's results files, which hold certification figures; a load "
+          "key's figures are none: study the loads without results=");
+    }
+  }
   if (request.report) {
     if (plan.size() > study::kMaxReportVariants) {
       throw py::value_error("report= draws at most " + std::to_string(study::kMaxReportVariants) +
@@ -314,6 +324,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
 
 std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle) {
   if (vehicle.changes.empty()) return vehicle.base;
+  refuseLoads(vehicle, LoadsDropped::Study);
   InputFiles merged = vehicle.base->held;
   for (const auto& [name, text] : vehicle.files().texts) merged.texts.insert_or_assign(name, text);
   return std::make_shared<const study::BaseFiles>(

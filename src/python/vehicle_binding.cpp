@@ -191,6 +191,7 @@ std::mutex& writingInTurn() {
 // changed files as the readers read them and, when the schedules are made,
 // both made schedules: hdfe run in that folder evaluates this very vehicle.
 void writeFolder(const Vehicle& vehicle, const std::string& target, const py::object& schedules) {
+  refuseLoads(vehicle, LoadsDropped::Folder);
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
   const std::string specName =
       clearOfTheTools(fs::path(vehicle.base->specName).filename().string());
@@ -308,6 +309,20 @@ std::string integerText(const py::handle& value) {
 }
 
 }  // namespace
+
+void refuseLoads(const Vehicle& vehicle, LoadsDropped where) {
+  for (const auto& change : vehicle.changes) {
+    if (change.first->file != study::KeyFile::Body) continue;
+    const std::string name(change.first->name);
+    throw py::value_error(
+        name + " sets a load instead of the category's, and no file holds a load: " +
+        (where == LoadsDropped::Study
+             ? "a study or a search starts from the vehicle's files; vary " + name +
+                   " in the study instead (vary={'" + name + "': [...]})"
+             : "the written folder would evaluate at the category's loads; write the vehicle "
+               "without " + name));
+  }
+}
 
 const study::StudyKey& keyNamed(const std::string& name) {
   if (const study::StudyKey* key = study::findKey(name)) return *key;

@@ -422,6 +422,17 @@ std::optional<Value> categoryLoad(const FileValues& spec, std::string_view key) 
 
 bool certificationLoads(const Assignment& changes) { return !changesFile(KeyFile::Body, changes); }
 
+std::string loadKeysNote(const std::vector<const StudyKey*>& keys) {
+  std::string names;
+  for (const StudyKey* key : keys) {
+    if (key->file == KeyFile::Body) names += (names.empty() ? "" : ", ") + std::string(key->name);
+  }
+  if (names.empty()) return names;
+  return names + " set" + (names.find(',') == std::string::npos ? "s" : "") +
+         " the load instead of the category's: a row that changes a load gives no "
+         "certification figures (the column certification says which)";
+}
+
 InputFiles variantFiles(const BaseFiles& base, const Assignment& changes, ChangedMaps maps) {
   InputFiles texts;
   texts.common = &base.held;

@@ -82,6 +82,11 @@ std::optional<Value> categoryLoad(const FileValues& spec, std::string_view key);
 // figures are then, routes aside, the certification's.
 bool certificationLoads(const Assignment& changes);
 
+// The note a study or search over `keys` gives when one of them is a load
+// key ("payload sets the load instead of the category's: ..."); empty when
+// none is. The tools print it and put it on their pages.
+std::string loadKeysNote(const std::vector<const StudyKey*>& keys);
+
 // The value of each key as the variant uses it: its change, or else the value
 // its files hold (the base's, or those of another engine or transmission file
 // the variant names). A value that cannot be read is left empty.

@@ -501,18 +501,23 @@ int runStudyTool(const Arguments& args) {
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
   options.scope.co2Factor = args.co2Factor;
-  for (const hdfe::study::StudyKey* key : plan->columns()) {
-    if (key->file != hdfe::study::KeyFile::Body) continue;
+  if (const std::string loads = hdfe::study::loadKeysNote(plan->columns()); !loads.empty()) {
     options.certificationColumn = true;
-    console << "Note: " << key->name
-            << " sets the load instead of the category's: a row that changes a load is no "
-               "certification figure (the column certification says which).\n";
+    console << "Note: " << loads << ".\n";
+    pageNotes.push_back("Note: " + loads + ".");
+    // The results files are hdfe's, which holds the certification figures.
+    if (!args.results.empty()) {
+      refuse("--results writes hdfe's results files, which hold certification figures; a "
+             "load key's figures are none: study the loads without --results");
+    }
   }
   options.scope.routes = hdfe::study::readRoutes(args.cycles);
   for (const auto& route : options.scope.routes) {
-    console << route->file << ": " << hdfe::describeRoute(*route)
-            << "; its figures are not certification figures; gear schedules made for each "
-               "variant.\n";
+    const std::string line = route->file + ": " + hdfe::describeRoute(*route) +
+                             "; its figures are not certification figures; gear schedules made "
+                             "for each variant.";
+    console << line << "\n";
+    pageNotes.push_back(line);
   }
   if (!args.report.empty()) {
     if (plan->size() > kMaxReportVariants) {

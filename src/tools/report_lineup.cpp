@@ -29,7 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 [[noreturn]] void refuse(const std::string& message) {
-  throw FatalStop(Channel::Err, {"hdfe-report: " + message + "; no file written"});
+  // File names and fields as given: Shift_JIS or UTF-8, decoded for the
+  // UTF-8 console, control bytes escaped.
+  throw FatalStop(Channel::Err, {"hdfe-report: " + messageToUtf8(message) + "; no file written"});
 }
 
 [[noreturn]] void refuseAt(const study::CsvField& field, const std::string& file,
@@ -58,7 +60,7 @@ Table readTable(const std::string& file, const std::vector<std::string>& require
                        std::find(optional.begin(), optional.end(), f.text) != optional.end();
     if (!known) refuseAt(f, file, "unknown column '" + messageToUtf8(f.text) + "'");
     if (!table.columns.emplace(f.text, table.columns.size()).second) {
-      refuseAt(f, file, "column '" + f.text + "' twice");
+      refuseAt(f, file, "column '" + messageToUtf8(f.text) + "' twice");
     }
   }
   for (const std::string& name : required) {
@@ -155,7 +157,7 @@ void checkVehicle(const std::string& spec, const InputFiles& files) {
 
 LineupVehicle evaluateVehicle(const Entry& entry) {
   LineupVehicle v;
-  v.spec = entry.spec;
+  v.spec = messageToUtf8(entry.spec);  // as shown on the console, the page and in JSON
   v.shipments = entry.shipments;
   const InputFiles files = filesBeside(entry.spec);
   checkVehicle(entry.spec, files);
@@ -243,13 +245,13 @@ int runLineup(const LineupArguments& args) {
     files.push_back({args.json, [json](std::ostream& out) { out << json; }});
   }
   std::vector<NamedInput> inputs;
-  for (const LineupVehicle& v : lineup.vehicles) {
-    if (v.analysis) {
-      for (const InputFile& f : v.analysis->vehicle.inputs) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (const auto& analysis = lineup.vehicles[k].analysis) {
+      for (const InputFile& f : analysis->vehicle.inputs) {
         inputs.push_back({f.Role + " file", f.Name});
       }
     }
-    inputs.push_back({"specification file", v.spec});
+    inputs.push_back({"specification file", entries[k].spec});
   }
   if (!args.lineupFile.empty()) inputs.push_back({"line-up file", args.lineupFile});
   if (!args.targetsFile.empty()) inputs.push_back({"targets file", args.targetsFile});

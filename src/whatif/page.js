@@ -452,13 +452,15 @@
   window.hdfe = {
     ready,
     evaluations: 0,
-    // A promise of {figures, limits, stop, schedules} under the study
-    // table's column names; `changes` maps study keys to values (texts,
-    // numbers, or lists of ratios). The page's own variant is not touched.
+    // A promise of {figures, limits, stop, schedules, certification} under
+    // the study table's column names; `changes` maps study keys to values
+    // (texts, numbers, or lists of ratios); certification is false when a
+    // load key sets a load. The page's own variant is not touched.
     evaluate(changes) {
       return ready.then(() => {
         const r = evaluateChanges(changes || {});
-        return { figures: r.figures, limits: r.limits, stop: r.stop, schedules: r.schedules };
+        return { figures: r.figures, limits: r.limits, stop: r.stop, schedules: r.schedules,
+          certification: r.certification };
       });
     },
     // The page's variant, and the base vehicle's values of every study key

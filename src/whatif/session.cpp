@@ -194,6 +194,9 @@ std::string evaluateChangesJson(const study::BaseFiles& base, std::string_view c
   appendStop(out, result, kept.stop);
   out += ",\"schedules\":";
   out += schedules == study::ScheduleSource::Made ? "\"made\"" : "\"files\"";
+  // A load key's figures are no certification figures.
+  out += ",\"certification\":";
+  out += study::certificationLoads(parsed.changes) ? "true" : "false";
   out += ",\"traces\":{\"urban\":";
   appendTrace(out, kept.urban, run.urbanTrace, kept.stop);
   out += ",\"highway\":";

@@ -438,3 +438,26 @@ def test_own_routes_join_the_figures_and_refuse_with_their_place(tmp_path):
     with pytest.raises(hdfe.InputError) as refused:
         hdfe.evaluate(folder / "spec.txt", cycles=[bad])
     assert (refused.value.line, refused.value.column) == (3, 5)
+
+
+def test_loads_mark_the_figures_and_never_reach_files(tmp_path):
+    folder = ROOT / "examples" / "t5-truck"
+    vehicle = hdfe.Vehicle(folder / "spec.txt")
+    # A load the vehicle keeps is its category's.
+    assert (vehicle["payload"], vehicle["riders"]) == (4239.0, 2)
+    plain = vehicle.evaluate()
+    same = vehicle.vary(payload=4239, curb_weight=3473, riders=2, load_factor=0.5).evaluate()
+    half = vehicle.vary(payload=2000).evaluate()
+    assert plain.certification and not same.certification and not half.certification
+    assert same.figures == plain.figures
+    assert half.figures["average_km_per_l"] != plain.figures["average_km_per_l"]
+    # No file holds a load: writing or studying from a loaded vehicle would drop it.
+    with pytest.raises(ValueError, match="payload sets a load"):
+        vehicle.vary(payload=2000).write(tmp_path / "written")
+    assert not (tmp_path / "written").exists()
+    with pytest.raises(ValueError, match=r"vary payload in the study instead"):
+        hdfe.study(vehicle.vary(payload=2000), vary={"kf1": [1.0, 1.1]})
+    # A study that varies a load marks its rows, as hdfe-study does.
+    table = hdfe.study(vehicle, vary={"payload": [2000, 3000]})
+    assert list(table["certification"]) == ["no", "no"]
+    assert list(table["average_km_per_l"])[0] == half.figures["average_km_per_l"]

@@ -131,6 +131,13 @@ TEST(Lineup, RefusedLineupsNameFileLineAndColumnAndWriteNothing) {
       {"specification\nt5-truck/spec.txt\n", "category,target_km_per_l\nT5,7\nt5,8\n",
        "targets.csv:3:1: a second target for T5"},
       {"specification\nnowhere/spec.txt\n", "", "nowhere/spec.txt"},
+      // Texts quoted from the file are decoded from Shift_JIS, control
+      // bytes escaped, as every message of the tools.
+      {"specification,\x8e\xd4\x1b\nx\n", "", "unknown column '\xe8\xbb\x8a\\x1B'"},
+      {"specification,specification\x01\nx,y\n", "",
+       "lineup.csv:1:15: unknown column 'specification\\x01'"},
+      {"specification,shipments,shipments\n", "", "lineup.csv:1:25: column 'shipments' twice"},
+      {"specification\nnowhere\x1b/spec.txt\n", "", "nowhere\\x1B/spec.txt"},
   };
   for (const Case& c : cases) {
     writeFile(dir.path() / "lineup.csv", c.lineup);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -116,6 +118,55 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   EXPECT_EQ(findings[0].at("line"), 4);
   EXPECT_EQ(findings[0].at("column"), 3);
   EXPECT_EQ(findings[0].at("code"), "route-refused");
+}
+
+// A row that sets a load is no certification figure, and every surface of
+// the study says so: the table's column, the console, the page. Tools that
+// would write a load into files that cannot hold one refuse it.
+TEST(LoadTools, LoadRowsAreMarkedAndLoadsNeverReachCertificationFiles) {
+  ScratchDir dir;
+  copyExample("t5-truck", dir.path());
+  writeFile(dir.path() / "v.csv", "name,payload\r\ncategory,\r\nhalf,2000\r\n");
+  const RunOutput run =
+      runToolIn("hdfe-study", dir.path(),
+                {"spec.txt", "--variants", "v.csv", "-o", "s.csv", "--report", "s.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Note: payload sets the load instead of the category's"),
+            std::string::npos)
+      << run.out;
+  const std::vector<std::string> lines = split(readFile(dir.path() / "s.csv"), "\r\n");
+  const std::vector<std::string> header = split(lines.at(0), ",");
+  const auto column = std::find(header.begin(), header.end(), "certification") - header.begin();
+  ASSERT_LT(column, static_cast<std::ptrdiff_t>(header.size())) << lines.at(0);
+  EXPECT_EQ(split(lines.at(1), ",").at(static_cast<std::size_t>(column)), "yes");
+  EXPECT_EQ(split(lines.at(2), ",").at(static_cast<std::size_t>(column)), "no");
+  EXPECT_NE(readFile(dir.path() / "s.html").find("no certification figures"), std::string::npos);
+
+  writeFile(dir.path() / "earlier.csv", "kept");
+  struct Case {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"hdfe-study",
+       {"spec.txt", "--vary", "payload=1000,2000", "--results", "out", "-o", "earlier.csv"},
+       "--results writes hdfe's results files"},
+      {"hdfe-optimize",
+       {"spec.txt", "--free", "payload=0:5000", "-o", "best", "--history", "earlier.csv"},
+       "payload is a load, not a design value"},
+      {"hdfe-optimize",
+       {"spec.txt", "--choose", "riders=1,2", "-o", "best", "--history", "earlier.csv"},
+       "riders is a load"},
+  };
+  for (const Case& c : cases) {
+    const RunOutput refused = runToolIn(c.tool, dir.path(), c.args);
+    EXPECT_EQ(refused.status, 1) << c.tool;
+    EXPECT_NE((refused.err + refused.out).find(c.said), std::string::npos)
+        << c.tool << ": " << refused.err << refused.out;
+    EXPECT_EQ(readFile(dir.path() / "earlier.csv"), "kept") << c.tool;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "best")) << c.tool;
+  }
 }
 
 }  // namespace
