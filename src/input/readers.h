@@ -42,8 +42,7 @@ void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec
 // `body`: values set instead of the category table's (InputFiles::body).
 void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& settings,
                 VehicleSpec& vehicle, EngineSpec& engine, GearboxSpec& gearbox,
-                std::vector<InputNote>* notes = nullptr,
-                const BodyOverride* body = nullptr);
+                std::vector<InputNote>* notes = nullptr, const BodyOverride* body = nullptr);
 void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
                 GearboxSpec& gearbox, const InputFiles& files = {});
 

@@ -320,7 +320,8 @@ void refuseLoads(const Vehicle& vehicle, LoadsDropped where) {
              ? "a study or a search starts from the vehicle's files; vary " + name +
                    " in the study instead (vary={'" + name + "': [...]})"
              : "the written folder would evaluate at the category's loads; write the vehicle "
-               "without " + name));
+               "without " +
+                   name));
   }
 }
 

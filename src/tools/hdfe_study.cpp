@@ -507,8 +507,9 @@ int runStudyTool(const Arguments& args) {
     pageNotes.push_back("Note: " + loads + ".");
     // The results files are hdfe's, which holds the certification figures.
     if (!args.results.empty()) {
-      refuse("--results writes hdfe's results files, which hold certification figures; a "
-             "load key's figures are none: study the loads without --results");
+      refuse(
+          "--results writes hdfe's results files, which hold certification figures; a "
+          "load key's figures are none: study the loads without --results");
     }
   }
   options.scope.routes = hdfe::study::readRoutes(args.cycles);
