@@ -129,7 +129,10 @@ class Vehicle(Mapping[str, Any]):
     @property
     def schedules(self) -> Optional[str]: ...
     def evaluate(
-        self, schedules: Optional[str] = ..., cycles: Sequence[PathLike] = ...
+        self,
+        schedules: Optional[str] = ...,
+        cycles: Sequence[PathLike] = ...,
+        co2_factor: float = ...,
     ) -> Evaluation: ...
     def write(self, folder: PathLike, schedules: Optional[str] = ...) -> None: ...
 
@@ -155,6 +158,7 @@ def evaluate(
     vehicle: Union[PathLike, Vehicle],
     schedules: Optional[str] = ...,
     cycles: Sequence[PathLike] = ...,
+    co2_factor: float = ...,
 ) -> Evaluation: ...
 def read_table(path: PathLike) -> pandas.DataFrame: ...
 def variants(
@@ -176,6 +180,8 @@ def study(
     report: Optional[PathLike] = ...,
     results: Optional[PathLike] = ...,
     allow_behind_target: bool = ...,
+    cycles: Sequence[PathLike] = ...,
+    co2_factor: float = ...,
 ) -> pandas.DataFrame: ...
 def optimize(
     vehicle: Union[PathLike, Vehicle],
@@ -189,4 +195,6 @@ def optimize(
     evaluations: int = ...,
     seed: int = ...,
     jobs: Optional[int] = ...,
+    cycles: Sequence[PathLike] = ...,
+    co2_factor: float = ...,
 ) -> OptimizeResult: ...

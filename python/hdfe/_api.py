@@ -463,7 +463,8 @@ class Vehicle(collections.abc.Mapping):
         return self._vehicle.schedules
 
     def evaluate(self, schedules: Optional[str] = None,
-                 cycles: Sequence[PathLike] = ()) -> Evaluation:
+                 cycles: Sequence[PathLike] = (),
+                 co2_factor: float = 2580.0) -> Evaluation:
         """Evaluates the vehicle as ``hdfe`` evaluates the vehicle whose files
         say the same. ``schedules``: "files" uses the specification's gear
         schedule files, "auto" makes both with the ``hdfe-schedule`` rule;
@@ -473,11 +474,14 @@ class Vehicle(collections.abc.Mapping):
         whose figures join ``figures`` under each file's stem
         (``hilly_delivery_km_per_l``, ...): not certification figures. A stop
         of the run is a result (``complete`` False); a changed file or a route
-        that does not read raises InputError.
+        that does not read raises InputError. ``co2_factor``: grams of CO2 a
+        litre of fuel gives, for the ``*_co2_g_per_km`` figures (2580,
+        diesel; as ``--co2-factor`` of the tools).
 
         >>> truck.vary(final_ratio=4.3).evaluate().figures["urban_km_per_l"]
         """
-        return Evaluation._of(self._vehicle.evaluate(schedules, [os.fspath(c) for c in cycles]))
+        return Evaluation._of(self._vehicle.evaluate(schedules, _cycle_paths(cycles),
+                                                     _co2_factor(co2_factor)))
 
     def write(self, folder: PathLike, schedules: Optional[str] = None) -> None:
         """Writes a complete vehicle folder that ``hdfe`` reads: every file
@@ -504,6 +508,23 @@ def _restored(state: Any) -> Vehicle:
     return Vehicle._of(_hdfe.vehicle_from_state(state))
 
 
+def _co2_factor(value: Any) -> float:
+    """The CO2 factor in g/l, within the tools' range (1 to 10,000)."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"co2_factor is a number of grams a litre, not {type(value).__name__}")
+    factor = float(value)
+    if not 1.0 <= factor <= 10000.0:
+        raise ValueError(f"co2_factor {value!r} is not in [1, 10000] grams a litre")
+    return factor
+
+
+def _cycle_paths(cycles: Sequence[PathLike]) -> List[Union[str, bytes]]:
+    """Own route files as paths, refusing a single path given for the list."""
+    if isinstance(cycles, (str, bytes, os.PathLike)):
+        raise TypeError("cycles is a list of route files: cycles=[path]")
+    return [os.fspath(c) for c in cycles]
+
+
 def _vehicle_of(vehicle: Any) -> Vehicle:
     """A Vehicle, or the vehicle of a specification file's path."""
     if isinstance(vehicle, Vehicle):
@@ -515,7 +536,7 @@ def _vehicle_of(vehicle: Any) -> Vehicle:
 
 
 def evaluate(vehicle: Union[PathLike, Vehicle], schedules: Optional[str] = None,
-             cycles: Sequence[PathLike] = ()) -> Evaluation:
+             cycles: Sequence[PathLike] = (), co2_factor: float = 2580.0) -> Evaluation:
     """Evaluates a vehicle exactly as ``hdfe`` does, without writing anything:
     the vehicle of a specification file (file names inside the input files
     read in its folder; its own gear schedule files unless ``schedules`` says
@@ -528,5 +549,6 @@ def evaluate(vehicle: Union[PathLike, Vehicle], schedules: Optional[str] = None,
     >>> hdfe.evaluate(truck.vary(final_ratio=4.3))
     """
     if isinstance(vehicle, Vehicle):
-        return vehicle.evaluate(schedules, cycles)
-    return _vehicle_of(vehicle).evaluate("files" if schedules is None else schedules, cycles)
+        return vehicle.evaluate(schedules, cycles, co2_factor)
+    return _vehicle_of(vehicle).evaluate("files" if schedules is None else schedules, cycles,
+                                         co2_factor)

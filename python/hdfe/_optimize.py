@@ -7,7 +7,7 @@ import os
 from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 
 from . import _hdfe
-from ._api import PathLike, Vehicle, _vehicle_of
+from ._api import PathLike, Vehicle, _co2_factor, _cycle_paths, _vehicle_of
 from ._tables import _texts_of, _typed, _whole
 
 
@@ -114,7 +114,8 @@ def optimize(vehicle: Union[PathLike, Vehicle], free: Optional[Mapping[str, Any]
              objective: str = "average_km_per_l", pareto: Optional[Sequence[str]] = None,
              require: Union[str, Iterable[str], None] = None,
              allow_behind_target: bool = False, evaluations: int = 300,
-             seed: int = 1, jobs: Optional[int] = None) -> OptimizeResult:
+             seed: int = 1, jobs: Optional[int] = None,
+             cycles: Sequence[PathLike] = (), co2_factor: float = 2580.0) -> OptimizeResult:
     """Searches the drivetrain values given free for the design that
     maximises a figure (or the Pareto front of two) within the requirements,
     as ``hdfe-optimize`` does: each candidate evaluated exactly as ``hdfe``
@@ -131,7 +132,11 @@ def optimize(vehicle: Union[PathLike, Vehicle], free: Optional[Mapping[str, Any]
     more seconds than the base (``allow_behind_target=True`` lifts that).
     ``evaluations``: the most candidates evaluated; ``seed``: one seed gives
     one search on every machine and for every ``jobs`` (threads, default the
-    machine's). Ctrl-C ends the search after the evaluations under way and
+    machine's). ``cycles``: own route files (as ``--cycle``); their columns
+    (``hilly_delivery_km_per_l``, ...) can be the objective or required, and
+    a design follows each route at least as well as the base unless
+    ``allow_behind_target``. ``co2_factor``: grams of CO2 a litre (2580).
+    Ctrl-C ends the search after the evaluations under way and
     returns the best found so far (``interrupted`` True). Raises InputError
     when the base vehicle stops or fails a requirement, or an option is
     refused.
@@ -165,7 +170,8 @@ def optimize(vehicle: Union[PathLike, Vehicle], free: Optional[Mapping[str, Any]
     found = _hdfe.optimize(vehicle._vehicle, free_options, choose_options, objectives,
                            requirements, bool(allow_behind_target),
                            _whole("evaluations", evaluations, 2, 100000),
-                           _whole("seed", seed, 0, 2**64 - 1), _whole("jobs", jobs, 1, 1024))
+                           _whole("seed", seed, 0, 2**64 - 1), _whole("jobs", jobs, 1, 1024),
+                           _cycle_paths(cycles), _co2_factor(co2_factor))
     result = object.__new__(OptimizeResult)
     result.best = None if found["best"] is None else Vehicle._of(found["best"])
     result.figures = dict(found["figures"])

@@ -17,7 +17,8 @@ import warnings
 from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Union
 
 from . import _hdfe
-from ._api import InputError, PathLike, Vehicle, _frame, _path, _vehicle_of
+from ._api import (InputError, PathLike, Vehicle, _co2_factor, _cycle_paths, _frame, _path,
+                   _vehicle_of)
 
 _KINDS: Dict[str, str] = {}
 
@@ -219,7 +220,8 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
           sensitivity_keys: Optional[Iterable[str]] = None,
           sample: Optional[Mapping[str, Any]] = None, samples: Optional[int] = None,
           seed: Optional[int] = None, report: Optional[PathLike] = None,
-          results: Optional[PathLike] = None, allow_behind_target: bool = False) -> Any:
+          results: Optional[PathLike] = None, allow_behind_target: bool = False,
+          cycles: Sequence[PathLike] = (), co2_factor: float = 2580.0) -> Any:
     """Evaluates many variants of one vehicle, as ``hdfe-study`` does, and
     returns its table as a DataFrame: the very table of ``hdfe-study -o``,
     value for value, with the columns and dtypes ``hdfe.read_table`` gives
@@ -252,6 +254,13 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     (no more seconds behind the target than the base vehicle; a requirement
     of your own on either column replaces its default);
     ``allow_behind_target=True`` lifts them.
+
+    ``cycles``: own route files (as ``--cycle``), whose figures join each
+    row (``hilly_delivery_km_per_l``, ...; not certification figures), can
+    be required, and are followed as the cycles are
+    (``hilly_delivery_behind_target_s<=base`` by default).
+    ``co2_factor``: grams of CO2 a litre gives (2580, diesel), for the
+    ``*_co2_g_per_km`` columns.
 
     ``schedules``: as in Vehicle.evaluate. ``jobs``: evaluation threads
     (default: the machine's). ``report``: also writes the study's HTML page
@@ -288,7 +297,8 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
             seed=_whole("seed", 1 if seed is None else seed, 0, 2**64 - 1),
             report=None if report is None else _path(report),
             results=None if results is None else _path(results),
-            allow_behind_target=bool(allow_behind_target))
+            allow_behind_target=bool(allow_behind_target),
+            cycles=_cycle_paths(cycles), co2_factor=_co2_factor(co2_factor))
     except KeyboardInterrupt as interrupt:
         # The rows of the variants done, as hdfe-study writes them.
         rows_done = getattr(interrupt, "_rows", None)

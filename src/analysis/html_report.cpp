@@ -342,32 +342,60 @@ std::string notReached(const Page& page, bool urban) {
          "\">Not driven: the run stops at " + where + ", before " + name + ".</p>";
 }
 
-std::string speedPlot(const Page& page, bool urban) {
-  const CycleView first = viewOf(*page.vehicles[0], urban);
-  const DriveCycle& cycle = first.cycle;
+// What a speed plot draws of one vehicle over one cycle or route: its
+// trace, how it followed the target, and its stop when the stop lies in it.
+struct SpeedView {
+  const ModeTrace& trace;
+  const CycleCounts& counts;
+  const RunStop* stop;
+  std::string label;
+};
+
+// How a speed plot is drawn: URBAN (and an own route) with its standstills
+// and idle-stop bands, HIGHWAY with its gradient on a scale that shows the
+// deficits below a constant target; an own route with its gradient too
+// where it has one.
+struct SpeedStyle {
+  bool bands = false;
+  bool gradient = false;
+  bool tightScale = false;
+};
+
+std::string speedPlotOf(const DriveCycle& cycle, const std::vector<SpeedView>& views,
+                        SpeedStyle style, const std::string& id) {
   const std::int32_t n = cycle.Seconds;
-  Plot p = cyclePlot(page, cycle, "speed", "vehicle speed [km/h]");
+  Plot p;
+  p.Id = id;
+  p.XLabel = "time [s]";
+  p.YLabel = "vehicle speed [km/h]";
+  p.XMin = 0;
+  p.XMax = n;
+  for (const SpeedView& view : views) {
+    // Room beyond the stop for its mark.
+    if (view.stop != nullptr) p.XMax = std::max<double>(p.XMax, view.stop->second + 2);
+  }
+  p.XMax = std::max(p.XMax, 1.0);
   p.YMin = 0;
   const std::vector<double> t = seconds(cycle);
   const std::vector<double> target = values(cycle.Vtarget, n);
   p.YMax = tidyMax(maxOf(target, 10.0) * 1.05);
-  if (!urban) {
+  if (style.tightScale) {
     // A constant target: the scale shows the deficits, not the empty space below.
     double lowest = maxOf(target, 10.0);
-    for (const ReportVehicle* v : page.vehicles) {
-      for (double x : valuesOf(viewOf(*v, false).trace.Vreal, n)) lowest = std::min(lowest, x);
+    for (const SpeedView& view : views) {
+      for (double x : valuesOf(view.trace.Vreal, n)) lowest = std::min(lowest, x);
     }
     p.YMin = std::max(0.0, std::floor((lowest - 5.0) / 10.0) * 10.0);
     p.YMax = std::ceil((maxOf(target, 10.0) + 5.0) / 10.0) * 10.0;
   }
   p.Series.push_back({"target", kTargetColor, t, target, false, false, 1.2, "5 3", 1.0});
   std::string notes;
-  for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
-    const CycleView view = viewOf(*page.vehicles[k], urban);
-    p.Series.push_back({"real" + vehicleTag(k, page.vehicles.size()), kVehicleColors[k], t,
+  for (std::size_t k = 0; k < views.size(); ++k) {
+    const SpeedView& view = views[k];
+    p.Series.push_back({"real" + vehicleTag(k, views.size()), kVehicleColors[k], t,
                         valuesOf(view.trace.Vreal, n), false, false, 1.4, "", 1.0});
-    PlotSeries behind{"behind target" + vehicleTag(k, page.vehicles.size()),
-                      page.vehicles.size() > 1 ? kDeficitColors[k] : kDeficitColor,
+    PlotSeries behind{"behind target" + vehicleTag(k, views.size()),
+                      views.size() > 1 ? kDeficitColors[k] : kDeficitColor,
                       {},
                       {},
                       false,
@@ -382,10 +410,10 @@ std::string speedPlot(const Page& page, bool urban) {
       }
     }
     p.Series.push_back(behind);
-    if (const RunStop* stop = stopIn(*page.vehicles[k], cycle)) {
+    if (const RunStop* stop = view.stop) {
       // The second the run stops in: its target, and the speed the solver
       // got to before it stopped.
-      p.Series.push_back({"stop: target and reached" + vehicleTag(k, page.vehicles.size()),
+      p.Series.push_back({"stop: target and reached" + vehicleTag(k, views.size()),
                           kDeficitColor,
                           {static_cast<double>(stop->second), static_cast<double>(stop->second)},
                           {stop->Vtarget, stop->Vreal},
@@ -395,28 +423,27 @@ std::string speedPlot(const Page& page, bool urban) {
                           "",
                           1.0});
       p.YMax = std::max(p.YMax, tidyMax(std::max(stop->Vtarget, stop->Vreal) * 1.05));
-      notes += "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: the run stops at second " +
+      notes += "<b>" + escapeXml(view.label) + "</b>: the run stops at second " +
                std::to_string(stop->second) + " (target " + fixed(stop->Vtarget, 2) +
                " km/h, reached " + fixed(stop->Vreal, 2) + " km/h); " + deficitNote(view.counts) +
                " before it. ";
       continue;
     }
-    notes +=
-        "<b>" + escapeXml(page.vehicles[k]->Label) + "</b>: " + deficitNote(view.counts) + ". ";
+    notes += "<b>" + escapeXml(view.label) + "</b>: " + deficitNote(view.counts) + ". ";
   }
-  if (urban) {
+  if (style.bands) {
     p.Bands =
         bandsWhere(n, kStandstillBand, [&](std::int32_t i) { return cycle.Vtarget[i] == 0.0; });
-    const ModeTrace& trace = first.trace;
+    const ModeTrace& trace = views.front().trace;
     for (const PlotBand& b : bandsWhere(n, kEngineOffBand, [&](std::int32_t i) {
            return trace.Ne[i] == 0.0 && trace.Vreal[i] == 0.0;
          })) {
       p.Bands.push_back(b);
     }
-    p.BandLegend = {
-        {"standstill", kStandstillBand},
-        {"engine off (idle stop)" + vehicleTag(0, page.vehicles.size()), kEngineOffBand}};
-  } else {
+    p.BandLegend = {{"standstill", kStandstillBand},
+                    {"engine off (idle stop)" + vehicleTag(0, views.size()), kEngineOffBand}};
+  }
+  if (style.gradient) {
     const std::vector<double> grade = values(cycle.Grade, n);
     double g = 1.0;
     for (double x : grade) g = std::max(g, std::abs(x));
@@ -428,8 +455,39 @@ std::string speedPlot(const Page& page, bool urban) {
     p.Series.insert(p.Series.begin(), PlotSeries{"gradient", palette::kLeafGreen, t, grade, true,
                                                  false, 1.0, "", 0.8});
   }
-  return "<h3>" + std::string(cycle.Name) + ": target and real speed</h3>" + renderPlot(p) +
-         "<p class=\"note\">" + notes + "</p>";
+  return renderPlot(p) + "<p class=\"note\">" + notes + "</p>";
+}
+
+std::string speedPlot(const Page& page, bool urban) {
+  const DriveCycle& cycle = viewOf(*page.vehicles[0], urban).cycle;
+  std::vector<SpeedView> views;
+  for (const ReportVehicle* v : page.vehicles) {
+    const CycleView view = viewOf(*v, urban);
+    views.push_back({view.trace, view.counts, stopIn(*v, cycle), v->Label});
+  }
+  return "<h3>" + std::string(cycle.Name) + ": target and real speed</h3>" +
+         speedPlotOf(cycle, views, {urban, !urban, !urban}, std::string(cycle.Name) + "-speed");
+}
+
+// Each own route's target and real speed, drawn as the built-in cycles'
+// are: the standstills and idle stop as URBAN's, the gradient where the
+// route has one.
+std::string routeSpeedPlots(const ReportVehicle& vehicle) {
+  const EvaluatedVehicle& evaluated = vehicle.analysis.vehicle;
+  std::string html;
+  for (const RouteEvaluation& route : evaluated.routes) {
+    const DriveCycle& cycle = route.run.cycle;
+    if (cycle.Seconds < 1 ||
+        route.run.trace.Vreal.size() <= static_cast<std::size_t>(cycle.Seconds))
+      continue;
+    const RunStop* stop = route.stop && route.stop->second >= 1 ? &*route.stop : nullptr;
+    const bool graded = std::any_of(cycle.Grade.begin(), cycle.Grade.end(),
+                                    [](double grade) { return grade != 0.0; });
+    html += "<h4>" + escapeXml(route.name) + ": target and real speed</h4>" +
+            speedPlotOf(cycle, {{route.run.trace, route.run.counts, stop, vehicle.Label}},
+                        {true, graded, false}, "route-" + route.name + "-speed");
+  }
+  return html;
 }
 
 // The gear of every second in a panel of its own under the engine speed, on
@@ -799,6 +857,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.add("<h2>1. Figures</h2>");
   page.add(figuresTable(vehicle));
   page.add(routesSection(vehicle.analysis.vehicle));
+  page.add(routeSpeedPlots(vehicle));
   page.add(summaryTables(vehicle));
   cycleSections(page);
   page.add("<h2>7. Warnings and stops</h2>");

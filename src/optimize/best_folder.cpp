@@ -208,6 +208,9 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
   for (const FolderFile& file : best.files) inFolder.texts[file.name] = file.text;
   VehicleRun run;
   best.result = study::evaluateVariant(run, best.specName, inFolder, study::ScheduleSource::Files);
+  // The CO2 figures follow the factor the search was given (--co2-factor),
+  // which no file of the folder holds.
+  best.result.co2Factor = expected.co2Factor;
   if (!sameFigures(best.result, expected)) {
     inputFailure("the best design's folder does not evaluate to the figures found for it (" +
                  (best.result.complete ? std::string("other figures") : best.result.message) +

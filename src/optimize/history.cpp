@@ -11,6 +11,7 @@ History::History(const DesignSpace& space, const study::BaseFiles& base,
                  const SearchOptions& options)
     : space_(space), base_(base) {
   studyOptions_.requirements = options.requirements;
+  studyOptions_.scope = options.scope;  // the own routes' columns
   // Requirements are written as the study writes them: feasible and the
   // first failed requirement, when there are any.
   const study::StudyPlan plan(space.columns, std::vector<study::Variant>{});

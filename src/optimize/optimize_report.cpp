@@ -435,6 +435,18 @@ std::string baseFailures(const OptimizeReport& r) {
          "</ul>";
 }
 
+// The own routes the designs were also evaluated on, with their best and
+// base figures in the history's columns.
+std::string routesNote(const study::FigureScope& scope) {
+  if (scope.routes.empty()) return {};
+  std::string names;
+  for (const auto& route : scope.routes) {
+    names += (names.empty() ? "" : ", ") + ("<code>" + escapeXml(route->name) + "</code>");
+  }
+  return " Own routes: " + names +
+         " (their figures are not certification figures; gear schedules made by the rule).";
+}
+
 std::string headerNote(const OptimizeReport& r) {
   std::string searched;
   for (const Dimension& dimension : r.space.dimensions) {
@@ -445,7 +457,8 @@ std::string headerNote(const OptimizeReport& r) {
          " evaluations, seed " + std::to_string(r.options.seed) + " · hdfe-optimize, " +
          kVersionText +
          ". Every candidate is evaluated as hdfe evaluates it, with both gear schedules made by "
-         "the hdfe-schedule rule; the base too.</p>";
+         "the hdfe-schedule rule; the base too." +
+         routesNote(r.options.scope) + "</p>";
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ class Evaluator {
     trial.changes = std::move(candidate.changes);
     trial.result = std::move(candidate.result);
     const auto used = study::valuesUsed(base_, space_.columns, trial.changes);
-    trial.numbers = study::rowNumbers(space_.columns, used, trial.result);
+    trial.numbers = study::rowNumbers(space_.columns, used, trial.result, options_.scope);
     if (trial.result.complete) {
       trial.failed = study::firstFailed(options_.requirements, trial.numbers, result_.base.numbers);
       bool finite = true;
@@ -440,7 +440,7 @@ std::string libraryReason(std::string_view text) {
 
 study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& options,
                                  std::vector<std::size_t>& objectiveColumns) {
-  study::NumericColumns columns = study::numericColumns(space.columns);
+  study::NumericColumns columns = study::numericColumns(space.columns, options.scope);
   objectiveColumns.clear();
   for (std::string& name : options.objectives) {
     name = figureColumnName(name);
@@ -451,7 +451,26 @@ study::NumericColumns bindSearch(const DesignSpace& space, SearchOptions& option
         known += (known.empty() ? "" : ", ") + columns.names[c];
       }
       inputFailure("unknown figure '" + name + "' to optimise; the figures are AVERAGE, URBAN, " +
-                   "MID-TOWN, HIGHWAY (their km/l) and the columns " + known);
+                   "MID-TOWN, HIGHWAY (their km/l) and the columns " + known +
+                   study::routeColumnHint(name));
+    }
+    if (const RouteFigureColumn* route = columns.routeColumn(*found)) {
+      // An own route's figure: its km/l (or mean speed) is maximised, the
+      // others are lower for a better design or count seconds.
+      const std::string stem = name.substr(0, name.size() - route->suffix.size());
+      if (route->quantity == Quantity::LitresPer100km || route->quantity == Quantity::Co2PerKm ||
+          route->quantity == Quantity::FuelLitres) {
+        inputFailure(name + " is lower for a better design and the search maximises: optimise " +
+                     stem + "_km_per_l, whose every value gives one of " + name);
+      }
+      if (isCount(route->quantity)) {
+        inputFailure(name +
+                     " counts seconds, which no design should have more of: hold it with "
+                     "--require \"" +
+                     name + "<=0\" and maximise a figure");
+      }
+      objectiveColumns.push_back(*found);
+      continue;
     }
     if (const FigureColumn* figure = study::findResultColumn(name)->figure;
         figure != nullptr &&

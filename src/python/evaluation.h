@@ -42,7 +42,9 @@ study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& s
 py::dict figuresOf(const study::VariantResult& result);
 
 // `cycles`: own route files (paths), evaluated beside the built-in cycles.
+// `co2Factor`: g/l, for the CO2 figures.
 EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules,
-                                 const std::vector<std::string>& cycles = {});
+                                 const std::vector<std::string>& cycles = {},
+                                 double co2Factor = kDieselCo2GramsPerLitre);
 
 }  // namespace hdfe::python

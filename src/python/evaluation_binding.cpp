@@ -224,9 +224,10 @@ study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& s
 }
 
 EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& schedules,
-                                 const std::vector<std::string>& cycles) {
+                                 const std::vector<std::string>& cycles, double co2Factor) {
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
   study::FigureScope scope;
+  scope.co2Factor = co2Factor;
   auto run = std::make_shared<VehicleRun>();
   EvaluationResult evaluation;
   std::optional<FatalStop> refused;

@@ -70,7 +70,11 @@ std::string columnKind(const std::string& name) {
   if (const study::ResultColumn* column = study::findResultColumn(name)) {
     return column->seconds ? "integer" : "real";
   }
-  if (name == "feasible") return "flag";
+  // An own route's figures, under the route's name.
+  if (const RouteFigureColumn* route = study::routeFigureOf(name)) {
+    return route->width == 0 ? "integer" : "real";
+  }
+  if (name == "feasible" || name == "certification") return "flag";
   if (name == "evaluation" || name == "generation") return "integer";
   // The numbers of the sensitivity table.
   for (const char* real :

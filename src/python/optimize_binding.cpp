@@ -124,7 +124,8 @@ py::dict optimizeVehicle(const Vehicle& vehicle, const std::vector<std::string>&
                          const std::vector<std::string>& choose,
                          const std::vector<std::string>& objectives,
                          const std::vector<std::string>& require, bool allowBehindTarget,
-                         std::size_t evaluations, std::uint64_t seed, unsigned jobs) {
+                         std::size_t evaluations, std::uint64_t seed, unsigned jobs,
+                         const std::vector<std::string>& cycles, double co2Factor) {
   std::shared_ptr<const study::BaseFiles> base;
   std::optional<Searched> search;
   std::optional<FatalStop> refused;
@@ -137,9 +138,11 @@ py::dict optimizeVehicle(const Vehicle& vehicle, const std::vector<std::string>&
       for (const std::string& expression : require) {
         options.requirements.push_back(study::parseRequirement(expression));
       }
-      // As hdfe-optimize: a design counts only when it follows the cycles
-      // as the base does.
-      if (!allowBehindTarget) study::addFollowingTheCycles(options.requirements);
+      options.scope.co2Factor = co2Factor;
+      options.scope.routes = study::readRoutes(cycles);
+      // As hdfe-optimize: a design counts only when it follows the cycles,
+      // and the own routes, as the base does.
+      if (!allowBehindTarget) study::addFollowingTheCycles(options.requirements, options.scope);
       options.evaluations = evaluations;
       options.seed = seed;
       options.jobs = std::max(1u, jobs);
@@ -165,7 +168,9 @@ void bindOptimize(py::module_& m) {
   m.attr("optimizer") = true;
   m.def("optimize", &optimizeVehicle, py::arg("vehicle"), py::arg("free"), py::arg("choose"),
         py::arg("objectives"), py::arg("require"), py::arg("allow_behind_target"),
-        py::arg("evaluations"), py::arg("seed"), py::arg("jobs"));
+        py::arg("evaluations"), py::arg("seed"), py::arg("jobs"),
+        py::arg("cycles") = std::vector<std::string>{},
+        py::arg("co2_factor") = kDieselCo2GramsPerLitre);
 }
 
 }  // namespace hdfe::python

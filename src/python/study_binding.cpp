@@ -122,6 +122,8 @@ struct StudyRequest {
   std::optional<std::string> report;   // a path, as bytes
   std::optional<std::string> results;  // a folder, as bytes
   bool allowBehindTarget = false;
+  std::vector<std::string> cycles;  // own route files
+  double co2Factor = kDieselCo2GramsPerLitre;
 };
 
 study::StudyPlan requestedPlan(const StudyRequest& request, const study::BaseFiles& base,
@@ -156,6 +158,7 @@ study::StudyPlan requestedPlan(const StudyRequest& request, const study::BaseFil
 
 std::vector<study::Requirement> requirementsOf(const StudyRequest& request,
                                                const study::StudyPlan& plan,
+                                               const study::FigureScope& scope,
                                                const std::string& folder) {
   std::vector<study::Requirement> requirements;
   try {
@@ -165,8 +168,8 @@ std::vector<study::Requirement> requirementsOf(const StudyRequest& request,
     // As hdfe-study: a ranked variant (of a grid or a variants table) counts
     // only when it follows the cycles as the base does.
     const bool ranked = !request.sensitivity && request.sample.empty();
-    if (ranked && !request.allowBehindTarget) study::addFollowingTheCycles(requirements);
-    study::bindRequirements(requirements, study::numericColumns(plan.columns()));
+    if (ranked && !request.allowBehindTarget) study::addFollowingTheCycles(requirements, scope);
+    study::bindRequirements(requirements, study::numericColumns(plan.columns(), scope));
   } catch (const FatalStop& stop) {
     raiseInputError(stop, folder);
   }
@@ -177,11 +180,13 @@ std::vector<study::Requirement> requirementsOf(const StudyRequest& request,
 // written whole or not at all.
 // The files the study reads for its vehicle, as paths: no output may be
 // one of them.
-std::vector<NamedInput> studyInputs(const Vehicle& vehicle, const RunSettings& settings) {
+std::vector<NamedInput> studyInputs(const Vehicle& vehicle, const RunSettings& settings,
+                                    const std::vector<std::string>& cycles) {
   const InputFiles files = filesBeside(vehicle.base->specName);
   std::vector<NamedInput> inputs = vehicleInputs(settings, files);
   inputs.push_back({"URBAN gear schedule file", inputPath(settings.UrbanScheduleFile, files)});
   inputs.push_back({"HIGHWAY gear schedule file", inputPath(settings.HighwayScheduleFile, files)});
+  for (const std::string& cycle : cycles) inputs.push_back({"route file", cycle});
   return inputs;
 }
 
@@ -234,12 +239,31 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   }
   std::vector<std::string> notes;
   const study::StudyPlan plan = requestedPlan(request, *base, vehicle.folder(), notes);
+  study::FigureScope scope;
+  scope.co2Factor = request.co2Factor;
+  {
+    std::optional<FatalStop> refused;
+    {
+      py::gil_scoped_release unlocked;
+      try {
+        scope.routes = study::readRoutes(request.cycles);
+        for (const auto& route : scope.routes) {
+          notes.push_back("Note: " + route->file + ": " + describeRoute(*route) +
+                          "; its figures are not certification figures.");
+        }
+      } catch (const FatalStop& failure) {
+        refused = failure;
+      }
+    }
+    if (refused) raiseInputError(*refused, vehicle.folder());
+  }
   std::vector<const study::StudyKey*> changed = plan.columns();
   for (const auto& change : vehicle.changes) changed.push_back(change.first);
   study::StudyOptions options;
   options.schedules = scheduleSource(changed, request.schedules);
   options.jobs = std::max(1u, request.jobs);
-  options.requirements = requirementsOf(request, plan, vehicle.folder());
+  options.requirements = requirementsOf(request, plan, scope, vehicle.folder());
+  options.scope = scope;
   options.evaluateBase = request.sensitivity.has_value();
   options.keepNumbers = request.sensitivity.has_value() || !request.sample.empty();
   if (const std::string loads = study::loadKeysNote(plan.columns()); !loads.empty()) {
@@ -270,7 +294,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   {
     py::gil_scoped_release unlocked;
     try {
-      checkStudyOutputs(request, plan, studyInputs(vehicle, settings), options);
+      checkStudyOutputs(request, plan, studyInputs(vehicle, settings, request.cycles), options);
       std::ostringstream rows;
       const study::StudySummary summary =
           study::runStudy(*base, plan, options, request.sensitivity ? rows : table, stop,
@@ -341,7 +365,8 @@ void bindStudy(py::module_& m) {
          std::vector<std::string> require, std::optional<double> sensitivity,
          std::vector<std::string> sensitivityKeys, std::vector<std::string> sample,
          std::size_t samples, std::uint64_t seed, std::optional<std::string> report,
-         std::optional<std::string> results, bool allowBehindTarget) {
+         std::optional<std::string> results, bool allowBehindTarget,
+         std::vector<std::string> cycles, double co2Factor) {
         StudyRequest request{{vary, variantsText, variantsName},
                              schedules,
                              jobs,
@@ -353,13 +378,17 @@ void bindStudy(py::module_& m) {
                              seed,
                              std::move(report),
                              std::move(results),
-                             allowBehindTarget};
+                             allowBehindTarget,
+                             std::move(cycles),
+                             co2Factor};
         return runStudy(vehicle, request);
       },
       py::arg("vehicle"), py::arg("vary"), py::arg("variants_text"), py::arg("variants_name"),
       py::arg("schedules"), py::arg("jobs"), py::arg("require"), py::arg("sensitivity"),
       py::arg("sensitivity_keys"), py::arg("sample"), py::arg("samples"), py::arg("seed"),
-      py::arg("report"), py::arg("results"), py::arg("allow_behind_target"));
+      py::arg("report"), py::arg("results"), py::arg("allow_behind_target"),
+      py::arg("cycles") = std::vector<std::string>{},
+      py::arg("co2_factor") = kDieselCo2GramsPerLitre);
 }
 
 }  // namespace hdfe::python

@@ -406,7 +406,8 @@ void bindVehicle(py::module_& m) {
                                return name ? py::object(py::str(name)) : py::none();
                              })
       .def("evaluate", &evaluateVehicle, py::arg("schedules") = py::none(),
-           py::arg("cycles") = std::vector<std::string>{})
+           py::arg("cycles") = std::vector<std::string>{},
+           py::arg("co2_factor") = kDieselCo2GramsPerLitre)
       .def("write", &writeFolder, py::arg("folder"), py::arg("schedules") = py::none())
       .def("state", &stateOf);
   m.def("vehicle_from_state", &fromState, py::arg("state"));

@@ -74,14 +74,40 @@ std::optional<std::size_t> NumericColumns::find(std::string_view name) const {
   return static_cast<std::size_t>(found - names.begin());
 }
 
-NumericColumns numericColumns(const std::vector<const StudyKey*>& keys) {
+const RouteFigureColumn* NumericColumns::routeColumn(std::size_t index) const {
+  if (index < routeStart || index >= names.size()) return nullptr;
+  const std::span<const RouteFigureColumn> route = routeFigureColumns();
+  return &route[(index - routeStart) % route.size()];
+}
+
+NumericColumns numericColumns(const std::vector<const StudyKey*>& keys, const FigureScope& scope) {
   NumericColumns columns;
   for (const StudyKey* key : keys) {
     if (isNumeric(*key)) columns.names.emplace_back(key->name);
   }
   columns.keyCount = columns.names.size();
   for (const ResultColumn& column : columnList()) columns.names.emplace_back(column.name);
+  columns.routeStart = columns.names.size();
+  for (const std::shared_ptr<const RouteTable>& route : scope.routes) {
+    for (const RouteFigureColumn& column : routeFigureColumns()) {
+      columns.names.push_back(route->name + std::string(column.suffix));
+    }
+  }
   return columns;
+}
+
+const RouteFigureColumn* routeFigureOf(std::string_view name) {
+  if (findResultColumn(name) != nullptr) return nullptr;
+  for (const RouteFigureColumn& column : routeFigureColumns()) {
+    if (name.size() > column.suffix.size() && name.ends_with(column.suffix)) return &column;
+  }
+  return nullptr;
+}
+
+std::string routeColumnHint(std::string_view name) {
+  if (routeFigureOf(name) == nullptr) return {};
+  return "; an own route's figures come with --cycle ROUTE.csv (cycles= in Python), under the "
+         "file's stem";
 }
 
 std::string shownText(const ResultColumn& column, double value) {
@@ -97,6 +123,10 @@ std::string shownKeyText(double value) {
 }
 
 std::string columnLabel(std::string_view name) {
+  if (const RouteFigureColumn* route = routeFigureOf(name)) {
+    return std::string(name.substr(0, name.size() - route->suffix.size())) + " " +
+           std::string(route->meaning) + " [" + std::string(route->unit) + "]";
+  }
   const ResultColumn* column = findResultColumn(name);
   if (column == nullptr) return std::string(name);
   std::string label(column->meaning);
@@ -106,13 +136,17 @@ std::string columnLabel(std::string_view name) {
 
 std::string numberText(const NumericColumns& columns, std::size_t index, double value) {
   if (value != value) return {};
+  if (const RouteFigureColumn* route = columns.routeColumn(index)) {
+    return route->width == 0 ? std::to_string(static_cast<long long>(value))
+                             : formatShortest(value);
+  }
   if (index < columns.keyCount || index >= columns.names.size()) return formatShortest(value);
   return columnText(*findResultColumn(columns.names[index]), value);
 }
 
 std::vector<double> rowNumbers(const std::vector<const StudyKey*>& keys,
                                const std::vector<std::optional<Value>>& used,
-                               const VariantResult& result) {
+                               const VariantResult& result, const FigureScope& scope) {
   std::vector<double> numbers;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     if (!isNumeric(*keys[k])) continue;
@@ -124,6 +158,14 @@ std::vector<double> rowNumbers(const std::vector<const StudyKey*>& keys,
     numbers.push_back(number);
   }
   for (const ResultColumn& column : columnList()) numbers.push_back(column.value(result));
+  // A route's figures exist only for a complete variant, as the cycles'.
+  for (std::size_t r = 0; r < scope.routes.size(); ++r) {
+    for (const RouteFigureColumn& column : routeFigureColumns()) {
+      numbers.push_back(result.complete && r < result.routes.size()
+                            ? routeFigureValue(column, result.routes[r])
+                            : kNaN);
+    }
+  }
   return numbers;
 }
 

@@ -95,7 +95,8 @@ void bindRequirements(std::vector<Requirement>& requirements, const NumericColum
       std::string known;
       for (const std::string& name : columns.names) known += (known.empty() ? "" : ", ") + name;
       throw FatalStop(Channel::Err, {"--require " + requirement.text + ": unknown column '" +
-                                     requirement.column + "'; the numeric columns are " + known});
+                                     requirement.column + "'; the numeric columns are " + known +
+                                     routeColumnHint(requirement.column)});
     }
     requirement.index = *index;
   }
@@ -108,13 +109,18 @@ bool needsBase(const std::vector<Requirement>& requirements) {
   return false;
 }
 
-void addFollowingTheCycles(std::vector<Requirement>& requirements) {
-  for (const char* column : {"urban_behind_target_s", "highway_behind_target_s"}) {
+void addFollowingTheCycles(std::vector<Requirement>& requirements, const FigureScope& scope) {
+  std::vector<std::string> columns = {"urban_behind_target_s", "highway_behind_target_s"};
+  // An own route is followed as the cycles are.
+  for (const std::shared_ptr<const RouteTable>& route : scope.routes) {
+    columns.push_back(route->name + "_behind_target_s");
+  }
+  for (const std::string& column : columns) {
     // A requirement the user states on the column is theirs to set.
     const bool stated = std::any_of(requirements.begin(), requirements.end(),
                                     [&](const Requirement& r) { return r.column == column; });
     if (stated) continue;
-    Requirement requirement = parseRequirement(std::string(column) + "<=base");
+    Requirement requirement = parseRequirement(column + "<=base");
     requirement.byDefault = true;
     requirements.push_back(std::move(requirement));
   }
@@ -138,6 +144,9 @@ std::string missText(const Requirement& requirement, const std::vector<double>& 
   // 17 digits.
   const auto shown = [&](double value) {
     if (requirement.index < columns.keyCount) return shownKeyText(value);
+    if (const RouteFigureColumn* route = columns.routeColumn(requirement.index)) {
+      return formatFixed(value, route->width == 0 ? 0 : route->decimals);
+    }
     return shownText(*findResultColumn(columns.names[requirement.index]), value);
   };
   if (left != left) return "has no value";

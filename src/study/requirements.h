@@ -42,9 +42,10 @@ bool needsBase(const std::vector<Requirement>& requirements);
 // Following the cycles is part of every answer: a fuel economy bought by
 // falling behind the target speed is no gain. Appends, for each cycle whose
 // seconds behind the target the user does not already require anything of,
-// `urban_behind_target_s<=base` and `highway_behind_target_s<=base`, marked
+// `urban_behind_target_s<=base` and `highway_behind_target_s<=base`, and
+// `ROUTE_behind_target_s<=base` for each own route of `scope`, marked
 // byDefault.
-void addFollowingTheCycles(std::vector<Requirement>& requirements);
+void addFollowingTheCycles(std::vector<Requirement>& requirements, const FigureScope& scope = {});
 
 // What lifts the default requirements, for the messages that name them.
 inline constexpr const char* kAllowBehindTarget = "--allow-behind-target";

@@ -106,7 +106,7 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
   row.resultsNotWritten = resultsNotWritten;
   row.message = result.message;
   row.stop = result.stop;
-  row.numbers = rowNumbers(context.plan.columns(), shown.values, result);
+  row.numbers = rowNumbers(context.plan.columns(), shown.values, result, context.options.scope);
   std::string failed;
   if (!context.requirements.empty() && result.complete) {
     row.failed = firstFailed(context.requirements, row.numbers, context.baseNumbers);
@@ -168,7 +168,7 @@ class StudyRun {
         requirements_(options.requirements),
         stop_(stop),
         csv_(csv) {
-    summary_.columns = numericColumns(plan.columns());
+    summary_.columns = numericColumns(plan.columns(), options.scope);
     bindRequirements(requirements_, summary_.columns);
     summary_.failedFirst.assign(requirements_.size(), 0);
     if (options.evaluateBase || needsBase(requirements_)) {
@@ -408,7 +408,7 @@ BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSo
   result.result = evaluateChanges(base, &known, Variant{}, options, notWritten, run, kept);
   if (result.result.complete) result.audits = auditsOf(run, kept);
   const std::vector<std::optional<Value>> used = valuesUsed(base, plan.columns(), {});
-  result.numbers = rowNumbers(plan.columns(), used, result.result);
+  result.numbers = rowNumbers(plan.columns(), used, result.result, scope);
   for (const auto& value : used) {
     result.values.push_back(value ? messageToUtf8(displayValue(*value)) : "");
   }

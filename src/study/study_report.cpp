@@ -69,12 +69,17 @@ std::string percentText(double change, int decimals = 2) {
 }
 
 std::string meaningOf(const std::string& column) {
+  if (const RouteFigureColumn* route = routeFigureOf(column)) {
+    return column.substr(0, column.size() - route->suffix.size()) + " " +
+           std::string(route->meaning);
+  }
   const ResultColumn* found = findResultColumn(column);
   return found != nullptr ? std::string(found->meaning) : column;
 }
 
 // The column's meaning and unit, as an axis is labelled.
 std::string axisLabel(const std::string& column) {
+  if (routeFigureOf(column) != nullptr) return columnLabel(column);
   const ResultColumn* found = findResultColumn(column);
   if (found == nullptr || found->unit.empty()) return meaningOf(column);
   return meaningOf(column) + " [" + std::string(found->unit) + "]";
@@ -108,6 +113,24 @@ struct Page {
     stride = std::max<std::size_t>(1, (summary.numbers.size() + kMaxDots - 1) / kMaxDots);
   }
   std::size_t rows() const { return summary.numbers.size(); }
+  // The figures the page draws against the keys and as spreads: the
+  // headline ones, then each own route's km/l.
+  std::vector<std::string> drawnFigures() const {
+    std::vector<std::string> drawn = figures.all();
+    for (const std::string& route : routeFigures()) drawn.push_back(route);
+    return drawn;
+  }
+  std::vector<std::string> routeFigures() const {
+    std::vector<std::string> names;
+    const NumericColumns& c = summary.columns;
+    for (std::size_t k = c.routeStart; k < c.names.size(); ++k) {
+      const RouteFigureColumn* route = c.routeColumn(k);
+      if (route != nullptr && route->quantity == Quantity::FuelEconomy) {
+        names.push_back(c.names[k]);
+      }
+    }
+    return names;
+  }
   std::size_t column(const std::string& name) const { return *summary.columns.find(name); }
   double value(std::size_t row, std::size_t column) const { return summary.numbers[row][column]; }
   void add(const std::string& text) { html += text; }
@@ -355,8 +378,19 @@ void bestSection(Page& page) {
   const std::size_t midTown = page.column(page.figures.midTown);
   std::string t = "<table class=\"best\"><tr>" + head("rank", true) + head("name", true);
   for (const StudyKey* key : page.report.plan.columns()) t += head(code(std::string(key->name)));
-  t += head("AVERAGE") + head("URBAN") + head("MID-TOWN") + head("HIGHWAY") +
-       head("AVERAGE against the base") + head("behind the target, s URBAN / HIGHWAY") +
+  t += head("AVERAGE") + head("URBAN") + head("MID-TOWN") + head("HIGHWAY");
+  // Each own route's km/l beside the cycles' (not certification figures).
+  const std::vector<std::string> routes = page.routeFigures();
+  for (const std::string& route : routes) {
+    t += head(escapeXml(route.substr(0, route.size() - std::string_view("_km_per_l").size())) +
+              " (own route)");
+  }
+  const auto routeCells = [&](const std::vector<double>& numbers) {
+    std::string cells;
+    for (const std::string& route : routes) cells += cell(figureText(numbers[page.column(route)]));
+    return cells;
+  };
+  t += head("AVERAGE against the base") + head("behind the target, s URBAN / HIGHWAY") +
        head("lack of torque, s URBAN / HIGHWAY") + "</tr>";
   const auto seconds = [](const CycleCounts& urban, const CycleCounts& highway, bool behind) {
     return cell(
@@ -371,7 +405,7 @@ void bestSection(Page& page) {
     for (const std::string& v : s.base->values) t += cell(escapeXml(v));
     t += cell(figureText(b.derived.AverageFC)) + cell(figureText(b.urban.FuelEconomy)) +
          cell(figureText(b.midTown.FuelEconomy)) + cell(figureText(b.highway.FuelEconomy)) +
-         cell("") + seconds(b.urbanCounts, b.highwayCounts, true) +
+         routeCells(s.base->numbers) + cell("") + seconds(b.urbanCounts, b.highwayCounts, true) +
          seconds(b.urbanCounts, b.highwayCounts, false) + "</tr>";
   }
   for (std::size_t k = 0; k < s.best.size(); ++k) {
@@ -383,6 +417,7 @@ void bestSection(Page& page) {
     for (const std::string& value : v.values) t += cell(escapeXml(value));
     t += cell("<b>" + figureText(v.average) + "</b>") + cell(figureText(v.urban)) +
          cell(figureText(page.value(v.index, midTown))) + cell(figureText(v.highway)) +
+         routeCells(page.summary.numbers[v.index]) +
          cell(percentText((v.average - baseAverage) / baseAverage * 100.0)) +
          seconds(v.urbanCounts, v.highwayCounts, true) +
          seconds(v.urbanCounts, v.highwayCounts, false) + "</tr>";
@@ -438,7 +473,7 @@ void keySection(Page& page) {
     if (!varies(page, k)) continue;
     ++keysDrawn;
     plots += "<h3>" + code(columns.names[k]) + "</h3><div class=\"grid2\">";
-    for (const std::string& figure : page.figures.all()) {
+    for (const std::string& figure : page.drawnFigures()) {
       const std::size_t y = page.column(figure);
       Plot p = variantScatter(page, k, y);
       p.Id = "key-" + columns.names[k] + "-" + figure;
@@ -725,7 +760,7 @@ void samplesSection(Page& page) {
   }
   page.add("<p>" + text + ".</p><div class=\"grid2\">");
   const std::vector<ColumnSpread> spreads = columnSpreads(s);
-  for (const std::string& figure : page.figures.all()) {
+  for (const std::string& figure : page.drawnFigures()) {
     const std::size_t c = page.column(figure);
     std::vector<double> values;
     for (std::size_t row = 0; row < page.rows(); ++row) {

@@ -27,6 +27,7 @@
 #include "base/fields.h"
 #include "base/shift_jis.h"
 #include "input/file_names.h"
+#include "input/route_file.h"
 #include "optimize/best_folder.h"
 #include "optimize/design.h"
 #include "optimize/history.h"
@@ -71,6 +72,7 @@ struct Arguments {
   std::string report;
   bool allowBehindTarget = false;
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
+  std::vector<std::string> cycles;  // own route files
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -105,12 +107,14 @@ SearchOptions searchOptions(const Arguments& args) {
   for (const std::string& expression : args.require) {
     options.requirements.push_back(study::parseRequirement(expression));
   }
-  // A design counts only when it follows the cycles as the base does.
-  if (!args.allowBehindTarget) study::addFollowingTheCycles(options.requirements);
+  options.scope.co2Factor = args.co2Factor;
+  options.scope.routes = study::readRoutes(args.cycles);
+  // A design counts only when it follows the cycles, and the own routes, as
+  // the base does.
+  if (!args.allowBehindTarget) study::addFollowingTheCycles(options.requirements, options.scope);
   options.evaluations = args.evaluations;
   options.seed = study::parseSeed(args.seed);
   options.jobs = args.jobs;
-  options.scope.co2Factor = args.co2Factor;
   return options;
 }
 
@@ -209,12 +213,23 @@ std::string joined(const std::vector<std::string>& parts) {
          "--evaluations");
 }
 
+// Each own route's km/l and seconds behind its target, marked as what they
+// are.
+void routeLines(std::ostream& out, const study::VariantResult& r) {
+  for (const hdfe::RouteFigureSet& route : r.routes) {
+    out << "  route " << route.name << " " << fixed4(route.figures.FuelEconomy)
+        << " km/l, behind the target " << route.counts.behindTarget
+        << " s (own route: not a certification figure)\n";
+  }
+}
+
 void printTrial(std::ostream& out, const DesignSpace& space, const Trial& trial) {
   const auto& figures = trial.result;
   out << "  AVERAGE " << fixed4(figures.derived.AverageFC) << "  URBAN "
       << fixed4(figures.urban.FuelEconomy) << "  HIGHWAY " << fixed4(figures.highway.FuelEconomy)
       << "  MID-TOWN " << fixed4(figures.midTown.FuelEconomy) << " km/l\n";
   out << "  " << followingText(figures) << '\n';
+  routeLines(out, figures);
   out << "  " << freeValues(space, trial, "\n  ") << '\n';
 }
 
@@ -242,6 +257,7 @@ void printBase(std::ostream& out, const SearchOptions& options, const study::Bas
   out << "Base: AVERAGE " << fixed4(base.derived.AverageFC) << "  URBAN "
       << fixed4(base.urban.FuelEconomy) << "  HIGHWAY " << fixed4(base.highway.FuelEconomy)
       << " km/l; " << followingText(base) << ".\n";
+  routeLines(out, base);
   const std::vector<std::string> failed = misses(options, baseResult, columns, baseResult.numbers);
   if (failed.empty()) return;
   out << "The base fails " << failed.size()
@@ -339,6 +355,7 @@ OutputPlan checkOutputNames(const Arguments& args, const study::BaseFiles& base,
                             const DesignSpace& space) {
   OutputPlan plan;
   plan.inputs = baseInputs(args.spec);
+  for (const std::string& cycle : args.cycles) plan.inputs.push_back({"route file", cycle});
   checkBestFolder(args.output);
   std::vector<hdfe::OutputFile> outputs;
   for (const std::string* name : {&args.history, &args.report}) {
@@ -399,6 +416,11 @@ int runOptimizer(const Arguments& args) {
     refuse("-o BEST_FOLDER is needed: the folder the best design is written to");
   SearchOptions options = searchOptions(args);
   checkBaseLoads(args.spec);
+  for (const auto& route : options.scope.routes) {
+    std::cout << route->file << ": " << hdfe::describeRoute(*route)
+              << "; its figures are not certification figures; gear schedules made for each "
+                 "design.\n";
+  }
   const study::BaseFiles base = study::readBaseFiles(args.spec);
   const DesignSpace space = parseDesign(args.free, args.choose, base);
   std::vector<std::size_t> objectiveColumns;
@@ -513,7 +535,8 @@ int run(int argc, char** argv) {
   app.add_flag("--allow-behind-target", args.allowBehindTarget,
                "count designs however many seconds they fall behind the target; by default a "
                "design counts only when it falls behind on each cycle no more than the base "
-               "(urban_behind_target_s<=base, highway_behind_target_s<=base)");
+               "(urban_behind_target_s<=base, highway_behind_target_s<=base, and "
+               "ROUTE_behind_target_s<=base for each --cycle)");
   app.add_option("--evaluations", args.evaluations,
                  "the most candidates evaluated (300); a candidate proposed again is not "
                  "evaluated again")
@@ -533,6 +556,7 @@ int run(int argc, char** argv) {
   app.add_option("--report", args.report, "a self-contained HTML page of the search")
       ->type_name("FILE.html");
   addCo2FactorOption(app, args.co2Factor);
+  addCycleOption(app, args.cycles);
   app.set_version_flag("--version", std::string("hdfe-optimize ") + hdfe::kVersionText);
   nameTheToolInUsageMessages(app, "hdfe-optimize");
   hdfe::useBinaryConsole();

@@ -474,8 +474,13 @@ int runStudyTool(const Arguments& args) {
   // does. A sample spreads the inputs of one design rather than choosing
   // one: its share that meets the requirements is the user's alone.
   const bool ranked = !args.sensitivity && args.sample.empty();
-  if (ranked && !args.allowBehindTarget) addFollowingTheCycles(requirements);
-  if (plan) bindRequirements(requirements, numericColumns(plan->columns()));
+  // The own routes' columns can be required too, and are followed as the
+  // cycles are.
+  hdfe::study::FigureScope scope;
+  scope.co2Factor = args.co2Factor;
+  scope.routes = hdfe::study::readRoutes(args.cycles);
+  if (ranked && !args.allowBehindTarget) addFollowingTheCycles(requirements, scope);
+  if (plan) bindRequirements(requirements, numericColumns(plan->columns(), scope));
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
   const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
@@ -500,7 +505,7 @@ int runStudyTool(const Arguments& args) {
   options.requirements = requirements;
   options.evaluateBase = args.sensitivity.has_value();
   options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
-  options.scope.co2Factor = args.co2Factor;
+  options.scope = scope;
   if (const std::string loads = hdfe::study::loadKeysNote(plan->columns()); !loads.empty()) {
     options.certificationColumn = true;
     console << "Note: " << loads << ".\n";
@@ -512,7 +517,6 @@ int runStudyTool(const Arguments& args) {
           "load key's figures are none: study the loads without --results");
     }
   }
-  options.scope.routes = hdfe::study::readRoutes(args.cycles);
   for (const auto& route : options.scope.routes) {
     const std::string line = route->file + ": " + hdfe::describeRoute(*route) +
                              "; its figures are not certification figures; gear schedules made "
@@ -651,7 +655,8 @@ int run(int argc, char** argv) {
   app.add_flag("--allow-behind-target", args.allowBehindTarget,
                "rank variants however many seconds they fall behind the target; by default a "
                "variant counts only when it falls behind on each cycle no more than the base "
-               "(urban_behind_target_s<=base, highway_behind_target_s<=base)");
+               "(urban_behind_target_s<=base, highway_behind_target_s<=base, and "
+               "ROUTE_behind_target_s<=base for each --cycle)");
   app.add_option("--sensitivity", args.sensitivity,
                  "move each key that holds a real (or those of --sensitivity-keys) alone by -PCT "
                  "and +PCT % of its base value; the table (-o) gives the change of every figure")

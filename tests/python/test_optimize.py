@@ -137,3 +137,19 @@ def test_no_feasible_design_is_a_result_that_says_why():
     assert "the closest design, e" in found.message and "final_ratio<=4.875 (final_ratio" in \
         found.message
     assert len(found.history) == 12 and not found.history.feasible.any()
+
+
+def test_own_routes_and_the_co2_factor_search_as_the_cli(tmp_path):
+    route = ROOT / "examples" / "routes" / "hilly_delivery.csv"
+    history, _ = cli_search(tmp_path, "--free", "final_ratio=4:6", "--cycle", route,
+                            "--objective", "hilly_delivery_km_per_l", "--co2-factor", 3000,
+                            "--evaluations", 10)
+    found = hdfe.optimize(T5 / "spec.txt", free={"final_ratio": (4, 6)},
+                          objective="hilly_delivery_km_per_l", cycles=[route], co2_factor=3000,
+                          evaluations=10, jobs=1)
+    pandas.testing.assert_frame_equal(found.history, hdfe.read_table(history), check_exact=True)
+    assert "hilly_delivery_behind_target_s<=base" in found.requirements
+    best = found.history[found.history.evaluation == found.best_evaluation].iloc[0]
+    assert best.hilly_delivery_co2_g_per_km == 3000 / best.hilly_delivery_km_per_l
+    with pytest.raises(ValueError, match="co2_factor"):
+        hdfe.optimize(T5 / "spec.txt", free={"final_ratio": (4, 6)}, co2_factor=0)

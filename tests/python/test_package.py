@@ -459,5 +459,29 @@ def test_loads_mark_the_figures_and_never_reach_files(tmp_path):
         hdfe.study(vehicle.vary(payload=2000), vary={"kf1": [1.0, 1.1]})
     # A study that varies a load marks its rows, as hdfe-study does.
     table = hdfe.study(vehicle, vary={"payload": [2000, 3000]})
-    assert list(table["certification"]) == ["no", "no"]
+    assert not table.certification.any() and table.certification.dtype == bool
     assert list(table["average_km_per_l"])[0] == half.figures["average_km_per_l"]
+
+
+def test_routes_and_the_co2_factor_in_evaluate_and_study(tmp_path):
+    folder = ROOT / "examples" / "t5-truck"
+    route = ROOT / "examples" / "routes" / "hilly_delivery.csv"
+    figures = hdfe.evaluate(folder / "spec.txt", cycles=[route], co2_factor=3000).figures
+    for name in ("urban", "average", "hilly_delivery"):
+        assert figures[name + "_co2_g_per_km"] == 3000 / figures[name + "_km_per_l"]
+    # The study's route columns, required and followed as in hdfe-study.
+    table = hdfe.study(folder / "spec.txt", vary={"final_ratio": [4.5, 5.5]}, cycles=[route],
+                       co2_factor=3000, require=["hilly_delivery_km_per_l>=1"])
+    cli = tmp_path / "s.csv"
+    done = tool("hdfe-study", "spec.txt", "--vary", "final_ratio=4.5,5.5", "--cycle", route,
+                "--co2-factor", 3000, "--require", "hilly_delivery_km_per_l>=1", "-o", cli,
+                cwd=folder)
+    assert done.returncode == 0, done.stderr
+    pandas.testing.assert_frame_equal(table, hdfe.read_table(cli), check_exact=True)
+    taller = hdfe.Vehicle(folder / "spec.txt").vary(final_ratio=4.5)
+    assert (table.hilly_delivery_km_per_l[0]
+            == taller.evaluate(cycles=[route]).figures["hilly_delivery_km_per_l"])
+    with pytest.raises(ValueError, match="co2_factor"):
+        hdfe.evaluate(folder / "spec.txt", co2_factor=0)
+    with pytest.raises(TypeError, match="cycles"):
+        hdfe.study(folder / "spec.txt", vary={"final_ratio": [4.5]}, cycles=route)

@@ -82,7 +82,22 @@ TEST(RouteTools, StudyAndReportGiveTheRouteTheCopiedCyclesFigures) {
   for (const auto& [key, entry] : route.at("figures").items()) {
     EXPECT_EQ(formatShortest(entry.at("value").get<double>()), row.at(entry.at("column"))) << key;
   }
-  EXPECT_NE(readFile(dir.path() / "r.html").find("Not certification figures"), std::string::npos);
+  const std::string page = readFile(dir.path() / "r.html");
+  EXPECT_NE(page.find("Not certification figures"), std::string::npos);
+  // The route's speed plot is drawn as URBAN's: a copy of URBAN draws the
+  // very same plot under its own name.
+  const auto plotOf = [&](const std::string& id) {
+    const std::size_t start = page.find("<svg class=\"plot\" data-plot=\"" + id + "\"");
+    if (start == std::string::npos) return std::string();
+    std::string svg = page.substr(start, page.find("</svg>", start) - start);
+    for (std::size_t at = svg.find(id); at != std::string::npos; at = svg.find(id, at)) {
+      svg.replace(at, id.size(), "ID");
+    }
+    return svg;
+  };
+  const std::string routePlot = plotOf("route-urban_copy-speed");
+  ASSERT_FALSE(routePlot.empty());
+  EXPECT_EQ(routePlot, plotOf("URBAN-speed"));
 }
 
 TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
@@ -118,6 +133,87 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   EXPECT_EQ(findings[0].at("line"), 4);
   EXPECT_EQ(findings[0].at("column"), 3);
   EXPECT_EQ(findings[0].at("code"), "route-refused");
+}
+
+// A route's columns are numeric columns as the cycles' are: required in the
+// study and the search, the search's objective, and followed at least as
+// well as the base by default. A route that copies URBAN lets the test know
+// the answer: its columns equal URBAN's.
+TEST(RouteTools, RouteColumnsCanBeRequiredAndOptimised) {
+  ScratchDir dir;
+  copyExample("t5-truck", dir.path());
+  writeFile(dir.path() / "urban-copy.csv", urbanRoute());
+  const RunOutput study =
+      runToolIn("hdfe-study", dir.path(),
+                {"spec.txt", "--vary", "final_ratio=4.5,5.5", "--cycle", "urban-copy.csv",
+                 "--require", "urban_copy_km_per_l>=7.4", "-o", "s.csv", "--jobs", "1"});
+  ASSERT_EQ(study.status, 0) << study.err;
+  const std::vector<std::string> lines = split(readFile(dir.path() / "s.csv"), "\r\n");
+  const std::vector<std::string> header = split(lines.at(0), ",");
+  const auto at = [&](const std::string& row, const std::string& name) {
+    const auto c = std::find(header.begin(), header.end(), name) - header.begin();
+    return split(row, ",").at(static_cast<std::size_t>(c));
+  };
+  // The requirement typed comes first: a row fails it first exactly when
+  // its route figure is below it.
+  for (std::size_t r = 1; r <= 2; ++r) {
+    const double route = std::stod(at(lines.at(r), "urban_copy_km_per_l"));
+    EXPECT_EQ(route, std::stod(at(lines.at(r), "urban_km_per_l")));
+    EXPECT_EQ(route < 7.4, at(lines.at(r), "failed_requirement") == "urban_copy_km_per_l>=7.4")
+        << lines.at(r);
+  }
+  // A route's seconds behind the target are held to the base's by default.
+  const RunOutput keys = runToolIn("hdfe-study", dir.path(),
+                                   {"spec.txt", "--vary", "final_ratio=4.5,4.8", "--cycle",
+                                    "urban-copy.csv", "--report", "s.html", "-o", "s.csv"});
+  ASSERT_EQ(keys.status, 0) << keys.err;
+  const std::string studyPage = readFile(dir.path() / "s.html");
+  EXPECT_NE(studyPage.find("urban_copy_behind_target_s&lt;=base"), std::string::npos);
+  // The page shows the route's km/l where it shows the cycles' figures.
+  EXPECT_NE(studyPage.find("data-plot=\"key-final_ratio-urban_copy_km_per_l\""),
+            std::string::npos);
+  EXPECT_NE(studyPage.find("urban_copy (own route)"), std::string::npos);
+  EXPECT_NE(studyPage.find("not certification figures"), std::string::npos);
+
+  const RunOutput search =
+      runToolIn("hdfe-optimize", dir.path(),
+                {"spec.txt", "--free", "final_ratio=4:6", "--cycle", "urban-copy.csv",
+                 "--objective", "urban_copy_km_per_l", "--evaluations", "12", "--jobs", "1", "-o",
+                 "best", "--history", "h.csv"});
+  ASSERT_EQ(search.status, 0) << search.err << search.out;
+  EXPECT_NE(search.out.find("route urban_copy"), std::string::npos) << search.out;
+  EXPECT_NE(search.out.find("urban_copy_behind_target_s<=base"), std::string::npos) << search.out;
+  const std::vector<std::string> history = split(readFile(dir.path() / "h.csv"), "\r\n");
+  const std::vector<std::string> columns = split(history.at(0), ",");
+  const auto route = std::find(columns.begin(), columns.end(), "urban_copy_km_per_l");
+  const auto urban = std::find(columns.begin(), columns.end(), "urban_km_per_l");
+  ASSERT_NE(route, columns.end()) << history.at(0);
+  for (std::size_t r = 1; r < history.size() && !history[r].empty(); ++r) {
+    const std::vector<std::string> cells = split(history[r], ",");
+    EXPECT_EQ(cells.at(static_cast<std::size_t>(route - columns.begin())),
+              cells.at(static_cast<std::size_t>(urban - columns.begin())));
+  }
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::vector<Case> refused = {
+      {{"--cycle", "urban-copy.csv", "--objective", "urban_copy_l_per_100km"},
+       "optimise urban_copy_km_per_l"},
+      {{"--cycle", "urban-copy.csv", "--objective", "urban_copy_behind_target_s"},
+       "counts seconds"},
+      {{"--objective", "urban_copy_km_per_l"}, "come with --cycle ROUTE.csv"},
+      {{"--require", "urban_copy_fuel_l<=3"}, "come with --cycle ROUTE.csv"},
+  };
+  for (const Case& c : refused) {
+    std::vector<std::string> args = {"spec.txt", "--free", "final_ratio=4:6", "-o", "best2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunOutput run = runToolIn("hdfe-optimize", dir.path(), args);
+    EXPECT_EQ(run.status, 1) << c.said;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "best2"));
+  }
 }
 
 // A row that sets a load is no certification figure, and every surface of
