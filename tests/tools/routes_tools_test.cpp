@@ -117,6 +117,10 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
       {"hdfe-study", {"spec.txt", "--cycle", "urban.csv", "-o", "earlier.csv"}, "built-in"},
       {"hdfe-study", {"spec.txt", "--cycle", "missing.csv", "-o", "earlier.csv"}, "missing.csv"},
       {"hdfe-check", {"--cycle", "bad.csv"}, "bad.csv:4:3: error: speed_km_per_h"},
+      {"hdfe-optimize",
+       {"spec.txt", "--free", "final_ratio=4:6", "--cycle", "bad.csv", "-o", "best", "--history",
+        "earlier.csv"},
+       "bad.csv:4:3: "},
   };
   for (const Case& c : cases) {
     const RunOutput run = runToolIn(c.tool, dir.path(), c.args);
