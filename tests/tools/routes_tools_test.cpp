@@ -174,8 +174,7 @@ TEST(RouteTools, RouteColumnsCanBeRequiredAndOptimised) {
   const std::string studyPage = readFile(dir.path() / "s.html");
   EXPECT_NE(studyPage.find("urban_copy_behind_target_s&lt;=base"), std::string::npos);
   // The page shows the route's km/l where it shows the cycles' figures.
-  EXPECT_NE(studyPage.find("data-plot=\"key-final_ratio-urban_copy_km_per_l\""),
-            std::string::npos);
+  EXPECT_NE(studyPage.find("data-plot=\"key-final_ratio-urban_copy_km_per_l\""), std::string::npos);
   EXPECT_NE(studyPage.find("urban_copy (own route)"), std::string::npos);
   EXPECT_NE(studyPage.find("not certification figures"), std::string::npos);
 
