@@ -433,8 +433,8 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
     if (!runCycle(e.highway, options.highwaySchedule, s.HighwayScheduleFile, v, options, reach,
                   options.highwayMotion, e.stop))
       return e;
-    e.highwayFigures = MODEFC(&e.highway.speeds()[1], &e.highway.fuelRates()[1],
-                              e.highway.cycle.Seconds);
+    e.highwayFigures =
+        MODEFC(&e.highway.speeds()[1], &e.highway.fuelRates()[1], e.highway.cycle.Seconds);
   }
   applyTorqueConverterFactors(v.gearbox, e.urbanFigures, e.midTownFigures, e.highwayFigures);
   if (options.urban && options.highway) {

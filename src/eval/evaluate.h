@@ -179,7 +179,7 @@ struct CycleEvaluation {
   // (the second before a stop of the solver, the second of a torque above
   // the full load itself); 0 for a cycle after the one the run stopped in.
   std::int32_t seconds = 0;
-  double startSpeed = 0.0;  // km/h, the speed the preparatory step reached
+  double startSpeed = 0.0;          // km/h, the speed the preparatory step reached
   std::vector<SolverEvent> events;  // none for a cycle taken whole
   TraceCheck check;                 // once the whole cycle is simulated
   // Once the whole cycle is simulated; for a cycle the solver stopped, those

@@ -3,7 +3,6 @@
 // events, stops, checks and counts as data.
 
 #include "eval/evaluate.h"
-#include "eval/motion.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "eval/motion.h"
 #include "input/readers.h"
 #include "support/test_support.h"
 
