@@ -49,15 +49,6 @@ bool parseInteger(std::string_view text, std::int32_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
-// string additions here.
-std::string quotedText(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
-
 KeyKind keyKindOf(ValueKind kind) {
   switch (kind) {
     case ValueKind::Text:
@@ -87,6 +78,15 @@ const std::vector<StudyKey>& keyList() {
 }
 
 }  // namespace
+
+// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
+// string additions here.
+std::string quotedText(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
 
 std::span<const StudyKey> studyKeys() { return keyList(); }
 
