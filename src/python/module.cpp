@@ -17,24 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* severityName(check::Severity severity) {
-  return severity == check::Severity::Error ? "error" : "warning";
-}
-
-const char* fileName(study::KeyFile file) {
-  switch (file) {
-    case study::KeyFile::Specification:
-      return "specification";
-    case study::KeyFile::Engine:
-      return "engine";
-    case study::KeyFile::Transmission:
-      return "transmission";
-    case study::KeyFile::Curves:
-      return "curves";
-  }
-  return "";
-}
-
 const char* kindName(study::KeyKind kind) {
   switch (kind) {
     case study::KeyKind::Text:
@@ -81,8 +63,9 @@ std::string columnKind(const std::string& name) {
 py::list keyList() {
   py::list keys;
   for (const study::StudyKey& key : study::studyKeys()) {
-    keys.append(py::make_tuple(std::string(key.name), fileName(key.file), key.slot + 1,
-                               kindName(key.kind), key.drivetrain, std::string(key.meaning)));
+    keys.append(py::make_tuple(std::string(key.name), std::string(study::keyFileName(key.file)),
+                               key.slot + 1, kindName(key.kind), key.drivetrain,
+                               std::string(key.meaning)));
   }
   return keys;
 }
@@ -109,7 +92,7 @@ py::list findingTuples(const std::string& specName, const InputFiles& files) {
   py::list result;
   for (const check::Finding& finding : findings) {
     result.append(py::make_tuple(py::bytes(finding.file), finding.line, finding.column,
-                                 severityName(finding.severity), finding.code,
+                                 check::severityName(finding.severity), finding.code,
                                  readable(finding.message)));
   }
   return result;

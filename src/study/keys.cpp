@@ -88,6 +88,20 @@ const std::vector<StudyKey>& keyList() {
 
 }  // namespace
 
+std::string_view keyFileName(KeyFile file) {
+  switch (file) {
+    case Specification:
+      return "specification";
+    case Engine:
+      return "engine";
+    case Transmission:
+      return "transmission";
+    case Curves:
+      return "curves";
+  }
+  return {};
+}
+
 std::span<const StudyKey> studyKeys() { return keyList(); }
 
 bool isNumeric(const StudyKey& key) { return key.kind == Real || key.kind == Integer; }

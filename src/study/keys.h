@@ -17,6 +17,10 @@ namespace hdfe::study {
 // idle fuel rate. They change the fuel map and torque curve files the
 // variant's engine file names; those files are rendered again in memory.
 enum class KeyFile { Specification, Engine, Transmission, Curves };
+
+// The one name of each kind, as `hdfe-study --keys` and Python name it:
+// "specification", "engine", "transmission", "curves".
+std::string_view keyFileName(KeyFile file);
 enum class KeyKind { Text, Real, Integer, RealList };
 
 struct StudyKey {

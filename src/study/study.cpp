@@ -9,8 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 #include "base/failure.h"
 #include "base/output.h"
@@ -18,6 +16,7 @@
 #include "run/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
+#include "study/workers.h"
 
 namespace hdfe::study {
 namespace {
@@ -183,7 +182,7 @@ class StudyRun {
     const unsigned jobs = std::max(1u, options_.jobs);
     // The workers start while the lock is held, so none writes a row before
     // the header; the lock is released before they are joined.
-    std::vector<std::jthread> workers;
+    Workers workers;
     std::unique_lock lock(mutex_);
     startWorkers(workers, jobs);
     writeCsvRecord(csv_, csvHeader(plan_, options_));
@@ -197,7 +196,7 @@ class StudyRun {
       lock.lock();
     }
     lock.unlock();
-    workers.clear();
+    workers.join();
     csv_.flush();
     noteTableFailure();
     summary_.interrupted = summary_.written < summary_.total && !summary_.tableFailure;
@@ -210,18 +209,12 @@ class StudyRun {
   // limit of processes, ulimit -u, or memory for their stacks) is said
   // plainly with a way out: the study goes on with the workers that did
   // start, or stops when none did.
-  void startWorkers(std::vector<std::jthread>& workers, unsigned jobs) {
-    for (unsigned k = 0; k < jobs; ++k) {
-      try {
-        workers.emplace_back([this, jobs] { work(jobs); });
-      } catch (const std::system_error& failure) {
-        summary_.threadFailure = failure.code().message();
-        break;
-      }
-    }
-    summary_.threads = static_cast<unsigned>(workers.size());
+  void startWorkers(Workers& workers, unsigned jobs) {
+    workers.start(jobs, [this, jobs] { work(jobs); });
+    summary_.threadFailure = workers.failure();
+    summary_.threads = workers.started();
     running_ = summary_.threads;
-    if (workers.empty()) {
+    if (summary_.threads == 0) {
       throw FatalStop(Channel::Err,
                       {"cannot start an evaluation thread: " + *summary_.threadFailure +
                        " (the system's limit of processes and threads per user, ulimit -u, or "

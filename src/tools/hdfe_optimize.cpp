@@ -20,7 +20,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -43,6 +42,7 @@
 #include "study/file_values.h"
 #include "study/sampling.h"
 #include "study/study.h"
+#include "study/workers.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
 #include "tools/usage.h"
@@ -65,7 +65,7 @@ struct Arguments {
   std::vector<std::string> require;
   std::size_t evaluations = 300;
   std::string seed = "1";  // read by parseSeed, which refuses what is out of range
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = hdfe::study::defaultJobs();
   std::string output;
   std::string history;
   std::string report;
@@ -75,12 +75,6 @@ struct Arguments {
 
 [[noreturn]] void refuse(const std::string& message) {
   throw hdfe::FatalStop(hdfe::Channel::Err, {message});
-}
-
-std::string fixed4(double value) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(4) << value;
-  return text.str();
 }
 
 void checkBaseLoads(const std::string& spec) {
@@ -126,14 +120,14 @@ class ProgressLine {
     std::ostringstream line;
     line << '\r' << sofar.trials.size() << '/' << budget_ << " evaluations";
     if (seconds > 0.0) {
-      line << "  " << std::fixed << std::setprecision(1)
-           << static_cast<double>(sofar.trials.size()) / seconds << "/s";
+      line << "  " << hdfe::formatFixed(static_cast<double>(sofar.trials.size()) / seconds, 1)
+           << "/s";
     }
     double best = NAN;
     for (const Trial& trial : sofar.trials) {
       if (trial.feasible && !(objectiveOf(sofar, trial) <= best)) best = objectiveOf(sofar, trial);
     }
-    if (best == best) line << "  best " << fixed4(best);
+    if (best == best) line << "  best " << hdfe::formatFixed(best, 4);
     line << "   ";
     std::cerr << line.str() << std::flush;
   }
@@ -211,9 +205,10 @@ std::string joined(const std::vector<std::string>& parts) {
 
 void printTrial(std::ostream& out, const DesignSpace& space, const Trial& trial) {
   const auto& figures = trial.result;
-  out << "  AVERAGE " << fixed4(figures.derived.AverageFC) << "  URBAN "
-      << fixed4(figures.urban.FuelEconomy) << "  HIGHWAY " << fixed4(figures.highway.FuelEconomy)
-      << "  MID-TOWN " << fixed4(figures.midTown.FuelEconomy) << " km/l\n";
+  out << "  AVERAGE " << hdfe::formatFixed(figures.derived.AverageFC, 4) << "  URBAN "
+      << hdfe::formatFixed(figures.urban.FuelEconomy, 4) << "  HIGHWAY "
+      << hdfe::formatFixed(figures.highway.FuelEconomy, 4) << "  MID-TOWN "
+      << hdfe::formatFixed(figures.midTown.FuelEconomy, 4) << " km/l\n";
   out << "  " << followingText(figures) << '\n';
   out << "  " << freeValues(space, trial, "\n  ") << '\n';
 }
@@ -239,9 +234,10 @@ void printRequirements(std::ostream& out, const SearchOptions& options) {
 void printBase(std::ostream& out, const SearchOptions& options, const study::BaseResult& baseResult,
                const study::NumericColumns& columns) {
   const study::VariantResult& base = baseResult.result;
-  out << "Base: AVERAGE " << fixed4(base.derived.AverageFC) << "  URBAN "
-      << fixed4(base.urban.FuelEconomy) << "  HIGHWAY " << fixed4(base.highway.FuelEconomy)
-      << " km/l; " << followingText(base) << ".\n";
+  out << "Base: AVERAGE " << hdfe::formatFixed(base.derived.AverageFC, 4) << "  URBAN "
+      << hdfe::formatFixed(base.urban.FuelEconomy, 4) << "  HIGHWAY "
+      << hdfe::formatFixed(base.highway.FuelEconomy, 4) << " km/l; " << followingText(base)
+      << ".\n";
   const std::vector<std::string> failed = misses(options, baseResult, columns, baseResult.numbers);
   if (failed.empty()) return;
   out << "The base fails " << failed.size()
@@ -255,8 +251,7 @@ void printBest(std::ostream& out, const DesignSpace& space, const SearchResult& 
   const Trial& best = result.trials[*result.best];
   const double value = objectiveOf(result, best);
   const double base = result.baseObjectives.front();
-  char change[32];
-  std::snprintf(change, sizeof change, "%+.2f", (value - base) / base * 100.0);
+  const std::string change = hdfe::formatSignedFixed((value - base) / base * 100.0, 2);
   out << "Best of " << result.trials.size() << " evaluations: " << options.objectives.front() << ' '
       << hdfe::formatShortest(value) << " (base " << hdfe::formatShortest(base) << ", " << change
       << " %), evaluation " << best.number << ", generation " << best.generation << ":\n";
@@ -291,7 +286,7 @@ void printCounts(std::ostream& out, const SearchResult& result) {
   }
   const double rate =
       result.seconds > 0.0 ? static_cast<double>(result.trials.size()) / result.seconds : 0.0;
-  out << "; " << std::fixed << std::setprecision(1) << result.seconds << " s, " << rate
+  out << "; " << hdfe::formatFixed(result.seconds, 1) << " s, " << hdfe::formatFixed(rate, 1)
       << " evaluations/s on " << result.threads << (result.threads == 1 ? " thread" : " threads")
       << ".\n";
 }

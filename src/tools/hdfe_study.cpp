@@ -18,7 +18,6 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -40,6 +39,7 @@
 #include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_report.h"
+#include "study/workers.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
 #include "tools/usage.h"
@@ -59,7 +59,7 @@ struct Arguments {
   std::string output;
   std::string schedules;
   std::string results;
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = hdfe::study::defaultJobs();
   bool keys = false;
   std::vector<std::string> require;
   std::optional<double> sensitivity;
@@ -118,14 +118,12 @@ void printKeys(std::ostream& out) {
          "full-load "
          "torque, masses and resistances; gear schedules are made for each variant by "
          "default)\n";
-  const char* files[] = {"specification", "engine", "transmission", "engine data"};
   for (const StudyKey& key : studyKeys()) {
     // The curve keys change the fuel map and torque curve files as a whole.
     const std::string place =
         key.file == KeyFile::Curves ? std::string() : "value " + std::to_string(key.slot + 1);
     out << "  " << (key.drivetrain ? '*' : ' ') << ' ' << std::left << std::setw(22) << key.name
-        << std::setw(15) << files[static_cast<int>(key.file)] << std::setw(10) << place
-        << key.meaning << '\n';
+        << std::setw(15) << keyFileName(key.file) << std::setw(10) << place << key.meaning << '\n';
   }
 }
 
@@ -262,14 +260,11 @@ std::string clock(double seconds) {
 void showProgress(std::size_t written, std::size_t total, double seconds) {
   const double rate = seconds > 0.0 ? static_cast<double>(written) / seconds : 0.0;
   std::ostringstream line;
-  line << '\r' << written << '/' << total << " variants  " << std::fixed << std::setprecision(1)
-       << rate << "/s";
+  line << '\r' << written << '/' << total << " variants  " << hdfe::formatFixed(rate, 1) << "/s";
   if (rate > 0.0) line << "  " << clock(static_cast<double>(total - written) / rate) << " left";
   line << "   ";
   std::cerr << line.str() << std::flush;
 }
-
-std::string fixed4(double value) { return hdfe::formatFixed(value, 4); }
 
 std::string bothCycles(std::int32_t urban, std::int32_t highway) {
   return std::to_string(urban) + "/" + std::to_string(highway);
@@ -313,8 +308,9 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
   for (const StudyKey* key : plan.columns()) rows.front().emplace_back(key->name);
   if (summary.base && summary.base->result.complete) {
     const VariantResult& base = summary.base->result;
-    rows.push_back({"base", "(base)", fixed4(base.derived.AverageFC),
-                    fixed4(base.urban.FuelEconomy), fixed4(base.highway.FuelEconomy),
+    rows.push_back({"base", "(base)", hdfe::formatFixed(base.derived.AverageFC, 4),
+                    hdfe::formatFixed(base.urban.FuelEconomy, 4),
+                    hdfe::formatFixed(base.highway.FuelEconomy, 4),
                     bothCycles(base.urbanCounts.behindTarget, base.highwayCounts.behindTarget),
                     bothCycles(base.urbanCounts.lackOfTorque, base.highwayCounts.lackOfTorque)});
     rows.back().insert(rows.back().end(), summary.base->values.begin(), summary.base->values.end());
@@ -324,9 +320,9 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
     std::vector<std::string> row{
         std::to_string(k + 1),
         hdfe::messageToUtf8(best.name),
-        fixed4(best.average),
-        fixed4(best.urban),
-        fixed4(best.highway),
+        hdfe::formatFixed(best.average, 4),
+        hdfe::formatFixed(best.urban, 4),
+        hdfe::formatFixed(best.highway, 4),
         bothCycles(best.urbanCounts.behindTarget, best.highwayCounts.behindTarget),
         bothCycles(best.urbanCounts.lackOfTorque, best.highwayCounts.lackOfTorque)};
     row.insert(row.end(), best.values.begin(), best.values.end());
@@ -385,9 +381,9 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudyOptions& 
   }
   out << summary.written << " of " << summary.total
       << " variants evaluated: " << summary.written - summary.stopped << " complete, "
-      << summary.stopped << " stopped; " << std::fixed << std::setprecision(1) << summary.seconds
-      << " s, " << rate << " variants/s on " << jobs << (jobs == 1 ? " thread" : " threads")
-      << ".\n";
+      << summary.stopped << " stopped; " << hdfe::formatFixed(summary.seconds, 1) << " s, "
+      << hdfe::formatFixed(rate, 1) << " variants/s on " << jobs
+      << (jobs == 1 ? " thread" : " threads") << ".\n";
   if (summary.interrupted) out << "Interrupted: the rows of the variants done are written.\n";
 }
 
@@ -397,8 +393,7 @@ std::string changeText(const SensitivitySide& side, const BaseResult& base, std:
   const double reference = base.numbers[column];
   const double change = (side.numbers[column] - reference) / reference * 100.0;
   if (!(change == change)) return "";
-  const std::string text = hdfe::formatFixed(change, 3);
-  return text.front() == '-' ? text : "+" + text;
+  return hdfe::formatSignedFixed(change, 3);
 }
 
 void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
@@ -417,9 +412,9 @@ void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
   const std::string step = hdfe::formatShortest(percent);
   out << "Sensitivity: each key alone at -" << step << " % and +" << step
       << " % of its base value; change of each figure in % of the base's (AVERAGE "
-      << fixed4(base.result.derived.AverageFC) << ", URBAN "
-      << fixed4(base.result.urban.FuelEconomy) << ", HIGHWAY "
-      << fixed4(base.result.highway.FuelEconomy) << " km/l), largest first:\n";
+      << hdfe::formatFixed(base.result.derived.AverageFC, 4) << ", URBAN "
+      << hdfe::formatFixed(base.result.urban.FuelEconomy, 4) << ", HIGHWAY "
+      << hdfe::formatFixed(base.result.highway.FuelEconomy, 4) << " km/l), largest first:\n";
   std::vector<std::vector<std::string>> rows{{"key", "base", "-" + step + " %", "+" + step + " %",
                                               "AVERAGE-", "AVERAGE+", "URBAN-", "URBAN+",
                                               "HIGHWAY-", "HIGHWAY+"}};
