@@ -21,8 +21,8 @@
 #include <streambuf>
 
 #include "run/driver.h"
-#include "run/platform.h"
 #include "schedule/gear_schedule.h"
+#include "services/platform.h"
 #include "study/file_values.h"
 #include "study/plan.h"
 #include "study/study.h"

@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "analysis/route_views.h"
-#include "analysis/svg_plot.h"
 #include "base/fields.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
+#include "page/svg_plot.h"
 
 namespace hdfe {
 

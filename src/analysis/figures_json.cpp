@@ -7,7 +7,7 @@
 #include "base/output.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
-#include "run/version.h"
+#include "services/version.h"
 
 namespace hdfe {
 

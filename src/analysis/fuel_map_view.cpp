@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/svg_plot.h"
+#include "page/svg_plot.h"
 #include "sim/solver.h"
 
 namespace hdfe {

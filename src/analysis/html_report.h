@@ -39,11 +39,6 @@ struct InputDifference {
   std::string B;
 };
 
-// The frame every page of the tools shares: the head with its style, and the
-// end with the script of the plots' read-outs. The page is self-contained.
-std::string reportPageStart(const std::string& title);
-std::string reportPageEnd();
-
 std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
 
 // Pieces of the comparison for pages that set two designs against each

@@ -5,10 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/html_report.h"
-#include "analysis/svg_plot.h"
 #include "base/fields.h"
 #include "eval/figure_table.h"
-#include "run/version.h"
+#include "page/frame.h"
+#include "page/svg_plot.h"
+#include "services/version.h"
 
 namespace hdfe {
 // The page's pieces, apart from those of the other pages (the folder

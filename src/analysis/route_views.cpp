@@ -1,9 +1,9 @@
 #include "analysis/route_views.h"
 
-#include "analysis/svg_plot.h"
 #include "base/fields.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
+#include "page/svg_plot.h"
 
 namespace hdfe {
 namespace {

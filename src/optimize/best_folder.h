@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "optimize/design.h"
-#include "run/safe_output.h"
+#include "services/safe_output.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 

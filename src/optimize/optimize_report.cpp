@@ -6,11 +6,12 @@
 #include <variant>
 
 #include "analysis/html_report.h"
-#include "analysis/svg_plot.h"
 #include "analysis/vehicle_analysis.h"
 #include "base/shift_jis.h"
 #include "input/file_names.h"
-#include "run/version.h"
+#include "page/frame.h"
+#include "page/svg_plot.h"
+#include "services/version.h"
 #include "study/columns.h"
 
 namespace hdfe::optimize {

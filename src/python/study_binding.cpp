@@ -15,7 +15,7 @@
 #include "python/bindings.h"
 #include "python/evaluation.h"
 #include "run/driver.h"
-#include "run/safe_output.h"
+#include "services/safe_output.h"
 #include "study/csv.h"
 #include "study/plan.h"
 #include "study/results_files.h"

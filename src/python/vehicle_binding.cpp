@@ -19,8 +19,8 @@
 #include "python/bindings.h"
 #include "python/evaluation.h"
 #include "run/driver.h"
-#include "run/safe_output.h"
 #include "schedule/gear_schedule.h"
+#include "services/safe_output.h"
 #include "study/keys.h"
 
 namespace hdfe::python {

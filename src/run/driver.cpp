@@ -9,10 +9,10 @@
 #include "input/records.h"
 #include "report/reports.h"
 #include "run/messages.h"
-#include "run/platform.h"
-#include "run/safe_output.h"
-#include "run/top_level.h"
 #include "run/typed_name.h"
+#include "services/platform.h"
+#include "services/safe_output.h"
+#include "services/top_level.h"
 
 namespace hdfe {
 

@@ -7,7 +7,7 @@
 #include "base/output.h"
 #include "input/input_files.h"
 #include "run/evaluation.h"
-#include "run/version.h"
+#include "services/version.h"
 
 namespace hdfe {
 

@@ -4,9 +4,9 @@
 
 #include "base/output.h"
 #include "run/driver.h"
-#include "run/output_files.h"
-#include "run/platform.h"
-#include "run/top_level.h"
+#include "services/output_files.h"
+#include "services/platform.h"
+#include "services/top_level.h"
 
 int main(int argc, char** argv) {
   hdfe::useBinaryConsole();

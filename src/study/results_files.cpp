@@ -10,8 +10,8 @@
 #include "base/failure.h"
 #include "base/output.h"
 #include "report/reports.h"
-#include "run/output_files.h"
-#include "run/safe_output.h"
+#include "services/output_files.h"
+#include "services/safe_output.h"
 
 namespace hdfe::study {
 namespace {

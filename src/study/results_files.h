@@ -6,7 +6,7 @@
 #include <string>
 
 #include "run/driver.h"
-#include "run/safe_output.h"
+#include "services/safe_output.h"
 #include "study/plan.h"
 
 namespace hdfe::study {

@@ -13,7 +13,7 @@
 #include "base/failure.h"
 #include "base/output.h"
 #include "base/shift_jis.h"
-#include "run/top_level.h"
+#include "services/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
 #include "study/workers.h"

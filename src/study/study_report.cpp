@@ -10,12 +10,13 @@
 #include <utility>
 
 #include "analysis/html_report.h"
-#include "analysis/svg_plot.h"
 #include "analysis/variant_charts.h"
 #include "base/fields.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
-#include "run/version.h"
+#include "page/frame.h"
+#include "page/svg_plot.h"
+#include "services/version.h"
 #include "study/columns.h"
 #include "study/requirements.h"
 #include "study/sampling.h"

@@ -12,9 +12,9 @@
 #include "check/check.h"
 #include "input/file_names.h"
 #include "input/route_file.h"
-#include "run/output_files.h"
-#include "run/top_level.h"
-#include "run/version.h"
+#include "services/output_files.h"
+#include "services/top_level.h"
+#include "services/version.h"
 #include "tools/commands.h"
 
 namespace hdfe::tools::check_command {

@@ -9,7 +9,7 @@
 #include "base/fields.h"
 #include "base/shift_jis.h"
 #include "input/category_table.h"
-#include "run/version.h"
+#include "services/version.h"
 #include "study/columns.h"
 #include "study/expression_text.h"
 #include "study/keys.h"

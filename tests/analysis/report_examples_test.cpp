@@ -14,9 +14,9 @@
 
 #include "analysis/figures_json.h"
 #include "analysis/html_report.h"
-#include "analysis/svg_plot.h"
 #include "analysis/trace_csv.h"
 #include "analysis/vehicle_analysis.h"
+#include "page/svg_plot.h"
 #include "run/driver.h"
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/svg_plot.h"
+#include "page/svg_plot.h"
 #include "support/test_support.h"
 
 namespace hdfe {

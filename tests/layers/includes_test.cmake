@@ -21,7 +21,14 @@ set(cases
     "report|#include \"eval/figures.h\"|no"
     "eval|#include \"report/reports.h\"|yes"
     "check|#include \"study/plan.h\"|yes"
-    "tools|#include \"study/plan.h\"|no")
+    "tools|#include \"study/plan.h\"|no"
+    # The shared services and the page kit stay below every tool.
+    "services|#include \"run/driver.h\"|yes"
+    "services|#include \"eval/evaluate.h\"|yes"
+    "run|#include \"services/output_files.h\"|no"
+    "page|#include \"analysis/html_report.h\"|yes"
+    "page|#include \"services/version.h\"|yes"
+    "study|#include \"page/svg_plot.h\"|no")
 
 set(failures "")
 foreach(case IN LISTS cases)

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "run/driver.h"
-#include "run/output_files.h"
-#include "run/safe_output.h"
+#include "services/output_files.h"
+#include "services/safe_output.h"
 #include "support/test_support.h"
 
 namespace hdfe {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "run/output_files.h"
-#include "run/safe_output.h"
+#include "services/output_files.h"
+#include "services/safe_output.h"
 #include "study/csv.h"
 #include "support/test_support.h"
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "run/output_files.h"
+#include "services/output_files.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";

@@ -1,6 +1,6 @@
 #pragma once
 // The console and the clock, where they differ between operating systems.
-// Writing output files has its own system layer (run/output_files.h).
+// Writing output files has its own system layer (services/output_files.h).
 
 #include <atomic>
 #include <ctime>

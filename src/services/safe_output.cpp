@@ -1,4 +1,4 @@
-#include "run/safe_output.h"
+#include "services/safe_output.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "base/failure.h"
 #include "input/file_names.h"
-#include "run/output_files.h"
+#include "services/output_files.h"
 
 namespace hdfe {
 

@@ -1,4 +1,4 @@
-#include "analysis/svg_plot.h"
+#include "page/svg_plot.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "run/output_files.h"
+#include "services/output_files.h"
 
 #ifdef _WIN32
 #include <windows.h>

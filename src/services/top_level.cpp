@@ -1,4 +1,4 @@
-#include "run/top_level.h"
+#include "services/top_level.h"
 
 #include <cerrno>
 #include <cstring>

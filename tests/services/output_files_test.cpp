@@ -1,7 +1,7 @@
 // The system layer of writing outputs: where a name puts its file, scratch
 // files beside their target, and replacing a target that may exist.
 
-#include "run/output_files.h"
+#include "services/output_files.h"
 
 #include <gtest/gtest.h>
 

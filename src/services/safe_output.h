@@ -10,7 +10,7 @@
 
 #include "input/input_files.h"
 #include "input/records.h"
-#include "run/top_level.h"
+#include "services/top_level.h"
 
 namespace hdfe {
 
