@@ -34,8 +34,13 @@ for library in fast_float fmt; do ln -sfn "/usr/include/$library" "$headers/$lib
 
 # Bit-reproducible numerics as natively: IEEE binary64, no contraction into
 # fused multiply-add. The readers throw, so WebAssembly's own exceptions.
+# The folders' paths (in the assertions' file names) are written as short
+# names of their own, so the module is the same whatever folder it is built
+# in: the innermost folders first, then the checkout.
 compile_flags=(-std=c++20 -O2 -ffp-contract=off -fno-fast-math -fwasm-exceptions -Wall -Wextra
-  -I"$root/src" -I"$generated" -isystem "$headers")
+  -I"$root/src" -I"$generated" -isystem "$headers"
+  -ffile-prefix-map="$headers"=headers -ffile-prefix-map="$generated"=generated
+  -ffile-prefix-map="$root"=hdfe)
 link_flags=(-O2 -fwasm-exceptions -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=createHdfeModule
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sENVIRONMENT=web,node -sINITIAL_MEMORY=33554432
   -sEXPORTED_FUNCTIONS=_hdfe_carry_file,_hdfe_open,_hdfe_vehicle,_hdfe_evaluate,_malloc,_free
@@ -46,9 +51,9 @@ link_flags=(-O2 -fwasm-exceptions -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=c
 # include and the generated URBAN table; then each source, and for the
 # module this script and every source.
 flags_text="${compile_flags[*]} ${link_flags[*]}"
-flags_text=${flags_text//$root/ROOT}
-flags_text=${flags_text//$generated/GENERATED}
 flags_text=${flags_text//$headers/HEADERS}
+flags_text=${flags_text//$generated/GENERATED}
+flags_text=${flags_text//$root/ROOT}
 headers_key=$( { em++ --version | head -1; echo "$flags_text";
   cat "$root"/src/*/*.h "$generated/urban_je05_values.inc"; } | sha256sum | cut -c1-32)
 object_key() { { echo "$headers_key"; cat "$1"; } | sha256sum | cut -c1-32; }
@@ -75,6 +80,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   printf '%s\n' "${missing[@]}" | xargs -P "$(nproc)" -n 2 sh -c \
     'em++ "@$0" -c "$1" -o "$2.part" && mv "$2.part" "$2"' "$work/flags.rsp"
 fi
+# Objects are shared between checkouts, so none may hold one's path.
+for object in "${objects[@]}"; do
+  if grep -qF "$root" "$object"; then
+    echo "build-whatif-module.sh: $object holds the path $root" >&2
+    exit 1
+  fi
+done
 em++ "${link_flags[@]}" "${objects[@]}" -o "$work/module.js"
 # The page inlines the module in a script element, which the text must not end.
 if grep -qi '</script' "$work/module.js"; then

@@ -264,14 +264,8 @@ while read -r name example; do
       >/dev/null 2>&1) || fail "$name: Linux hdfe-report --what-if"
     (cd "$folder" && on_windows "$package/hdfe-report.exe" spec.txt --what-if windows-whatif.html \
       >/dev/null 2>&1) || fail "$name: hdfe-report.exe --what-if"
-    # The embedded module is compiled once per build folder and holds that
-    # folder's paths, so the pages are compared without its line; the
-    # module's figures are held to hdfe-study's in the browser check.
-    for page in linux-whatif windows-whatif; do
-      grep -v '^var Module=' "$folder/$page.html" >"$folder/$page.page"
-    done
-    same_file "$name: hdfe-report --what-if page" "$folder/linux-whatif.page" \
-      "$folder/windows-whatif.page"
+    same_file "$name: hdfe-report --what-if page" "$folder/linux-whatif.html" \
+      "$folder/windows-whatif.html"
   fi
   vehicles=$((vehicles + 1))
 done < <(printf '%s\n' "t5-truck t5-truck" "tt2-tractor tt2-tractor" "br4-city-bus br4-city-bus"
