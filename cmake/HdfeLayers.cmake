@@ -2,7 +2,8 @@
 # uses. src/CMakeLists.txt adds the folders bottom layer first, and a folder
 # may only use folders already added, so the layers cannot form a cycle. The
 # includes of each folder are checked against what it declares, at configure
-# time and again before its library is compiled (cmake/LayerIncludes.cmake).
+# time and again before its library is compiled (cmake/LayerIncludes.cmake);
+# a declared folder that no file of the folder includes is refused as well.
 
 include(${CMAKE_CURRENT_LIST_DIR}/LayerIncludes.cmake)
 set(HDFE_LAYER_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/LayerIncludes.cmake)
@@ -34,13 +35,14 @@ function(hdfe_layer_check folder uses out_target)
   endforeach()
   hdfe_check_layer_includes(${folder} ${CMAKE_CURRENT_SOURCE_DIR} "${uses}"
                             "${HDFE_SOURCE_FOLDERS}")
+  hdfe_check_layer_uses(${folder} ${CMAKE_CURRENT_SOURCE_DIR} "${uses}")
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layer-includes.stamp)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}
-            "-DALLOWED=${uses}" "-DKNOWN=${HDFE_SOURCE_FOLDERS}" -DSTAMP=${stamp}
+            "-DALLOWED=${uses}" "-DKNOWN=${HDFE_SOURCE_FOLDERS}" -DUNUSED=ON -DSTAMP=${stamp}
             -P ${HDFE_LAYER_CHECK_SCRIPT}
     DEPENDS ${files} ${HDFE_LAYER_CHECK_SCRIPT}
     COMMENT "Checking the includes of src/${folder} against its layers"

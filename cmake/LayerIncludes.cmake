@@ -4,10 +4,14 @@
 # up a layer, or sideways to a folder not declared, is refused with the file,
 # the line and the include, so the build stops there.
 #
+# A folder declares only what it uses: a declared folder that none of its
+# files includes is refused too (-DUNUSED=ON in script mode), so the
+# declarations stay a true picture of the layers.
+#
 # Used at configure time (cmake/HdfeLayers.cmake) and, through the script
 # mode at the end of this file, before each folder's library is compiled:
 #   cmake -DFOLDER=sim -DDIR=<src/sim> -DALLOWED=base;input -DKNOWN=<all folders>
-#         [-DSTAMP=<file>] -P cmake/LayerIncludes.cmake
+#         [-DUNUSED=ON] [-DSTAMP=<file>] -P cmake/LayerIncludes.cmake
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
@@ -102,8 +106,37 @@ function(hdfe_check_layer_includes folder dir allowed known)
   endif()
 endfunction()
 
+# Stops when a folder of `uses` is included by no .h or .cpp of `dir`.
+function(hdfe_check_layer_uses folder dir uses)
+  file(GLOB files ${dir}/*.h ${dir}/*.cpp)
+  set(included "")
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
+    foreach(include IN LISTS includes)
+      if(include MATCHES "include[ \t]*\"([^/\"]+)/")
+        list(APPEND included ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endforeach()
+  set(unused "")
+  foreach(used IN LISTS uses)
+    if(NOT used IN_LIST included)
+      list(APPEND unused ${used})
+    endif()
+  endforeach()
+  if(unused)
+    string(REPLACE ";" " " unused "${unused}")
+    message(FATAL_ERROR
+            "src/${folder} declares that it uses ${unused}, but none of its files includes "
+            "anything of it: remove it from the USES of src/${folder}/CMakeLists.txt.")
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED FOLDER)
   hdfe_check_layer_includes(${FOLDER} ${DIR} "${ALLOWED}" "${KNOWN}")
+  if(UNUSED)
+    hdfe_check_layer_uses(${FOLDER} ${DIR} "${ALLOWED}")
+  endif()
   if(STAMP)
     file(TOUCH ${STAMP})
   endif()

@@ -140,6 +140,6 @@ else
 fi
 
 # Every page in one browser.
-NODE_PATH="$tools/node_modules" node scripts/browser_test.mjs "$tools" "$build" --reports "${pages[@]}" \
+NODE_PATH="$tools/node_modules" node tests/browser/browser_test.mjs "$tools" "$build" --reports "${pages[@]}" \
   --stopped "${stopped[@]}" --studies "${studies[@]}" --searches "${searches[@]}" \
   --lineups "${lineups[@]}" --what-if "${whatifs[@]}"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "page/palette.h"
 #include "page/svg_plot.h"
 #include "sim/solver.h"
 
@@ -244,19 +245,19 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
     return fieldSvg(field, f, operatingRegion(run.fullLoad, run.motoring, f), id);
   };
 
-  PlotSeries measured{"measured map points", "#000000", {}, {}, false, true, 2.6, "", 1.0};
+  PlotSeries measured{"measured map points", palette::kBlack, {}, {}, false, true, 2.6, "", 1.0};
   for (std::int32_t k = 1; k <= map.Count; ++k) {
     measured.X.push_back(map.Speed[k]);
     measured.Y.push_back(map.Torque[k]);
   }
-  PlotSeries outside{"outside the measured map", "#00a5cf", {}, {}, false, true, 5.0, "", 1.0};
+  PlotSeries outside{"outside the measured map", palette::kCyan, {}, {}, false, true, 5.0, "", 1.0};
   std::vector<PlotSeries> cycles;
   std::int32_t outsideCount = 0;
   const MapReach reach = mapReachOf(map);
   for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
     const bool urban = view.cycle.Name == "URBAN";
     PlotSeries points{std::string(view.cycle.Name) + " seconds",
-                      urban ? "#1f5fa8" : "#6a1b9a",
+                      urban ? palette::kBlue : palette::kPurple,
                       {},
                       {},
                       false,
@@ -278,8 +279,8 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
     }
     cycles.push_back(std::move(points));
   }
-  p.Series.push_back(curveSeries("full load", "#111111", run.fullLoad, ""));
-  p.Series.push_back(curveSeries("motoring", "#666666", run.motoring, "6 3"));
+  p.Series.push_back(curveSeries("full load", palette::kGrey7, run.fullLoad, ""));
+  p.Series.push_back(curveSeries("motoring", palette::kGrey40, run.motoring, "6 3"));
   for (PlotSeries& s : cycles) p.Series.push_back(std::move(s));
   p.Series.push_back(std::move(outside));
   p.Series.push_back(std::move(measured));

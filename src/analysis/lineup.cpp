@@ -8,7 +8,9 @@
 #include "base/fields.h"
 #include "eval/figure_table.h"
 #include "page/frame.h"
+#include "page/palette.h"
 #include "page/svg_plot.h"
+#include "page/table.h"
 #include "services/version.h"
 
 namespace hdfe {
@@ -92,12 +94,6 @@ std::optional<double> meanOf(const Lineup& lineup, const LineupCategory& c,
   return weightedHarmonicMean(x, n);
 }
 
-std::string cell(const std::string& text, bool left = false) {
-  return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
-}
-std::string head(const std::string& text, bool left = false) {
-  return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
-}
 std::string optionalCell(const std::optional<double>& value, int decimals, bool sign = false) {
   if (!value) return cell("–");
   return cell(sign ? signedFixed(*value, decimals) : formatFixed(*value, decimals));
@@ -170,7 +166,7 @@ std::string figureCharts(const Lineup& lineup) {
     chart.XLabel = std::string(column.meaning) + ", " + std::string(column.unit);
     chart.Series = "vehicles";
     chart.Decimals = isCount(column.quantity) ? 0 : column.decimals;
-    chart.Colors = {"#1f5fa8"};
+    chart.Colors = {palette::kBlue};
     for (std::size_t k = 0; k < lineup.vehicles.size(); ++k) {
       const LineupVehicle& v = lineup.vehicles[k];
       const std::optional<double> value = figureOf(v, column, lineup.co2Factor);

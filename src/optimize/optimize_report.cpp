@@ -5,29 +5,24 @@
 #include <limits>
 #include <variant>
 
-#include "analysis/html_report.h"
+#include "analysis/comparison_page.h"
 #include "analysis/vehicle_analysis.h"
 #include "base/shift_jis.h"
 #include "input/file_names.h"
 #include "page/frame.h"
+#include "page/palette.h"
 #include "page/svg_plot.h"
+#include "page/table.h"
 #include "services/version.h"
 #include "study/columns.h"
 
 namespace hdfe::optimize {
 namespace {
 
-constexpr const char* kFeasible = "#1f5fa8";
-constexpr const char* kInfeasibleColor = "#b9b9b9";
-constexpr const char* kBest = "#d9730d";
-constexpr const char* kBase = "#222222";
-
-std::string cell(const std::string& text, bool left = false) {
-  return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
-}
-std::string head(const std::string& text, bool left = false) {
-  return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
-}
+constexpr const char* kFeasible = palette::kBlue;
+constexpr const char* kInfeasibleColor = palette::kGrey73;
+constexpr const char* kBest = palette::kOrange;
+constexpr const char* kBase = palette::kGrey13;
 
 PlotSeries series(std::string name, const char* color, std::vector<double> x = {},
                   std::vector<double> y = {}) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/numbers.h"
+#include "page/palette.h"
 
 namespace hdfe {
 
@@ -234,7 +235,7 @@ std::string renderBars(const BarChart& chart) {
     const double y = 10.0 + static_cast<double>(i) * (chart.BarHeight + 6.0);
     const double v = i < chart.Values.size() ? chart.Values[i] : 0.0;
     const std::string& color = chart.Colors.empty()
-                                   ? std::string("#4477aa")
+                                   ? std::string(palette::kSteelBlue)
                                    : chart.Colors[std::min(i, chart.Colors.size() - 1)];
     svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(labelWidth - 8) + "\" y=\"" +
            px(y + chart.BarHeight * 0.7) + "\">" + escapeXml(chart.Labels[i]) + "</text>";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "page/palette.h"
+
 namespace hdfe {
 
 struct PlotSeries {
@@ -97,8 +99,8 @@ struct TornadoChart {
   std::vector<double> High;
   std::string LowName = "low";  // the series' names, also in the legend
   std::string HighName = "high";
-  std::string LowColor = "#7fa9d9";
-  std::string HighColor = "#1f5fa8";
+  std::string LowColor = palette::kLightBlue;
+  std::string HighColor = palette::kBlue;
   double Width = 900.0;
   double BarHeight = 24.0;  // of a row: both bars
   int Decimals = 3;         // of the values written beside each bar

@@ -9,13 +9,15 @@
 #include <set>
 #include <utility>
 
-#include "analysis/html_report.h"
+#include "analysis/comparison_page.h"
 #include "analysis/variant_charts.h"
 #include "base/fields.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
 #include "page/frame.h"
+#include "page/palette.h"
 #include "page/svg_plot.h"
+#include "page/table.h"
 #include "services/version.h"
 #include "study/columns.h"
 #include "study/requirements.h"
@@ -46,19 +48,13 @@ struct Headline {
 // k-th row is drawn (the fronts, envelopes and rankings still use them all).
 constexpr std::size_t kMaxDots = 4000;
 
-constexpr const char* kFeasibleColor = "#1f5fa8";
-constexpr const char* kInfeasibleColor = "#9a9a9a";
-constexpr const char* kBaseColor = "#111111";
-constexpr const char* kBestColor = "#d9730d";
-constexpr const char* kFrontColor = "#d62728";
-constexpr const char* kNoiseBand = "#fde7cf";
+constexpr const char* kFeasibleColor = palette::kBlue;
+constexpr const char* kInfeasibleColor = palette::kGrey60;
+constexpr const char* kBaseColor = palette::kGrey7;
+constexpr const char* kBestColor = palette::kOrange;
+constexpr const char* kFrontColor = palette::kRed;
+constexpr const char* kNoiseBand = palette::kPeach;
 
-std::string cell(const std::string& text, bool left = false) {
-  return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
-}
-std::string head(const std::string& text, bool left = false) {
-  return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
-}
 std::string code(const std::string& text) { return "<code>" + escapeXml(text) + "</code>"; }
 std::string shown(const std::string& text) { return escapeXml(messageToUtf8(text)); }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/comparison_page.h"
 #include "analysis/console_table.h"
 #include "analysis/figures_json.h"
 #include "analysis/html_report.h"

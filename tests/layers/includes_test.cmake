@@ -1,7 +1,8 @@
 # The include rule of the layers, tried on a probe file placed in a folder
 # with that folder's real declarations (LAYERS_FILE, written at configure
 # time): includes down a layer pass; up a layer, sideways, or climbing out
-# with .. are refused, naming the file and line.
+# with .. are refused, naming the file and line; a declared folder that
+# nothing includes is refused, named.
 #   cmake -DLAYERS_FILE=<build>/layers.cmake -DSCRATCH=<dir> -P includes_test.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${LAYERS_FILE})
@@ -53,6 +54,36 @@ foreach(case IN LISTS cases)
     string(APPEND failures "\n  ${folder}: ${include} was refused:\n${message}")
   endif()
 endforeach()
+# A folder declares only what it includes: the probe stands for the whole
+# folder, with the folder's real declarations.
+# folder | include line | refused, and the message names
+set(uses_cases
+    "page|#include \"base/numbers.h\"|"
+    "schedule|#include \"eval/figures.h\"|sim base"
+    "services|#include \"base/failure.h\"|input")
+foreach(case IN LISTS uses_cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 folder)
+  list(GET parts 1 include)
+  list(GET parts 2 unused)
+  set(dir ${SCRATCH}/uses-${folder})
+  file(REMOVE_RECURSE ${dir})
+  file(WRITE ${dir}/probe.cpp "// a probe\n\n${include}\n\nint probe() { return 0; }\n")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DDIR=${dir} "-DALLOWED=${HDFE_LAYER_USES_${folder}}"
+            "-DKNOWN=${HDFE_LAYER_NAMES}" -DUNUSED=ON -P ${script}
+    RESULT_VARIABLE result ERROR_VARIABLE message OUTPUT_QUIET)
+  if(unused STREQUAL "")
+    if(NOT result EQUAL 0)
+      string(APPEND failures "\n  ${folder}: ${include} alone was refused:\n${message}")
+    endif()
+  elseif(result EQUAL 0)
+    string(APPEND failures "\n  ${folder}: declaring ${unused} unused was let through")
+  elseif(NOT message MATCHES "src/${folder} declares that it uses ${unused}, but")
+    string(APPEND failures "\n  ${folder}: refused without naming ${unused}:\n${message}")
+  endif()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "The include rule is wrong:${failures}")
 endif()

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "analysis/html_report.h"
+#include "analysis/comparison_page.h"
 #include "analysis/vehicle_analysis.h"
 #include "study/columns.h"
 #include "study/csv.h"

@@ -1,4 +1,4 @@
-// The checks of hdfe-optimize report pages (scripts/browser_test.mjs runs
+// The checks of hdfe-optimize report pages (tests/browser/browser_test.mjs runs
 // them): pages given as NAME=PAGE.html, with the search's history written
 // beside each (PAGE.csv, the same name). Every page must load without a
 // console error or a network request and every plot must draw each series it

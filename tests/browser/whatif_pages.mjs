@@ -1,4 +1,4 @@
-// The checks of hdfe-report's what-if pages (scripts/browser_test.mjs runs
+// The checks of hdfe-report's what-if pages (tests/browser/browser_test.mjs runs
 // them): pages given as FOLDER=PAGE.html, each of the vehicle whose spec.txt
 // is in FOLDER. Every page must load without a console error or a network
 // request; its evaluation must give the very doubles hdfe-study gives for

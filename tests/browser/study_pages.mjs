@@ -1,4 +1,4 @@
-// The checks of hdfe-study report pages (scripts/browser_test.mjs runs them):
+// The checks of hdfe-study report pages (tests/browser/browser_test.mjs runs them):
 // pages given as NAME=PAGE.html, with the study table written beside each
 // (PAGE.csv, the same name). Every page must load without a console error or
 // a network request and every plot must draw each series it declares, with

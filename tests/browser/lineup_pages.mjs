@@ -1,4 +1,4 @@
-// The checks of hdfe-report's line-up pages (scripts/browser_test.mjs runs
+// The checks of hdfe-report's line-up pages (tests/browser/browser_test.mjs runs
 // them): pages given as NAME=PAGE.html with the line-up's JSON beside each
 // (PAGE.json). Every page must load without a console error or a network
 // request; every figure must have its bar chart with one bar per vehicle

@@ -1,4 +1,4 @@
-// The checks of hdfe-report pages (scripts/browser_test.mjs runs them): each
+// The checks of hdfe-report pages (tests/browser/browser_test.mjs runs them): each
 // page's expectations come from the CSV traces written beside it (trace.csv,
 // and variant.csv for a comparison).
 import fs from 'node:fs';
