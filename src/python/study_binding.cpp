@@ -18,6 +18,7 @@
 #include "services/safe_output.h"
 #include "study/csv.h"
 #include "study/plan.h"
+#include "study/policy.h"
 #include "study/results_files.h"
 #include "study/sampling.h"
 #include "study/sensitivity.h"
@@ -107,8 +108,9 @@ py::tuple variantsOf(const py::dict& vary, const py::object& variantsText,
 }
 
 // How a study varies its vehicle and what it writes: every option of
-// hdfe-study. The kinds of study exclude each other as the tool's options do
-// (the Python part refuses the mixtures first, in the keywords' names).
+// hdfe-study. The kinds of study exclude each other by the study's option
+// policy, as the tool's options do (the Python part refuses the mixtures
+// first, with the Python types' own checks, in the same words).
 struct StudyRequest {
   PlanInput plan;
   py::object schedules;
@@ -123,6 +125,20 @@ struct StudyRequest {
   std::optional<std::string> results;  // a folder, as bytes
   bool allowBehindTarget = false;
 };
+
+// What the request asks of the study, for the study's option policy, the
+// one hdfe-study follows.
+study::StudyAsk askOf(const StudyRequest& request) {
+  study::StudyAsk ask;
+  ask.grid = !request.plan.vary.empty() || !request.plan.variantsText.is_none();
+  ask.sensitivity = request.sensitivity;
+  ask.sensitivityKeys = !request.sensitivityKeys.empty();
+  ask.sample = !request.sample.empty();
+  ask.require = !request.require.empty();
+  ask.allowBehindTarget = request.allowBehindTarget;
+  ask.report = request.report.has_value();
+  return ask;
+}
 
 study::StudyPlan requestedPlan(const StudyRequest& request, const study::BaseFiles& base,
                                const std::string& folder, std::vector<std::string>& notes) {
@@ -162,10 +178,7 @@ std::vector<study::Requirement> requirementsOf(const StudyRequest& request,
     for (const std::string& expression : request.require) {
       requirements.push_back(study::parseRequirement(expression));
     }
-    // As hdfe-study: a ranked variant (of a grid or a variants table) counts
-    // only when it follows the cycles as the base does.
-    const bool ranked = !request.sensitivity && request.sample.empty();
-    if (ranked && !request.allowBehindTarget) study::addFollowingTheCycles(requirements);
+    study::addDefaultRequirements(askOf(request), requirements);
     study::bindRequirements(requirements, study::numericColumns(plan.columns()));
   } catch (const FatalStop& stop) {
     raiseInputError(stop, folder);
@@ -214,6 +227,9 @@ void writeReport(const std::string& name, const std::string& page) {
 // answers Ctrl-C between variants: the running ones finish, then
 // KeyboardInterrupt. Returns the table (header, rows) and the study's notes.
 py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
+  if (const auto refused = study::refusedCombination(askOf(request), study::kPythonKeywords)) {
+    throw py::value_error(*refused);
+  }
   std::shared_ptr<const study::BaseFiles> base;
   RunSettings settings;
   {
@@ -240,18 +256,12 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   options.schedules = scheduleSource(changed, request.schedules);
   options.jobs = std::max(1u, request.jobs);
   options.requirements = requirementsOf(request, plan, vehicle.folder());
-  options.evaluateBase = request.sensitivity.has_value();
-  options.keepNumbers = request.sensitivity.has_value() || !request.sample.empty();
   if (request.report) {
-    if (plan.size() > study::kMaxReportVariants) {
-      throw py::value_error("report= draws at most " + std::to_string(study::kMaxReportVariants) +
-                            " variants, and this study has " + std::to_string(plan.size()) +
-                            "; make the grid coarser or study its parts one by one");
+    if (const auto refused = study::refusedReport(plan.size(), study::kPythonKeywords)) {
+      throw py::value_error(*refused);
     }
-    options.evaluateBase = true;
-    options.keepNumbers = true;
-    options.keepAudits = !request.sensitivity && request.sample.empty();
   }
+  study::keepForOutputs(askOf(request), options);
   std::ostringstream table;
   std::atomic<bool> stop{false};
   bool interrupted = false;

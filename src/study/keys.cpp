@@ -36,15 +36,6 @@ bool parseInteger(std::string_view text, std::int32_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
-// string additions here.
-std::string quotedText(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
-
 std::vector<StudyKey> makeKeys() {
   std::vector<StudyKey> keys;
   const auto add = [&](const auto& items, KeyFile file) {
@@ -79,6 +70,15 @@ std::string_view keyFileName(KeyFile file) {
       return "curves";
   }
   return {};
+}
+
+// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
+// string additions here.
+std::string quotedText(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
 }
 
 std::span<const StudyKey> studyKeys() { return keyList(); }

@@ -56,6 +56,9 @@ using Value = std::variant<std::string, double, std::int32_t, std::vector<double
 // `value` on success, otherwise the reason it is refused.
 std::string parseValue(const StudyKey& key, std::string_view text, Value& value);
 
+// A text in single quotes, as the study's messages show what was typed.
+std::string quotedText(std::string_view text);
+
 // The value as the files and the study table show it: numbers as the shortest
 // text that reads back as the same double, lists blank-separated.
 std::string displayValue(const Value& value);

@@ -15,15 +15,6 @@ namespace {
 constexpr std::size_t kMaxVariants = 1'000'000'000;
 constexpr int kMaxDecimalDigits = 17;
 
-// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
-// string additions here.
-std::string quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
-
 // A plain decimal number as an integer count of 10^-digits.
 struct Decimal {
   std::int64_t units = 0;
@@ -107,14 +98,15 @@ void readHeader(const CsvRecord& header, const std::string& fileName, VariantTab
         fileName + ":" + std::to_string(field.line) + ":" + std::to_string(field.column) + ": ";
     const std::string name(trimmed(field.text));
     if (!seen.insert(name).second)
-      inputFailure(where + "the column " + quoted(name) + " is repeated");
+      inputFailure(where + "the column " + quotedText(name) + " is repeated");
     if (name == "name") {
       nameColumn = c;
       continue;
     }
     const StudyKey* key = findKey(name);
     if (key == nullptr) {
-      inputFailure(where + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
+      inputFailure(where + "unknown key " + quotedText(name) +
+                   " (hdfe-study --keys lists the keys)");
     }
     table.keys.push_back(key);
   }
@@ -132,10 +124,10 @@ void readRow(const CsvRecord& record, const std::string& fileName,
     if (nameColumn == c) {
       const std::string name(trimmed(field.text));
       if (const std::string problem = nameProblem(name); !problem.empty()) {
-        inputFailure(where + "name " + quoted(name) + ": " + problem);
+        inputFailure(where + "name " + quotedText(name) + ": " + problem);
       }
       if (!names.insert(name).second)
-        inputFailure(where + "the name " + quoted(name) + " is repeated");
+        inputFailure(where + "the name " + quotedText(name) + " is repeated");
       table.names.push_back(name);
       continue;
     }
@@ -167,7 +159,7 @@ std::string decimalCommaWarning(const StudyKey& key, const std::vector<std::stri
   const std::string second(trimmed(elements[1]));
   if (!allDigits(first) || !allDigits(second) || first.size() > 2) return {};
   const std::string name(key.name);
-  return what + quoted(first + "," + second) + " looks like a decimal comma and makes two " +
+  return what + quotedText(first + "," + second) + " looks like a decimal comma and makes two " +
          "variants, " + first + " and " + second + "; write " + name + "=" + first + "." + second +
          " for one value, or " + name + "=" + first + ".0," + second + ".0 for two";
 }
@@ -187,7 +179,7 @@ struct Range {
 
 Range parseRange(std::string_view range) {
   const std::vector<std::string_view> parts = split(range, ':');
-  const std::string what = "the range " + quoted(range);
+  const std::string what = "the range " + quotedText(range);
   if (parts.size() != 3) inputFailure(what + " is not start:stop:step");
   Decimal start, stop, step;
   if (!parseDecimal(trimmed(parts[0]), start) || !parseDecimal(trimmed(parts[1]), stop) ||
@@ -215,7 +207,7 @@ Range parseRange(std::string_view range) {
 std::vector<std::string> expandRange(std::string_view range, std::size_t maxValues) {
   const Range parsed = parseRange(range);
   if (parsed.count > maxValues) {
-    inputFailure("the range " + quoted(range) + " has more than " + std::to_string(maxValues) +
+    inputFailure("the range " + quotedText(range) + " has more than " + std::to_string(maxValues) +
                  " values");
   }
   std::vector<std::string> values;
@@ -246,7 +238,7 @@ VaryAxis parseVary(std::string_view option, std::size_t heldBefore, std::string_
   VaryAxis axis;
   axis.key = findKey(name);
   if (axis.key == nullptr) {
-    inputFailure(what + "unknown key " + quoted(name) + " (hdfe-study --keys lists the keys)");
+    inputFailure(what + "unknown key " + quotedText(name) + " (hdfe-study --keys lists the keys)");
   }
   const std::vector<std::string_view> elements = split(option.substr(equals + 1), ',');
   axis.warning = decimalCommaWarning(*axis.key, elements, what);

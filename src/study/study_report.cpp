@@ -124,12 +124,6 @@ std::pair<double, double> axisRange(double low, double high) {
   return {low - room, high + room};
 }
 
-void widen(double value, double& low, double& high) {
-  if (!std::isfinite(value)) return;
-  low = std::min(low, value);
-  high = std::max(high, value);
-}
-
 PlotSeries dots(std::string name, std::string color, double size, double opacity = 1.0) {
   PlotSeries s;
   s.Name = std::move(name);
@@ -162,8 +156,8 @@ Plot variantScatter(const Page& page, std::size_t x, std::size_t y) {
     const double vx = page.value(row, x);
     const double vy = page.value(row, y);
     if (!std::isfinite(vx) || !std::isfinite(vy)) continue;
-    widen(vx, xLow, xHigh);
-    widen(vy, yLow, yHigh);
+    widenRange(vx, xLow, xHigh);
+    widenRange(vy, yLow, yHigh);
     if (row % page.stride != 0) continue;
     PlotSeries& into = page.feasible[row] ? good : bad;
     into.X.push_back(vx);
@@ -175,8 +169,8 @@ Plot variantScatter(const Page& page, std::size_t x, std::size_t y) {
   const double bx = page.baseNumbers[x];
   const double by = page.baseNumbers[y];
   if (std::isfinite(bx) && std::isfinite(by)) {
-    widen(bx, xLow, xHigh);
-    widen(by, yLow, yHigh);
+    widenRange(bx, xLow, xHigh);
+    widenRange(by, yLow, yHigh);
     PlotSeries base = dots("base", kBaseColor, 11.0);
     base.X = {bx};
     base.Y = {by};
@@ -507,8 +501,8 @@ Plot frontWindow(const Page& page, const Plot& all, const std::vector<std::size_
   double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
   PlotSeries frontLine = line("Pareto front", kFrontColor, 1.6);
   for (const std::size_t row : front) {
-    widen(xs[row], xLow, xHigh);
-    widen(ys[row], yLow, yHigh);
+    widenRange(xs[row], xLow, xHigh);
+    widenRange(ys[row], yLow, yHigh);
     frontLine.X.push_back(xs[row]);
     frontLine.Y.push_back(ys[row]);
   }
@@ -796,40 +790,9 @@ void samplesSection(Page& page) {
 
 // --- stopped variants ------------------------------------------------------------------
 
-// The stopped variants in groups: the run's stops by cycle and kind (their
-// seconds and values differ from variant to variant), the others (a vehicle
-// that did not load, figures that are no numbers) by their message.
-struct StopGroup {
-  std::string what;  // HTML
-  bool byKind = false;
-  std::size_t count = 0;
-  std::size_t first = 0;  // the first row of the group
-};
-
-std::vector<StopGroup> stopGroups(const Page& page) {
-  std::map<std::string, StopGroup> groups;
-  for (std::size_t row = 0; row < page.rows(); ++row) {
-    const std::string& message = page.summary.messages[row];
-    if (message.empty()) continue;
-    const std::optional<StopOfRun> stop =
-        row < page.summary.stops.size() ? page.summary.stops[row] : std::nullopt;
-    const std::string what =
-        stop ? std::string(cycleName(stop->cycle)) + ": " + std::string(stopKindText(stop->kind))
-             : shown(message);
-    const auto [at, added] = groups.emplace(what, StopGroup{what, stop.has_value(), 0, row});
-    ++at->second.count;
-  }
-  std::vector<StopGroup> sorted;
-  for (auto& [what, group] : groups) sorted.push_back(std::move(group));
-  std::stable_sort(sorted.begin(), sorted.end(), [](const StopGroup& a, const StopGroup& b) {
-    return a.count != b.count ? a.count > b.count : a.first < b.first;
-  });
-  return sorted;
-}
-
 void stoppedSection(Page& page) {
   if (page.summary.stopped == 0) return;
-  const std::vector<StopGroup> groups = stopGroups(page);
+  const std::vector<StopGroup> groups = stopGroups(page.summary);
   page.add("<h2>Stopped variants</h2><table class=\"stopped\"><tr>" + head("variants") +
            head("why", true) + head("the first of them", true) + "</tr>");
   constexpr std::size_t kShown = 10;
@@ -839,7 +802,8 @@ void stoppedSection(Page& page) {
     const std::string detail =
         g.byKind ? " <span class=\"note\">" + shown(page.summary.messages[g.first]) + "</span>"
                  : "";
-    page.add("<tr>" + cell(std::to_string(g.count)) + cell(g.what, true) +
+    page.add("<tr>" + cell(std::to_string(g.count)) +
+             cell(g.byKind ? g.what : escapeXml(g.what), true) +
              cell(shown(page.report.plan.variant(g.first).name) + detail, true) + "</tr>");
   }
   page.add("</table>");
@@ -859,80 +823,7 @@ void stoppedSection(Page& page) {
   }
 }
 
-// The line of figures through two neighbours at x, in the order given.
-double between(double x0, double y0, double x1, double y1, double x) {
-  return y0 + (y1 - y0) * ((x - x0) / (x1 - x0));
-}
-
 }  // namespace
-
-std::vector<NeighbourNoise> neighbourNoise(const StudyPlan& plan, const StudySummary& summary,
-                                           const std::vector<std::string>& columns) {
-  std::vector<NeighbourNoise> noise;
-  const std::vector<VaryAxis>& axes = plan.axes();
-  const std::size_t rows = summary.numbers.size();
-  std::size_t stride = plan.gridSize();
-  for (const VaryAxis& axis : axes) {
-    const std::size_t count = axis.values.size();
-    stride /= count;
-    const std::optional<std::size_t> key = summary.columns.find(axis.key->name);
-    if (!key || count < 3) continue;
-    for (const std::string& name : columns) {
-      const std::optional<std::size_t> column = summary.columns.find(name);
-      if (!column) continue;
-      std::vector<double> distances;
-      // Each line of the grid along this axis starts where its index is 0.
-      for (std::size_t start = 0; start < rows; ++start) {
-        if ((start % plan.gridSize()) / stride % count != 0) continue;
-        std::vector<std::pair<double, double>> line;
-        for (std::size_t i = 0; i < count; ++i) {
-          const std::size_t row = start + i * stride;
-          if (row >= rows || !summary.messages[row].empty()) continue;
-          const double x = summary.numbers[row][*key];
-          const double y = summary.numbers[row][*column];
-          if (std::isfinite(x) && std::isfinite(y)) line.emplace_back(x, y);
-        }
-        std::sort(line.begin(), line.end());
-        for (std::size_t j = 1; j + 1 < line.size(); ++j) {
-          const auto [x0, y0] = line[j - 1];
-          const auto [x, y] = line[j];
-          const auto [x1, y1] = line[j + 1];
-          if (!(x1 > x0) || y == 0.0) continue;
-          distances.push_back(std::abs(y - between(x0, y0, x1, y1, x)) / std::abs(y) * 100.0);
-        }
-      }
-      if (distances.empty()) continue;
-      std::sort(distances.begin(), distances.end());
-      noise.push_back({std::string(axis.key->name), name, distances.size(),
-                       percentile(distances, 50.0), percentile(distances, 95.0)});
-    }
-  }
-  return noise;
-}
-
-std::vector<GridEdge> gridEdges(const StudyPlan& plan, const StudySummary& summary,
-                                std::size_t row) {
-  std::vector<GridEdge> edges;
-  if (row >= summary.numbers.size()) return edges;
-  for (const VaryAxis& axis : plan.axes()) {
-    const std::optional<std::size_t> column = summary.columns.find(axis.key->name);
-    if (!column) continue;
-    double low = INFINITY;
-    double high = -INFINITY;
-    for (const Value& value : axis.values) {
-      double number = kNoValue;
-      if (const auto* real = std::get_if<double>(&value)) number = *real;
-      if (const auto* whole = std::get_if<std::int32_t>(&value)) number = *whole;
-      widen(number, low, high);
-    }
-    const double value = summary.numbers[row][*column];
-    if (!(high > low)) continue;
-    if (value == low || value == high) {
-      edges.push_back({std::string(axis.key->name), value, low, high});
-    }
-  }
-  return edges;
-}
 
 std::string studyReportPage(const StudyReport& report) {
   Page page(report);
@@ -940,10 +831,7 @@ std::string studyReportPage(const StudyReport& report) {
   const bool sampled = report.plan.sampled();
   const std::vector<NeighbourNoise> noise =
       neighbourNoise(report.plan, report.summary, page.figures.all());
-  for (const NeighbourNoise& n : noise) {
-    if (n.column != page.figures.average) continue;
-    page.noiseBand = std::isfinite(page.noiseBand) ? std::max(page.noiseBand, n.p95) : n.p95;
-  }
+  page.noiseBand = noiseBand(noise, page.figures.average);
   page.add(reportPageStart("Study: " + report.vehicleName + " — hdfe-study"));
   overview(page);
   if (sensitivity) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "study/plan.h"
+#include "study/report_statistics.h"
 #include "study/study.h"
 
 namespace hdfe::study {
@@ -35,32 +36,5 @@ struct StudyReport {
 };
 
 std::string studyReportPage(const StudyReport& report);
-
-// How much a figure moves between neighbouring values of one key beyond the
-// key's own trend: for every value of a --vary axis between two others
-// (every other key held), the distance of the figure from the straight line
-// through its two neighbours, in % of the figure.
-struct NeighbourNoise {
-  std::string key;
-  std::string column;
-  std::size_t points = 0;  // values with two complete neighbours
-  double median = 0.0;     // %
-  double p95 = 0.0;        // %
-};
-
-std::vector<NeighbourNoise> neighbourNoise(const StudyPlan& plan, const StudySummary& summary,
-                                           const std::vector<std::string>& columns);
-
-// The varied keys on whose lowest or highest value studied a variant lies:
-// the key, its value and whether it is the highest.
-struct GridEdge {
-  std::string key;
-  double value = 0.0;
-  double low = 0.0;  // the range studied
-  double high = 0.0;
-};
-
-std::vector<GridEdge> gridEdges(const StudyPlan& plan, const StudySummary& summary,
-                                std::size_t row);
 
 }  // namespace hdfe::study

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -30,10 +29,12 @@
 #include "services/platform.h"
 #include "services/safe_output.h"
 #include "services/top_level.h"
+#include "study/console_summary.h"
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/keys.h"
 #include "study/plan.h"
+#include "study/policy.h"
 #include "study/results_files.h"
 #include "study/sampling.h"
 #include "study/sensitivity.h"
@@ -85,46 +86,17 @@ class DiscardBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-// A study varies values in one way: a grid or variants file, a sensitivity
-// around the base, or random samples.
-void checkStudyKind(const Arguments& args) {
-  const bool grid = !args.vary.empty() || !args.variantsFile.empty();
-  if (args.sensitivity && (grid || !args.sample.empty())) {
-    refuse(
-        "--sensitivity moves each key alone around the base; it takes no --vary, --variants "
-        "or --sample");
-  }
-  if (!args.sample.empty() && grid) {
-    refuse("--sample draws every value of its variants; it takes no --vary or --variants");
-  }
-  if (args.sensitivity && !args.require.empty()) {
-    refuse("--require judges the variants of a grid or a sample; a sensitivity study ranks none");
-  }
-  if ((args.sensitivity || !args.sample.empty()) && args.allowBehindTarget) {
-    refuse(
-        "--allow-behind-target lifts a requirement of the ranking of a grid or a variants "
-        "file; a sensitivity or a sampled study ranks no variant");
-  }
-  if (!args.sensitivityKeys.empty() && !args.sensitivity) {
-    refuse("--sensitivity-keys needs --sensitivity PCT");
-  }
-  if (args.sensitivity && !(*args.sensitivity > 0.0 && *args.sensitivity < 100.0)) {
-    refuse("--sensitivity takes a percentage above 0 and below 100");
-  }
-}
-
-void printKeys(std::ostream& out) {
-  out << "Keys (* changes what the gear schedule rule chooses: the ratios, engine speeds, "
-         "full-load "
-         "torque, masses and resistances; gear schedules are made for each variant by "
-         "default)\n";
-  for (const StudyKey& key : studyKeys()) {
-    // The curve keys change the fuel map and torque curve files as a whole.
-    const std::string place =
-        key.file == KeyFile::Curves ? std::string() : "value " + std::to_string(key.slot + 1);
-    out << "  " << (key.drivetrain ? '*' : ' ') << ' ' << std::left << std::setw(22) << key.name
-        << std::setw(15) << keyFileName(key.file) << std::setw(10) << place << key.meaning << '\n';
-  }
+// What the command line asks of the study, for the study's option policy.
+StudyAsk askOf(const Arguments& args) {
+  StudyAsk ask;
+  ask.grid = !args.vary.empty() || !args.variantsFile.empty();
+  ask.sensitivity = args.sensitivity;
+  ask.sensitivityKeys = !args.sensitivityKeys.empty();
+  ask.sample = !args.sample.empty();
+  ask.require = !args.require.empty();
+  ask.allowBehindTarget = args.allowBehindTarget;
+  ask.report = !args.report.empty();
+  return ask;
 }
 
 StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<std::string>& notes) {
@@ -266,190 +238,14 @@ void showProgress(std::size_t written, std::size_t total, double seconds) {
   std::cerr << line.str() << std::flush;
 }
 
-std::string bothCycles(std::int32_t urban, std::int32_t highway) {
-  return std::to_string(urban) + "/" + std::to_string(highway);
-}
-
-// Rows of cells, each column as wide as its widest cell (counted in
-// characters, not bytes), two blanks between columns.
-void printAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
-  const auto width = [](const std::string& text) {
-    std::size_t characters = 0;
-    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return characters;
-  };
-  std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    if (widths.size() < row.size()) widths.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width(row[c]));
-  }
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      line += row[c];
-      if (c + 1 < row.size()) line.append(widths[c] - width(row[c]) + 2, ' ');
-    }
-    out << line << '\n';
-  }
-}
-
-void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& summary,
-               bool withRequirements) {
-  if (summary.best.empty()) {
-    if (withRequirements && summary.written > 0) out << "No variant meets every requirement.\n";
-    return;
-  }
-  out << (withRequirements ? "Best feasible variants by AVERAGE (km/l):\n"
-                           : "Best variants by AVERAGE (km/l):\n");
-  // How each followed the cycles, URBAN/HIGHWAY: seconds behind the target
-  // and with the lack-of-torque caution.
-  std::vector<std::vector<std::string>> rows{
-      {"rank", "name", "AVERAGE", "URBAN", "HIGHWAY", "behind s U/H", "no torque s U/H"}};
-  for (const StudyKey* key : plan.columns()) rows.front().emplace_back(key->name);
-  if (summary.base && summary.base->result.complete) {
-    const VariantResult& base = summary.base->result;
-    rows.push_back({"base", "(base)", hdfe::formatFixed(base.derived.AverageFC, 4),
-                    hdfe::formatFixed(base.urban.FuelEconomy, 4),
-                    hdfe::formatFixed(base.highway.FuelEconomy, 4),
-                    bothCycles(base.urbanCounts.behindTarget, base.highwayCounts.behindTarget),
-                    bothCycles(base.urbanCounts.lackOfTorque, base.highwayCounts.lackOfTorque)});
-    rows.back().insert(rows.back().end(), summary.base->values.begin(), summary.base->values.end());
-  }
-  for (std::size_t k = 0; k < summary.best.size(); ++k) {
-    const RankedVariant& best = summary.best[k];
-    std::vector<std::string> row{
-        std::to_string(k + 1),
-        hdfe::messageToUtf8(best.name),
-        hdfe::formatFixed(best.average, 4),
-        hdfe::formatFixed(best.urban, 4),
-        hdfe::formatFixed(best.highway, 4),
-        bothCycles(best.urbanCounts.behindTarget, best.highwayCounts.behindTarget),
-        bothCycles(best.urbanCounts.lackOfTorque, best.highwayCounts.lackOfTorque)};
-    row.insert(row.end(), best.values.begin(), best.values.end());
-    rows.push_back(std::move(row));
-  }
-  printAligned(out, rows);
-}
-
-void printRequirements(std::ostream& out, const StudyOptions& options,
-                       const StudySummary& summary) {
-  if (options.requirements.empty()) return;
-  if (summary.base && !summary.base->result.complete) {
-    const bool byDefault = std::any_of(options.requirements.begin(), options.requirements.end(),
-                                       [](const Requirement& r) { return r.byDefault; });
-    const bool typed =
-        std::any_of(options.requirements.begin(), options.requirements.end(),
-                    [](const Requirement& r) { return r.againstBase && !r.byDefault; });
-    out << "Warning: the base vehicle stopped (" << summary.base->result.message << ")";
-    if (typed) out << "; every requirement of yours against base fails";
-    if (byDefault) {
-      out << "; every variant that completes the cycles follows them better than the base, so "
-             "the default requirements hold for it: see the seconds behind the target in the "
-             "ranking";
-    }
-    out << ".\n";
-  }
-  out << summary.feasible << " of " << summary.written << " variants meet every requirement";
-  if (summary.stopped > 0) out << "; " << summary.stopped << " stopped";
-  out << ".\n";
-  for (std::size_t k = 0; k < options.requirements.size(); ++k) {
-    out << "  " << options.requirements[k].text << ": failed first by " << summary.failedFirst[k];
-    if (options.requirements[k].byDefault) {
-      out << " (by default: no more seconds behind the target than the base; " << kAllowBehindTarget
-          << " lifts it)";
-    }
-    out << '\n';
-  }
-}
-
-void printSummary(std::ostream& out, const StudyPlan& plan, const StudyOptions& options,
-                  const StudySummary& summary, bool sampledOrMoved) {
-  unsigned jobs = options.jobs;
-  printRequirements(out, options, summary);
-  // Rankings are for grids and variants files: a sensitivity or a sample
-  // has no best variant to build.
-  if (!sampledOrMoved) printBest(out, plan, summary, !options.requirements.empty());
-  const double rate =
-      summary.seconds > 0.0 ? static_cast<double>(summary.written) / summary.seconds : 0.0;
-  if (summary.threadFailure) {
-    out << "Note: only " << summary.threads << " of " << jobs
-        << " evaluation threads could be started (" << *summary.threadFailure
-        << "; the system's limit of processes and threads per user, ulimit -u, or its memory); "
-           "--jobs "
-        << summary.threads << " asks for no more.\n";
-    jobs = summary.threads;
-  }
-  out << summary.written << " of " << summary.total
-      << " variants evaluated: " << summary.written - summary.stopped << " complete, "
-      << summary.stopped << " stopped; " << hdfe::formatFixed(summary.seconds, 1) << " s, "
-      << hdfe::formatFixed(rate, 1) << " variants/s on " << jobs
-      << (jobs == 1 ? " thread" : " threads") << ".\n";
-  if (summary.interrupted) out << "Interrupted: the rows of the variants done are written.\n";
-}
-
-// Changes in % of the base figure, "stopped" where the variant has none.
-std::string changeText(const SensitivitySide& side, const BaseResult& base, std::size_t column) {
-  if (!side.message.empty()) return "stopped";
-  const double reference = base.numbers[column];
-  const double change = (side.numbers[column] - reference) / reference * 100.0;
-  if (!(change == change)) return "";
-  return hdfe::formatSignedFixed(change, 3);
-}
-
-void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
-                      const StudySummary& summary, double percent) {
-  if (!summary.base || !summary.base->result.complete) {
-    out << "The base vehicle stopped ("
-        << (summary.base ? summary.base->result.message : std::string("not evaluated"))
-        << "): no change can be given.\n";
-    return;
-  }
-  const BaseResult& base = *summary.base;
-  const std::size_t average = *summary.columns.find("average_km_per_l");
-  const std::size_t urban = *summary.columns.find("urban_km_per_l");
-  const std::size_t highway = *summary.columns.find("highway_km_per_l");
-  entries = byLargestChange(std::move(entries), base.numbers, average);
-  const std::string step = hdfe::formatShortest(percent);
-  out << "Sensitivity: each key alone at -" << step << " % and +" << step
-      << " % of its base value; change of each figure in % of the base's (AVERAGE "
-      << hdfe::formatFixed(base.result.derived.AverageFC, 4) << ", URBAN "
-      << hdfe::formatFixed(base.result.urban.FuelEconomy, 4) << ", HIGHWAY "
-      << hdfe::formatFixed(base.result.highway.FuelEconomy, 4) << " km/l), largest first:\n";
-  std::vector<std::vector<std::string>> rows{{"key", "base", "-" + step + " %", "+" + step + " %",
-                                              "AVERAGE-", "AVERAGE+", "URBAN-", "URBAN+",
-                                              "HIGHWAY-", "HIGHWAY+"}};
-  for (const SensitivityEntry& entry : entries) {
-    rows.push_back({std::string(entry.key->name), hdfe::formatShortest(entry.base),
-                    hdfe::formatShortest(entry.low.value), hdfe::formatShortest(entry.high.value),
-                    changeText(entry.low, base, average), changeText(entry.high, base, average),
-                    changeText(entry.low, base, urban), changeText(entry.high, base, urban),
-                    changeText(entry.low, base, highway), changeText(entry.high, base, highway)});
-  }
-  printAligned(out, rows);
-}
-
-void printSpreads(std::ostream& out, const StudySummary& summary) {
-  const std::size_t complete = summary.written - summary.stopped;
-  out << "Spread over the " << complete << " complete variants (percentiles):\n";
-  std::vector<std::vector<std::string>> rows{{"column", "n", "5 %", "50 %", "95 %"}};
-  const auto shown = [](double value) {
-    if (!(value == value)) return std::string();
-    return hdfe::formatGeneral(value, 6);
-  };
-  for (const ColumnSpread& spread : columnSpreads(summary)) {
-    rows.push_back({spread.name, std::to_string(spread.count), shown(spread.p5), shown(spread.p50),
-                    shown(spread.p95)});
-  }
-  printAligned(out, rows);
-}
-
 int runStudyTool(const Arguments& args) {
   if (args.keys) {
     printKeys(std::cout);
     return 0;
   }
   if (args.spec.empty()) refuse("a base specification file is needed (hdfe-study --help)");
-  checkStudyKind(args);
+  const StudyAsk ask = askOf(args);
+  if (const auto refused = refusedCombination(ask, kCommandLineOptions)) refuse(*refused);
   (void)parseSeed(args.seed);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
@@ -465,11 +261,7 @@ int runStudyTool(const Arguments& args) {
   for (const std::string& expression : args.require) {
     requirements.push_back(parseRequirement(expression));
   }
-  // A ranked variant counts only when it follows the cycles as the base
-  // does. A sample spreads the inputs of one design rather than choosing
-  // one: its share that meets the requirements is the user's alone.
-  const bool ranked = !args.sensitivity && args.sample.empty();
-  if (ranked && !args.allowBehindTarget) addFollowingTheCycles(requirements);
+  addDefaultRequirements(ask, requirements);
   if (plan) bindRequirements(requirements, numericColumns(plan->columns()));
   const hdfe::RunSettings baseSettings = loadBase(args.spec);
   checkOutput(args, baseSettings);
@@ -493,8 +285,6 @@ int runStudyTool(const Arguments& args) {
   options.schedules = chooseSchedules(args, *plan, console);
   options.jobs = args.jobs;
   options.requirements = requirements;
-  options.evaluateBase = args.sensitivity.has_value();
-  options.keepNumbers = args.sensitivity.has_value() || !args.sample.empty();
   options.scope.co2Factor = args.co2Factor;
   options.scope.routes = hdfe::study::readRoutes(args.cycles);
   for (const auto& route : options.scope.routes) {
@@ -502,18 +292,10 @@ int runStudyTool(const Arguments& args) {
             << "; its figures are not certification figures; gear schedules made for each "
                "variant.\n";
   }
-  if (!args.report.empty()) {
-    if (plan->size() > kMaxReportVariants) {
-      refuse("--report draws at most " + std::to_string(kMaxReportVariants) +
-             " variants, and this study has " + std::to_string(plan->size()) +
-             "; make the grid coarser or study its parts one by one");
-    }
-    // The page compares with the base vehicle and draws every row.
-    options.evaluateBase = true;
-    options.keepNumbers = true;
-    // A grid's or a variants file's best are set against the base.
-    options.keepAudits = !args.sensitivity && args.sample.empty();
+  if (ask.report) {
+    if (const auto refused = refusedReport(plan->size(), kCommandLineOptions)) refuse(*refused);
   }
+  keepForOutputs(ask, options);
   // Scratch files go on SIGTERM and SIGHUP; Ctrl-C only ends the study early.
   hdfe::installOutputSignalHandling();
   // The table and the report are made before anything else is (the results

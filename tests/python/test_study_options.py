@@ -196,3 +196,30 @@ except KeyboardInterrupt as interrupt:
     assert process.returncode == 0, err
     done, in_order, dtype = out.split()
     assert 0 < int(done) < 20001 and in_order == "True" and dtype == "float64"
+
+
+# The module's own entry refuses the mixtures by the study's option policy,
+# the one hdfe-study follows, in the same words as the Python part: a caller
+# of the module that skips the Python part gets no half-checked study.
+@pytest.mark.parametrize("kwargs", [
+    dict(sensitivity=5, vary={"kf1": [1.0]}),
+    dict(sample={"kf1": "normal(1,0.1)"}, vary={"kf1": [1.0]}),
+    dict(sensitivity=5, require=["urban_km_per_l>=0"]),
+    dict(sensitivity=5, allow_behind_target=True),
+    dict(sensitivity_keys=["kf1"]),
+    dict(sensitivity=100),
+])
+def test_the_module_refuses_mixtures_in_the_packages_words(kwargs):
+    with pytest.raises(ValueError) as by_package:
+        hdfe.study(T5 / "spec.txt", jobs=1, **kwargs)
+    from hdfe import _hdfe
+    from hdfe._api import _vehicle_of
+    options = dict(require=[], sensitivity=None, sensitivity_keys=[], sample=[], samples=100,
+                   seed=1, report=None, results=None, allow_behind_target=False)
+    vary = kwargs.pop("vary", {})
+    if "sample" in kwargs:
+        kwargs["sample"] = [f"{key}={spread}" for key, spread in kwargs["sample"].items()]
+    options.update(kwargs)
+    with pytest.raises(ValueError) as by_module:
+        _hdfe.study(_vehicle_of(T5 / "spec.txt")._vehicle, vary, None, "", None, 1, **options)
+    assert str(by_module.value) == str(by_package.value).split(", not ")[0]
