@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "base/bits.h"
+#include "eval/motion.h"
 #include "fuel/fuel.h"
 #include "input/readers.h"
 #include "sim/drivetrain.h"
@@ -106,76 +106,6 @@ std::int32_t countOutsideMap(const ModeTrace& trace, std::int32_t n, const Loade
   return count;
 }
 
-// Bit for bit: a -0 is no 0 and a NaN is itself, as the solver's results
-// would tell.
-bool sameBits(double a, double b) { return doubleBits(a) == doubleBits(b); }
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](double x, double y) { return sameBits(x, y); });
-}
-
-bool sameCurve(const TorqueCurve& a, const TorqueCurve& b) {
-  return a.Count == b.Count && sameBits(a.Speed, b.Speed) && sameBits(a.Torque, b.Torque);
-}
-
-// The records as compared below; a field added to one of them must be
-// compared there too. The sizes are those of a 64-bit build, which every
-// native build is; the browser's 32-bit one pads differently.
-constexpr bool k64Bit = sizeof(void*) == 8;
-static_assert(!k64Bit || sizeof(VehicleSpec) == 14 * sizeof(double) + 8);
-static_assert(!k64Bit || sizeof(EngineSpec) == 5 * sizeof(double) + sizeof(std::vector<double>));
-static_assert(sizeof(GearEntry) == 4 * sizeof(double));
-static_assert(!k64Bit || sizeof(GearboxSpec) == 6 * sizeof(std::int32_t) + 2 * sizeof(double) +
-                                                    sizeof(std::vector<GearEntry>) +
-                                                    2 * sizeof(std::vector<double>));
-
-bool sameVehicle(const VehicleSpec& a, const VehicleSpec& b) {
-  const double VehicleSpec::*const fields[] = {&VehicleSpec::MuAir,
-                                               &VehicleSpec::MuRoll,
-                                               &VehicleSpec::TireRadius,
-                                               &VehicleSpec::FlatTireRadius,
-                                               &VehicleSpec::TireCircumference,
-                                               &VehicleSpec::Width,
-                                               &VehicleSpec::Height,
-                                               &VehicleSpec::Wcurb,
-                                               &VehicleSpec::Wpayload,
-                                               &VehicleSpec::Wtest,
-                                               &VehicleSpec::GVW,
-                                               &VehicleSpec::HighwayRatio,
-                                               &VehicleSpec::LoadFactor,
-                                               &VehicleSpec::Inertia};
-  return a.Crew == b.Crew && std::all_of(std::begin(fields), std::end(fields),
-                                         [&](auto f) { return sameBits(a.*f, b.*f); });
-}
-
-bool sameEngine(const EngineSpec& a, const EngineSpec& b) {
-  return sameBits(a.Nex, b.Nex) && sameBits(a.Nrate, b.Nrate) && sameBits(a.Nidle, b.Nidle) &&
-         sameBits(a.Nes, b.Nes) && sameBits(a.Nec, b.Nec) &&
-         sameBits(a.GearMinSpeed, b.GearMinSpeed);
-}
-
-bool sameGear(const GearEntry& a, const GearEntry& b) {
-  return sameBits(a.Ratio, b.Ratio) && sameBits(a.Efficiency, b.Efficiency) &&
-         sameBits(a.TorqueMargin, b.TorqueMargin) && sameBits(a.DW, b.DW);
-}
-
-bool sameGearbox(const GearboxSpec& a, const GearboxSpec& b) {
-  return a.Kind == b.Kind && a.LowGearCount == b.LowGearCount &&
-         a.StartGearLimit == b.StartGearLimit && a.GearCount == b.GearCount &&
-         a.MainRatioCount == b.MainRatioCount && a.SubRatioCount == b.SubRatioCount &&
-         sameBits(a.FinalRatio, b.FinalRatio) && sameBits(a.FinalEfficiency, b.FinalEfficiency) &&
-         a.Gears.size() == b.Gears.size() &&
-         std::equal(a.Gears.begin(), a.Gears.end(), b.Gears.begin(), sameGear) &&
-         sameBits(a.MainRatios, b.MainRatios) && sameBits(a.SubRatios, b.SubRatios);
-}
-
-bool sameGrid(const FuelGrid& a, const FuelGrid& b) {
-  return a.SpeedCount == b.SpeedCount && a.TorqueCount == b.TorqueCount &&
-         sameBits(a.IdleFuel, b.IdleFuel) && sameBits(a.Speed, b.Speed) &&
-         sameBits(a.Torque, b.Torque) && sameBits(a.Fuel, b.Fuel);
-}
-
 // The trace of gears just read (makeModeTrace's, but for the gears): the
 // other fields as long and zero.
 void blankBesideGears(ModeTrace& trace) {
@@ -186,152 +116,59 @@ void blankBesideGears(ModeTrace& trace) {
   }
 }
 
-// The earlier motion, when it is this vehicle's with these gears.
-const CycleMotion* motionFor(const std::shared_ptr<const CycleMotion>& motion,
-                             const CycleEvaluation& c, const LoadedVehicle& v) {
-  if (!motion || !movesAlike(*motion, v) || motion->trace.Shift != c.trace.Shift) return nullptr;
-  return motion.get();
-}
-
-// The cycle's motion: taken from an earlier evaluation where it is the same,
-// simulated otherwise. Returns the motion taken, if one was.
-const CycleMotion* move(CycleEvaluation& c, const LoadedVehicle& v,
-                        const std::shared_ptr<const CycleMotion>& earlier, CycleSimulation& sim) {
-  if (const CycleMotion* m = motionFor(earlier, c, v)) {
-    // Copied into the empty fields, none filled twice.
-    c.trace.FC.assign(c.trace.Shift.size(), 0.0);
-    c.trace.Vreal = m->trace.Vreal;
-    c.trace.Ne = m->trace.Ne;
-    c.trace.Te = m->trace.Te;
-    c.trace.N_norm = m->trace.N_norm;
-    c.trace.T_norm = m->trace.T_norm;
-    c.events = m->events;
-    sim = m->simulation;
-    c.motion = earlier;
-    return m;
+// The cycle's motion: taken from an earlier motion in these gears, simulated
+// otherwise.
+CycleSimulation move(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier) {
+  CycleSimulation sim;
+  if (earlier != nullptr) {
+    takeMotion(*earlier, c.trace, c.events, sim);
+  } else {
+    blankBesideGears(c.trace);
+    sim = simulateCycle(c.cycle, c.trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, c.events);
   }
-  blankBesideGears(c.trace);
-  sim = simulateCycle(c.cycle, c.trace, v.vehicle, v.engine, v.gearbox, v.fullLoad, c.events);
-  return nullptr;
+  return sim;
 }
 
-std::shared_ptr<CycleMotion> motionOf(const CycleEvaluation& c, const LoadedVehicle& v,
-                                      const CycleSimulation& sim) {
-  auto motion = std::make_shared<CycleMotion>();
-  motion->vehicle = v.vehicle;
-  motion->engine = v.engine;
-  motion->gearbox = v.gearbox;
-  motion->fullLoad = v.fullLoad;
-  motion->trace = c.trace;
-  motion->events = c.events;
-  motion->simulation = sim;
-  return motion;
-}
-
-// The fuel rates of the cycle's seconds before idle stop: those of the
-// earlier motion where its fuel inputs are the same, from its plan where only
-// the fuel grid's rates differ, CALCFC's otherwise. A motion kept for later
-// vehicles gets its plan here, and its rates from it.
+// The fuel rates of the cycle's seconds before idle stop: taken from an
+// earlier motion where they can be, worked out through a plan kept with a
+// motion kept for later vehicles, CALCFC's otherwise.
 void fuelRates(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier,
                CycleMotion* kept) {
-  if (earlier != nullptr && earlier->fuelKnown && sameCurve(earlier->motoring, v.motoring)) {
-    if (sameGrid(earlier->grid, v.grid)) {
-      c.trace.FC = earlier->trace.FC;
-      return;
-    }
-    if (fitsPlan(earlier->fuelPlan, v.grid)) {
-      fuelRatesByPlan(c.trace, c.cycle, earlier->fuelPlan, v.grid);
-      return;
-    }
-  }
+  if (takeFuelRates(earlier, c.cycle, v, c.trace.FC)) return;
   if (kept != nullptr) {
-    kept->fuelPlan = planFuelRates(c.trace, c.cycle, v.motoring, v.grid, v.engine);
-    fuelRatesByPlan(c.trace, c.cycle, kept->fuelPlan, v.grid);
+    keepFuelRates(*kept, c.trace, c.cycle, v);
     return;
   }
   CALCFC(c.trace, c.cycle, v.motoring, v.grid, v.engine);
 }
 
-// Whether the seconds outside the measured map of an earlier motion are this
-// vehicle's: the same motion, reach of the map and motoring curve.
-bool sameOutside(const CycleMotion* earlier, const LoadedVehicle& v, const MapReach& reach) {
-  return earlier != nullptr && earlier->outsideKnown && sameCurve(earlier->motoring, v.motoring) &&
-         sameBits(earlier->reach.speed, reach.speed) && sameBits(earlier->reach.top, reach.top);
-}
-
-// Idle stop on URBAN: the engine-off seconds of an earlier motion where its
-// settings are the same (the real speeds are), worked out otherwise and kept
-// with a motion kept for later vehicles.
+// Idle stop on URBAN and the routes: the engine off, and no fuel, in the
+// standstill seconds it stops the engine.
 void applyIdleStop(CycleEvaluation& c, const LoadedVehicle& v, const CycleMotion* earlier,
                    CycleMotion* kept) {
-  if (c.id == CycleId::Highway) return;  // URBAN and the routes
-  const RunSettings& s = v.settings;
+  if (c.id == CycleId::Highway) return;
   std::vector<std::int32_t> worked;
-  const std::vector<std::int32_t>* off = nullptr;
-  if (earlier != nullptr && earlier->engineOffKnown && earlier->idleStopWait == s.IdleStopWait &&
-      earlier->startIdleStopTime == s.StartIdleStopTime &&
-      earlier->engineStartTiming == s.EngineStartTiming) {
-    off = &earlier->engineOff;
-  } else {
-    const std::vector<double>& speeds = c.lean ? earlier->trace.Vreal : c.trace.Vreal;
-    worked =
-        engineOffSeconds(speeds, c.cycle, s.IdleStopWait, s.StartIdleStopTime, s.EngineStartTiming);
-    off = &worked;
-  }
-  for (const std::int32_t i : *off) {
-    c.trace.FC[i] = 0.0;
-    if (!c.lean) c.trace.Ne[i] = 0.0;
-  }
-  if (kept != nullptr) {
-    kept->idleStopWait = s.IdleStopWait;
-    kept->startIdleStopTime = s.StartIdleStopTime;
-    kept->engineStartTiming = s.EngineStartTiming;
-    kept->engineOff = *off;
-    kept->engineOffKnown = true;
+  for (const std::int32_t i : engineOffOf(c.trace.Vreal, c.cycle, v, earlier, kept, worked)) {
+    c.trace.FC[static_cast<std::size_t>(i)] = 0.0;
+    c.trace.Ne[static_cast<std::size_t>(i)] = 0.0;
   }
 }
 
-// Whether a cycle can take an earlier motion without its trace: the motion
-// ran to its end without a torque above the full load, and its fuel rates,
-// seconds outside the map, check and counts are this vehicle's.
-bool takesLean(const CycleMotion& m, const LoadedVehicle& v, const MapReach& reach,
-               const EvaluateOptions& options) {
-  return !options.traces && options.counts && m.checked && m.check.torqueAboveFullLoad == 0 &&
-         m.fuelKnown && sameCurve(m.motoring, v.motoring) &&
-         (sameGrid(m.grid, v.grid) || fitsPlan(m.fuelPlan, v.grid)) && sameOutside(&m, v, reach);
-}
-
-// The counts behind the target and with the caution, as an earlier motion
-// counted them.
-void takeBehind(CycleCounts& counts, const CycleCounts& behind) {
-  counts.behindTarget = behind.behindTarget;
-  counts.lackOfTorque = behind.lackOfTorque;
-  counts.worstDeficit = behind.worstDeficit;
-  counts.worstDeficitSecond = behind.worstDeficitSecond;
-}
-
-// A cycle that takes an earlier motion without its trace (takesLean): the
-// fuel rates and idle stop alone are its own. Returns false when the run
-// stopped in it.
-bool runLean(CycleEvaluation& c, const LoadedVehicle& v,
-             const std::shared_ptr<const CycleMotion>& earlier, std::optional<RunStop>& stop) {
+// A cycle taken whole from an earlier motion (takesWhole): the fuel rates
+// and idle stop alone are its own. Returns false when the run stopped in it.
+bool takeWhole(CycleEvaluation& c, const LoadedVehicle& v,
+               const std::shared_ptr<const CycleMotion>& earlier, std::optional<RunStop>& stop) {
   const CycleMotion& m = *earlier;
+  c.trace = ModeTrace{};
   c.motion = earlier;
-  c.lean = true;
   c.startSpeed = m.simulation.startSpeed;
   try {
-    if (sameGrid(m.grid, v.grid)) {
-      c.trace.FC = m.trace.FC;
-    } else {
-      c.trace.FC.assign(c.trace.Shift.size(), 0.0);
-      fuelRatesByPlan(c.trace, c.cycle, m.fuelPlan, v.grid);
-    }
+    c.taken = TakenCycle{earlier, fuelOfWhole(m, c.cycle, v, c.id != CycleId::Highway)};
   } catch (const FatalStop& failure) {
     stop = failureStop(StopKind::FuelRateFailed, c.id, failure);
     return false;
   }
   c.counts.outsideMap = m.outsideMap;
-  applyIdleStop(c, v, &m, nullptr);
   c.simulated = true;
   c.seconds = c.cycle.Seconds;
   c.check = m.check;
@@ -383,15 +220,17 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
     blankBesideGears(c.trace);
     return false;
   }
-  if (const CycleMotion* m = motionFor(earlier, c, v);
-      m != nullptr && takesLean(*m, v, reach, options)) {
-    return runLean(c, v, earlier, stop);
+  const std::shared_ptr<const CycleMotion> taken = motionFor(earlier, c.trace.Shift, v);
+  if (taken && !options.traces && options.counts && takesWhole(*taken, v, reach)) {
+    return takeWhole(c, v, taken, stop);
   }
-  CycleSimulation sim;
-  const CycleMotion* reused = move(c, v, earlier, sim);
+  const CycleMotion* reused = taken.get();
+  const CycleSimulation sim = move(c, v, reused);
   std::shared_ptr<CycleMotion> kept;
-  if (options.keepMotion && reused == nullptr) {
-    kept = motionOf(c, v, sim);
+  if (reused != nullptr) {
+    c.motion = taken;
+  } else if (options.keepMotion) {
+    kept = keptMotion(c.trace, c.events, sim, v);
     c.motion = kept;
   }
   c.startSpeed = sim.startSpeed;
@@ -411,25 +250,13 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
     stop = failureStop(StopKind::FuelRateFailed, c.id, failure);
     return false;
   }
-  if (kept) {
-    // The fuel rates follow from the motion and the fuel inputs: kept for a
-    // vehicle whose fuel inputs are the same.
-    kept->trace.FC = c.trace.FC;
-    kept->motoring = v.motoring;
-    kept->grid = v.grid;
-    kept->fuelKnown = true;
-  }
   // Counted before idle stop, where every fuel rate still comes from the map
   // or the idle rate.
   if (options.counts) {
     c.counts.outsideMap = sameOutside(reused, v, reach)
                               ? reused->outsideMap
                               : countOutsideMap(c.trace, c.cycle.Seconds, v, reach);
-    if (kept) {
-      kept->reach = reach;
-      kept->outsideMap = c.counts.outsideMap;
-      kept->outsideKnown = true;
-    }
+    if (kept) keepOutside(*kept, reach, c.counts.outsideMap);
   }
   applyIdleStop(c, v, reused, kept.get());
   c.simulated = true;
@@ -441,18 +268,8 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
   }
   c.check = checkTrace(c.cycle, c.trace);
   if (options.counts) countBehind(c);
-  if (kept && options.counts) {
-    kept->check = c.check;
-    kept->behind = c.counts;
-    kept->checked = true;
-  }
+  if (kept && options.counts) keepCheck(*kept, c.check, c.counts);
   return true;
-}
-
-// The real speeds of a cycle, entry 0 unused: its trace's, or its motion's
-// where it took the motion without its trace.
-const double* speedsOf(const CycleEvaluation& c) {
-  return (c.lean ? c.motion->trace.Vreal : c.trace.Vreal).data();
 }
 
 // The stop of a simulated cycle whose trace check found a torque above the
@@ -565,9 +382,12 @@ void addDemand(RunStop& stop, const LoadedVehicle& v, const DriveCycle& cycle) {
   stop.Tfull = TORQAT(v.fullLoad, N);
 }
 
-bool movesAlike(const CycleMotion& motion, const LoadedVehicle& v) {
-  return sameVehicle(motion.vehicle, v.vehicle) && sameEngine(motion.engine, v.engine) &&
-         sameGearbox(motion.gearbox, v.gearbox) && sameCurve(motion.fullLoad, v.fullLoad);
+const std::vector<double>& CycleEvaluation::speeds() const {
+  return taken ? taken->motion->trace.Vreal : trace.Vreal;
+}
+
+const std::vector<double>& CycleEvaluation::fuelRates() const {
+  return taken ? taken->FC : trace.FC;
 }
 
 std::string_view cycleName(CycleId cycle) {
@@ -603,17 +423,18 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
     if (!runCycle(e.urban, options.urbanSchedule, s.UrbanScheduleFile, v, options, reach,
                   options.urbanMotion, e.stop))
       return e;
-    const double* speeds = speedsOf(e.urban);
-    e.urbanFigures = MODEFC(speeds + 1, &e.urban.trace.FC[1], e.urban.cycle.Seconds);
-    e.midTownFigures = MODEFC(speeds + kMidTownFirstSecond, &e.urban.trace.FC[kMidTownFirstSecond],
-                              kMidTownSeconds);
+    const double* speeds = e.urban.speeds().data();
+    const double* fuel = e.urban.fuelRates().data();
+    e.urbanFigures = MODEFC(speeds + 1, fuel + 1, e.urban.cycle.Seconds);
+    e.midTownFigures =
+        MODEFC(speeds + kMidTownFirstSecond, fuel + kMidTownFirstSecond, kMidTownSeconds);
   }
   if (options.highway) {
     if (!runCycle(e.highway, options.highwaySchedule, s.HighwayScheduleFile, v, options, reach,
                   options.highwayMotion, e.stop))
       return e;
     e.highwayFigures =
-        MODEFC(speedsOf(e.highway) + 1, &e.highway.trace.FC[1], e.highway.cycle.Seconds);
+        MODEFC(&e.highway.speeds()[1], &e.highway.fuelRates()[1], e.highway.cycle.Seconds);
   }
   applyTorqueConverterFactors(v.gearbox, e.urbanFigures, e.midTownFigures, e.highwayFigures);
   if (options.urban && options.highway) {

@@ -63,53 +63,9 @@ struct CycleCounts {
   std::int32_t worstDeficitSecond = 0;
 };
 
-// The motion of one cycle: the gears and what the vehicle solver made of
-// them, with the records it made it from. The solver sees nothing else of a
-// vehicle, so a vehicle whose drivetrain records and gears are the same bit
-// for bit moves the same to the last bit: one that differs only in its fuel
-// map, idle fuel, motoring curve, figure factors or idle stop. Where the
-// fuel map's grid and the motoring curve are the same too, so are the fuel
-// rates before idle stop.
-struct CycleMotion {
-  VehicleSpec vehicle;
-  EngineSpec engine;
-  GearboxSpec gearbox;
-  TorqueCurve fullLoad;
-  // Shift, Vreal, Ne, Te, N_norm and T_norm as simulated; FC as CALCFC gave
-  // it when `fuelKnown`.
-  ModeTrace trace;
-  std::vector<SolverEvent> events;
-  CycleSimulation simulation;
-  bool fuelKnown = false;
-  TorqueCurve motoring;  // with fuelKnown
-  FuelGrid grid;         // with fuelKnown
-  // With fuelKnown: where each second takes its fuel rate from, for a
-  // vehicle whose motoring curve is the same and whose fuel grid lies on the
-  // same axes (another scale of the map, another idle fuel).
-  FuelRatePlan fuelPlan;
-  // The seconds outside the measured map (CycleCounts::outsideMap), counted
-  // against the map's reach and the motoring curve above.
-  bool outsideKnown = false;
-  MapReach reach;  // with outsideKnown
-  std::int32_t outsideMap = 0;
-  // Once the cycle ran to its end with its counts: the trace check and the
-  // counts behind the target and of the lack-of-torque caution (`behind`,
-  // its outsideMap unused), which follow from the motion alone.
-  bool checked = false;
-  TraceCheck check;
-  CycleCounts behind;
-  // URBAN, once it ran to its end: the seconds idle stop has the engine off
-  // with the settings below, which follow from the real speeds alone.
-  bool engineOffKnown = false;
-  std::int32_t idleStopWait = 0;
-  std::int32_t startIdleStopTime = 0;
-  std::int32_t engineStartTiming = 0;
-  std::vector<std::int32_t> engineOff;
-};
-
-// Whether the vehicle solver sees v as it saw the vehicle of `motion`: the
-// same drivetrain records, bit for bit.
-bool movesAlike(const CycleMotion& motion, const LoadedVehicle& v);
+// The motion of one cycle, kept for the evaluations of further vehicles
+// that move alike (eval/motion.h).
+struct CycleMotion;
 
 // An own route to evaluate, with its gears (seconds 1..n, made by the
 // gear-schedule rule for the vehicle).
@@ -135,10 +91,10 @@ struct EvaluateOptions {
   // Fill the whole trace and the events of every cycle. A caller that reads
   // only the figures, counts and stop sets false: a cycle that takes an
   // earlier motion with its fuel rates' source, trace check and counts then
-  // leaves to that motion what is the same (CycleEvaluation::lean).
+  // is taken whole (CycleEvaluation::taken), without a trace of its own.
   bool traces = true;
   // A cycle's motion from an earlier evaluation: taken instead of
-  // simulating when the vehicle moves alike (movesAlike) and its gears are
+  // simulating when the vehicle moves alike (eval/motion.h) and its gears are
   // the same, its fuel rates too where the fuel inputs are the same; ignored
   // otherwise.
   std::shared_ptr<const CycleMotion> urbanMotion;
@@ -199,6 +155,15 @@ struct RunStop {
 // and the cycle it stopped in, as the solver works them out.
 void addDemand(RunStop& stop, const LoadedVehicle& v, const DriveCycle& cycle);
 
+// A cycle taken whole from an earlier motion of a vehicle that moves alike,
+// for a caller that reads no trace (EvaluateOptions::traces false): its own
+// fuel rates, the rest the motion's.
+struct TakenCycle {
+  // Its gears, real speeds, engine values (Ne before idle stop) and events.
+  std::shared_ptr<const CycleMotion> motion;
+  std::vector<double> FC;  // l/h, seconds 1..n (entry 0 unused), after idle stop
+};
+
 struct CycleEvaluation {
   CycleId id = CycleId::Urban;
   DriveCycle cycle;  // the cycle as driven: targets and gradients
@@ -206,25 +171,29 @@ struct CycleEvaluation {
   // in it (the solver's stops).
   bool simulated = false;
   // The final trace: URBAN after idle stop. Filled up to the second before a
-  // stop of the solver, fuel rates and idle stop included.
+  // stop of the solver, fuel rates and idle stop included. Empty for a cycle
+  // taken whole (`taken`).
   ModeTrace trace;
   // The seconds 1..seconds of the trace that hold the run's values: the
   // whole cycle when it ran to its end; up to the stop when the run stopped
   // (the second before a stop of the solver, the second of a torque above
   // the full load itself); 0 for a cycle after the one the run stopped in.
   std::int32_t seconds = 0;
-  double startSpeed = 0.0;  // km/h, the speed the preparatory step reached
-  std::vector<SolverEvent> events;
-  TraceCheck check;  // once the whole cycle is simulated
+  double startSpeed = 0.0;          // km/h, the speed the preparatory step reached
+  std::vector<SolverEvent> events;  // none for a cycle taken whole
+  TraceCheck check;                 // once the whole cycle is simulated
   // Once the whole cycle is simulated; for a cycle the solver stopped, those
   // of the seconds before the stop behind the target and with the caution.
   CycleCounts counts;
   // With keepMotion, once the cycle is simulated (also when it stopped).
   std::shared_ptr<const CycleMotion> motion;
-  // Without EvaluateOptions::traces, set where the cycle took `motion`: the
-  // trace then holds Shift and FC (after idle stop) alone, and Vreal, Ne
-  // (before idle stop), Te, N_norm, T_norm and the events are the motion's.
-  bool lean = false;
+  // Without EvaluateOptions::traces, where the cycle took an earlier motion
+  // whole: its fuel rates, in place of the trace.
+  std::optional<TakenCycle> taken;
+  // The real speeds and fuel rates of seconds 0..n the figures are made from:
+  // the trace's, or those of a cycle taken whole.
+  const std::vector<double>& speeds() const;
+  const std::vector<double>& fuelRates() const;
 };
 
 // An own route as evaluated: the cycle with its trace, events and counts,

@@ -98,11 +98,11 @@ FuelRatePlan planFuelRates(const ModeTrace& trace, const DriveCycle& cycle,
 // Whether `grid` lies on the axes the plan was made for, bit for bit.
 bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid);
 
-// Fills trace.FC[1..n] as CALCFC fills it, to the last bit and with the same
-// failure after the same seconds, for the trace the plan was made from and a
-// grid that fits it. The plan holds what it needs of that trace: `trace`
-// may hold FC alone.
-void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePlan& plan,
+// Fills FC[1..n] as CALCFC fills a trace's fuel rates, to the last bit and
+// with the same failure after the same seconds, for the trace the plan was
+// made from and a grid that fits it. The plan holds what it needs of that
+// trace.
+void fuelRatesByPlan(std::vector<double>& FC, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid);
 
 }  // namespace hdfe

@@ -294,12 +294,12 @@ bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid) {
          sameBits(grid.Speed, plan.speedAxis) && sameBits(grid.Torque, plan.torqueAxis);
 }
 
-void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePlan& plan,
+void fuelRatesByPlan(std::vector<double>& FC, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid) {
-  // The plan stands for the trace's engine speeds and torques: only its
-  // fuel rates are read or written.
-  assert(trace.FC.size() > static_cast<std::size_t>(std::max(cycle.Seconds, 0)) &&
-         "mode trace shorter than its drive cycle");
+  // The plan stands for the trace's engine speeds and torques: only the
+  // fuel rates are written.
+  assert(FC.size() > static_cast<std::size_t>(std::max(cycle.Seconds, 0)) &&
+         "fuel rates shorter than their drive cycle");
   assert(fitsPlan(plan, grid) && plan.seconds.size() > static_cast<std::size_t>(cycle.Seconds) &&
          "fuel grid or trace other than planned");
   const auto rateOf = [&](std::int32_t i, const double* rates) {
@@ -315,7 +315,7 @@ void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePl
     return rates[static_cast<std::size_t>(s.point)];
   };
   const std::int32_t firstMap = plan.firstMapSecond == 0 ? cycle.Seconds + 1 : plan.firstMapSecond;
-  for (std::int32_t i = 1; i < firstMap; ++i) trace.FC[i] = rateOf(i, nullptr);
+  for (std::int32_t i = 1; i < firstMap; ++i) FC[i] = rateOf(i, nullptr);
   if (firstMap > cycle.Seconds) return;
   // The first second on the map needs the grid: a degenerate one stops the
   // run there, the seconds before it filled.
@@ -342,7 +342,7 @@ void fuelRatesByPlan(ModeTrace& trace, const DriveCycle& cycle, const FuelRatePl
     }
     rates[j] = noNegativeRate(torque.at(work.atSpeed.data(), p.torqueEnd, p.dx));
   }
-  for (std::int32_t i = firstMap; i <= cycle.Seconds; ++i) trace.FC[i] = rateOf(i, rates.get());
+  for (std::int32_t i = firstMap; i <= cycle.Seconds; ++i) FC[i] = rateOf(i, rates.get());
 }
 
 }  // namespace hdfe

@@ -7,6 +7,7 @@
 #include "base/failure.h"
 #include "base/fields.h"
 #include "eval/evaluate.h"
+#include "eval/motion.h"
 #include "input/freeformat.h"
 #include "input/readers.h"
 #include "schedule/gear_schedule.h"

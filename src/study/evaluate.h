@@ -117,8 +117,8 @@ struct MotionCache {
 // itself (its events, trace checks and stop) once the vehicle loaded; the
 // traces of a complete evaluation are moved into `run`. The motion is taken
 // from `motions` where it is the variant's, which then holds the variant's
-// motion. Without `traces`, for a result alone, a cycle that takes the motion
-// may leave the traces in `run` and `kept` to it (CycleEvaluation::lean).
+// motion. Without `traces`, for a result alone, a cycle may be taken whole
+// from the motion, without a trace in `run` or `kept` (CycleEvaluation::taken).
 VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
                               ScheduleSource schedules, const KnownSchedules* known = nullptr,
                               Evaluation* kept = nullptr, MotionCache* motions = nullptr,

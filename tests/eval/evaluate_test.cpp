@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "eval/motion.h"
 #include "input/readers.h"
 #include "support/test_support.h"
 
@@ -261,9 +262,9 @@ TEST(Evaluate, MotionOfAVehicleThatMovesAlike) {
 }
 
 // Everything a caller that does not read the traces reads of an evaluation:
-// the same to the last bit as the plain evaluation's. A cycle that took its
-// motion without its trace has the plain trace in the motion (Ne before idle
-// stop) and its own FC.
+// the same to the last bit as the plain evaluation's. A cycle taken whole
+// from a motion has the plain trace in the motion (Ne before idle stop) and
+// its own FC, and no trace of its own.
 void expectSameResult(const Evaluation& a, const Evaluation& plain) {
   for (auto [x, y] : {std::pair{&a.urban, &plain.urban}, std::pair{&a.highway, &plain.highway}}) {
     SCOPED_TRACE(x->cycle.Name);
@@ -277,16 +278,27 @@ void expectSameResult(const Evaluation& a, const Evaluation& plain) {
     EXPECT_EQ(bitsOf(x->counts.worstDeficit), bitsOf(y->counts.worstDeficit));
     EXPECT_EQ(x->counts.worstDeficitSecond, y->counts.worstDeficitSecond);
     if (!x->simulated) continue;
+    EXPECT_EQ(x->fuelRates(), y->trace.FC);
+    EXPECT_EQ(x->speeds(), y->trace.Vreal);
+    if (x->taken) {
+      // The motion's, as it was simulated; nothing half filled beside it.
+      const ModeTrace& motion = x->taken->motion->trace;
+      EXPECT_EQ(x->taken->motion, x->motion);
+      EXPECT_TRUE(x->trace.Shift.empty() && x->trace.FC.empty() && x->events.empty());
+      EXPECT_EQ(motion.Shift, y->trace.Shift);
+      EXPECT_EQ(motion.Vreal, y->trace.Vreal);
+      EXPECT_EQ(motion.Te, y->trace.Te);
+      EXPECT_EQ(motion.T_norm, y->trace.T_norm);
+      EXPECT_EQ(x->taken->motion->events, y->events);
+      continue;
+    }
     EXPECT_EQ(x->trace.Shift, y->trace.Shift);
     EXPECT_EQ(x->trace.FC, y->trace.FC);
-    const ModeTrace& motion = x->lean ? x->motion->trace : x->trace;
-    EXPECT_EQ(motion.Vreal, y->trace.Vreal);
-    EXPECT_EQ(motion.Te, y->trace.Te);
-    EXPECT_EQ(motion.T_norm, y->trace.T_norm);
-    EXPECT_EQ(x->lean ? x->motion->events : x->events, y->events);
-    if (!x->lean) {
-      EXPECT_EQ(x->trace.Ne, y->trace.Ne);
-    }
+    EXPECT_EQ(x->trace.Vreal, y->trace.Vreal);
+    EXPECT_EQ(x->trace.Te, y->trace.Te);
+    EXPECT_EQ(x->trace.T_norm, y->trace.T_norm);
+    EXPECT_EQ(x->events, y->events);
+    EXPECT_EQ(x->trace.Ne, y->trace.Ne);
   }
   EXPECT_EQ(a.stop.has_value(), plain.stop.has_value());
   if (a.stop && plain.stop) {
@@ -331,7 +343,7 @@ TEST(Evaluate, VariantsThatTakeAMotionGiveThePlainEvaluation) {
       SCOPED_TRACE(traces ? "with traces" : "without traces");
       std::shared_ptr<const CycleMotion> urban;
       std::shared_ptr<const CycleMotion> highway;
-      int lean = 0;
+      int whole = 0;
       for (int k = 0; k < 40; ++k) {
         SCOPED_TRACE(k);
         LoadedVehicle v = base;
@@ -360,14 +372,14 @@ TEST(Evaluate, VariantsThatTakeAMotionGiveThePlainEvaluation) {
         const Evaluation e = evaluate(v, options);
         expectSameResult(e, evaluate(v));
         if (traces) expectSameEvaluation(e, evaluate(v));
-        lean += e.urban.lean + e.highway.lean;
+        whole += e.urban.taken.has_value() + e.highway.taken.has_value();
         if (e.urban.motion) urban = e.urban.motion;
         if (e.highway.motion) highway = e.highway.motion;
       }
       if (traces) {
-        EXPECT_EQ(lean, 0);
+        EXPECT_EQ(whole, 0);
       } else {
-        EXPECT_GT(lean, 20);
+        EXPECT_GT(whole, 20);
       }
     }
   }

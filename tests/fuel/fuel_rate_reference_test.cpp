@@ -270,7 +270,7 @@ TEST(FuelRateReference, PlannedRatesAreThoseOfCalcfc) {
     ASSERT_TRUE(fitsPlan(plan, other));
     const auto byPlan = [&plan](ModeTrace& t, const DriveCycle& c, const TorqueCurve&,
                                 const FuelGrid& g,
-                                const EngineSpec&) { fuelRatesByPlan(t, c, plan, g); };
+                                const EngineSpec&) { fuelRatesByPlan(t.FC, c, plan, g); };
     for (const FuelGrid* grid : {&planned, &other}) {
       const Outcome expected = run(CALCFC, trace, cycle, motoring, *grid, engine);
       const Outcome actual = run(byPlan, trace, cycle, motoring, *grid, engine);
