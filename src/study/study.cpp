@@ -117,15 +117,12 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
   writeCsvRecord(text, csvRow(shown, result, context.options, failed));
   row.text = text.str();
   if (result.complete && !row.failed) {
-    RankedVariant ranked{0,
-                         variant.name,
-                         {},
-                         result.derived.AverageFC,
-                         result.urban.FuelEconomy,
-                         result.highway.FuelEconomy,
-                         result.urbanCounts,
-                         result.highwayCounts,
-                         std::nullopt};
+    RankedVariant ranked{.name = variant.name,
+                         .average = result.derived.AverageFC,
+                         .urban = result.urban.FuelEconomy,
+                         .highway = result.highway.FuelEconomy,
+                         .urbanCounts = result.urbanCounts,
+                         .highwayCounts = result.highwayCounts};
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }
@@ -240,7 +237,12 @@ class StudyRun {
       const std::size_t index = next_++;
       const double bar = rankBar(summary_.best);
       lock.unlock();
-      const RowContext context{base_, known_, plan_, options_, requirements_, baseNumbers_};
+      const RowContext context{.base = base_,
+                               .known = known_,
+                               .plan = plan_,
+                               .options = options_,
+                               .requirements = requirements_,
+                               .baseNumbers = baseNumbers_};
       FinishedRow row = evaluateRow(context, plan_.variant(index), bar, motions);
       lock.lock();
       finished_.emplace(index, std::move(row));
