@@ -2,8 +2,9 @@
 
 Every table the tools write (the study table of ``hdfe-study -o``, its
 sensitivity table, the history of ``hdfe-optimize --history``) becomes a
-DataFrame one way, whichever route it takes: the CSV's texts, read by the
-study's own reader, typed column by column by the kind of the column.
+DataFrame typed one way, column by column by the kind of the column: a
+study's rows come as data with the kinds of the study's own column table, a
+file a tool wrote as the CSV's texts, read by the study's own reader.
 """
 
 from __future__ import annotations
@@ -45,6 +46,23 @@ def _typed(header: Sequence[str], rows: Sequence[Sequence[str]]) -> Any:
         else:
             columns[name] = _texts(texts)
     return _frame(columns)
+
+
+def _typed_columns(header: Sequence[str], kinds: Sequence[str],
+                   columns: Sequence[Sequence[Any]]) -> Any:
+    """A study's rows handed over as data: each column's values with the
+    kind of the study's own column table, typed as ``_typed`` types texts."""
+    typed: Dict[str, Any] = {}
+    for name, kind, values in zip(header, kinds, columns):
+        if kind == "real":
+            typed[name] = _reals(list(values))
+        elif kind == "integer":
+            typed[name] = _integers(list(values))
+        elif kind == "flag":
+            typed[name] = _flags(list(values))
+        else:
+            typed[name] = _texts(list(values))
+    return _frame(typed)
 
 
 def _texts(values: List[str]) -> Any:
@@ -278,7 +296,7 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
         raise ValueError("allow_behind_target= lifts a requirement of the ranking of a grid or "
                          "a variants table; a sensitivity or a sampled study ranks no variant")
     try:
-        header, rows, notes = _hdfe.study(
+        header, kinds, columns, notes = _hdfe.study(
             vehicle._vehicle, *_plan_arguments(vary, variants), schedules, jobs,
             require=require_texts,
             sensitivity=None if sensitivity is None else float(sensitivity),
@@ -293,12 +311,12 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
         # The rows of the variants done, as hdfe-study writes them.
         rows_done = getattr(interrupt, "_rows", None)
         if rows_done is not None:
-            interrupt.table = _typed(*rows_done)
+            interrupt.table = _typed_columns(*rows_done)
         raise
     for note in notes:
         if note.startswith("Warning: "):
             warnings.warn(note[len("Warning: "):], stacklevel=2)
-    table = _typed(header, rows)
+    table = _typed_columns(header, kinds, columns)
     if hasattr(table, "attrs"):
         table.attrs["notes"] = list(notes)
     return table

@@ -86,10 +86,6 @@ bool sameIdleStop(const CycleMotion& m, const RunSettings& s) {
 
 }  // namespace
 
-SolverRecords solverRecordsOf(const LoadedVehicle& v) {
-  return {v.vehicle, v.engine, v.gearbox, v.fullLoad};
-}
-
 bool seesAlike(const SolverRecords& records, const LoadedVehicle& v) {
   return sameVehicle(records.vehicle, v.vehicle) && sameEngine(records.engine, v.engine) &&
          sameGearbox(records.gearbox, v.gearbox) && sameCurve(records.fullLoad, v.fullLoad);
@@ -123,7 +119,10 @@ std::shared_ptr<CycleMotion> keptMotion(const ModeTrace& trace,
                                         const std::vector<SolverEvent>& events,
                                         const CycleSimulation& simulation, const LoadedVehicle& v) {
   auto motion = std::make_shared<CycleMotion>();
-  motion->records = solverRecordsOf(v);
+  motion->records.vehicle = v.vehicle;
+  motion->records.engine = v.engine;
+  motion->records.gearbox = v.gearbox;
+  motion->records.fullLoad = v.fullLoad;
   motion->trace = trace;
   motion->events = events;
   motion->simulation = simulation;

@@ -32,8 +32,6 @@ struct SolverRecords {
   TorqueCurve fullLoad;
 };
 
-SolverRecords solverRecordsOf(const LoadedVehicle& v);
-
 // Whether the solver sees v as it saw `records`, bit for bit.
 bool seesAlike(const SolverRecords& records, const LoadedVehicle& v);
 

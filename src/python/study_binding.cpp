@@ -1,6 +1,6 @@
 // hdfe.study from Python: the study of hdfe-study itself (its plan, its
-// threads, its table), the rows handed to Python as the table's texts, which
-// hold every figure as the shortest text of its exact double.
+// threads, its table), its rows handed to Python as data, column by column
+// with the kinds of the study's own column table (study/table.h).
 
 #include <pybind11/stl.h>
 
@@ -24,6 +24,7 @@
 #include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_report.h"
+#include "study/table.h"
 
 namespace hdfe::python {
 namespace {
@@ -58,6 +59,52 @@ study::VaryAxis axisOf(const std::string& name, const py::handle& values) {
     axis.values.push_back(std::move(value));
   }
   return axis;
+}
+
+std::string_view kindName(study::CellKind kind) {
+  switch (kind) {
+    case study::CellKind::Real:
+      return "real";
+    case study::CellKind::Integer:
+      return "integer";
+    case study::CellKind::Flag:
+      return "flag";
+    case study::CellKind::Text:
+      break;
+  }
+  return "text";
+}
+
+py::object cellValue(const study::TableCell& cell, study::CellKind kind) {
+  switch (kind) {
+    case study::CellKind::Real:
+      return py::float_(cell.number);
+    case study::CellKind::Integer:
+      if (cell.number != cell.number) return py::none();
+      return py::int_(static_cast<long long>(cell.number));
+    case study::CellKind::Flag:
+      return py::bool_(cell.number != 0.0);
+    case study::CellKind::Text:
+      break;
+  }
+  return readable(cell.text);
+}
+
+// The rows as the columns' names, their kinds ("real", "integer", "flag",
+// "text") and a list of values for each column.
+py::tuple tableData(const study::KeptRows& table) {
+  py::list names;
+  py::list kinds;
+  py::list columns;
+  for (std::size_t k = 0; k < table.columns().size(); ++k) {
+    const study::TableColumn& column = table.columns()[k];
+    names.append(column.name);
+    kinds.append(std::string(kindName(column.kind)));
+    py::list values;
+    for (const study::TableRow& row : table.rows()) values.append(cellValue(row[k], column.kind));
+    columns.append(values);
+  }
+  return py::make_tuple(names, kinds, columns);
 }
 
 struct PlanInput {
@@ -225,7 +272,8 @@ void writeReport(const std::string& name, const std::string& page) {
 
 // Runs the study on its own threads; the calling thread, holding no lock,
 // answers Ctrl-C between variants: the running ones finish, then
-// KeyboardInterrupt. Returns the table (header, rows) and the study's notes.
+// KeyboardInterrupt. Returns the table (its columns' names, kinds and values)
+// and the study's notes.
 py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   if (const auto refused = study::refusedCombination(askOf(request), study::kPythonKeywords)) {
     throw py::value_error(*refused);
@@ -262,7 +310,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
     }
   }
   study::keepForOutputs(askOf(request), options);
-  std::ostringstream table;
+  study::KeptRows table;
   std::atomic<bool> stop{false};
   bool interrupted = false;
   std::size_t notWritten = 0;
@@ -271,7 +319,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
     py::gil_scoped_release unlocked;
     try {
       checkStudyOutputs(request, plan, studyInputs(vehicle, settings), options);
-      std::ostringstream rows;
+      study::KeptRows rows;
       const study::StudySummary summary =
           study::runStudy(*base, plan, options, request.sensitivity ? rows : table, stop,
                           [&](std::size_t, std::size_t, double) {
@@ -282,8 +330,8 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
                             }
                           });
       if (request.sensitivity && summary.base && !interrupted) {
-        study::writeSensitivityTable(table, study::sensitivityEntries(plan, summary), summary,
-                                     *request.sensitivity);
+        study::sensitivityTable(table, study::sensitivityEntries(plan, summary), summary,
+                                *request.sensitivity);
       }
       if (request.report && !interrupted) {
         const std::string page = study::studyReportPage(
@@ -302,7 +350,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
     // hdfe-study writes them when interrupted.
     py::error_already_set error;
     if (error.matches(PyExc_KeyboardInterrupt)) {
-      error.value().attr("_rows") = tableTexts(table.str(), "study table");
+      error.value().attr("_rows") = tableData(table);
     }
     throw error;
   }
@@ -316,8 +364,8 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   }
   py::list noteTexts;
   for (const std::string& note : notes) noteTexts.append(readable(note));
-  const py::tuple texts = tableTexts(table.str(), "study table");
-  return py::make_tuple(texts[0], texts[1], noteTexts);
+  const py::tuple data = tableData(table);
+  return py::make_tuple(data[0], data[1], data[2], noteTexts);
 }
 
 }  // namespace

@@ -147,7 +147,10 @@ std::string csvField(std::string_view text) {
   return quoted + "\"";
 }
 
-void writeCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
+namespace {
+
+template <typename Fields>
+void writeRecord(std::ostream& out, const Fields& fields) {
   std::string line;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (k > 0) line += ',';
@@ -155,6 +158,16 @@ void writeCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
   }
   line += "\r\n";
   out << line;
+}
+
+}  // namespace
+
+void writeCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
+  writeRecord(out, fields);
+}
+
+void writeCsvRecord(std::ostream& out, std::span<const std::string_view> fields) {
+  writeRecord(out, fields);
 }
 
 }  // namespace hdfe::study

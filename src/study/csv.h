@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,6 @@ std::string csvField(std::string_view text);
 
 // Writes one record and its CR LF.
 void writeCsvRecord(std::ostream& out, const std::vector<std::string>& fields);
+void writeCsvRecord(std::ostream& out, std::span<const std::string_view> fields);
 
 }  // namespace hdfe::study

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "base/failure.h"
@@ -137,10 +138,21 @@ std::vector<SensitivityEntry> byLargestChange(std::vector<SensitivityEntry> entr
   return entries;
 }
 
-void writeSensitivityTable(std::ostream& out, const std::vector<SensitivityEntry>& entries,
-                           const StudySummary& summary, double percent) {
-  writeCsvRecord(out, {"key", "step_pct", "value", "base_value", "column", "base", "varied",
-                       "change", "change_pct", "status", "message"});
+void sensitivityTable(RowSink& rows, const std::vector<SensitivityEntry>& entries,
+                      const StudySummary& summary, double percent) {
+  const auto text = [](std::string value) { return TableCell{std::move(value), 0.0}; };
+  const auto real = [](double value) { return TableCell{number(value), value}; };
+  rows.columns({{"key", CellKind::Text},
+                {"step_pct", CellKind::Real},
+                {"value", CellKind::Real},
+                {"base_value", CellKind::Real},
+                {"column", CellKind::Text},
+                {"base", CellKind::Real},
+                {"varied", CellKind::Real},
+                {"change", CellKind::Real},
+                {"change_pct", CellKind::Real},
+                {"status", CellKind::Text},
+                {"message", CellKind::Text}});
   const std::vector<double>& base = summary.base->numbers;
   const std::size_t first = summary.columns.keyCount;
   for (const SensitivityEntry& entry : entries) {
@@ -150,14 +162,22 @@ void writeSensitivityTable(std::ostream& out, const std::vector<SensitivityEntry
       for (std::size_t c = first; c < summary.columns.names.size(); ++c) {
         const double varied = side->numbers[c];
         const double change = varied - base[c];
-        writeCsvRecord(
-            out, {std::string(entry.key->name), formatShortest(step), number(side->value),
-                  number(entry.base), summary.columns.names[c], number(base[c]), number(varied),
-                  number(change), base[c] != 0.0 ? number(change / base[c] * 100.0) : std::string(),
-                  side->message.empty() ? "complete" : "stopped", side->message});
+        rows.row({text(std::string(entry.key->name)), real(step), real(side->value),
+                  real(entry.base), text(summary.columns.names[c]), real(base[c]), real(varied),
+                  real(change),
+                  real(base[c] != 0.0 ? change / base[c] * 100.0
+                                      : std::numeric_limits<double>::quiet_NaN()),
+                  text(side->message.empty() ? "complete" : "stopped"), text(side->message)});
       }
     }
   }
+  rows.finish();
+}
+
+void writeSensitivityTable(std::ostream& out, const std::vector<SensitivityEntry>& entries,
+                           const StudySummary& summary, double percent) {
+  CsvRowSink rows(out);
+  sensitivityTable(rows, entries, summary, percent);
 }
 
 }  // namespace hdfe::study

@@ -51,6 +51,9 @@ std::vector<SensitivityEntry> byLargestChange(std::vector<SensitivityEntry> entr
 // One row a key, side and numeric result column: key, step_pct, value,
 // base_value, column, base, varied, change, change_pct (of the base),
 // status, message.
+void sensitivityTable(RowSink& rows, const std::vector<SensitivityEntry>& entries,
+                      const StudySummary& summary, double percent);
+// The same as the CSV table.
 void writeSensitivityTable(std::ostream& out, const std::vector<SensitivityEntry>& entries,
                            const StudySummary& summary, double percent);
 

@@ -30,7 +30,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr std::size_t kRowsAheadPerThread = 64;
 
 struct FinishedRow {
-  std::string text;  // the CSV record
+  TableRow cells;
   std::optional<RankedVariant> ranked;
   bool stopped = false;
   std::optional<std::size_t> failed;  // the first failed requirement
@@ -113,9 +113,7 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
   } else if (!context.requirements.empty()) {
     failed = "stopped";
   }
-  std::ostringstream text;
-  writeCsvRecord(text, csvRow(shown, result, context.options, failed));
-  row.text = text.str();
+  row.cells = tableRow(shown, result, tableScope(context.options), failed);
   if (result.complete && !row.failed) {
     RankedVariant ranked{.name = variant.name,
                          .average = result.derived.AverageFC,
@@ -155,7 +153,7 @@ double rankBar(const std::vector<RankedVariant>& best) {
 class StudyRun {
  public:
   StudyRun(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
-           const std::atomic<bool>& stop, std::ostream& csv)
+           const std::atomic<bool>& stop, RowSink& rows)
       : base_(base),
         known_(options.schedules == ScheduleSource::Files ? readKnownSchedules(base)
                                                           : KnownSchedules{}),
@@ -163,7 +161,7 @@ class StudyRun {
         options_(options),
         requirements_(options.requirements),
         stop_(stop),
-        csv_(csv) {
+        rows_(rows) {
     summary_.columns = numericColumns(plan.columns());
     bindRequirements(requirements_, summary_.columns);
     summary_.failedFirst.assign(requirements_.size(), 0);
@@ -182,7 +180,7 @@ class StudyRun {
     Workers workers;
     std::unique_lock lock(mutex_);
     startWorkers(workers, jobs);
-    writeCsvRecord(csv_, csvHeader(plan_, options_));
+    rows_.columns(tableColumns(plan_.columns(), tableScope(options_)));
     noteTableFailure();
     while (!allDone_.wait_for(lock, kProgressInterval, [&] { return running_ == 0; })) {
       if (!progress) continue;
@@ -194,7 +192,7 @@ class StudyRun {
     }
     lock.unlock();
     workers.join();
-    csv_.flush();
+    rows_.finish();
     noteTableFailure();
     summary_.interrupted = summary_.written < summary_.total && !summary_.tableFailure;
     summary_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -256,7 +254,7 @@ class StudyRun {
   void writeWaitingRows() {
     for (auto row = finished_.begin(); row != finished_.end() && row->first == summary_.written;
          row = finished_.erase(row)) {
-      csv_ << row->second.text;
+      rows_.row(row->second.cells);
       noteTableFailure();
       if (row->second.stopped) ++summary_.stopped;
       if (row->second.resultsNotWritten) ++summary_.resultsNotWritten;
@@ -279,9 +277,9 @@ class StudyRun {
   // A table that cannot be written (a full disk, a file-size limit) ends
   // the study: evaluating further rows would only lose them.
   void noteTableFailure() {
-    if (tableFailed_ || csv_.good()) return;
-    summary_.tableFailure = streamWriteFailure(csv_);
-    tableFailed_ = true;
+    if (tableFailed_) return;
+    summary_.tableFailure = rows_.failure();
+    tableFailed_ = summary_.tableFailure.has_value();
   }
 
   const BaseFiles& base_;
@@ -291,7 +289,7 @@ class StudyRun {
   std::vector<Requirement> requirements_;
   std::vector<double> baseNumbers_;
   const std::atomic<bool>& stop_;
-  std::ostream& csv_;
+  RowSink& rows_;
   std::mutex mutex_;
   std::condition_variable allDone_;
   std::condition_variable slotFree_;
@@ -305,57 +303,30 @@ class StudyRun {
 }  // namespace
 
 StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
-                      std::ostream& csv, const std::atomic<bool>& stop,
+                      RowSink& rows, const std::atomic<bool>& stop,
                       const ProgressReport& progress) {
-  StudyRun study(base, plan, options, stop, csv);
+  StudyRun study(base, plan, options, stop, rows);
   return study.run(progress);
 }
 
+StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
+                      std::ostream& csv, const std::atomic<bool>& stop,
+                      const ProgressReport& progress) {
+  CsvRowSink rows(csv);
+  return runStudy(base, plan, options, rows, stop, progress);
+}
+
+TableScope tableScope(const StudyOptions& options) {
+  return {&options.scope, !options.requirements.empty()};
+}
+
 std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& options) {
-  std::vector<std::string> header{"name"};
-  for (const StudyKey* key : plan.columns()) header.emplace_back(key->name);
-  for (const ResultColumn& column : resultColumns()) header.emplace_back(column.name);
-  for (const std::shared_ptr<const RouteTable>& route : options.scope.routes) {
-    for (const RouteFigureColumn& column : routeFigureColumns()) {
-      header.push_back(route->name + std::string(column.suffix));
-    }
-  }
-  header.emplace_back("status");
-  header.emplace_back("message");
-  if (!options.requirements.empty()) {
-    header.emplace_back("feasible");
-    header.emplace_back("failed_requirement");
-  }
-  return header;
+  return columnNames(tableColumns(plan.columns(), tableScope(options)));
 }
 
 std::vector<std::string> csvRow(const Variant& variant, const VariantResult& result,
                                 const StudyOptions& options, const std::string& failed) {
-  std::vector<std::string> row{variant.name};
-  for (const auto& value : variant.values) {
-    row.push_back(value ? messageToUtf8(displayValue(*value)) : "");
-  }
-  for (const ResultColumn& column : resultColumns()) {
-    row.push_back(columnText(column, column.value(result)));
-  }
-  for (std::size_t r = 0; r < options.scope.routes.size(); ++r) {
-    for (const RouteFigureColumn& column : routeFigureColumns()) {
-      if (!result.complete || r >= result.routes.size()) {
-        row.emplace_back();
-        continue;
-      }
-      const double value = routeFigureValue(column, result.routes[r]);
-      row.push_back(column.width == 0 ? std::to_string(static_cast<long long>(value))
-                                      : formatShortest(value));
-    }
-  }
-  row.emplace_back(result.complete ? "complete" : "stopped");
-  row.push_back(result.complete ? std::string() : messageToUtf8(result.message));
-  if (!options.requirements.empty()) {
-    row.emplace_back(failed.empty() ? "yes" : "no");
-    row.push_back(failed);
-  }
-  return row;
+  return rowTexts(tableRow(variant, result, tableScope(options), failed));
 }
 
 std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {

@@ -18,6 +18,7 @@
 #include "study/file_values.h"
 #include "study/plan.h"
 #include "study/requirements.h"
+#include "study/table.h"
 
 namespace hdfe::study {
 
@@ -109,13 +110,19 @@ inline constexpr std::size_t kBestShown = 5;
 // Called now and then on the calling thread with the rows written so far.
 using ProgressReport = std::function<void(std::size_t written, std::size_t total, double seconds)>;
 
-// Writes the header and every row to `csv`. Once `stop` is set no further
-// variant starts; the running ones finish and their rows are written. A
-// write to `csv` that fails ends the study the same way, the reason in the
-// summary's tableFailure.
+// Hands the columns and every row to `rows`, in study order. Once `stop` is
+// set no further variant starts; the running ones finish and their rows are
+// handed on. A sink that fails (RowSink::failure) ends the study the same
+// way, the reason in the summary's tableFailure.
+StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
+                      RowSink& rows, const std::atomic<bool>& stop, const ProgressReport& progress);
+// The same with the rows written to `csv` as the CSV table.
 StudySummary runStudy(const BaseFiles& base, const StudyPlan& plan, const StudyOptions& options,
                       std::ostream& csv, const std::atomic<bool>& stop,
                       const ProgressReport& progress);
+
+// The table's columns and rows (study/table.h) of a study with these options.
+TableScope tableScope(const StudyOptions& options);
 
 std::vector<std::string> csvHeader(const StudyPlan& plan, const StudyOptions& options);
 // `variant.values` are the values the variant used; `failed` is the first

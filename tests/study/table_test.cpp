@@ -1,0 +1,146 @@
+// The study's rows as data and the sinks they go to.
+
+#include "study/table.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "study/csv.h"
+#include "study/file_values.h"
+#include "study/plan.h"
+#include "study/requirements.h"
+#include "study/study.h"
+#include "support/test_support.h"
+
+namespace hdfe {
+namespace {
+
+using hdfe::testing::ScratchDir;
+
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Whether a cell's value is its text's, as the kind of its column reads it:
+// a caller that takes the values gets what a reader of the CSV table gets.
+void expectValueOfText(const study::TableCell& cell, study::CellKind kind) {
+  switch (kind) {
+    case study::CellKind::Real:
+    case study::CellKind::Integer: {
+      if (cell.text.empty()) {
+        EXPECT_TRUE(std::isnan(cell.number));
+        return;
+      }
+      double read = 0.0;
+      const auto [end, error] =
+          std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), read);
+      ASSERT_TRUE(error == std::errc() && end == cell.text.data() + cell.text.size()) << cell.text;
+      EXPECT_EQ(bitsOf(read), bitsOf(cell.number)) << cell.text;
+      if (kind == study::CellKind::Integer) {
+        EXPECT_EQ(cell.text, std::to_string(static_cast<long long>(cell.number)));
+      }
+      return;
+    }
+    case study::CellKind::Flag:
+      EXPECT_EQ(cell.text, cell.number != 0.0 ? "yes" : "no");
+      return;
+    case study::CellKind::Text:
+      return;
+  }
+}
+
+struct SmallStudy {
+  ScratchDir scratch;
+  study::BaseFiles base;
+  study::StudyPlan plan;
+  study::StudyOptions options;
+
+  explicit SmallStudy(std::vector<study::VaryAxis> axes)
+      : base(readBase(scratch)), plan(std::move(axes), std::nullopt) {}
+
+  static study::BaseFiles readBase(const ScratchDir& scratch) {
+    const auto folder = scratch.path() / "truck";
+    hdfe::testing::copyExample("t5-truck", folder);
+    return study::readBaseFiles((folder / "spec.txt").string());
+  }
+};
+
+// The rows a study hands on as data are the rows of its CSV table, in the
+// same order on two threads: each cell's text is the table's field and its
+// value the text's own by its column's kind. A variant that stops (no
+// figures), a text a spreadsheet would take for a formula and the
+// requirements' columns are among them.
+TEST(StudyTable, RowsAsDataAreTheCsvTableValueForValue) {
+  SmallStudy s(
+      {study::parseVary("final_ratio=4.875,8,4.1"), study::parseVary("vehicle_name=a,=b")});
+  s.options.jobs = 2;
+  s.options.requirements.push_back(study::parseRequirement("urban_km_per_l>=7.5"));
+  const std::atomic<bool> stop{false};
+  study::KeptRows kept;
+  const study::StudySummary summary = study::runStudy(s.base, s.plan, s.options, kept, stop, {});
+  std::ostringstream csv;
+  study::runStudy(s.base, s.plan, s.options, csv, stop, {});
+
+  ASSERT_EQ(kept.rows().size(), 6u);
+  EXPECT_EQ(summary.written, 6u);
+  EXPECT_EQ(summary.stopped, 2u);  // the final ratio of 8 stops on the schedule files
+  std::ostringstream fromData;
+  study::CsvRowSink writer(fromData);
+  writer.columns(kept.columns());
+  for (const study::TableRow& row : kept.rows()) writer.row(row);
+  EXPECT_EQ(fromData.str(), csv.str());
+
+  EXPECT_EQ(study::columnNames(kept.columns()), study::csvHeader(s.plan, s.options));
+  std::istringstream text(csv.str());
+  const std::vector<study::CsvRecord> records = study::readCsv(text, "study.csv");
+  ASSERT_EQ(records.size(), kept.rows().size() + 1);
+  std::size_t feasible = 0;
+  for (std::size_t r = 0; r < kept.rows().size(); ++r) {
+    const study::TableRow& row = kept.rows()[r];
+    ASSERT_EQ(row.size(), kept.columns().size());
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      SCOPED_TRACE(kept.columns()[k].name + " of row " + std::to_string(r + 1));
+      expectValueOfText(row[k], kept.columns()[k].kind);
+      if (kept.columns()[k].name == "vehicle_name" && row[k].text == "=b") {
+        // The data hold the text itself; only the CSV field guards it.
+        EXPECT_EQ(records[r + 1][k].text, "'=b");
+      } else {
+        EXPECT_EQ(records[r + 1][k].text, row[k].text);
+      }
+      if (kept.columns()[k].name == "feasible") feasible += row[k].number != 0.0;
+    }
+  }
+  EXPECT_EQ(feasible, summary.feasible);
+}
+
+// A sink that can take no more rows ends the study as a table that cannot be
+// written does: no further variant starts, the reason in the summary.
+TEST(StudyTable, ASinkThatFailsEndsTheStudy) {
+  struct FullAfterTwo : study::RowSink {
+    std::size_t taken = 0;
+    void columns(const std::vector<study::TableColumn>&) override {}
+    void row(const study::TableRow&) override { ++taken; }
+    std::optional<std::string> failure() override {
+      return taken >= 2 ? std::optional<std::string>("no space left on device") : std::nullopt;
+    }
+  };
+  SmallStudy s({study::parseVary("kf1=0.95:1.05:0.02")});
+  const std::atomic<bool> stop{false};
+  FullAfterTwo sink;
+  const study::StudySummary summary = study::runStudy(s.base, s.plan, s.options, sink, stop, {});
+  EXPECT_EQ(summary.total, 6u);
+  EXPECT_EQ(summary.written, 2u);
+  EXPECT_EQ(sink.taken, 2u);
+  EXPECT_EQ(summary.tableFailure, "no space left on device");
+  EXPECT_FALSE(summary.interrupted);
+}
+
+}  // namespace
+}  // namespace hdfe
