@@ -105,15 +105,17 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
   row.resultsNotWritten = resultsNotWritten;
   row.message = result.message;
   row.stop = result.stop;
-  row.numbers = rowNumbers(context.plan.columns(), shown.values, result);
-  std::string failed;
-  if (!context.requirements.empty() && result.complete) {
-    row.failed = firstFailed(context.requirements, row.numbers, context.baseNumbers);
-    if (row.failed) failed = context.requirements[*row.failed].text;
-  } else if (!context.requirements.empty()) {
-    failed = "stopped";
+  const TableScope scope = tableScope(context.options);
+  row.cells = unjudgedRow(shown, result, scope);
+  row.numbers = rowNumbersOf(row.cells, context.plan.columns());
+  if (scope.requirements) {
+    std::string failed = "stopped";
+    if (result.complete) {
+      row.failed = firstFailed(context.requirements, row.numbers, context.baseNumbers);
+      failed = row.failed ? context.requirements[*row.failed].text : std::string();
+    }
+    addJudgement(row.cells, failed);
   }
-  row.cells = tableRow(shown, result, tableScope(context.options), failed);
   if (result.complete && !row.failed) {
     RankedVariant ranked{.name = variant.name,
                          .average = result.derived.AverageFC,

@@ -67,8 +67,7 @@ std::vector<TableColumn> tableColumns(const std::vector<const StudyKey*>& keys, 
   return columns;
 }
 
-TableRow tableRow(const Variant& variant, const VariantResult& result, TableScope scope,
-                  const std::string& failed) {
+TableRow unjudgedRow(const Variant& variant, const VariantResult& result, TableScope scope) {
   TableRow row;
   row.reserve(1 + variant.values.size() + resultColumns().size() +
               routesInTable(scope) * routeFigureColumns().size() + 4);
@@ -92,11 +91,30 @@ TableRow tableRow(const Variant& variant, const VariantResult& result, TableScop
   }
   row.push_back(plainTextCell(result.complete ? "complete" : "stopped"));
   row.push_back(plainTextCell(result.complete ? std::string() : messageToUtf8(result.message)));
-  if (scope.requirements) {
-    row.push_back(figureCell(failed.empty() ? "yes" : "no", failed.empty() ? 1.0 : 0.0));
-    row.push_back(plainTextCell(failed));
-  }
   return row;
+}
+
+void addJudgement(TableRow& row, const std::string& failed) {
+  row.push_back(figureCell(failed.empty() ? "yes" : "no", failed.empty() ? 1.0 : 0.0));
+  row.push_back(plainTextCell(failed));
+}
+
+TableRow tableRow(const Variant& variant, const VariantResult& result, TableScope scope,
+                  const std::string& failed) {
+  TableRow row = unjudgedRow(variant, result, scope);
+  if (scope.requirements) addJudgement(row, failed);
+  return row;
+}
+
+std::vector<double> rowNumbersOf(const TableRow& row, const std::vector<const StudyKey*>& keys) {
+  std::vector<double> numbers;
+  numbers.reserve(keys.size() + resultColumns().size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (isNumeric(*keys[k])) numbers.push_back(row[1 + k].number);
+  }
+  const std::size_t first = 1 + keys.size();
+  for (std::size_t c = 0; c < resultColumns().size(); ++c) numbers.push_back(row[first + c].number);
+  return numbers;
 }
 
 std::vector<std::string> rowTexts(const TableRow& row) {

@@ -55,6 +55,16 @@ std::vector<TableColumn> tableColumns(const std::vector<const StudyKey*>& keys, 
 // ("stopped" for a row that stopped).
 TableRow tableRow(const Variant& variant, const VariantResult& result, TableScope scope,
                   const std::string& failed);
+// The same in two steps: the row without the judgement of the requirements,
+// whose numbers (rowNumbersOf) the judgement is made from; then, in a table
+// with requirements, feasible and failed_requirement.
+TableRow unjudgedRow(const Variant& variant, const VariantResult& result, TableScope scope);
+void addJudgement(TableRow& row, const std::string& failed);
+
+// A row's numbers in the order of numericColumns (study/columns.h): the
+// numeric keys' values, then the result columns', the very doubles of its
+// cells.
+std::vector<double> rowNumbersOf(const TableRow& row, const std::vector<const StudyKey*>& keys);
 
 // The texts of a row, as the CSV writer writes them.
 std::vector<std::string> rowTexts(const TableRow& row);
