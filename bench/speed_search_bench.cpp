@@ -19,7 +19,7 @@
 #include "run/driver.h"
 #include "run/messages.h"
 #include "sim/cycles.h"
-#include "sim/solver.h"
+#include "sim/simulate.h"
 
 namespace {
 

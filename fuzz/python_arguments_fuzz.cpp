@@ -29,13 +29,13 @@ using namespace hdfe::study;
 
 bool ofKind(const StudyKey& key, const Value& value) {
   switch (key.kind) {
-    case KeyKind::Text:
+    case hdfe::ValueKind::Text:
       return std::holds_alternative<std::string>(value);
-    case KeyKind::Real:
+    case hdfe::ValueKind::Real:
       return std::holds_alternative<double>(value);
-    case KeyKind::Integer:
+    case hdfe::ValueKind::Integer:
       return std::holds_alternative<std::int32_t>(value);
-    case KeyKind::RealList:
+    case hdfe::ValueKind::RealList:
       return std::holds_alternative<std::vector<double>>(value);
   }
   return false;

@@ -26,7 +26,8 @@ using hdfe::fuzz::finding;
 using namespace hdfe::study;
 
 void checkAccepted(const SampleAxis& axis) {
-  if (axis.key == nullptr || axis.key->kind != KeyKind::Real) finding("a key without a real");
+  if (axis.key == nullptr || axis.key->kind != hdfe::ValueKind::Real)
+    finding("a key without a real");
   hdfe::fuzz::requireFinite(axis.a, "first parameter");
   hdfe::fuzz::requireFinite(axis.b, "second parameter");
   if (axis.distribution == Distribution::Normal && axis.b < 0.0) finding("a negative deviation");

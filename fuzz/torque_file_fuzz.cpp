@@ -13,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "input/readers.h"
-#include "sim/solver.h"
+#include "sim/torqat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = "curve.txt";

@@ -29,7 +29,8 @@
 
 #include "fuzz_support.h"
 #include "run/driver.h"
-#include "sim/solver.h"
+#include "sim/cycles.h"
+#include "sim/torqat.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 
 #include "page/palette.h"
 #include "page/svg_plot.h"
-#include "sim/solver.h"
+#include "sim/cycles.h"
+#include "sim/torqat.h"
 
 namespace hdfe {
 

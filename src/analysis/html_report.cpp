@@ -18,7 +18,7 @@
 #include "page/svg_plot.h"
 #include "page/table.h"
 #include "services/version.h"
-#include "sim/solver.h"
+#include "sim/cycles.h"
 
 namespace hdfe {
 

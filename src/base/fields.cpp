@@ -338,6 +338,11 @@ std::string formatFixed(double value, int decimals) {
       text, writeFixed(text, text + sizeof text, value, std::clamp(decimals, 0, kMaxDecimals)));
 }
 
+std::string formatSignedFixed(double value, int decimals) {
+  std::string text = formatFixed(value, decimals);
+  return text.front() == '-' ? text : "+" + text;
+}
+
 std::string formatGeneral(double value, int precision) {
   // At most 17 significant digits tell doubles apart; more only add the
   // exact binary value's tail, which no message needs.

@@ -50,6 +50,8 @@ std::string formatShortest(double value);
 // runtimes); these are the C++ library's own conversions of the exact binary
 // value, so a message reads the same on every platform.
 std::string formatFixed(double value, int decimals);
+// The same with its sign always written, as C's "%+.*f": "+0.125", "-3.000".
+std::string formatSignedFixed(double value, int decimals);
 std::string formatGeneral(double value, int precision);
 
 }  // namespace hdfe

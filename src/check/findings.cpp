@@ -10,15 +10,15 @@
 namespace hdfe::check {
 namespace {
 
-const char* severityName(Severity severity) {
-  return severity == Severity::Error ? "error" : "warning";
-}
-
 std::string counted(std::int32_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
+
+const char* severityName(Severity severity) {
+  return severity == Severity::Error ? "error" : "warning";
+}
 
 std::int32_t countOf(const Findings& findings, Severity severity) {
   return static_cast<std::int32_t>(std::count_if(

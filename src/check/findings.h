@@ -31,6 +31,9 @@ struct Finding {
 
 using Findings = std::vector<Finding>;
 
+// "error" or "warning", as the lines, the JSON and Python name a severity.
+const char* severityName(Severity severity);
+
 std::int32_t countOf(const Findings& findings, Severity severity);
 
 // "file:line:col: error: message"; line and column are left out where they

@@ -310,22 +310,13 @@ SpecFileValues checkSpecFile(const ScannedFile& file, Findings& findings) {
 EngineFileValues checkEngineFile(const ScannedFile& file, Findings& findings) {
   EngineFileValues values;
   OneValueReads reads(file, findings);
-  const auto text = [&](const char* what, std::optional<std::string>& target, Location& where) {
-    const auto value = reads.take(Kind::Text, what);
-    if (value && value->token) target = value->token->text;
-    if (value) where = value->where();
-    return value.has_value();
-  };
-  const auto real = [&](const char* what, Location& where) {
-    const auto value = reads.take(Kind::Real, what);
-    if (value) where = value->where();
-    return value.has_value();
-  };
-  text("fuel map file name", values.fuelMapFile, values.fuelMapAt) &&
-      text("full-load torque curve file name", values.fullLoadFile, values.fullLoadAt) &&
-      text("motoring torque curve file name", values.motoringFile, values.motoringAt) &&
-      real("idle speed Nidle, rpm", values.Nidle) && real("rated speed Nrate, rpm", values.Nrate) &&
-      real("overrun limit speed Nex, rpm", values.Nex);
+  for (std::size_t k = 0; k < kEngineItems.size(); ++k) {
+    const EngineItem& item = kEngineItems[k];
+    const std::optional<OneValueReads::Value> value = reads.take(item.kind, std::string(item.what));
+    if (!value) break;
+    values.where[k] = value->where();
+    if (item.kind == Kind::Text && value->token) values.text[k] = value->token->text;
+  }
   return values;
 }
 
@@ -333,40 +324,44 @@ TransmissionFileValues checkTransmissionFile(const ScannedFile& file, Findings& 
   TransmissionFileValues values;
   OneValueReads reads(file, findings);
   // A count that cannot be read leaves no sound way to find the values after it.
-  const auto count = [&](const char* what) -> std::optional<std::int32_t> {
-    const auto value = reads.take(Kind::Integer, what);
+  const auto count = [&](std::string_view what, std::vector<Location>& where) {
+    const auto value = reads.take(Kind::Integer, std::string(what));
+    if (value) where.push_back(value->where());
     std::int32_t n = 0;
     if (!value || !value->token || !value->readable || !readsAsInteger(*value->token, &n) ||
         n < 0) {
-      return std::nullopt;
+      return std::optional<std::int32_t>();
     }
-    return n;
+    return std::optional(n);
   };
-  const auto ratios = [&](std::int32_t n, const std::string& what, std::vector<Location>& where) {
-    where.assign(1, Location{});
+  const auto list = [&](std::int32_t n, std::string_view what, std::vector<Location>& where) {
     for (std::int32_t k = 1; k <= n; ++k) {
-      const auto value = reads.take(Kind::Real, what + " " + std::to_string(k));
+      const auto value = reads.take(Kind::Real, std::string(what) + " " + std::to_string(k));
       if (!value) return false;
       where.push_back(value->where());
     }
     return true;
   };
-  if (!count("number of low gears")) return values;
-  const auto mainCount = count("number of main gear ratios");
-  if (!mainCount || !ratios(*mainCount, "main gear ratio", values.mainRatios)) return values;
-  const auto subCount = count("number of auxiliary ratios");
-  if (!subCount || !ratios(*subCount, "auxiliary ratio", values.subRatios)) return values;
-  reads.take(Kind::Integer, "transmission kind, 1 = torque converter automatic");
+  for (std::size_t k = 0; k < kTransmissionItems.size(); ++k) {
+    const TransmissionItem& item = kTransmissionItems[k];
+    std::vector<Location>& where = values.where[k];
+    if (!item.count) {
+      const auto value = reads.take(item.kind, std::string(item.what));
+      if (value) where.push_back(value->where());
+      continue;
+    }
+    const auto n = count(item.list == nullptr ? item.what : item.countWhat, where);
+    if (!n || (item.list != nullptr && !list(*n, item.what, where))) break;
+  }
   return values;
 }
 
 ShiftParamValues checkShiftParamFile(const ScannedFile& file, Findings& findings) {
   ShiftParamValues values;
   OneValueReads reads(file, findings);
-  constexpr std::array<const char*, 3> kWhat{"Nes factor", "Nec factor",
-                                             "gear minimum speed factor"};
-  for (std::size_t k = 0; k < kWhat.size(); ++k) {
-    const auto value = reads.take(Kind::Real, kWhat[k]);
+  for (std::size_t k = 0; k < kShiftParamItems.size(); ++k) {
+    const ShiftParamItem& item = kShiftParamItems[k];
+    const auto value = reads.take(item.kind, std::string(item.what));
     if (!value) break;
     values.where[k] = value->where();
     double factor = 0.0;

@@ -13,6 +13,7 @@
 
 #include "check/findings.h"
 #include "check/scan.h"
+#include "input/file_items.h"
 #include "input/spec_items.h"
 
 namespace hdfe::check {
@@ -23,11 +24,10 @@ struct Location {
   std::int32_t column = 0;
 };
 
-// ValueKind (Text, Integer, Real) is the scan's.
-
-// The twenty values of the specification file are those of its one
-// description, kSpecItems (input/spec_items.h): their kinds, what they are
-// and whether the results file carries them.
+// The values of the specification, engine, transmission and shift parameter
+// files are those of their one descriptions (input/spec_items.h,
+// input/file_items.h): their kinds, what they are and whether the results
+// file carries them.
 
 struct SpecFileValues {
   std::array<std::optional<std::string>, kSpecItemCount>
@@ -35,20 +35,21 @@ struct SpecFileValues {
   std::array<Location, kSpecItemCount> where;
 };
 
+// By EngineItemId.
 struct EngineFileValues {
-  std::optional<std::string> fuelMapFile, fullLoadFile, motoringFile;
-  Location fuelMapAt, fullLoadAt, motoringAt;
-  Location Nidle, Nrate, Nex;
+  std::array<std::optional<std::string>, kEngineItemCount> text;  // the file names
+  std::array<Location, kEngineItemCount> where;
 };
 
+// By TransmissionItemId: where the whole number or a list's count stands
+// (entry 0), then a list's values (1..count).
 struct TransmissionFileValues {
-  std::vector<Location> mainRatios;  // 1..count, entry 0 unused
-  std::vector<Location> subRatios;
+  std::array<std::vector<Location>, kTransmissionItemCount> where;
 };
 
 struct ShiftParamValues {
-  std::array<std::optional<double>, 3> factor;  // NesFactor, NecFactor, GearMinFactor
-  std::array<Location, 3> where;
+  std::array<std::optional<double>, kShiftParamItemCount> factor;  // by kShiftParamItems
+  std::array<Location, kShiftParamItemCount> where;
 };
 
 // One data point of a torque curve or fuel map, in file order.

@@ -202,24 +202,30 @@ void loadSpecAndGearbox(CheckedInputs& in, Findings& findings) {
 
 void loadEngineData(CheckedInputs& in, Findings& findings) {
   const RunSettings& settings = in.run.settings;
-  in.fullLoadFile = nameOr(in.engineLoaded, settings.FullLoadCurveFile, in.engine.fullLoadFile);
-  in.motoringFile = nameOr(in.engineLoaded, settings.MotoringCurveFile, in.engine.motoringFile);
-  in.fuelMapFile = nameOr(in.engineLoaded, settings.FuelMapFile, in.engine.fuelMapFile);
+  in.fullLoadFile = nameOr(in.engineLoaded, settings.FullLoadCurveFile,
+                           in.engine.text[indexOf(EngineItemId::FullLoadCurveFile)]);
+  in.motoringFile = nameOr(in.engineLoaded, settings.MotoringCurveFile,
+                           in.engine.text[indexOf(EngineItemId::MotoringCurveFile)]);
+  in.fuelMapFile = nameOr(in.engineLoaded, settings.FuelMapFile,
+                          in.engine.text[indexOf(EngineItemId::FuelMapFile)]);
 
   if (const auto file = open(in, in.fullLoadFile, "full-load torque curve file", in.engineFile,
-                             in.engine.fullLoadAt, findings, InputKind::TorqueCurve)) {
+                             in.engine.where[indexOf(EngineItemId::FullLoadCurveFile)], findings,
+                             InputKind::TorqueCurve)) {
     in.fullLoadPoints = checkTorqueFile(*file, findings);
     in.fullLoadLoaded = runReader(in.fullLoadFile, findings,
                                   [&] { READTORQUE(in.fullLoadFile, in.run.fullLoad, in.held); });
   }
   if (const auto file = open(in, in.motoringFile, "motoring torque curve file", in.engineFile,
-                             in.engine.motoringAt, findings, InputKind::TorqueCurve)) {
+                             in.engine.where[indexOf(EngineItemId::MotoringCurveFile)], findings,
+                             InputKind::TorqueCurve)) {
     in.motoringPoints = checkTorqueFile(*file, findings);
     in.motoringLoaded = runReader(in.motoringFile, findings,
                                   [&] { READTORQUE(in.motoringFile, in.run.motoring, in.held); });
   }
-  if (const auto file = open(in, in.fuelMapFile, "fuel map file", in.engineFile,
-                             in.engine.fuelMapAt, findings, InputKind::FuelMap)) {
+  if (const auto file =
+          open(in, in.fuelMapFile, "fuel map file", in.engineFile,
+               in.engine.where[indexOf(EngineItemId::FuelMapFile)], findings, InputKind::FuelMap)) {
     in.fuelMapPoints = checkFuelMapFile(*file, findings);
     in.fuelMapLoaded = runReader(in.fuelMapFile, findings,
                                  [&] { READFMAP(in.fuelMapFile, in.run.fuelMap, in.held); });

@@ -18,8 +18,6 @@
 namespace hdfe::check {
 namespace {
 
-std::string fixed(double value, int decimals) { return formatFixed(value, decimals); }
-
 struct CycleFiles {
   const std::string& scheduleFile;
   const ScheduleValues& schedule;
@@ -42,7 +40,7 @@ std::string stopReason(const LoadedVehicle& v, const RunStop& stop) {
       "gear " + std::to_string(g) + " at the target " + formatShortest(target) + " km/h";
   const bool knownGear = g >= 1 && g <= v.gearbox.GearCount;
   const std::string engineSpeed =
-      knownGear ? fixed(engineSpeedAt(v, g, target), 0) + " rpm" : std::string();
+      knownGear ? formatFixed(engineSpeedAt(v, g, target), 0) + " rpm" : std::string();
   const std::string Nex = formatShortest(v.engine.Nex) + " rpm";
   switch (stop.kind) {
     case StopKind::MissingGear:
@@ -58,12 +56,12 @@ std::string stopReason(const LoadedVehicle& v, const RunStop& stop) {
       // or above the overrun limit.
       return "engine overrun: " + gearAtTarget + " lacks torque at " + engineSpeed +
              ", and the speed search ends at or above Nex " + Nex + " (the floor speed Nes is " +
-             fixed(v.engine.Nes, 0) + " rpm, the gear's minimum speed " +
-             fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm)";
+             formatFixed(v.engine.Nes, 0) + " rpm, the gear's minimum speed " +
+             formatFixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm)";
     case StopKind::SpeedUnderLimit:
       return "engine speed under the gear's minimum: " + gearAtTarget + " (" + engineSpeed +
              ") lacks the torque above the minimum speed " +
-             fixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm";
+             formatFixed(v.engine.GearMinSpeed[static_cast<std::size_t>(g)], 0) + " rpm";
     case StopKind::SpeedBelowZero:
       return gearAtTarget + " (" + engineSpeed + "): the speed search goes below 0 km/h";
     case StopKind::TorqueAboveFullLoad:
@@ -116,7 +114,7 @@ void reportBehindTarget(const CycleFiles& c, const CycleEvaluation& e, Findings&
   findings.push_back({c.scheduleFile, at.line, at.column, Severity::Warning, "behind-target",
                       name + ": " + secondsText(n.behindTarget) +
                           " behind the target speed (the engine lacks torque); the worst is " +
-                          fixed(n.worstDeficit, 2) + " km/h behind at second " +
+                          formatFixed(n.worstDeficit, 2) + " km/h behind at second " +
                           std::to_string(n.worstDeficitSecond),
                       name, counts});
 }
@@ -129,7 +127,7 @@ void reportTorqueCheck(const CycleFiles& c, const CycleEvaluation& e, Findings& 
   findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
                       std::string(e.cycle.Name) + " second " + std::to_string(i) +
                           ": the engine torque is " +
-                          fixed(e.trace.T_norm[static_cast<std::size_t>(i)], 2) +
+                          formatFixed(e.trace.T_norm[static_cast<std::size_t>(i)], 2) +
                           "% of the full-load torque; the run stops at the trace check"});
 }
 

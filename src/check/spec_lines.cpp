@@ -44,6 +44,7 @@ bool fitsKind(const Token& token, std::size_t item) {
     case ValueKind::Integer:
       return readsAsInteger(token);
     case ValueKind::Real:
+    case ValueKind::RealList:  // no specification value is a list
       return readsAsReal(token);
     case ValueKind::Text:
       if (item == kVehicleNameItem) return true;

@@ -162,16 +162,14 @@ std::int64_t checkMapCoverage(const CheckedInputs& in, Findings& findings) {
 }
 
 void checkShiftFactors(const CheckedInputs& in, Findings& findings) {
-  constexpr std::array<const char*, 3> kNames{"Nes factor", "Nec factor",
-                                              "gear minimum speed factor"};
-  for (std::size_t k = 0; k < kNames.size(); ++k) {
+  for (std::size_t k = 0; k < kShiftParamItems.size(); ++k) {
     const std::optional<double>& factor = in.shiftParams.factor[k];
     if (!factor || (*factor >= 0.0 && *factor <= 1.0)) continue;
     const Location at = in.shiftParams.where[k];
-    findings.push_back({in.shiftParamFile, at.line, at.column, Severity::Warning,
-                        "factor-out-of-range",
-                        std::string("the ") + kNames[k] + " " + formatShortest(*factor) +
-                            " lies outside 0..1 (0 puts the speed at Nidle, 1 at Nrate)"});
+    findings.push_back(
+        {in.shiftParamFile, at.line, at.column, Severity::Warning, "factor-out-of-range",
+         "the " + std::string(kShiftParamItems[k].what) + " " + formatShortest(*factor) +
+             " lies outside 0..1 (0 puts the speed at Nidle, 1 at Nrate)"});
   }
 }
 
@@ -179,7 +177,7 @@ void checkEngineSpeeds(const CheckedInputs& in, Findings& findings) {
   if (!in.engineLoaded) return;
   const EngineSpec& engine = in.run.engine;
   if (engine.Nex > engine.Nrate) return;
-  const Location at = in.engine.Nex;
+  const Location at = in.engine.where[indexOf(EngineItemId::Nex)];
   findings.push_back({in.engineFile, at.line, at.column, Severity::Warning, "nex-not-above-nrate",
                       "the overrun limit speed Nex " + rpm(engine.Nex) +
                           " is not above the rated speed Nrate " + rpm(engine.Nrate)});
@@ -197,8 +195,8 @@ void checkGearRatios(const CheckedInputs& in, Findings& findings) {
     if (ratio < before) continue;
     const std::int32_t k = (g - 1) / subSteps + 1;
     const std::int32_t j = (g - 1) % subSteps + 1;
-    const std::vector<Location>& where =
-        j == 1 ? in.transmission.mainRatios : in.transmission.subRatios;
+    const std::vector<Location>& where = in.transmission.where[indexOf(
+        j == 1 ? TransmissionItemId::MainRatios : TransmissionItemId::SubRatios)];
     const std::size_t index = static_cast<std::size_t>(j == 1 ? k : j);
     const Location at = index < where.size() ? where[index] : Location{};
     findings.push_back({in.transmissionFile, at.line, at.column, Severity::Warning,

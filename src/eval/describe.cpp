@@ -11,8 +11,6 @@ namespace hdfe {
 
 namespace {
 
-std::string number(double value, int decimals) { return formatFixed(value, decimals); }
-
 std::string trimmedCategory(const LoadedVehicle& v) {
   std::string category = v.settings.Category;
   while (!category.empty() && category.back() == ' ') category.pop_back();
@@ -23,19 +21,19 @@ std::string reason(const RunStop& s) {
   const std::string gear = "gear " + std::to_string(s.gear);
   switch (s.kind) {
     case StopKind::MissingGear:
-      return "no gear (0) while the target is " + number(s.Vtarget, 2) + " km/h";
+      return "no gear (0) while the target is " + formatFixed(s.Vtarget, 2) + " km/h";
     case StopKind::UnknownGear:
       return gear + " is not in the gear table";
     case StopKind::SpeedUnderLimit:
       return "engine speed under the gear's minimum in " + gear + " (the speed search ends at " +
-             number(s.Ne, 0) + " rpm)";
+             formatFixed(s.Ne, 0) + " rpm)";
     case StopKind::EngineOverrun:
-      return "engine overrun in " + gear + " (" + number(s.Ne, 0) + " rpm at " +
-             number(s.Vreal, 2) + " km/h)";
+      return "engine overrun in " + gear + " (" + formatFixed(s.Ne, 0) + " rpm at " +
+             formatFixed(s.Vreal, 2) + " km/h)";
     case StopKind::SpeedBelowZero:
       return "the speed search goes below 0 km/h in " + gear;
     case StopKind::TorqueAboveFullLoad:
-      return "the engine torque is " + number(s.T_norm, 2) + " % of the full-load torque in " +
+      return "the engine torque is " + formatFixed(s.T_norm, 2) + " % of the full-load torque in " +
              gear;
     case StopKind::ScheduleRefused:
     case StopKind::FuelRateFailed:
@@ -44,13 +42,13 @@ std::string reason(const RunStop& s) {
   return {};
 }
 
-std::string rpm(double value) { return number(value, 0) + " rpm"; }
-std::string newtonMetres(double value) { return number(value, 0) + " N\u00b7m"; }
+std::string rpm(double value) { return formatFixed(value, 0) + " rpm"; }
+std::string newtonMetres(double value) { return formatFixed(value, 0) + " N\u00b7m"; }
 
 // "the target of 4.19 km/h needs 414 N·m at 972 rpm, where the full load
 // gives 360 N·m"
 std::string torqueShort(const RunStop& s) {
-  return "the target of " + number(s.Vtarget, 2) + " km/h needs " + newtonMetres(s.Tneeded) +
+  return "the target of " + formatFixed(s.Vtarget, 2) + " km/h needs " + newtonMetres(s.Tneeded) +
          " at " + rpm(s.NeDemand) + ", where the full load gives " + newtonMetres(s.Tfull);
 }
 
@@ -69,7 +67,7 @@ std::string lackOfTorqueCause(const RunStop& s, const LoadedVehicle& v, MadeSche
                               const std::string& command) {
   const auto g = static_cast<std::size_t>(s.gear);
   const std::string gear = "gear " + std::to_string(s.gear);
-  const std::string finalRatio = number(v.gearbox.FinalRatio, 3);
+  const std::string finalRatio = formatFixed(v.gearbox.FinalRatio, 3);
   const bool startGear = s.gear >= 1 && s.gear <= v.gearbox.StartGearLimit;
   if (s.kind == StopKind::SpeedUnderLimit && startGear && v.engine.GearMinSpeed[g] > v.engine.Nes) {
     return "the gear's minimum speed rule: " + gear + " may not run the engine below " +
@@ -129,13 +127,13 @@ std::string likelyCause(const RunStop& s, const LoadedVehicle& v, MadeSchedules 
     case StopKind::EngineOverrun:
       if (s.demandKnown && s.NeDemand >= v.engine.Nex) {
         // The stop's own text gives the engine speed.
-        const std::string low =
-            "gear " + std::to_string(s.gear) + " is too low for " + number(s.Vtarget, 2) + " km/h";
+        const std::string low = "gear " + std::to_string(s.gear) + " is too low for " +
+                                formatFixed(s.Vtarget, 2) + " km/h";
         return made == MadeSchedules::StopToo
                    ? low +
                          ", and even schedules made by the hdfe-schedule rule stop: a smaller "
                          "final ratio (" +
-                         number(v.gearbox.FinalRatio, 3) + ") or a higher Nex"
+                         formatFixed(v.gearbox.FinalRatio, 3) + ") or a higher Nex"
                    : low + ": the gear schedule does not fit this drivetrain; " +
                          regenerate(command);
       }

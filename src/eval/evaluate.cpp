@@ -11,6 +11,7 @@
 #include "fuel/fuel.h"
 #include "input/readers.h"
 #include "sim/drivetrain.h"
+#include "sim/idlestop.h"
 #include "sim/torqat.h"
 
 namespace hdfe {

@@ -21,7 +21,7 @@
 #include "input/input_files.h"
 #include "input/route_file.h"
 #include "sim/cycles.h"
-#include "sim/solver.h"
+#include "sim/simulate.h"
 
 namespace hdfe {
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/bits.h"
+#include "sim/idlestop.h"
 
 namespace hdfe {
 namespace {

@@ -18,7 +18,7 @@
 #include "fuel/fuel.h"
 #include "input/records.h"
 #include "sim/cycles.h"
-#include "sim/solver.h"
+#include "sim/simulate.h"
 
 namespace hdfe {
 

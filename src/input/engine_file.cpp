@@ -1,10 +1,12 @@
 // The engine file: the fuel map and torque curve file names and the idle,
-// rated and overrun limit speeds, one value per read.
+// rated and overrun limit speeds, one value per read (input/file_items.h).
 
+#include <array>
 #include <string>
 
 #include "base/failure.h"
 #include "base/output.h"
+#include "input/file_items.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
@@ -14,12 +16,13 @@ namespace hdfe {
 void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
                 EngineSpec& engine, std::vector<InputNote>* notes) {
   ValueReader reader{in, name, " Failed to read engine file [ " + name + " ]", 0, notes};
-  readValue(reader, &settings.FuelMapFile);
-  readValue(reader, &settings.FullLoadCurveFile);
-  readValue(reader, &settings.MotoringCurveFile);
-  const InputLocation idleAt = readValue(reader, &engine.Nidle);
-  const InputLocation rateAt = readValue(reader, &engine.Nrate);
-  const InputLocation overrunAt = readValue(reader, &engine.Nex);
+  std::array<InputLocation, kEngineItemCount> at;
+  for (std::size_t k = 0; k < kEngineItems.size(); ++k) {
+    at[k] = readValue(reader, kEngineItems[k].field(settings, engine));
+  }
+  const InputLocation& idleAt = at[indexOf(EngineItemId::Nidle)];
+  const InputLocation& rateAt = at[indexOf(EngineItemId::Nrate)];
+  const InputLocation& overrunAt = at[indexOf(EngineItemId::Nex)];
 
   // Normalised engine speeds and the derived floor speeds divide by or scale
   // with Nrate - Nidle. The checks are written so that a NaN fails them.

@@ -64,6 +64,14 @@ struct GearboxSpec {
 // on the figures, and it may start off in first gear whatever its sub-ratios.
 inline bool isTorqueConverter(const GearboxSpec& gearbox) { return gearbox.Kind == 1; }
 
+// The shift parameter file: where Nes, Nec and every gear's minimum speed
+// lie between Nidle (0) and Nrate (1).
+struct ShiftParameters {
+  double NesFactor = 0.0;
+  double NecFactor = 0.0;
+  double GearMinFactor = 0.0;
+};
+
 struct TorqueCurve {
   std::int32_t Count = 0;
   std::vector<double> Speed;   // 1..Count, rpm, ascending

@@ -309,11 +309,7 @@ RouteTable parseRoute(std::string_view text, const std::string& fileName) {
   return route;
 }
 
-namespace {
-
-std::string decimals(double value, int places) { return formatFixed(value, places); }
-
-}  // namespace
+namespace {}  // namespace
 
 std::string describeRoute(const RouteTable& route) {
   double speedSum = 0.0;
@@ -329,10 +325,11 @@ std::string describeRoute(const RouteTable& route) {
     if (g > 0.0) climb = climb + distance * g / std::sqrt(100.0 * 100.0 + g * g);
   }
   return "route " + route.name + ", " + std::to_string(route.Seconds) + " s, " +
-         decimals(speedSum / 3600.0, 2) + " km at a mean target speed of " +
-         decimals(speedSum / route.Seconds, 1) + " km/h, grades " + decimals(low, 2) + " to " +
-         decimals(high, 2) + " %" + (route.fromAltitude ? " (from the altitudes)" : "") +
-         ", climbing " + decimals(climb, 0) + " m";
+         formatFixed(speedSum / 3600.0, 2) + " km at a mean target speed of " +
+         formatFixed(speedSum / route.Seconds, 1) + " km/h, grades " + formatFixed(low, 2) +
+         " to " + formatFixed(high, 2) + " %" +
+         (route.fromAltitude ? " (from the altitudes)" : "") + ", climbing " +
+         formatFixed(climb, 0) + " m";
 }
 
 RouteTable readRouteFile(const std::string& fileName, const InputFiles& files) {

@@ -9,17 +9,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "input/file_items.h"
 #include "input/freeformat.h"
 #include "input/records.h"
 
 namespace hdfe {
 
-// How a value is written: a text (a name), a whole number or a real number.
-enum class ValueKind : std::uint8_t { Text, Integer, Real };
-
 struct SpecItem {
   std::string_view key;  // the study's name of the value: "final_ratio"
-  ValueKind kind;
+  ValueKind kind;        // Text, Integer or Real
   // What the value is, as messages name it; a unit or the meaning of its
   // numbers after a comma: "tire radius, m", "trace output, 1 = yes".
   std::string_view what;

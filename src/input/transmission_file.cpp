@@ -1,12 +1,14 @@
 // The transmission file: low gear count, main ratios, auxiliary ratios and
-// kind, one value per read.
+// kind, one value per read (input/file_items.h).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failure.h"
 #include "base/output.h"
+#include "input/file_items.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
@@ -14,7 +16,7 @@
 namespace hdfe {
 namespace {
 
-std::int32_t readCount(ValueReader& reader, const char* what) {
+std::int32_t readCount(ValueReader& reader, std::string_view what) {
   std::int32_t count = 0;
   const InputLocation where = readValue(reader, &count);
   // A negative count would leave the gear table unfilled while the gear count,
@@ -22,8 +24,8 @@ std::int32_t readCount(ValueReader& reader, const char* what) {
   // number of low gears gives no gear the low gears' torque margin, which no
   // gearbox has.
   if (count < 0) {
-    inputFailure(" Invalid transmission file [ " + reader.name + " ]: negative number of " + what +
-                     " (" + std::to_string(count) + ")",
+    inputFailure(" Invalid transmission file [ " + reader.name + " ]: negative " +
+                     std::string(what) + " (" + std::to_string(count) + ")",
                  where);
   }
   return count;
@@ -33,7 +35,7 @@ std::int32_t readCount(ValueReader& reader, const char* what) {
 // a count far beyond the file's lines ends at the end of the file rather than
 // in one huge allocation. A ratio must be above 0: the engine speed and
 // torque of a gear are divided and multiplied by it.
-std::vector<double> readRatios(ValueReader& reader, std::int32_t count, const char* what) {
+std::vector<double> readRatios(ValueReader& reader, std::int32_t count, std::string_view what) {
   std::vector<double> ratios(1, 0.0);
   std::vector<InputLocation> places(1);
   for (std::int32_t k = 1; k <= count; ++k) {
@@ -43,7 +45,7 @@ std::vector<double> readRatios(ValueReader& reader, std::int32_t count, const ch
   }
   for (std::int32_t k = 1; k <= count; ++k) {
     if (ratios[k] > 0.0) continue;
-    inputFailure(" Invalid transmission file [ " + reader.name + " ]: " + what + " " +
+    inputFailure(" Invalid transmission file [ " + reader.name + " ]: " + std::string(what) + " " +
                      std::to_string(k) + " " + formatShortest(ratios[k]) + " is not above 0",
                  places[k]);
   }
@@ -55,12 +57,17 @@ std::vector<double> readRatios(ValueReader& reader, std::int32_t count, const ch
 void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox,
                std::vector<InputNote>* notes) {
   ValueReader reader{in, name, " Failed to read transmission file [ " + name + " ]", 0, notes};
-  gearbox.LowGearCount = readCount(reader, "low gears");
-  gearbox.MainRatioCount = readCount(reader, "main gear ratios");
-  gearbox.MainRatios = readRatios(reader, gearbox.MainRatioCount, "main gear ratio");
-  gearbox.SubRatioCount = readCount(reader, "auxiliary ratios");
-  gearbox.SubRatios = readRatios(reader, gearbox.SubRatioCount, "auxiliary ratio");
-  readValue(reader, &gearbox.Kind);
+  for (const TransmissionItem& item : kTransmissionItems) {
+    std::int32_t& whole = gearbox.*item.whole;
+    if (!item.count) {
+      readValue(reader, &whole);
+    } else if (item.list == nullptr) {
+      whole = readCount(reader, item.what);
+    } else {
+      whole = readCount(reader, item.countWhat);
+      gearbox.*item.list = readRatios(reader, whole, item.what);
+    }
+  }
 }
 
 void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const InputFiles& files) {

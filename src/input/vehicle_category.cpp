@@ -11,20 +11,13 @@
 #include "base/failure.h"
 #include "base/output.h"
 #include "input/category_table.h"
+#include "input/file_items.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
 #include "input/readers.h"
 
 namespace hdfe {
 namespace {
-
-// The positions of Nes, Nec and every gear's minimum speed between Nidle (0)
-// and Nrate (1).
-struct ShiftFactors {
-  double NesFactor = 0.0;
-  double NecFactor = 0.0;
-  double GearMinFactor = 0.0;
-};
 
 void upperCaseInPlace(std::string& code) {
   for (char& c : code) {
@@ -99,24 +92,26 @@ void deriveBody(bool isTruck, const RunSettings& settings, VehicleSpec& vehicle)
 // The shift parameter file's messages always call it AMT_val.txt. A factor
 // places a floor speed between Nidle and Nrate; a negative one would put it
 // below idle.
-ShiftFactors readShiftFactors(std::istream& in, const std::string& name,
-                              std::vector<InputNote>* notes) {
+ShiftParameters readShiftParameters(std::istream& in, const std::string& name,
+                                    std::vector<InputNote>* notes) {
   ValueReader reader{in, name, " Failed to read [ AMT_val.txt] ", 0, notes};
-  ShiftFactors factors;
-  const char* what[] = {"Nes factor", "Nec factor", "gear minimum speed factor"};
-  double* value[] = {&factors.NesFactor, &factors.NecFactor, &factors.GearMinFactor};
-  InputLocation places[3];
-  for (int k = 0; k < 3; ++k) places[k] = readValue(reader, value[k]);
-  for (int k = 0; k < 3; ++k) {
-    if (*value[k] >= 0.0) continue;  // a NaN fails this too
-    inputFailure(" Invalid shift parameter file [ " + name + " ]: " + what[k] + " " +
-                     formatShortest(*value[k]) + " is negative",
+  ShiftParameters factors;
+  std::array<InputLocation, kShiftParamItemCount> places;
+  for (std::size_t k = 0; k < kShiftParamItems.size(); ++k) {
+    places[k] = readValue(reader, &(factors.*kShiftParamItems[k].field));
+  }
+  for (std::size_t k = 0; k < kShiftParamItems.size(); ++k) {
+    const double value = factors.*kShiftParamItems[k].field;
+    if (value >= 0.0) continue;  // a NaN fails this too
+    inputFailure(" Invalid shift parameter file [ " + name +
+                     " ]: " + std::string(kShiftParamItems[k].what) + " " + formatShortest(value) +
+                     " is negative",
                  places[k]);
   }
   return factors;
 }
 
-void deriveEngineSpeeds(const ShiftFactors& factors, EngineSpec& engine) {
+void deriveEngineSpeeds(const ShiftParameters& factors, EngineSpec& engine) {
   engine.Nes = factors.NesFactor * (engine.Nrate - engine.Nidle) + engine.Nidle;
   engine.Nec = factors.NecFactor * (engine.Nrate - engine.Nidle) + engine.Nidle;
 }
@@ -179,7 +174,7 @@ void SETVEHICLE(std::istream& shiftParam, const std::string& name, RunSettings& 
   if (body != nullptr) applyBodyOverride(*body, vehicle);
   deriveBody(row.code.front() == 'T', settings, vehicle);
 
-  const ShiftFactors factors = readShiftFactors(shiftParam, name, notes);
+  const ShiftParameters factors = readShiftParameters(shiftParam, name, notes);
   deriveEngineSpeeds(factors, engine);
 
   gearbox.StartGearLimit = isTorqueConverter(gearbox) ? 1 : gearbox.SubRatioCount + 1;

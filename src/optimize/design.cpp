@@ -13,7 +13,6 @@
 namespace hdfe::optimize {
 namespace {
 
-using study::KeyKind;
 using study::StudyKey;
 using study::trimmed;
 using study::Value;
@@ -41,7 +40,7 @@ std::vector<double> baseRatios(const study::BaseFiles& base, const StudyKey* key
 
 double parseBound(const StudyKey& key, std::string_view text, const std::string& what) {
   StudyKey real = key;  // a gear ratio's bound is one real of the list
-  if (real.kind == KeyKind::RealList) real.kind = KeyKind::Real;
+  if (real.kind == ValueKind::RealList) real.kind = ValueKind::Real;
   Value value;
   if (const std::string problem = study::parseValue(real, text, value); !problem.empty()) {
     inputFailure(what + problem);
@@ -69,7 +68,7 @@ Dimension parseFree(std::string_view option, const study::BaseFiles& base) {
       inputFailure(what + "the base gearbox has " + std::to_string(gears) + " " +
                    std::string(key.name) + ", no gear " + std::to_string(dimension.gear));
     }
-  } else if (key.kind == KeyKind::RealList) {
+  } else if (key.kind == ValueKind::RealList) {
     inputFailure(what + dimension.name + " is a list of ratios: free each gear on its own (" +
                  std::string(key.name == "main_ratios" ? "main_ratio_1" : "sub_ratio_1") +
                  ", ...) or choose whole lists with --choose");
@@ -107,7 +106,7 @@ Dimension parseFree(std::string_view option, const study::BaseFiles& base) {
     inputFailure(what + "the bounds are too far apart to search between (their difference " +
                  "exceeds the largest number); give the range the design can really take");
   }
-  dimension.whole = key.kind == KeyKind::Integer;
+  dimension.whole = key.kind == ValueKind::Integer;
   return dimension;
 }
 

@@ -13,11 +13,10 @@
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 #include <pagmo/types.hpp>
-#include <system_error>
-#include <thread>
 
 #include "base/failure.h"
 #include "eval/figure_table.h"
+#include "study/workers.h"
 
 namespace hdfe::optimize {
 namespace {
@@ -174,15 +173,10 @@ class Evaluator {
     };
     const unsigned threads =
         static_cast<unsigned>(std::min<std::size_t>(std::max(1u, options_.jobs), pending.size()));
-    std::vector<std::jthread> workers;
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the calling thread and those started do the work
-      }
-    }
-    result_.threads = std::max(result_.threads, static_cast<unsigned>(workers.size() + 1));
+    // The calling thread works too, with those that could be started.
+    study::Workers workers;
+    workers.start(threads - 1, work);
+    result_.threads = std::max(result_.threads, workers.started() + 1);
     work();
   }
 

@@ -17,40 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* severityName(check::Severity severity) {
-  return severity == check::Severity::Error ? "error" : "warning";
-}
-
-const char* fileName(study::KeyFile file) {
-  switch (file) {
-    case study::KeyFile::Specification:
-      return "specification";
-    case study::KeyFile::Engine:
-      return "engine";
-    case study::KeyFile::Transmission:
-      return "transmission";
-    case study::KeyFile::Curves:
-      return "curves";
-    case study::KeyFile::Body:
-      return "loads";
-  }
-  return "";
-}
-
-const char* kindName(study::KeyKind kind) {
-  switch (kind) {
-    case study::KeyKind::Text:
-      return "text";
-    case study::KeyKind::Real:
-      return "real";
-    case study::KeyKind::Integer:
-      return "integer";
-    case study::KeyKind::RealList:
-      return "real list";
-  }
-  return "";
-}
-
 // Every finding of hdfe-check for the vehicle of a specification file on
 // disk.
 py::list checkSpecification(const std::string& specPath) {
@@ -63,8 +29,8 @@ py::list checkSpecification(const std::string& specPath) {
 // write: the study's, the sensitivity table and the optimiser's history.
 std::string columnKind(const std::string& name) {
   if (const study::StudyKey* key = study::findKey(name)) {
-    if (key->kind == study::KeyKind::Real) return "real";
-    if (key->kind == study::KeyKind::Integer) return "integer";
+    if (key->kind == ValueKind::Real) return "real";
+    if (key->kind == ValueKind::Integer) return "integer";
     return "text";
   }
   if (const study::ResultColumn* column = study::findResultColumn(name)) {
@@ -87,8 +53,9 @@ std::string columnKind(const std::string& name) {
 py::list keyList() {
   py::list keys;
   for (const study::StudyKey& key : study::studyKeys()) {
-    keys.append(py::make_tuple(std::string(key.name), fileName(key.file), key.slot + 1,
-                               kindName(key.kind), key.drivetrain, std::string(key.meaning)));
+    keys.append(py::make_tuple(std::string(key.name), std::string(study::keyFileName(key.file)),
+                               key.slot + 1, std::string(valueKindName(key.kind)), key.drivetrain,
+                               std::string(key.meaning)));
   }
   return keys;
 }
@@ -115,7 +82,7 @@ py::list findingTuples(const std::string& specName, const InputFiles& files) {
   py::list result;
   for (const check::Finding& finding : findings) {
     result.append(py::make_tuple(py::bytes(finding.file), finding.line, finding.column,
-                                 severityName(finding.severity), finding.code,
+                                 check::severityName(finding.severity), finding.code,
                                  readable(finding.message)));
   }
   return result;

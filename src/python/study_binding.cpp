@@ -46,7 +46,7 @@ study::VaryAxis axisOf(const std::string& name, const py::handle& values) {
   const bool sequence = !py::isinstance<py::bytes>(values) && py::hasattr(values, "__iter__");
   const py::list items =
       sequence ? py::list(py::reinterpret_borrow<py::object>(values)) : py::list();
-  if (!sequence || (key.kind == study::KeyKind::RealList && !items.empty() &&
+  if (!sequence || (key.kind == ValueKind::RealList && !items.empty() &&
                     !py::isinstance<py::str>(items[0]) && !py::hasattr(items[0], "__iter__"))) {
     throw py::type_error(name + ": a list of values or a text such as \"4.1:4.9:0.2\"");
   }

@@ -347,14 +347,14 @@ std::string valueText(const study::StudyKey& key, const py::handle& value) {
     throw py::type_error(name + ": a number or a text, not True or False");
   }
   switch (key.kind) {
-    case study::KeyKind::Text:
+    case ValueKind::Text:
       throw py::type_error(name + ": a text (str), not " +
                            py::str(py::type::of(value).attr("__name__")).cast<std::string>());
-    case study::KeyKind::Integer:
+    case ValueKind::Integer:
       if (PyIndex_Check(value.ptr())) return integerText(value);
       throw py::type_error(name + ": a whole number (int), not " +
                            py::str(py::repr(value)).cast<std::string>());
-    case study::KeyKind::Real:
+    case ValueKind::Real:
       if (PyIndex_Check(value.ptr())) return integerText(value);
       if (PyFloat_Check(value.ptr()) || py::hasattr(value, "__float__")) {
         // The shortest text that reads back as the same double.
@@ -362,12 +362,12 @@ std::string valueText(const study::StudyKey& key, const py::handle& value) {
       }
       throw py::type_error(name + ": a number, not " +
                            py::str(py::repr(value)).cast<std::string>());
-    case study::KeyKind::RealList: {
+    case ValueKind::RealList: {
       if (!py::isinstance<py::sequence>(value) && !py::hasattr(value, "__iter__")) {
         throw py::type_error(name + ": a list of numbers or a blank-separated text");
       }
       static const study::StudyKey element{
-          "", study::KeyFile::Transmission, 0, study::KeyKind::Real, false, ""};
+          "", study::KeyFile::Transmission, 0, ValueKind::Real, false, ""};
       std::string text;
       for (const py::handle item : py::iter(value)) {
         if (!text.empty()) text += ' ';

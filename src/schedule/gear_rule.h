@@ -10,8 +10,8 @@
 #include "eval/evaluate.h"
 #include "eval/vehicle.h"
 #include "sim/cycles.h"
-#include "sim/solver.h"
 #include "sim/torqat.h"
+#include "sim/vehstep.h"
 
 namespace hdfe::gear_rule {
 

@@ -1,8 +1,8 @@
+#include "sim/idlestop.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "sim/solver.h"
 
 namespace hdfe {
 

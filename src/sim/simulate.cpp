@@ -1,4 +1,4 @@
-#include "sim/solver.h"
+#include "sim/simulate.h"
 
 namespace hdfe {
 
@@ -6,8 +6,13 @@ namespace {
 
 CycleStop stopOf(const StepOutcome& outcome, std::int32_t i, const DriveCycle& cycle, double Vprev,
                  std::int32_t g, bool preparatory) {
-  return {outcome.stop, i,          g, cycle.Vtarget[static_cast<std::size_t>(i)], Vprev,
-          outcome.step, preparatory};
+  return {.kind = outcome.stop,
+          .second = i,
+          .gear = g,
+          .Vtarget = cycle.Vtarget[static_cast<std::size_t>(i)],
+          .Vprev = Vprev,
+          .reached = outcome.step,
+          .preparatory = preparatory};
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "sim/vehstep.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "sim/drivetrain.h"
-#include "sim/solver.h"
 
 namespace hdfe {
 

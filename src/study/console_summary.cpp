@@ -15,8 +15,6 @@
 namespace hdfe::study {
 namespace {
 
-std::string fixed4(double value) { return formatFixed(value, 4); }
-
 std::string bothCycles(std::int32_t urban, std::int32_t highway) {
   return std::to_string(urban) + "/" + std::to_string(highway);
 }
@@ -59,8 +57,9 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
   for (const StudyKey* key : plan.columns()) rows.front().emplace_back(key->name);
   if (summary.base && summary.base->result.complete) {
     const VariantResult& base = summary.base->result;
-    rows.push_back({"base", "(base)", fixed4(base.derived.AverageFC),
-                    fixed4(base.urban.FuelEconomy), fixed4(base.highway.FuelEconomy),
+    rows.push_back({"base", "(base)", formatFixed(base.derived.AverageFC, 4),
+                    formatFixed(base.urban.FuelEconomy, 4),
+                    formatFixed(base.highway.FuelEconomy, 4),
                     bothCycles(base.urbanCounts.behindTarget, base.highwayCounts.behindTarget),
                     bothCycles(base.urbanCounts.lackOfTorque, base.highwayCounts.lackOfTorque)});
     rows.back().insert(rows.back().end(), summary.base->values.begin(), summary.base->values.end());
@@ -70,9 +69,9 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
     std::vector<std::string> row{
         std::to_string(k + 1),
         messageToUtf8(best.name),
-        fixed4(best.average),
-        fixed4(best.urban),
-        fixed4(best.highway),
+        formatFixed(best.average, 4),
+        formatFixed(best.urban, 4),
+        formatFixed(best.highway, 4),
         bothCycles(best.urbanCounts.behindTarget, best.highwayCounts.behindTarget),
         bothCycles(best.urbanCounts.lackOfTorque, best.highwayCounts.lackOfTorque)};
     row.insert(row.end(), best.values.begin(), best.values.end());
@@ -118,8 +117,7 @@ std::string changeText(const SensitivitySide& side, const BaseResult& base, std:
   const double reference = base.numbers[column];
   const double change = (side.numbers[column] - reference) / reference * 100.0;
   if (!(change == change)) return "";
-  const std::string text = formatFixed(change, 3);
-  return text.front() == '-' ? text : "+" + text;
+  return formatSignedFixed(change, 3);
 }
 
 // The text, then blanks up to `width` characters, as a column of the key list.
@@ -136,14 +134,14 @@ void printKeys(std::ostream& out) {
          "full-load "
          "torque, masses and resistances; gear schedules are made for each variant by "
          "default)\n";
-  const char* files[] = {"specification", "engine", "transmission", "engine data"};
   for (const StudyKey& key : studyKeys()) {
-    // The curve keys change the fuel map and torque curve files as a whole.
-    const std::string place =
-        key.file == KeyFile::Curves ? std::string() : "value " + std::to_string(key.slot + 1);
+    // The curve keys change the fuel map and torque curve files as a whole;
+    // the load keys stand in for the category table's values.
+    const std::string place = key.file == KeyFile::Curves || key.file == KeyFile::Body
+                                  ? std::string()
+                                  : "value " + std::to_string(key.slot + 1);
     out << "  " << (key.drivetrain ? '*' : ' ') << ' ' << padded(key.name, 22)
-        << padded(files[static_cast<int>(key.file)], 15) << padded(place, 10) << key.meaning
-        << '\n';
+        << padded(keyFileName(key.file), 15) << padded(place, 10) << key.meaning << '\n';
   }
 }
 
@@ -166,10 +164,9 @@ void printSummary(std::ostream& out, const StudyPlan& plan, const StudyOptions& 
   }
   out << summary.written << " of " << summary.total
       << " variants evaluated: " << summary.written - summary.stopped << " complete, "
-      << summary.stopped << " stopped; ";
-  out.precision(1);
-  out << std::fixed << summary.seconds << " s, " << rate << " variants/s on " << jobs
-      << (jobs == 1 ? " thread" : " threads") << ".\n";
+      << summary.stopped << " stopped; " << formatFixed(summary.seconds, 1) << " s, "
+      << formatFixed(rate, 1) << " variants/s on " << jobs << (jobs == 1 ? " thread" : " threads")
+      << ".\n";
   if (summary.interrupted) out << "Interrupted: the rows of the variants done are written.\n";
 }
 
@@ -189,9 +186,9 @@ void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
   const std::string step = formatShortest(percent);
   out << "Sensitivity: each key alone at -" << step << " % and +" << step
       << " % of its base value; change of each figure in % of the base's (AVERAGE "
-      << fixed4(base.result.derived.AverageFC) << ", URBAN "
-      << fixed4(base.result.urban.FuelEconomy) << ", HIGHWAY "
-      << fixed4(base.result.highway.FuelEconomy) << " km/l), largest first:\n";
+      << formatFixed(base.result.derived.AverageFC, 4) << ", URBAN "
+      << formatFixed(base.result.urban.FuelEconomy, 4) << ", HIGHWAY "
+      << formatFixed(base.result.highway.FuelEconomy, 4) << " km/l), largest first:\n";
   std::vector<std::vector<std::string>> rows{{"key", "base", "-" + step + " %", "+" + step + " %",
                                               "AVERAGE-", "AVERAGE+", "URBAN-", "URBAN+",
                                               "HIGHWAY-", "HIGHWAY+"}};

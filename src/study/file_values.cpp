@@ -21,12 +21,12 @@ namespace hdfe::study {
 namespace {
 
 // The kind of each slot of a file, from the key table.
-KeyKind kindOf(KeyFile file, std::int32_t slot) {
+ValueKind kindOf(KeyFile file, std::int32_t slot) {
   for (const StudyKey& key : studyKeys()) {
     if (key.file == file && key.slot == slot) return key.kind;
   }
   assert(false && "every slot of a file has a key");
-  return KeyKind::Text;
+  return ValueKind::Text;
 }
 
 std::int32_t valueCount(KeyFile file) {
@@ -59,27 +59,27 @@ bool readRatioList(std::istream& in, std::vector<double>& list) {
   return true;
 }
 
-bool readValue(std::istream& in, KeyKind kind, Value& value) {
+bool readValue(std::istream& in, ValueKind kind, Value& value) {
   switch (kind) {
-    case KeyKind::Text: {
+    case ValueKind::Text: {
       std::string text;
       if (!readOne(in, &text)) return false;
       value = std::move(text);
       return true;
     }
-    case KeyKind::Real: {
+    case ValueKind::Real: {
       double real = 0.0;
       if (!readOne(in, &real)) return false;
       value = real;
       return true;
     }
-    case KeyKind::Integer: {
+    case ValueKind::Integer: {
       std::int32_t integer = 0;
       if (!readOne(in, &integer)) return false;
       value = integer;
       return true;
     }
-    case KeyKind::RealList: {
+    case ValueKind::RealList: {
       std::vector<double> list;
       if (!readRatioList(in, list)) return false;
       value = std::move(list);

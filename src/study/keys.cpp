@@ -9,52 +9,39 @@
 
 #include "base/output.h"
 #include "input/freeformat.h"
-#include "input/spec_items.h"
 #include "study/expression_text.h"
 
 namespace hdfe::study {
 namespace {
 
 using enum KeyFile;
-using enum KeyKind;
+using enum ValueKind;
 
-// The keys of the engine, transmission and curve values; those of the
-// specification file come from its one description (input/spec_items.h).
-constexpr std::array<StudyKey, kEngineValues + kTransmissionValues + kCurveValues + kBodyValues>
-    kOtherKeys{{
-        {"fuel_map_file", Engine, 0, Text, false, "fuel map file"},
-        {"full_load_file", Engine, 1, Text, true, "full-load torque curve file"},
-        {"motoring_file", Engine, 2, Text, false, "motoring torque curve file"},
-        {"nidle", Engine, 3, Real, true, "idle speed (rpm); Nes, Nec, gear minimum speeds"},
-        {"nrate", Engine, 4, Real, true, "rated speed (rpm); Nes, Nec, gear minimum speeds"},
-        {"nex", Engine, 5, Real, true, "overrun limit speed (rpm)"},
-        {"low_gear_count", Transmission, 0, Integer, true,
-         "number of low main gears; torque margins"},
-        {"main_ratios", Transmission, 1, RealList, true,
-         "main gear ratios, first gear first, blank-separated; the gear table"},
-        {"sub_ratios", Transmission, 2, RealList, true,
-         "auxiliary ratios, blank-separated; the gear table and the start-gear limit"},
-        {"kind", Transmission, 3, Integer, true,
-         "1: torque converter automatic (start gear, figure factors)"},
-        {"fuel_map_scale", Curves, 0, Real, false,
-         "factor on every fuel rate of the fuel map, the idle fuel rate included"},
-        {"full_load_scale", Curves, 1, Real, true, "factor on every torque of the full-load curve"},
-        {"motoring_scale", Curves, 2, Real, false, "factor on every torque of the motoring curve"},
-        {"idle_fuel", Curves, 3, Real, false,
-         "fuel rate at idle (l/h), the fuel map's third line; before fuel_map_scale"},
-        {"curb_weight", Body, 0, Real, true,
-         "curb weight (kg) instead of the category's; GVW, test weight, resistances, gear inertia; "
-         "not a certification figure"},
-        {"payload", Body, 1, Real, true,
-         "payload (kg) instead of the category's; GVW, test weight (truck), resistances; not a "
-         "certification figure"},
-        {"riders", Body, 2, Integer, true,
-         "crew (truck) or riding capacity (bus) instead of the category's, 55 kg each; GVW, test "
-         "weight (bus); not a certification figure"},
-        {"load_factor", Body, 3, Real, true,
-         "loaded share of the payload (truck) or riding capacity (bus) instead of the category's; "
-         "test weight, resistances; not a certification figure"},
-    }};
+// The keys of the engine's measured data and the load keys; those of the
+// specification, engine and transmission files come from their one
+// descriptions (input/spec_items.h, input/file_items.h).
+constexpr std::array<StudyKey, kCurveValues> kCurveKeys{{
+    {"fuel_map_scale", Curves, 0, Real, false,
+     "factor on every fuel rate of the fuel map, the idle fuel rate included"},
+    {"full_load_scale", Curves, 1, Real, true, "factor on every torque of the full-load curve"},
+    {"motoring_scale", Curves, 2, Real, false, "factor on every torque of the motoring curve"},
+    {"idle_fuel", Curves, 3, Real, false,
+     "fuel rate at idle (l/h), the fuel map's third line; before fuel_map_scale"},
+}};
+constexpr std::array<StudyKey, kBodyValues> kBodyKeys{{
+    {"curb_weight", Body, 0, Real, true,
+     "curb weight (kg) instead of the category's; GVW, test weight, resistances, gear inertia; "
+     "not a certification figure"},
+    {"payload", Body, 1, Real, true,
+     "payload (kg) instead of the category's; GVW, test weight (truck), resistances; not a "
+     "certification figure"},
+    {"riders", Body, 2, Integer, true,
+     "crew (truck) or riding capacity (bus) instead of the category's, 55 kg each; GVW, test "
+     "weight (bus); not a certification figure"},
+    {"load_factor", Body, 3, Real, true,
+     "loaded share of the payload (truck) or riding capacity (bus) instead of the category's; "
+     "test weight, resistances; not a certification figure"},
+}};
 
 bool parseInteger(std::string_view text, std::int32_t& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -63,26 +50,19 @@ bool parseInteger(std::string_view text, std::int32_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-KeyKind keyKindOf(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::Text:
-      return Text;
-    case ValueKind::Integer:
-      return Integer;
-    case ValueKind::Real:
-      return Real;
-  }
-  return Text;
-}
-
 std::vector<StudyKey> makeKeys() {
   std::vector<StudyKey> keys;
-  for (std::size_t k = 0; k < kSpecItems.size(); ++k) {
-    const SpecItem& item = kSpecItems[k];
-    keys.push_back({item.key, Specification, static_cast<std::int32_t>(k), keyKindOf(item.kind),
-                    item.drivetrain, item.effect});
-  }
-  keys.insert(keys.end(), kOtherKeys.begin(), kOtherKeys.end());
+  const auto add = [&](const auto& items, KeyFile file) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      keys.push_back({items[k].key, file, static_cast<std::int32_t>(k), items[k].kind,
+                      items[k].drivetrain, items[k].effect});
+    }
+  };
+  add(kSpecItems, Specification);
+  add(kEngineItems, Engine);
+  add(kTransmissionItems, Transmission);
+  keys.insert(keys.end(), kCurveKeys.begin(), kCurveKeys.end());
+  keys.insert(keys.end(), kBodyKeys.begin(), kBodyKeys.end());
   return keys;
 }
 
@@ -92,6 +72,22 @@ const std::vector<StudyKey>& keyList() {
 }
 
 }  // namespace
+
+std::string_view keyFileName(KeyFile file) {
+  switch (file) {
+    case Specification:
+      return "specification";
+    case Engine:
+      return "engine";
+    case Transmission:
+      return "transmission";
+    case Curves:
+      return "curves";
+    case Body:
+      return "loads";
+  }
+  return {};
+}
 
 // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a chain of
 // string additions here.

@@ -11,6 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "input/file_items.h"
+#include "input/spec_items.h"
+
 namespace hdfe::study {
 
 // Curves: the scale factors of the engine's measured data and the fuel map's
@@ -19,13 +22,16 @@ namespace hdfe::study {
 // Body: the load keys, values set instead of the category table's (no file
 // holds them); a figure computed with any of them is no certification figure.
 enum class KeyFile { Specification, Engine, Transmission, Curves, Body };
-enum class KeyKind { Text, Real, Integer, RealList };
+
+// The one name of each kind, as `hdfe-study --keys` and Python name it:
+// "specification", "engine", "transmission", "curves", "loads".
+std::string_view keyFileName(KeyFile file);
 
 struct StudyKey {
   std::string_view name;
   KeyFile file;
   std::int32_t slot;  // position among the values of its file, from 0
-  KeyKind kind;
+  ValueKind kind;
   // A change can make a prescribed gear schedule unfit for the vehicle (it
   // changes what the gear schedule rule chooses): schedules are made.
   bool drivetrain;
@@ -37,9 +43,9 @@ std::span<const StudyKey> studyKeys();
 const StudyKey* findKey(std::string_view name);
 
 // The number of values of each file, and the keys of a file by slot.
-inline constexpr std::int32_t kSpecificationValues = 20;
-inline constexpr std::int32_t kEngineValues = 6;
-inline constexpr std::int32_t kTransmissionValues = 4;
+inline constexpr std::int32_t kSpecificationValues = kSpecItemCount;
+inline constexpr std::int32_t kEngineValues = kEngineItemCount;
+inline constexpr std::int32_t kTransmissionValues = kTransmissionItemCount;
 inline constexpr std::int32_t kCurveValues = 4;
 inline constexpr std::int32_t kBodyValues = 4;
 

@@ -154,7 +154,7 @@ bool allDigits(std::string_view text) {
 // comma than two values: the study warns, naming the ways to say either.
 std::string decimalCommaWarning(const StudyKey& key, const std::vector<std::string_view>& elements,
                                 const std::string& what) {
-  if (key.kind != KeyKind::Real || elements.size() != 2) return {};
+  if (key.kind != ValueKind::Real || elements.size() != 2) return {};
   const std::string first(trimmed(elements[0]));
   const std::string second(trimmed(elements[1]));
   if (!allDigits(first) || !allDigits(second) || first.size() > 2) return {};

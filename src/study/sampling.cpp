@@ -91,7 +91,7 @@ SampleAxis parseSample(std::string_view option) {
   axis.key = findKey(name);
   if (axis.key == nullptr)
     refuseSample(option, "unknown key '" + name + "' (hdfe-study --keys lists the keys)");
-  if (axis.key->kind != KeyKind::Real) {
+  if (axis.key->kind != ValueKind::Real) {
     refuseSample(option, name + " does not hold a real number; --sample draws reals");
   }
   const std::string_view law = trimmed(option.substr(equals + 1));

@@ -51,7 +51,7 @@ std::vector<const StudyKey*> sensitivityKeys(const std::vector<std::string>& nam
   std::vector<const StudyKey*> keys;
   if (names.empty()) {
     for (const StudyKey& key : studyKeys()) {
-      if (key.kind == KeyKind::Real) keys.push_back(&key);
+      if (key.kind == ValueKind::Real) keys.push_back(&key);
     }
     return keys;
   }
@@ -61,7 +61,7 @@ std::vector<const StudyKey*> sensitivityKeys(const std::vector<std::string>& nam
       throw FatalStop(Channel::Err, {"--sensitivity-keys: unknown key '" + name +
                                      "' (hdfe-study --keys lists the keys)"});
     }
-    if (key->kind != KeyKind::Real) {
+    if (key->kind != ValueKind::Real) {
       throw FatalStop(Channel::Err, {"--sensitivity-keys: " + name +
                                      " does not hold a real number; a percentage of it is no "
                                      "value it can take"});

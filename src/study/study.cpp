@@ -9,8 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 #include "base/failure.h"
 #include "base/output.h"
@@ -18,6 +16,7 @@
 #include "services/top_level.h"
 #include "study/csv.h"
 #include "study/results_files.h"
+#include "study/workers.h"
 
 namespace hdfe::study {
 namespace {
@@ -118,15 +117,12 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
     addJudgement(row.cells, failed);
   }
   if (result.complete && !row.failed) {
-    RankedVariant ranked{0,
-                         variant.name,
-                         {},
-                         result.derived.AverageFC,
-                         result.urban.FuelEconomy,
-                         result.highway.FuelEconomy,
-                         result.urbanCounts,
-                         result.highwayCounts,
-                         std::nullopt};
+    RankedVariant ranked{.name = variant.name,
+                         .average = result.derived.AverageFC,
+                         .urban = result.urban.FuelEconomy,
+                         .highway = result.highway.FuelEconomy,
+                         .urbanCounts = result.urbanCounts,
+                         .highwayCounts = result.highwayCounts};
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }
@@ -183,7 +179,7 @@ class StudyRun {
     const unsigned jobs = std::max(1u, options_.jobs);
     // The workers start while the lock is held, so none writes a row before
     // the header; the lock is released before they are joined.
-    std::vector<std::jthread> workers;
+    Workers workers;
     std::unique_lock lock(mutex_);
     startWorkers(workers, jobs);
     rows_.columns(tableColumns(plan_.columns(), tableScope(options_)));
@@ -197,7 +193,7 @@ class StudyRun {
       lock.lock();
     }
     lock.unlock();
-    workers.clear();
+    workers.join();
     rows_.finish();
     noteTableFailure();
     summary_.interrupted = summary_.written < summary_.total && !summary_.tableFailure;
@@ -210,18 +206,12 @@ class StudyRun {
   // limit of processes, ulimit -u, or memory for their stacks) is said
   // plainly with a way out: the study goes on with the workers that did
   // start, or stops when none did.
-  void startWorkers(std::vector<std::jthread>& workers, unsigned jobs) {
-    for (unsigned k = 0; k < jobs; ++k) {
-      try {
-        workers.emplace_back([this, jobs] { work(jobs); });
-      } catch (const std::system_error& failure) {
-        summary_.threadFailure = failure.code().message();
-        break;
-      }
-    }
-    summary_.threads = static_cast<unsigned>(workers.size());
+  void startWorkers(Workers& workers, unsigned jobs) {
+    workers.start(jobs, [this, jobs] { work(jobs); });
+    summary_.threadFailure = workers.failure();
+    summary_.threads = workers.started();
     running_ = summary_.threads;
-    if (workers.empty()) {
+    if (summary_.threads == 0) {
       throw FatalStop(Channel::Err,
                       {"cannot start an evaluation thread: " + *summary_.threadFailure +
                        " (the system's limit of processes and threads per user, ulimit -u, or "
@@ -247,7 +237,12 @@ class StudyRun {
       const std::size_t index = next_++;
       const double bar = rankBar(summary_.best);
       lock.unlock();
-      const RowContext context{base_, known_, plan_, options_, requirements_, baseNumbers_};
+      const RowContext context{.base = base_,
+                               .known = known_,
+                               .plan = plan_,
+                               .options = options_,
+                               .requirements = requirements_,
+                               .baseNumbers = baseNumbers_};
       FinishedRow row = evaluateRow(context, plan_.variant(index), bar, motions);
       lock.lock();
       finished_.emplace(index, std::move(row));

@@ -57,7 +57,7 @@ struct BaseResult {
 struct RankedVariant {
   std::size_t index = 0;
   std::string name;
-  std::vector<std::string> values;  // the varied values, as in the table
+  std::vector<std::string> values = {};  // the varied values, as in the table
   double average = 0.0;
   double urban = 0.0;
   double highway = 0.0;
@@ -65,7 +65,7 @@ struct RankedVariant {
   // lack-of-torque caution, shown beside every ranked row.
   CycleCounts urbanCounts;
   CycleCounts highwayCounts;
-  std::optional<CycleAudits> audits;  // with keepAudits
+  std::optional<CycleAudits> audits = {};  // with keepAudits
 };
 
 struct StudySummary {

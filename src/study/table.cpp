@@ -17,9 +17,9 @@ constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
 CellKind cellKindOf(const StudyKey& key) {
   switch (key.kind) {
-    case KeyKind::Real:
+    case ValueKind::Real:
       return CellKind::Real;
-    case KeyKind::Integer:
+    case ValueKind::Integer:
       return CellKind::Integer;
     default:
       return CellKind::Text;

@@ -20,7 +20,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -44,6 +43,7 @@
 #include "study/file_values.h"
 #include "study/sampling.h"
 #include "study/study.h"
+#include "study/workers.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
 #include "tools/usage.h"
@@ -66,7 +66,7 @@ struct Arguments {
   std::vector<std::string> require;
   std::size_t evaluations = 300;
   std::string seed = "1";  // read by parseSeed, which refuses what is out of range
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = hdfe::study::defaultJobs();
   std::string output;
   std::string history;
   std::string report;
@@ -77,12 +77,6 @@ struct Arguments {
 
 [[noreturn]] void refuse(const std::string& message) {
   throw hdfe::FatalStop(hdfe::Channel::Err, {message});
-}
-
-std::string fixed4(double value) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(4) << value;
-  return text.str();
 }
 
 void checkBaseLoads(const std::string& spec) {
@@ -130,14 +124,14 @@ class ProgressLine {
     std::ostringstream line;
     line << '\r' << sofar.trials.size() << '/' << budget_ << " evaluations";
     if (seconds > 0.0) {
-      line << "  " << std::fixed << std::setprecision(1)
-           << static_cast<double>(sofar.trials.size()) / seconds << "/s";
+      line << "  " << hdfe::formatFixed(static_cast<double>(sofar.trials.size()) / seconds, 1)
+           << "/s";
     }
     double best = NAN;
     for (const Trial& trial : sofar.trials) {
       if (trial.feasible && !(objectiveOf(sofar, trial) <= best)) best = objectiveOf(sofar, trial);
     }
-    if (best == best) line << "  best " << fixed4(best);
+    if (best == best) line << "  best " << hdfe::formatFixed(best, 4);
     line << "   ";
     std::cerr << line.str() << std::flush;
   }
@@ -217,7 +211,7 @@ std::string joined(const std::vector<std::string>& parts) {
 // are.
 void routeLines(std::ostream& out, const study::VariantResult& r) {
   for (const hdfe::RouteFigureSet& route : r.routes) {
-    out << "  route " << route.name << " " << fixed4(route.figures.FuelEconomy)
+    out << "  route " << route.name << " " << hdfe::formatFixed(route.figures.FuelEconomy, 4)
         << " km/l, behind the target " << route.counts.behindTarget
         << " s (own route: not a certification figure)\n";
   }
@@ -225,9 +219,10 @@ void routeLines(std::ostream& out, const study::VariantResult& r) {
 
 void printTrial(std::ostream& out, const DesignSpace& space, const Trial& trial) {
   const auto& figures = trial.result;
-  out << "  AVERAGE " << fixed4(figures.derived.AverageFC) << "  URBAN "
-      << fixed4(figures.urban.FuelEconomy) << "  HIGHWAY " << fixed4(figures.highway.FuelEconomy)
-      << "  MID-TOWN " << fixed4(figures.midTown.FuelEconomy) << " km/l\n";
+  out << "  AVERAGE " << hdfe::formatFixed(figures.derived.AverageFC, 4) << "  URBAN "
+      << hdfe::formatFixed(figures.urban.FuelEconomy, 4) << "  HIGHWAY "
+      << hdfe::formatFixed(figures.highway.FuelEconomy, 4) << "  MID-TOWN "
+      << hdfe::formatFixed(figures.midTown.FuelEconomy, 4) << " km/l\n";
   out << "  " << followingText(figures) << '\n';
   routeLines(out, figures);
   out << "  " << freeValues(space, trial, "\n  ") << '\n';
@@ -254,9 +249,10 @@ void printRequirements(std::ostream& out, const SearchOptions& options) {
 void printBase(std::ostream& out, const SearchOptions& options, const study::BaseResult& baseResult,
                const study::NumericColumns& columns) {
   const study::VariantResult& base = baseResult.result;
-  out << "Base: AVERAGE " << fixed4(base.derived.AverageFC) << "  URBAN "
-      << fixed4(base.urban.FuelEconomy) << "  HIGHWAY " << fixed4(base.highway.FuelEconomy)
-      << " km/l; " << followingText(base) << ".\n";
+  out << "Base: AVERAGE " << hdfe::formatFixed(base.derived.AverageFC, 4) << "  URBAN "
+      << hdfe::formatFixed(base.urban.FuelEconomy, 4) << "  HIGHWAY "
+      << hdfe::formatFixed(base.highway.FuelEconomy, 4) << " km/l; " << followingText(base)
+      << ".\n";
   routeLines(out, base);
   const std::vector<std::string> failed = misses(options, baseResult, columns, baseResult.numbers);
   if (failed.empty()) return;
@@ -271,8 +267,7 @@ void printBest(std::ostream& out, const DesignSpace& space, const SearchResult& 
   const Trial& best = result.trials[*result.best];
   const double value = objectiveOf(result, best);
   const double base = result.baseObjectives.front();
-  char change[32];
-  std::snprintf(change, sizeof change, "%+.2f", (value - base) / base * 100.0);
+  const std::string change = hdfe::formatSignedFixed((value - base) / base * 100.0, 2);
   out << "Best of " << result.trials.size() << " evaluations: " << options.objectives.front() << ' '
       << hdfe::formatShortest(value) << " (base " << hdfe::formatShortest(base) << ", " << change
       << " %), evaluation " << best.number << ", generation " << best.generation << ":\n";
@@ -307,7 +302,7 @@ void printCounts(std::ostream& out, const SearchResult& result) {
   }
   const double rate =
       result.seconds > 0.0 ? static_cast<double>(result.trials.size()) / result.seconds : 0.0;
-  out << "; " << std::fixed << std::setprecision(1) << result.seconds << " s, " << rate
+  out << "; " << hdfe::formatFixed(result.seconds, 1) << " s, " << hdfe::formatFixed(rate, 1)
       << " evaluations/s on " << result.threads << (result.threads == 1 ? " thread" : " threads")
       << ".\n";
 }

@@ -12,13 +12,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -42,6 +40,7 @@
 #include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_report.h"
+#include "study/workers.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
 #include "tools/usage.h"
@@ -61,7 +60,7 @@ struct Arguments {
   std::string output;
   std::string schedules;
   std::string results;
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = hdfe::study::defaultJobs();
   bool keys = false;
   std::vector<std::string> require;
   std::optional<double> sensitivity;
@@ -233,8 +232,7 @@ std::string clock(double seconds) {
 void showProgress(std::size_t written, std::size_t total, double seconds) {
   const double rate = seconds > 0.0 ? static_cast<double>(written) / seconds : 0.0;
   std::ostringstream line;
-  line << '\r' << written << '/' << total << " variants  " << std::fixed << std::setprecision(1)
-       << rate << "/s";
+  line << '\r' << written << '/' << total << " variants  " << hdfe::formatFixed(rate, 1) << "/s";
   if (rate > 0.0) line << "  " << clock(static_cast<double>(total - written) / rate) << " left";
   line << "   ";
   std::cerr << line.str() << std::flush;

@@ -135,11 +135,30 @@ TEST(MessageNumbersReference, SameTextAsPrintf) {
       FAIL() << "%." << decimals << "f of " << std::bit_cast<std::uint64_t>(value) << ": "
              << formatFixed(value, decimals) << " instead of " << expected;
     }
+    std::snprintf(expected, sizeof expected, "%+.*f", decimals, value);
+    if (formatSignedFixed(value, decimals) != expected) {
+      FAIL() << "%+." << decimals << "f of " << std::bit_cast<std::uint64_t>(value) << ": "
+             << formatSignedFixed(value, decimals) << " instead of " << expected;
+    }
     const int precision = static_cast<int>(random() % 18);
     std::snprintf(expected, sizeof expected, "%.*g", precision, value);
     if (formatGeneral(value, precision) != expected) {
       FAIL() << "%." << precision << "g of " << std::bit_cast<std::uint64_t>(value) << ": "
              << formatGeneral(value, precision) << " instead of " << expected;
+    }
+  }
+}
+
+// The signed form at the values where a sign is a question: zero of either
+// sign, a negative value that rounds to zero, infinities and NaNs.
+TEST(MessageNumbersReference, SignedSameTextAsPrintf) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  char expected[64];
+  for (const double value : {0.0, -0.0, -0.0001, 0.0001, 2.5, -2.5, inf, -inf, nan, -nan}) {
+    for (const int decimals : {0, 2, 3}) {
+      std::snprintf(expected, sizeof expected, "%+.*f", decimals, value);
+      EXPECT_EQ(formatSignedFixed(value, decimals), expected) << value << " at " << decimals;
     }
   }
 }

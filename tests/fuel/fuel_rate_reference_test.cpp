@@ -18,7 +18,8 @@
 
 #include "base/failure.h"
 #include "fuel/fuel.h"
-#include "sim/solver.h"
+#include "sim/cycles.h"
+#include "sim/torqat.h"
 #include "support/test_support.h"
 
 namespace hdfe {

@@ -11,7 +11,7 @@ set(script ${CMAKE_CURRENT_LIST_DIR}/../../cmake/LayerIncludes.cmake)
 # folder | include line | refused?
 set(cases
     "sim|#include \"report/reports.h\"|yes"
-    "fuel|#include \"sim/solver.h\"|no"
+    "fuel|#include \"sim/vehstep.h\"|no"
     "fuel|#include \"run/driver.h\"|yes"
     "base|#include \"input/records.h\"|yes"
     "input|#include \"base/output.h\"|no"

@@ -1,13 +1,13 @@
 // Idle stop: which standstill seconds have the engine off.
 
+#include "sim/idlestop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "sim/solver.h"
 
 namespace hdfe {
 namespace {

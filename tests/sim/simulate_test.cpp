@@ -1,6 +1,8 @@
 // The simulation of one cycle: the preparatory step, the loop over the
 // seconds and the normalised engine speed and torque.
 
+#include "sim/simulate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "sim/small_vehicle.h"
-#include "sim/solver.h"
 
 namespace hdfe {
 namespace {

@@ -3,6 +3,8 @@
 // 300 V / 120 V / 60 V rpm and torque 0.04 F / 0.1 F / 0.2 F N m in gears
 // 1 / 2 / 3, force 1000 (V - Vprev) + 100 N on a level road).
 
+#include "sim/vehstep.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 #include "base/texts.h"
 #include "run/messages.h"
 #include "sim/small_vehicle.h"
-#include "sim/solver.h"
 
 namespace hdfe {
 namespace {

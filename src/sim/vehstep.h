@@ -1,14 +1,12 @@
 #pragma once
-// The vehicle step solver, the per-cycle simulation loop
-// and the idle stop adjustment. The solver reports what happened as data:
-// cautions, warnings and stops with their second. It never writes to a
-// console or reads one; hdfe's driver turns the data into its console lines.
+// The vehicle step solver: one second of a cycle in one gear. It reports what
+// happened as data (cautions, warnings and stops); it never writes to a
+// console or reads one.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "base/output.h"
 #include "input/records.h"
 #include "sim/cycles.h"
 #include "sim/torqat.h"
@@ -60,17 +58,6 @@ struct SolverEvent {
   bool operator==(const SolverEvent&) const = default;
 };
 
-// A second the cycle could not be simulated in.
-struct CycleStop {
-  StepStop kind = StepStop::None;
-  std::int32_t second = 0;
-  std::int32_t gear = 0;
-  double Vtarget = 0.0;  // km/h
-  double Vprev = 0.0;    // km/h, the speed the second started from
-  StepResult reached;    // where the solver got before it stopped
-  bool preparatory = false;
-};
-
 // One second of the cycle in gear g, starting from Vprev, as VEHSTEP decides
 // it: a stop is reported as a value, for callers that try several gears and
 // keep the ones that go.
@@ -100,29 +87,5 @@ std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std
 // capping, the convergence warnings, then (without a stop) the caution.
 void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparatory,
                       std::vector<SolverEvent>& events);
-
-// What simulating one cycle gave besides its trace.
-struct CycleSimulation {
-  double startSpeed = 0.0;  // km/h, the speed the preparatory step reached
-  CycleStop stop;           // kind None when every second was simulated
-};
-
-// The preparatory step and the loop over seconds 1..n: fills Vreal, Ne, Te,
-// N_norm and T_norm of a trace whose Shift is already read, and appends the
-// solver's events. A stop ends the cycle at its second.
-CycleSimulation simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const VehicleSpec& vehicle,
-                              const EngineSpec& engine, const GearboxSpec& gearbox,
-                              const TorqueCurve& fullLoad, std::vector<SolverEvent>& events);
-
-// The standstill seconds in which idle stop has the engine off, ascending,
-// from the real speeds Vreal[1..n] of the cycle alone.
-std::vector<std::int32_t> engineOffSeconds(const std::vector<double>& Vreal,
-                                           const DriveCycle& cycle, std::int32_t W, std::int32_t S,
-                                           std::int32_t L);
-
-// Idle stop: zeroes Ne and FC of the standstill seconds in which the engine is
-// off. W = IdleStopWait, S = StartIdleStopTime, L = EngineStartTiming.
-void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::int32_t S,
-              std::int32_t L);
 
 }  // namespace hdfe
