@@ -163,6 +163,8 @@ class Evaluator {
   // Each candidate on one of the threads, taken in turn; the results land
   // in their candidate's place, so the order of completion does not matter.
   void evaluateAll(std::vector<Pending>& pending) {
+    // A generation of proposals all seen before has nothing to evaluate.
+    if (pending.empty()) return;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
       for (std::size_t k = next++; k < pending.size() && !stop_; k = next++) {

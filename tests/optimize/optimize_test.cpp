@@ -108,6 +108,23 @@ TEST(Optimize, FinalRatioWithHighwayHeldReachesTheGridBestInAFractionOfItsEvalua
   EXPECT_GE(best.result.derived.AverageFC, kGridBestAverage * (1.0 - 0.0005));
 }
 
+// A choice of two values: after the first generation nearly every proposal
+// was seen before, and a generation of nothing but repeats starts no thread.
+TEST(Optimize, GenerationsOfRepeatsStartNoThreads) {
+  Search s{study::readBaseFiles(kT5), {}, {}, {}};
+  s.space = parseDesign({}, {"final_ratio=4,4.5"}, s.base);
+  s.options.evaluations = 30;
+  s.options.jobs = 2;
+  std::vector<std::size_t> objectiveColumns;
+  (void)bindSearch(s.space, s.options, objectiveColumns);
+  static const std::atomic<bool> never{false};
+  s.result = runSearch(s.base, s.space, s.options, checkBase(s.base, s.space, s.options), never,
+                       nullptr, nullptr);
+  EXPECT_EQ(s.result.trials.size(), 2u);
+  EXPECT_GT(s.result.repeats, 0u);
+  EXPECT_LE(s.result.threads, 2u);
+}
+
 // Every main gear and the final ratio free: gear ratios out of order are
 // never evaluated, and the threads change nothing.
 TEST(Optimize, OneSeedGivesOneSearchWhateverTheThreads) {
