@@ -46,6 +46,7 @@
 #include "study/workers.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
+#include "tools/stop_lines.h"
 #include "tools/usage.h"
 
 namespace hdfe::tools::optimize_command {
@@ -565,9 +566,7 @@ int run(int argc, char** argv) {
     try {
       return runOptimizer(args);
     } catch (hdfe::FatalStop& stop) {
-      for (std::string& line : stop.lines) {
-        line = "hdfe-optimize: " + hdfe::messageToUtf8(study::stopMessage(line));
-      }
+      sayAsTool(stop, "hdfe-optimize");
       throw;
     }
   });

@@ -21,6 +21,7 @@
 #include "services/version.h"
 #include "sim/cycles.h"
 #include "tools/commands.h"
+#include "tools/stop_lines.h"
 #include "tools/usage.h"
 
 namespace hdfe::tools::schedule_command {
@@ -79,11 +80,9 @@ int writeSchedules(const Names& names) {
 // names the tool (the readers' messages quote the input files' names, shown
 // decoded), LF line ends, and where in which file when the reader knows it;
 // then that nothing was written.
-void sayStopped(const hdfe::FatalStop& stop) {
-  for (const std::string& line : stop.lines) {
-    const std::string text = hdfe::messageToUtf8(hdfe::readableText(line));
-    if (!text.empty()) std::cerr << "hdfe-schedule: " << text << "\n";
-  }
+void sayStopped(hdfe::FatalStop stop) {
+  sayAsTool(stop, "hdfe-schedule");
+  for (const std::string& line : stop.lines) std::cerr << line << "\n";
   std::string last = "hdfe-schedule: stopped";
   if (!stop.where.file.empty()) {
     last += " at " + hdfe::messageToUtf8(stop.where.file);

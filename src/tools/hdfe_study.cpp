@@ -43,6 +43,7 @@
 #include "study/workers.h"
 #include "tools/commands.h"
 #include "tools/figure_options.h"
+#include "tools/stop_lines.h"
 #include "tools/usage.h"
 
 namespace hdfe::tools::study_command {
@@ -478,10 +479,7 @@ int run(int argc, char** argv) {
     try {
       return runStudyTool(args);
     } catch (hdfe::FatalStop& stop) {
-      // One UTF-8 line per message, whoever raised it.
-      for (std::string& line : stop.lines) {
-        line = "hdfe-study: " + hdfe::messageToUtf8(stopMessage(line));
-      }
+      sayAsTool(stop, "hdfe-study");
       throw;
     }
   });
