@@ -42,6 +42,17 @@ void printAligned(std::ostream& out, const std::vector<std::vector<std::string>>
   }
 }
 
+// A row's own routes, one entry per route of the header in the scope's
+// order; a route the row has no figures for (the base stopped on it) shows
+// a dash.
+void addRoutes(std::vector<std::string>& row, const std::vector<RouteFigureSet>& routes,
+               std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    row.push_back(k < routes.size() ? formatFixed(routes[k].figures.FuelEconomy, 4) : "-");
+    row.push_back(k < routes.size() ? std::to_string(routes[k].counts.behindTarget) : "-");
+  }
+}
+
 void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& summary,
                bool withRequirements) {
   if (summary.best.empty()) {
@@ -54,6 +65,12 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
   // and with the lack-of-torque caution.
   std::vector<std::vector<std::string>> rows{
       {"rank", "name", "AVERAGE", "URBAN", "HIGHWAY", "behind s U/H", "no torque s U/H"}};
+  // Own routes after the cycles: km/l and seconds behind the route's target.
+  const std::size_t routes = summary.best.front().routes.size();
+  for (const RouteFigureSet& route : summary.best.front().routes) {
+    rows.front().push_back(route.name + " km/l");
+    rows.front().push_back(route.name + " behind s");
+  }
   for (const StudyKey* key : plan.columns()) rows.front().emplace_back(key->name);
   if (summary.base && summary.base->result.complete) {
     const VariantResult& base = summary.base->result;
@@ -62,6 +79,7 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
                     formatFixed(base.highway.FuelEconomy, 4),
                     bothCycles(base.urbanCounts.behindTarget, base.highwayCounts.behindTarget),
                     bothCycles(base.urbanCounts.lackOfTorque, base.highwayCounts.lackOfTorque)});
+    addRoutes(rows.back(), base.routes, routes);
     rows.back().insert(rows.back().end(), summary.base->values.begin(), summary.base->values.end());
   }
   for (std::size_t k = 0; k < summary.best.size(); ++k) {
@@ -74,6 +92,7 @@ void printBest(std::ostream& out, const StudyPlan& plan, const StudySummary& sum
         formatFixed(best.highway, 4),
         bothCycles(best.urbanCounts.behindTarget, best.highwayCounts.behindTarget),
         bothCycles(best.urbanCounts.lackOfTorque, best.highwayCounts.lackOfTorque)};
+    addRoutes(row, best.routes, routes);
     row.insert(row.end(), best.values.begin(), best.values.end());
     rows.push_back(std::move(row));
   }

@@ -122,7 +122,8 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
                          .urban = result.urban.FuelEconomy,
                          .highway = result.highway.FuelEconomy,
                          .urbanCounts = result.urbanCounts,
-                         .highwayCounts = result.highwayCounts};
+                         .highwayCounts = result.highwayCounts,
+                         .routes = result.routes};
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }

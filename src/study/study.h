@@ -65,6 +65,8 @@ struct RankedVariant {
   // lack-of-torque caution, shown beside every ranked row.
   CycleCounts urbanCounts;
   CycleCounts highwayCounts;
+  // The own routes' figures, shown beside the cycles' in the ranking.
+  std::vector<RouteFigureSet> routes = {};
   std::optional<CycleAudits> audits = {};  // with keepAudits
 };
 

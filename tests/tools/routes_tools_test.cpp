@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fields.h"
+#include "base/numbers.h"
 #include "sim/cycles.h"
 #include "support/test_support.h"
 
@@ -70,6 +71,21 @@ TEST(RouteTools, StudyAndReportGiveTheRouteTheCopiedCyclesFigures) {
     EXPECT_EQ(row.at(route), row.at(urban)) << route;
   }
   ASSERT_TRUE(row.contains("urban_copy_fuel_l"));
+  // The ranking shows the route beside the cycles: a copy of URBAN gives
+  // URBAN's km/l and seconds behind the target there too.
+  EXPECT_NE(study.out.find("urban_copy km/l  urban_copy behind s"), std::string::npos) << study.out;
+  // The first ranked row follows the base's row.
+  const std::size_t base = study.out.find("(base)");
+  ASSERT_NE(base, std::string::npos) << study.out;
+  const std::size_t ranked = study.out.find('\n', base);
+  const std::string line = study.out.substr(ranked + 1, study.out.find('\n', ranked + 1) - ranked);
+  const std::string& urbanCell = row.at("urban_km_per_l");
+  double urban = 0.0;
+  readDouble(urbanCell.data(), urbanCell.data() + urbanCell.size(), urban);
+  const std::string urbanText = formatFixed(urban, 4);
+  const std::size_t first = line.find("  " + urbanText + "  ");
+  ASSERT_NE(first, std::string::npos) << line;
+  EXPECT_NE(line.find("  " + urbanText + "  ", first + 1), std::string::npos) << line;
 
   const RunOutput report =
       runToolIn("hdfe-report", dir.path(),
