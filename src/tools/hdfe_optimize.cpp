@@ -289,8 +289,13 @@ void printFront(std::ostream& out, const DesignSpace& space, const SearchResult&
     }
     out << "  behind s U/H " << trial.result.urbanCounts.behindTarget << '/'
         << trial.result.highwayCounts.behindTarget << ", no torque s U/H "
-        << trial.result.urbanCounts.lackOfTorque << '/' << trial.result.highwayCounts.lackOfTorque
-        << '\n';
+        << trial.result.urbanCounts.lackOfTorque << '/' << trial.result.highwayCounts.lackOfTorque;
+    // Own routes, as the cycles: km/l and seconds behind the route's target.
+    for (const hdfe::RouteFigureSet& route : trial.result.routes) {
+      out << "; " << route.name << ' ' << hdfe::formatFixed(route.figures.FuelEconomy, 4)
+          << " km/l, behind s " << route.counts.behindTarget;
+    }
+    out << '\n';
   }
 }
 

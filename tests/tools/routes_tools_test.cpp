@@ -212,6 +212,17 @@ TEST(RouteTools, RouteColumnsCanBeRequiredAndOptimised) {
     EXPECT_EQ(cells.at(static_cast<std::size_t>(route - columns.begin())),
               cells.at(static_cast<std::size_t>(urban - columns.begin())));
   }
+  // A front lists each design's route figures beside the cycles' counts.
+  const RunOutput front = runToolIn(
+      "hdfe-optimize", dir.path(),
+      {"spec.txt", "--free", "final_ratio=4:6", "--cycle", "urban-copy.csv", "--pareto",
+       "AVERAGE,urban_copy_km_per_l", "--evaluations", "12", "--jobs", "1", "-o", "best3"});
+  ASSERT_EQ(front.status, 0) << front.err << front.out;
+  const std::size_t listed = front.out.find("Pareto front");
+  ASSERT_NE(listed, std::string::npos) << front.out;
+  const std::string design = front.out.substr(front.out.find("\n  e", listed) + 1);
+  EXPECT_NE(design.substr(0, design.find('\n')).find("; urban_copy "), std::string::npos)
+      << front.out;
 
   struct Case {
     std::vector<std::string> args;
