@@ -343,6 +343,7 @@ TEST(RouteTools, RouteColumnsCanBeRequiredAndOptimised) {
     const RunOutput run = runToolIn("hdfe-optimize", dir.path(), args);
     EXPECT_EQ(run.status, 1) << c.said;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.said;  // the refusal is the run's only line
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "best2"));
   }
 }
