@@ -261,7 +261,9 @@ void overview(Page& page) {
     page.add("<p class=\"alert\">The study was interrupted: this page shows the " +
              std::to_string(s.written) + " variants evaluated before it stopped.</p>");
   }
-  for (const std::string& note : r.notes) page.add("<p class=\"note\">" + shown(note) + "</p>");
+  for (const StudyNote& note : r.notes) {
+    page.add("<p class=\"note\">" + shown(noteLine(note)) + "</p>");
+  }
   if (s.base && !s.base->result.complete) {
     page.add("<p class=\"alert\">The base vehicle stopped (" + shown(s.base->result.message) +
              "): nothing is compared with it.</p>");
