@@ -8,10 +8,21 @@
 # files includes is refused too (-DUNUSED=ON in script mode), so the
 # declarations stay a true picture of the layers.
 #
+# The namespace rule: each folder is one namespace named after it, and its
+# files open only that one (and groupings inside it, and anonymous ones). The
+# layers below the tools' own are one vocabulary every layer above them uses,
+# so theirs are inline (`namespace hdfe::inline sim {`): a call reads
+# `evaluate(...)` while the symbol is `hdfe::eval::evaluate`, and a name
+# defined in two such layers is ambiguous instead of silently shadowed. The
+# other layers' namespaces are named (`namespace hdfe::study {`). A file that
+# opens `namespace hdfe {` or another layer's namespace is refused with its
+# line (-DNAMESPACE=hdfe::inline sim, or hdfe::study).
+#
 # Used at configure time (cmake/HdfeLayers.cmake) and, through the script
 # mode at the end of this file, before each folder's library is compiled:
 #   cmake -DFOLDER=sim -DDIR=<src/sim> -DALLOWED=base;input -DKNOWN=<all folders>
-#         [-DUNUSED=ON] [-DSTAMP=<file>] -P cmake/LayerIncludes.cmake
+#         [-DNAMESPACE=<namespace>] [-DUNUSED=ON] [-DSTAMP=<file>]
+#         -P cmake/LayerIncludes.cmake
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
@@ -132,8 +143,55 @@ function(hdfe_check_layer_uses folder dir uses)
   endif()
 endfunction()
 
+# Checks that every namespace the .h and .cpp files of `dir` open within hdfe
+# is `namespace` (say hdfe::inline sim) or one inside it; stops with one line
+# per other one. Namespaces outside hdfe (anonymous ones, groupings nested in
+# the layer's own, std for a specialisation) are let through.
+function(hdfe_check_layer_namespaces folder dir namespace)
+  file(GLOB files ${dir}/*.h ${dir}/*.cpp)
+  list(SORT files)
+  set(wanted "${namespace}")
+  set(report "")
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "namespace[ \t]+hdfe")
+    if(NOT lines)
+      continue()
+    endif()
+    # Again line by line, for the line numbers.
+    file(READ ${file} text)
+    string(REPLACE "\\" "/" text "${text}")
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "[" "(" text "${text}")
+    string(REPLACE "]" ")" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(number 0)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      if(NOT line MATCHES "^[ \t]*(inline[ \t]+)?namespace[ \t]+(hdfe[^{]*)\\{")
+        continue()
+      endif()
+      string(STRIP "${CMAKE_MATCH_2}" opened)
+      string(REGEX REPLACE "[ \t]*::[ \t]*" "::" opened "${opened}")
+      string(REGEX REPLACE "[ \t]+" " " opened "${opened}")
+      if(NOT (opened STREQUAL wanted OR opened MATCHES "^${wanted}::[A-Za-z_][A-Za-z0-9_:]*$"))
+        get_filename_component(base ${file} NAME)
+        string(APPEND report "\n  src/${folder}/${base}:${number}: namespace ${opened}")
+      endif()
+    endforeach()
+  endforeach()
+  if(report)
+    message(FATAL_ERROR
+            "A namespace other than the folder's own is opened:${report}\n"
+            "The code of src/${folder} lives in namespace ${wanted} (and namespaces inside it); "
+            "cmake/LayerIncludes.cmake says why.")
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED FOLDER)
   hdfe_check_layer_includes(${FOLDER} ${DIR} "${ALLOWED}" "${KNOWN}")
+  if(NAMESPACE)
+    hdfe_check_layer_namespaces(${FOLDER} ${DIR} "${NAMESPACE}")
+  endif()
   if(UNUSED)
     hdfe_check_layer_uses(${FOLDER} ${DIR} "${ALLOWED}")
   endif()

@@ -1,6 +1,6 @@
 #include "analysis/attribution.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -38,4 +38,4 @@ FuelAttribution attributeFuel(const EnergyAudit& a, const EnergyAudit& b) {
   return f;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -13,7 +13,7 @@
 
 #include "analysis/audit.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 struct FuelAttribution {  // litres over the cycle, B - A
   double Air = 0.0;
@@ -29,4 +29,4 @@ struct FuelAttribution {  // litres over the cycle, B - A
 
 FuelAttribution attributeFuel(const EnergyAudit& a, const EnergyAudit& b);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -5,7 +5,7 @@
 
 #include "sim/drivetrain.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -89,4 +89,4 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
   return a;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -13,7 +13,7 @@
 #include "page/table.h"
 #include "services/version.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace comparison_page {
 
@@ -289,4 +289,4 @@ std::string fuelDifferenceByVariant(const CycleAudits& base,
   return html;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

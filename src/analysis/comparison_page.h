@@ -11,7 +11,7 @@
 #include "analysis/audit.h"
 #include "analysis/html_report.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 // An input value that is not the same for A and B, by its study key.
 struct InputDifference {
@@ -48,4 +48,4 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
                            const std::vector<InputDifference>& differences,
                            const ReportOptions& options = {});
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -8,7 +8,7 @@
 #include "base/shift_jis.h"
 #include "page/svg_plot.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
   return t;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

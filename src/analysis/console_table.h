@@ -5,8 +5,8 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 std::string figuresConsoleTable(const VehicleAnalysis& analysis, const std::string& label);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -14,7 +14,7 @@
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::string urbanTableDigest() {
   return sha256Hex(text);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -15,7 +15,7 @@
 #include "eval/figures.h"
 #include "run/evaluation.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 // A console message of the run. Second is 0 when it belongs to no second.
 struct RunMessage {
@@ -72,4 +72,4 @@ EvaluatedVehicle evaluateForAnalysis(
 // written one a line with shortest round-trip text.
 std::string urbanTableDigest();
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

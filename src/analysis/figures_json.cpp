@@ -9,7 +9,7 @@
 #include "eval/figure_table.h"
 #include "services/version.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -238,4 +238,4 @@ ordered_json documentOf(const VehicleAnalysis& a) {
 
 }  // namespace
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

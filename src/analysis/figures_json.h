@@ -8,7 +8,7 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 std::string figuresJson(const VehicleAnalysis& analysis);
 
@@ -18,4 +18,4 @@ std::string figuresJson(const VehicleAnalysis& analysis);
 std::string figuresJson(const VehicleAnalysis& analysis, const VehicleAnalysis& other,
                         const std::string& otherName);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

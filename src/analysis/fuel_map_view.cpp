@@ -10,7 +10,7 @@
 #include "sim/cycles.h"
 #include "sim/torqat.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -304,4 +304,4 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
          "</p>";
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

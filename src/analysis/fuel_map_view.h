@@ -5,7 +5,7 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 // The gridded map coloured by specific fuel consumption (g/kWh, from the
 // fuel rate the simulation evaluates there and the fuel density in kg/l) with
@@ -15,4 +15,4 @@ namespace hdfe {
 std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& label,
                         const std::string& id, double fuelDensity);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

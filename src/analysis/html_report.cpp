@@ -20,7 +20,7 @@
 #include "services/version.h"
 #include "sim/cycles.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -868,4 +868,4 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   return page.html;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -8,7 +8,7 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 // A finding of an input check, shown with the run's own warnings.
 struct CheckFinding {
@@ -34,4 +34,4 @@ struct ReportOptions {
 
 std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -13,7 +13,7 @@
 #include "page/table.h"
 #include "services/version.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 // The page's pieces, apart from those of the other pages (the folder
 // compiles as one unit).
 namespace lineup_page {
@@ -335,4 +335,4 @@ std::string lineupJson(const Lineup& lineup) {
   return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

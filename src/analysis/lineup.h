@@ -11,7 +11,7 @@
 #include "analysis/vehicle_analysis.h"
 #include "sim/limits.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 struct LineupVehicle {
   std::string spec;                 // the specification file as given
@@ -79,4 +79,4 @@ std::optional<double> lineupPull(const Lineup& lineup, std::size_t vehicle);
 std::string lineupPage(const Lineup& lineup);
 std::string lineupJson(const Lineup& lineup);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

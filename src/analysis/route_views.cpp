@@ -5,7 +5,7 @@
 #include "eval/figure_table.h"
 #include "page/svg_plot.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 namespace {
 
 std::string trimmed(const std::string& field) {
@@ -116,4 +116,4 @@ std::string routesSection(const EvaluatedVehicle& v) {
   return t + ".</p>";
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

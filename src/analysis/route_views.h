@@ -8,7 +8,7 @@
 
 #include "analysis/evaluated.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 // One line per route ("  route NAME: ..."), empty without routes.
 std::string routesConsoleLines(const EvaluatedVehicle& vehicle);
@@ -21,4 +21,4 @@ nlohmann::ordered_json routesJson(const EvaluatedVehicle& vehicle);
 // The page's section of the routes; empty without routes.
 std::string routesSection(const EvaluatedVehicle& vehicle);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string sha256Hex(std::string_view bytes) {
   return text;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 // The digest of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -4,7 +4,7 @@
 
 #include "base/output.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 namespace {
 
@@ -75,4 +75,4 @@ void writeTraceCsv(std::ostream& out, const VehicleAnalysis& analysis) {
   writeCycle(out, analysis.highway());
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

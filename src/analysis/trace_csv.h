@@ -9,7 +9,7 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 // One column of a cycle's table after the cycle's name: its header name and
 // its value in each second, seconds 1..n in order.
@@ -26,4 +26,4 @@ std::vector<TraceColumn> traceColumns(const DriveCycle& cycle, const ModeTrace& 
 
 void writeTraceCsv(std::ostream& out, const VehicleAnalysis& analysis);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 std::vector<std::size_t> paretoFront(const std::vector<double>& x, const std::vector<double>& y) {
   std::vector<std::size_t> order;
@@ -48,4 +48,4 @@ Histogram histogramOf(const std::vector<double>& values, std::size_t bins) {
   return h;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -1,6 +1,6 @@
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double highwayStartSpeed) {
   return {
@@ -28,4 +28,4 @@ VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& fi
   return a;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

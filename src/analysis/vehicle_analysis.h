@@ -7,7 +7,7 @@
 #include "analysis/audit.h"
 #include "analysis/evaluated.h"
 
-namespace hdfe {
+namespace hdfe::inline analysis {
 
 struct CycleView {
   const DriveCycle& cycle;
@@ -54,4 +54,4 @@ VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& fi
                                bool keepStopped = false,
                                const std::vector<std::shared_ptr<const RouteTable>>& routes = {});
 
-}  // namespace hdfe
+}  // namespace hdfe::inline analysis

@@ -9,7 +9,7 @@
 
 #include "analysis/html_report.h"
 
-namespace hdfe::vehicle_page {
+namespace hdfe::inline analysis::vehicle_page {
 
 struct Page {
   std::vector<const ReportVehicle*> vehicles;
@@ -38,4 +38,4 @@ void cycleSections(Page& page);
 std::string messagesSection(const ReportVehicle& v);
 std::string inputsTable(const ReportVehicle& v);
 
-}  // namespace hdfe::vehicle_page
+}  // namespace hdfe::inline analysis::vehicle_page

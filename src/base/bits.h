@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-namespace hdfe {
+namespace hdfe::inline base {
 
 inline std::uint64_t doubleBits(double x) { return __builtin_bit_cast(std::uint64_t, x); }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline base

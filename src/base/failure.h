@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline base {
 
 enum class Channel { Out, Err };
 
@@ -32,4 +32,4 @@ struct FatalStop : std::runtime_error {
 // An input reader's failure: one message line on standard error.
 [[noreturn]] void inputFailure(std::string line, InputLocation where = {});
 
-}  // namespace hdfe
+}  // namespace hdfe::inline base

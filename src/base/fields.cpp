@@ -11,7 +11,7 @@
 #include "base/bits.h"
 #include "base/numbers.h"
 
-namespace hdfe {
+namespace hdfe::inline base {
 
 namespace {
 
@@ -351,4 +351,4 @@ std::string formatGeneral(double value, int precision) {
                      writeGeneral(text, text + sizeof text, value, std::clamp(precision, 0, 17)));
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline base

@@ -12,7 +12,7 @@
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
-namespace hdfe {
+namespace hdfe::inline base {
 namespace {
 
 char* putText(char* out, std::string_view text) {
@@ -140,4 +140,4 @@ char* writeGeneral(char* out, char* end, double value, int precision) {
   return written.size > static_cast<std::size_t>(end - out) ? nullptr : written.out;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline base

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <system_error>
 
-namespace hdfe {
+namespace hdfe::inline base {
 
 struct NumberRead {
   const char* ptr;  // past the last character read
@@ -32,4 +32,4 @@ char* writeShortest(char* out, double value);
 char* writeFixed(char* out, char* end, double value, int decimals);
 char* writeGeneral(char* out, char* end, double value, int precision);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline base

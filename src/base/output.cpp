@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace hdfe {
+namespace hdfe::inline base {
 
 void writeFixed(std::ostream& out, std::string_view line) {
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -34,4 +34,4 @@ void writeFree(std::ostream& out, std::initializer_list<FreeOut> items) {
   writeFixed(out, formatFree(items));
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline base

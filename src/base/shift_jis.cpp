@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace hdfe {
+namespace hdfe::inline base {
 namespace {
 
 // By lead byte 0x81-0x9F then 0xE0-0xFC, by trail byte 0x40-0x7E then
@@ -132,4 +132,4 @@ std::string messageToUtf8(std::string_view text) {
   return out;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline base

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace hdfe::texts {
+namespace hdfe::inline base::texts {
 
 struct JapaneseText {
   std::string_view cp932;     // the bytes written
@@ -84,4 +84,4 @@ inline constexpr std::array kAll{
     kHighwayHeading,      kAverageHeading,         kMidTownHeading,         kBeforeTransientLabel,
     kAfterTransientLabel, kTransientPercentLabel,  kKfConsideredLabel,      kCentredBlankLabel};
 
-}  // namespace hdfe::texts
+}  // namespace hdfe::inline base::texts

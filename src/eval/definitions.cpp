@@ -5,7 +5,7 @@
 
 #include "sim/torqat.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 MapReach mapReachOf(const FuelMap& map) {
   MapReach reach;
@@ -43,4 +43,4 @@ bool outsideMeasuredMap(const MapReach& reach, std::int32_t gear, double ne, dou
   return !(te <= TORQAT(motoring, ne));
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

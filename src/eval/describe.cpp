@@ -7,7 +7,7 @@
 #include "base/texts.h"
 #include "eval/evaluate.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 namespace {
 
@@ -213,4 +213,4 @@ std::string describeStop(const RunStop& s, std::string_view cycleLabel) {
          (s.preparatory ? " (preparatory step)" : "") + ": " + reason(s);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

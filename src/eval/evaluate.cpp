@@ -14,7 +14,7 @@
 #include "sim/idlestop.h"
 #include "sim/torqat.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 StopKind stopKindOf(StepStop stop) {
   switch (stop) {
@@ -450,4 +450,4 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
   return e;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

@@ -23,7 +23,7 @@
 #include "sim/cycles.h"
 #include "sim/simulate.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 // Route: an own route (input/route_file.h), simulated beside the two
 // built-in cycles as URBAN is, idle stop included.
@@ -275,4 +275,4 @@ inline constexpr std::string_view kAboveTargetText =
 std::string describeFailure(const FatalStop& failure);
 std::string readableText(const std::string& text);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

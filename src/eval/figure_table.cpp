@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace hdfe {
+namespace hdfe::inline eval {
 namespace {
 
 using enum Span;
@@ -177,4 +177,4 @@ double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& f
   return 0.0;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

@@ -13,7 +13,7 @@
 #include "eval/evaluate.h"
 #include "eval/figures.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 // The spans, in the order the study lists them.
 enum class Span : std::uint8_t { Urban, MidTown, Highway, Average };
@@ -111,4 +111,4 @@ RouteFigureSet routeFigureSetOf(const RouteEvaluation& route,
                                 double co2Factor = kDieselCo2GramsPerLitre);
 double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& figures);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 ModeFigures MODEFC(const double* speeds, const double* fuel, std::int32_t count) {
   // Every sample lasts one second: distance SV / 3600 km, fuel SF / 3600 l,
@@ -79,4 +79,4 @@ std::vector<std::string> nonFiniteSpanWarnings(const ModeFigures& urban, const M
   return warnings;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

@@ -20,7 +20,7 @@
 #include "sim/cycles.h"
 #include "sim/simulate.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 // The records the vehicle solver sees of a vehicle, and nothing else of it:
 // two vehicles whose records are the same bit for bit move the same in the
@@ -139,4 +139,4 @@ bool takesWhole(const CycleMotion& m, const LoadedVehicle& v, const MapReach& re
 std::vector<double> fuelOfWhole(const CycleMotion& m, const DriveCycle& cycle,
                                 const LoadedVehicle& v, bool idleStop);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

@@ -7,7 +7,7 @@
 #include "base/bits.h"
 #include "input/readers.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 namespace {
 
 bool sameBits(double a, double b) { return doubleBits(a) == doubleBits(b); }
@@ -52,4 +52,4 @@ void loadEngineData(LoadedVehicle& v, const InputFiles& files, const LoadedVehic
   FCGRID(v.grid, v.fuelMap, v.motoring);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

@@ -7,7 +7,7 @@
 #include "input/input_files.h"
 #include "input/records.h"
 
-namespace hdfe {
+namespace hdfe::inline eval {
 
 struct LoadedVehicle {
   RunSettings settings;
@@ -36,4 +36,4 @@ void loadDrivetrain(LoadedVehicle& v, const InputFiles& files = {});
 void loadEngineData(LoadedVehicle& v, const InputFiles& files = {},
                     const LoadedVehicle* earlier = nullptr);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline eval

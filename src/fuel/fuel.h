@@ -8,7 +8,7 @@
 #include "input/records.h"
 #include "sim/cycles.h"
 
-namespace hdfe {
+namespace hdfe::inline fuel {
 
 // Derivative estimation (Fritsch-Carlson with Brodlie's interior formula).
 // xs: npts contiguous abscissae; values/derivs: element i (from 0) at
@@ -105,4 +105,4 @@ bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid);
 void fuelRatesByPlan(std::vector<double>& FC, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline fuel

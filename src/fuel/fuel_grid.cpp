@@ -14,7 +14,7 @@
 #include "fuel/fuel.h"
 #include "sim/torqat.h"
 
-namespace hdfe {
+namespace hdfe::inline fuel {
 namespace {
 
 constexpr std::int32_t kGridPoints = 20;
@@ -189,4 +189,4 @@ void FCGRID(FuelGrid& grid, const FuelMap& fuelmap, const TorqueCurve& motoring_
   requireFiniteGrid(grid);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline fuel

@@ -15,7 +15,7 @@
 #include "fuel/hermite.h"
 #include "sim/torqat.h"
 
-namespace hdfe {
+namespace hdfe::inline fuel {
 namespace {
 
 using namespace hermite_detail;
@@ -345,4 +345,4 @@ void fuelRatesByPlan(std::vector<double>& FC, const DriveCycle& cycle, const Fue
   for (std::int32_t i = firstMap; i <= cycle.Seconds; ++i) FC[i] = rateOf(i, rates.get());
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline fuel

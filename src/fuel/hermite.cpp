@@ -15,7 +15,7 @@
 #include "base/output.h"
 #include "fuel/fuel.h"
 
-namespace hdfe {
+namespace hdfe::inline fuel {
 
 using namespace hermite_detail;
 
@@ -209,4 +209,4 @@ void HERMERR(std::int32_t which, std::int32_t ierr) {
                    " Terminated by error of Hermite function. Check input fuel map."});
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline fuel

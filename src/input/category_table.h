@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 struct CategoryRow {
   std::string_view code;
@@ -51,4 +51,4 @@ inline constexpr std::array<CategoryRow, 25> kCategories{{
     {"B7", 12757, 0, 61, 3.489, 2.49, 0.55, 0.65, 1.65},
 }};
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

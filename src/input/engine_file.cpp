@@ -11,7 +11,7 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
                 EngineSpec& engine, std::vector<InputNote>* notes) {
@@ -50,4 +50,4 @@ void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec
   READENGINE(*in, name, settings, engine, notesOf(files));
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -1,6 +1,6 @@
 #include "input/file_items.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 using enum ValueKind;
@@ -75,4 +75,4 @@ const std::array<ShiftParamItem, kShiftParamItemCount> kShiftParamItems{{
     {Real, "gear minimum speed factor", &P::GearMinFactor},
 }};
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

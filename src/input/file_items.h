@@ -14,7 +14,7 @@
 #include "input/freeformat.h"
 #include "input/records.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 // How a value is written, each on a line of its own: a text (a name), a
 // whole number, a real number, or a list of reals after their count.
@@ -91,4 +91,4 @@ inline constexpr std::size_t kShiftParamItemCount = 3;
 
 extern const std::array<ShiftParamItem, kShiftParamItemCount> kShiftParamItems;
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

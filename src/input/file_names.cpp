@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 bool isSeparator(char c, PathStyle style) {
@@ -156,4 +156,4 @@ std::string folderNote(const std::string& specName, const std::vector<std::strin
          " here instead";
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

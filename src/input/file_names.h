@@ -14,7 +14,7 @@
 #include "input/input_files.h"
 #include "input/records.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 // How the operating system spells a path. On Windows a name is absolute when
 // it starts with a drive letter ("C:\data", also the drive-relative "C:data")
@@ -79,4 +79,4 @@ std::string scheduleCommand(const std::string& specName, const std::string& urba
 std::string folderNote(const std::string& specName, const std::vector<std::string>& names,
                        const InputFiles& files);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -12,7 +12,7 @@
 #include "base/failure.h"
 #include "base/numbers.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 // Blanks and tabs separate values; any other character belongs to a value.
@@ -446,4 +446,4 @@ std::string trimTrailingBlanks(std::string_view text) {
                                                     : text.substr(0, last + 1));
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

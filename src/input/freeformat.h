@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 inline constexpr std::size_t kTextFieldLength = 1024;
 
@@ -93,4 +93,4 @@ void readWholeLineUnguarded(std::istream& in, std::string_view name, std::string
 // Trailing blanks are not part of a name.
 std::string trimTrailingBlanks(std::string_view text);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

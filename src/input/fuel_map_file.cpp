@@ -11,7 +11,7 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 struct MapInput {
@@ -195,4 +195,4 @@ void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files
   READFMAP(*in, name, map);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -16,7 +16,7 @@
 
 #include "input/records.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 // A value the readers take as written although it is likely a mistake: a
 // comma that ends a number with digits after it ("4,875" read as 4, a
@@ -73,4 +73,4 @@ inline std::vector<InputNote>* notesOf(const InputFiles& files) {
   return nullptr;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

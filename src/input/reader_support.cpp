@@ -17,7 +17,7 @@
 #include "input/file_names.h"
 #include "input/readers.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 // Lines holding only blanks and tabs carry no value and are passed over.
@@ -363,4 +363,4 @@ bool sortDistinctPairs(std::vector<double>& key, std::vector<double>& second,
   return true;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

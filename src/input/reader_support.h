@@ -17,7 +17,7 @@
 #include "input/freeformat.h"
 #include "input/input_files.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 // What an input file holds, for the bounds on what is read of it. Each bound
 // lies far beyond any real file of its kind (a gear schedule needs 3121
@@ -143,4 +143,4 @@ bool sortDistinctPairs(std::vector<double>& key, std::vector<double>& second,
                        std::initializer_list<std::vector<double>*> companions, std::int32_t first,
                        std::int32_t last);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

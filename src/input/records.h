@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 struct VehicleSpec {
   double MuAir = 0.0;              // N/(km/h)^2
@@ -112,4 +112,4 @@ struct RunSettings {
   std::string MotoringCurveFile;
 };
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

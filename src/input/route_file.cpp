@@ -14,7 +14,7 @@
 #include "base/numbers.h"
 #include "input/reader_support.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 // The column names a route file knows.
@@ -343,4 +343,4 @@ RouteTable readRouteFile(const std::string& fileName, const InputFiles& files) {
   return parseRoute(text, fileName);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -12,7 +12,7 @@
 #include "input/readers.h"
 #include "input/schedule_line.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -113,4 +113,4 @@ void READSHIFT(const std::string& fileName, std::int32_t seconds, std::vector<st
   READSHIFT(*in, name, seconds, shift);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 // The two values of a usual line as written, views into the line.
 struct UsualScheduleWords {
@@ -20,4 +20,4 @@ struct UsualScheduleWords {
 bool readUsualScheduleLine(std::string_view line, std::int32_t& gear,
                            UsualScheduleWords* words = nullptr);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -13,7 +13,7 @@
 #include "input/readers.h"
 #include "input/spec_items.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 // Where each value stood, for the checks after the read.
@@ -96,4 +96,4 @@ void READSPEC(const std::string& inputName, RunSettings& settings, VehicleSpec& 
   READSPEC(*in, name, settings, vehicle, gearbox, notesOf(files));
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -1,6 +1,6 @@
 #include "input/spec_items.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 using enum ValueKind;
@@ -68,4 +68,4 @@ const std::array<SpecItem, kSpecItemCount> kSpecItems{{
      [](S& s, V&, G&) -> FreeItem { return &s.ShiftParamFile; }},
 }};
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

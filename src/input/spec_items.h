@@ -13,7 +13,7 @@
 #include "input/freeformat.h"
 #include "input/records.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 
 struct SpecItem {
   std::string_view key;  // the study's name of the value: "final_ratio"
@@ -65,4 +65,4 @@ inline constexpr std::size_t indexOf(SpecItemId id) { return static_cast<std::si
 // The values in the order the file holds them.
 extern const std::array<SpecItem, kSpecItemCount> kSpecItems;
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -11,7 +11,7 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 [[noreturn]] void failedPoint(const std::string& name, std::int32_t dataNumber,
@@ -113,4 +113,4 @@ void READTORQUE(const std::string& fileName, TorqueCurve& curve, const InputFile
   READTORQUE(*in, name, curve);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -13,7 +13,7 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 std::int32_t readCount(ValueReader& reader, std::string_view what) {
@@ -78,4 +78,4 @@ void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const 
   READTRANS(*in, name, gearbox, notesOf(files));
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

@@ -16,7 +16,7 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe {
+namespace hdfe::inline input {
 namespace {
 
 void upperCaseInPlace(std::string& code) {
@@ -203,4 +203,4 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
              files.body ? &*files.body : nullptr);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline input

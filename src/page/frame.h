@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace hdfe {
+namespace hdfe::inline page {
 
 // The page's start up to the opening of its body, titled `title` (plain text).
 std::string reportPageStart(const std::string& title);
@@ -16,4 +16,4 @@ std::string reportPageStart(const std::string& title);
 // whole cycle again.
 std::string reportPageEnd();
 
-}  // namespace hdfe
+}  // namespace hdfe::inline page

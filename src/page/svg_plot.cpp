@@ -8,7 +8,7 @@
 #include "base/numbers.h"
 #include "page/palette.h"
 
-namespace hdfe {
+namespace hdfe::inline page {
 
 namespace {
 
@@ -375,4 +375,4 @@ std::string fixed(double value, int decimals) {
   return s;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline page

@@ -10,7 +10,7 @@
 
 #include "page/palette.h"
 
-namespace hdfe {
+namespace hdfe::inline page {
 
 struct PlotSeries {
   std::string Name;  // legend text; empty: not in the legend
@@ -117,4 +117,4 @@ std::string escapeXml(const std::string& text);
 // A number with a fixed count of decimals, locale-independent.
 std::string fixed(double value, int decimals);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline page

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace hdfe {
+namespace hdfe::inline page {
 
 inline std::string cell(const std::string& text, bool left = false) {
   return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
@@ -15,4 +15,4 @@ inline std::string head(const std::string& text, bool left = false) {
   return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline page

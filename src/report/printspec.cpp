@@ -3,7 +3,7 @@
 #include "base/output.h"
 #include "report/reports.h"
 
-namespace hdfe {
+namespace hdfe::inline report {
 
 namespace {
 
@@ -76,4 +76,4 @@ void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& 
   writeGearTable(out, gearbox);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline report

@@ -4,7 +4,7 @@
 #include "base/texts.h"
 #include "report/reports.h"
 
-namespace hdfe {
+namespace hdfe::inline report {
 
 namespace {
 
@@ -102,4 +102,4 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
   writeKfLine(file, derived.MidTownKf, "Kf1      ", settings.Kf1);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline report

@@ -6,7 +6,7 @@
 #include "base/output.h"
 #include "report/reports.h"
 
-namespace hdfe {
+namespace hdfe::inline report {
 
 namespace {
 
@@ -89,4 +89,4 @@ void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& tr
   }
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline report

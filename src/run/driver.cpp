@@ -14,7 +14,7 @@
 #include "services/safe_output.h"
 #include "services/top_level.h"
 
-namespace hdfe {
+namespace hdfe::inline run {
 
 namespace {
 
@@ -182,4 +182,4 @@ int runHdfe(const std::vector<std::string>& args, Console& console) {
   return runGuarded(console.out, console.err, [&] { return evaluateAndWrite(args, console); });
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline run

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "base/output.h"
+#include "eval/evaluate.h"
 #include "input/input_files.h"
 #include "run/evaluation.h"
 #include "services/version.h"
 
-namespace hdfe {
-
-struct Evaluation;
+namespace hdfe::inline run {
 
 // Everything of a run before its files are written: loading, the summary,
 // both cycles, the figures (torque-converter factors applied) and the trace
@@ -32,4 +31,4 @@ int runHdfe(const std::vector<std::string>& args, Console& console);
 // The current local date and time as 24 characters, e.g. "Fri Oct 14 09:05:07 2022".
 std::string localDateTime();
 
-}  // namespace hdfe
+}  // namespace hdfe::inline run

@@ -6,7 +6,7 @@
 #include "eval/vehicle.h"
 #include "sim/cycles.h"
 
-namespace hdfe {
+namespace hdfe::inline run {
 
 // The cycles as driven, their traces and their figures.
 struct CycleResults {
@@ -22,4 +22,4 @@ struct CycleResults {
 // The whole run, owned by the driver: the loaded vehicle and its results.
 struct VehicleRun : LoadedVehicle, CycleResults {};
 
-}  // namespace hdfe
+}  // namespace hdfe::inline run

@@ -8,7 +8,7 @@
 #include "base/texts.h"
 #include "input/freeformat.h"
 
-namespace hdfe {
+namespace hdfe::inline run {
 
 namespace {
 
@@ -132,4 +132,4 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
   raiseStop(stop, gearbox.GearCount, console);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline run

@@ -10,7 +10,7 @@
 #include "base/output.h"
 #include "eval/evaluate.h"
 
-namespace hdfe {
+namespace hdfe::inline run {
 
 // The console lines of solver events, in order.
 void writeSolverEvents(std::ostream& out, std::span<const SolverEvent> events);
@@ -36,4 +36,4 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
                    const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
                    const TorqueCurve& fullLoad, Console& console);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline run

@@ -1,6 +1,6 @@
 #include "run/typed_name.h"
 
-namespace hdfe {
+namespace hdfe::inline run {
 
 TypedName::TypedName(std::istream& console) : buffer_(console.rdbuf()), in_(&buffer_) {}
 
@@ -46,4 +46,4 @@ std::string commaNote(const InputNote& note) {
          " was meant, write it with a point";
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline run

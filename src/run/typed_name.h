@@ -10,7 +10,7 @@
 
 #include "input/input_files.h"
 
-namespace hdfe {
+namespace hdfe::inline run {
 
 // The note for the text typed at a prompt (the lines the read took), or an
 // empty text when no slash cut the name.
@@ -46,4 +46,4 @@ class TypedName {
   std::istream in_;
 };
 
-}  // namespace hdfe
+}  // namespace hdfe::inline run

@@ -13,7 +13,7 @@
 #include "sim/torqat.h"
 #include "sim/vehstep.h"
 
-namespace hdfe::gear_rule {
+namespace hdfe::inline schedule::gear_rule {
 
 // What the target of one second asks of the engine in a gear, with the road
 // load and driveline of the evaluation's vehicle solver.
@@ -76,4 +76,4 @@ inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
                    "likely cause: " + likelyCause(stop, v, MadeSchedules::StopToo, "")});
 }
 
-}  // namespace hdfe::gear_rule
+}  // namespace hdfe::inline schedule::gear_rule

@@ -12,7 +12,7 @@
 #include "schedule/gear_rule.h"
 #include "sim/drivetrain.h"
 
-namespace hdfe {
+namespace hdfe::inline schedule {
 
 namespace {
 
@@ -295,4 +295,4 @@ void writeGearSchedule(std::ostream& out, const DriveCycle& cycle,
   }
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline schedule

@@ -9,7 +9,7 @@
 #include "schedule/gear_schedule.h"
 #include "sim/drivetrain.h"
 
-namespace hdfe {
+namespace hdfe::inline schedule {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::vector<std::int32_t> makeGearScheduleByTrials(const DriveCycle& cycle,
   return shift;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline schedule

@@ -27,7 +27,7 @@
 #include <tuple>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 namespace {
 
@@ -719,4 +719,4 @@ SetReplacement replaceSetByScratches(const std::vector<std::string>& scratches,
   return outcome;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 // What a name refers to, symlinks followed: the same identity means the same
 // file however the name is spelled. On Windows the volume serial number and
@@ -113,4 +113,4 @@ void setFileMadeHook(void (*hook)(const char* kind));
 // handler does the same for Ctrl-C, Ctrl-Break and closing the console.
 void installOutputSignalHandling();
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

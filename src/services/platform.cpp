@@ -15,7 +15,7 @@
 #include <csignal>
 #endif
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::tm localTime(std::time_t when) {
 
 #endif
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <ctime>
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 // Puts standard input, output and error in binary mode, so a line end
 // written as CR LF reaches the console or a redirected file as CR LF (never
@@ -32,4 +32,4 @@ void requestStopOnInterrupt(std::atomic<bool>& request);
 // Memory stays what the busiest moment needed.
 void keepFreedMemory();
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

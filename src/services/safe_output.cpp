@@ -10,7 +10,7 @@
 #include "input/file_names.h"
 #include "services/output_files.h"
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 namespace {
 
@@ -159,4 +159,4 @@ void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string
   }
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

@@ -9,7 +9,7 @@
 #include "base/failure.h"
 #include "base/output.h"
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 int runGuarded(std::ostream& out, std::ostream& err, const std::function<int()>& work) {
   try {
@@ -114,4 +114,4 @@ int StandardStreams::finish(int status, const std::string& tool) {
   });
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

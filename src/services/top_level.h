@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 // Passes every write on to a stream buffer and keeps the reason of the
 // first one that fails, taken from errno right after the failing call.
@@ -73,4 +73,4 @@ class StandardStreams {
   WriteRecorder* err_;
 };
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

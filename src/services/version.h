@@ -7,8 +7,8 @@
 #error "HDFE_VERSION is defined by the build from the project version"
 #endif
 
-namespace hdfe {
+namespace hdfe::inline services {
 
 inline constexpr const char* kVersionText = "Version " HDFE_VERSION;
 
-}  // namespace hdfe
+}  // namespace hdfe::inline services

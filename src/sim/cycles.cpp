@@ -12,7 +12,7 @@
 
 #include "base/exact_math.h"
 
-namespace hdfe {
+namespace hdfe::inline sim {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -380,4 +380,4 @@ ModeTrace makeModeTrace(std::int32_t seconds) {
   return trace;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline sim {
 
 // One built-in cycle. Vtarget and Grade hold Seconds + 1 samples, index
 // 0..Seconds; entry 0 is the state before the first second and never a target.
@@ -39,4 +39,4 @@ struct ModeTrace {
 
 ModeTrace makeModeTrace(std::int32_t seconds);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

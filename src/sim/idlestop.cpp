@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline sim {
 
 namespace {
 
@@ -80,4 +80,4 @@ void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::in
   }
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

@@ -9,7 +9,7 @@
 #include "sim/drivetrain.h"
 #include "sim/torqat.h"
 
-namespace hdfe {
+namespace hdfe::inline sim {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -164,4 +164,4 @@ DrivetrainLimits drivetrainLimits(const VehicleSpec& vehicle, const EngineSpec& 
   return limits;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

@@ -9,7 +9,7 @@
 
 #include "input/records.h"
 
-namespace hdfe {
+namespace hdfe::inline sim {
 
 // The speed of the HIGHWAY cycle, km/h.
 inline constexpr double kHighwaySpeed = 80.0;
@@ -34,4 +34,4 @@ struct DrivetrainLimits {
 DrivetrainLimits drivetrainLimits(const VehicleSpec& vehicle, const EngineSpec& engine,
                                   const GearboxSpec& gearbox, const TorqueCurve& fullLoad);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

@@ -1,6 +1,6 @@
 #include "sim/simulate.h"
 
-namespace hdfe {
+namespace hdfe::inline sim {
 
 namespace {
 
@@ -57,4 +57,4 @@ CycleSimulation simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const V
   return result;
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

@@ -10,7 +10,7 @@
 #include "sim/cycles.h"
 #include "sim/vehstep.h"
 
-namespace hdfe {
+namespace hdfe::inline sim {
 
 // A second the cycle could not be simulated in.
 struct CycleStop {
@@ -36,4 +36,4 @@ CycleSimulation simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const V
                               const EngineSpec& engine, const GearboxSpec& gearbox,
                               const TorqueCurve& fullLoad, std::vector<SolverEvent>& events);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

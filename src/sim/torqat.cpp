@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hdfe {
+namespace hdfe::inline sim {
 namespace {
 
 // Linear interpolation on segment k, from point k to point k + 1.
@@ -53,4 +53,4 @@ double torqueAtByScan(const TorqueCurve& curve, double x) {
   return onSegment(curve, k, x);
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

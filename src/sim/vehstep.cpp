@@ -5,7 +5,7 @@
 
 #include "sim/drivetrain.h"
 
-namespace hdfe {
+namespace hdfe::inline sim {
 
 namespace {
 
@@ -184,4 +184,4 @@ void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparato
   }
 }
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim

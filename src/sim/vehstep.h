@@ -11,7 +11,7 @@
 #include "sim/cycles.h"
 #include "sim/torqat.h"
 
-namespace hdfe {
+namespace hdfe::inline sim {
 
 struct StepResult {
   double Vreal = 0.0;
@@ -88,4 +88,4 @@ std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std
 void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparatory,
                       std::vector<SolverEvent>& events);
 
-}  // namespace hdfe
+}  // namespace hdfe::inline sim
