@@ -5,7 +5,8 @@
 
 #include "sim/drivetrain.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -89,4 +90,5 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
   return a;
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -9,7 +9,8 @@
 #include "input/records.h"
 #include "sim/cycles.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 // The road load of one second in one gear, term by term, with exactly the
 // solver's drivetrain physics; Total is the solver's own F.
@@ -68,4 +69,5 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
                        const VehicleSpec& vehicle, const GearboxSpec& gearbox,
                        const FuelGrid& grid);
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

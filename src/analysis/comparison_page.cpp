@@ -14,7 +14,8 @@
 #include "page/table.h"
 #include "services/version.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace comparison_page {
 
@@ -345,4 +346,5 @@ std::string fuelDifferenceByVariant(const CycleAudits& base,
   return html;
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

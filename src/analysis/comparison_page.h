@@ -11,7 +11,8 @@
 #include "analysis/audit.h"
 #include "analysis/html_report.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 // An input value that is not the same for A and B, by its study key.
 struct InputDifference {
@@ -48,4 +49,5 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
                            const std::vector<InputDifference>& differences,
                            const ReportOptions& options = {});
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

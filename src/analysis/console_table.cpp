@@ -8,7 +8,8 @@
 #include "base/shift_jis.h"
 #include "page/svg_plot.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -79,4 +80,5 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
   return t;
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -5,8 +5,10 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 std::string figuresConsoleTable(const VehicleAnalysis& analysis, const std::string& label);
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

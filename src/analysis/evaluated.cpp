@@ -14,7 +14,8 @@
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -156,4 +157,5 @@ std::string urbanTableDigest() {
   return sha256Hex(text);
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -15,7 +15,8 @@
 #include "eval/figures.h"
 #include "run/evaluation.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 // A console message of the run. Second is 0 when it belongs to no second.
 struct RunMessage {
@@ -72,4 +73,5 @@ EvaluatedVehicle evaluateForAnalysis(
 // written one a line with shortest round-trip text.
 std::string urbanTableDigest();
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -9,7 +9,8 @@
 #include "eval/figure_table.h"
 #include "services/version.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -239,4 +240,5 @@ ordered_json documentOf(const VehicleAnalysis& a) {
 
 }  // namespace
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

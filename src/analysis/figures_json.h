@@ -8,7 +8,8 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 std::string figuresJson(const VehicleAnalysis& analysis);
 
@@ -18,4 +19,5 @@ std::string figuresJson(const VehicleAnalysis& analysis);
 std::string figuresJson(const VehicleAnalysis& analysis, const VehicleAnalysis& other,
                         const std::string& otherName);
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -10,7 +10,8 @@
 #include "sim/cycles.h"
 #include "sim/torqat.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -304,4 +305,5 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
          "</p>";
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

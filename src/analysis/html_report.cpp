@@ -20,7 +20,8 @@
 #include "services/version.h"
 #include "sim/cycles.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -877,4 +878,5 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   return page.html;
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -8,7 +8,8 @@
 
 #include "analysis/vehicle_analysis.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 // A finding of an input check, shown with the run's own warnings.
 struct CheckFinding {
@@ -34,4 +35,5 @@ struct ReportOptions {
 
 std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

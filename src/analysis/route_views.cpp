@@ -5,7 +5,8 @@
 #include "eval/figure_table.h"
 #include "page/svg_plot.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 namespace {
 
 std::string trimmed(const std::string& field) {
@@ -114,4 +115,5 @@ std::string routesSection(const EvaluatedVehicle& v) {
   return t + ".</p>";
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -5,7 +5,8 @@
 #include <array>
 #include <cstdint>
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -75,4 +76,5 @@ std::string sha256Hex(std::string_view bytes) {
   return text;
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

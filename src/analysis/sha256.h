@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 // The digest of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

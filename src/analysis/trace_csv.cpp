@@ -4,7 +4,8 @@
 
 #include "base/output.h"
 
-namespace hdfe::inline analysis {
+namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -75,4 +76,5 @@ void writeTraceCsv(std::ostream& out, const VehicleAnalysis& analysis) {
   writeCycle(out, analysis.highway());
 }
 
-}  // namespace hdfe::inline analysis
+}  // namespace analysis
+}  // namespace hdfe

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-namespace hdfe::inline base {
+namespace hdfe {
+inline namespace base {
 
 inline std::uint64_t doubleBits(double x) { return __builtin_bit_cast(std::uint64_t, x); }
 
-}  // namespace hdfe::inline base
+}  // namespace base
+}  // namespace hdfe

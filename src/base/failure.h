@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace hdfe::inline base {
+namespace hdfe {
+inline namespace base {
 
 enum class Channel { Out, Err };
 
@@ -32,4 +33,5 @@ struct FatalStop : std::runtime_error {
 // An input reader's failure: one message line on standard error.
 [[noreturn]] void inputFailure(std::string line, InputLocation where = {});
 
-}  // namespace hdfe::inline base
+}  // namespace base
+}  // namespace hdfe

@@ -11,7 +11,8 @@
 #include "base/bits.h"
 #include "base/numbers.h"
 
-namespace hdfe::inline base {
+namespace hdfe {
+inline namespace base {
 
 namespace {
 
@@ -351,4 +352,5 @@ std::string formatGeneral(double value, int precision) {
                      writeGeneral(text, text + sizeof text, value, std::clamp(precision, 0, 17)));
 }
 
-}  // namespace hdfe::inline base
+}  // namespace base
+}  // namespace hdfe

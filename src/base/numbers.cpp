@@ -12,7 +12,8 @@
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
-namespace hdfe::inline base {
+namespace hdfe {
+inline namespace base {
 namespace {
 
 char* putText(char* out, std::string_view text) {
@@ -140,4 +141,5 @@ char* writeGeneral(char* out, char* end, double value, int precision) {
   return written.size > static_cast<std::size_t>(end - out) ? nullptr : written.out;
 }
 
-}  // namespace hdfe::inline base
+}  // namespace base
+}  // namespace hdfe

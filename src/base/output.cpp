@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace hdfe::inline base {
+namespace hdfe {
+inline namespace base {
 
 void writeFixed(std::ostream& out, std::string_view line) {
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -34,4 +35,5 @@ void writeFree(std::ostream& out, std::initializer_list<FreeOut> items) {
   writeFixed(out, formatFree(items));
 }
 
-}  // namespace hdfe::inline base
+}  // namespace base
+}  // namespace hdfe

@@ -5,7 +5,8 @@
 
 #include "sim/torqat.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 
 MapReach mapReachOf(const FuelMap& map) {
   MapReach reach;
@@ -43,4 +44,5 @@ bool outsideMeasuredMap(const MapReach& reach, std::int32_t gear, double ne, dou
   return !(te <= TORQAT(motoring, ne));
 }
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

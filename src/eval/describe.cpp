@@ -7,7 +7,8 @@
 #include "base/texts.h"
 #include "eval/evaluate.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 
 namespace {
 
@@ -213,4 +214,5 @@ std::string describeStop(const RunStop& s, std::string_view cycleLabel) {
          (s.preparatory ? " (preparatory step)" : "") + ": " + reason(s);
 }
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

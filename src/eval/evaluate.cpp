@@ -14,7 +14,8 @@
 #include "sim/idlestop.h"
 #include "sim/torqat.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 
 StopKind stopKindOf(StepStop stop) {
   switch (stop) {
@@ -450,4 +451,5 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
   return e;
 }
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

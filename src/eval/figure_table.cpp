@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 namespace {
 
 using enum Span;
@@ -177,4 +178,5 @@ double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& f
   return 0.0;
 }
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

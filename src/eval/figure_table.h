@@ -13,7 +13,8 @@
 #include "eval/evaluate.h"
 #include "eval/figures.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 
 // The spans, in the order the study lists them.
 enum class Span : std::uint8_t { Urban, MidTown, Highway, Average };
@@ -111,4 +112,5 @@ RouteFigureSet routeFigureSetOf(const RouteEvaluation& route,
                                 double co2Factor = kDieselCo2GramsPerLitre);
 double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& figures);
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

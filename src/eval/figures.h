@@ -7,7 +7,8 @@
 
 #include "input/records.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 
 struct ModeFigures {
   double FuelEconomy = 0.0;  // km/l
@@ -48,4 +49,5 @@ std::vector<std::string> nonFiniteSpanWarnings(const ModeFigures& urban, const M
 inline constexpr std::int32_t kMidTownFirstSecond = 645;
 inline constexpr std::int32_t kMidTownSeconds = 766;
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

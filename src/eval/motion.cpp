@@ -6,7 +6,8 @@
 #include "base/bits.h"
 #include "sim/idlestop.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 namespace {
 
 // Bit for bit: a -0 is no 0 and a NaN is itself, as the solver's results
@@ -221,4 +222,5 @@ std::vector<double> fuelOfWhole(const CycleMotion& m, const DriveCycle& cycle,
   return FC;
 }
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

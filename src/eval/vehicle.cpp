@@ -7,7 +7,8 @@
 #include "base/bits.h"
 #include "input/readers.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 namespace {
 
 bool sameBits(double a, double b) { return doubleBits(a) == doubleBits(b); }
@@ -52,4 +53,5 @@ void loadEngineData(LoadedVehicle& v, const InputFiles& files, const LoadedVehic
   FCGRID(v.grid, v.fuelMap, v.motoring);
 }
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

@@ -7,7 +7,8 @@
 #include "input/input_files.h"
 #include "input/records.h"
 
-namespace hdfe::inline eval {
+namespace hdfe {
+inline namespace eval {
 
 struct LoadedVehicle {
   RunSettings settings;
@@ -36,4 +37,5 @@ void loadDrivetrain(LoadedVehicle& v, const InputFiles& files = {});
 void loadEngineData(LoadedVehicle& v, const InputFiles& files = {},
                     const LoadedVehicle* earlier = nullptr);
 
-}  // namespace hdfe::inline eval
+}  // namespace eval
+}  // namespace hdfe

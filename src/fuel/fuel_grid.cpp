@@ -14,7 +14,8 @@
 #include "fuel/fuel.h"
 #include "sim/torqat.h"
 
-namespace hdfe::inline fuel {
+namespace hdfe {
+inline namespace fuel {
 namespace {
 
 constexpr std::int32_t kGridPoints = 20;
@@ -189,4 +190,5 @@ void FCGRID(FuelGrid& grid, const FuelMap& fuelmap, const TorqueCurve& motoring_
   requireFiniteGrid(grid);
 }
 
-}  // namespace hdfe::inline fuel
+}  // namespace fuel
+}  // namespace hdfe

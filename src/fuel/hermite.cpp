@@ -15,7 +15,8 @@
 #include "base/output.h"
 #include "fuel/fuel.h"
 
-namespace hdfe::inline fuel {
+namespace hdfe {
+inline namespace fuel {
 
 using namespace hermite_detail;
 
@@ -209,4 +210,5 @@ void HERMERR(std::int32_t which, std::int32_t ierr) {
                    " Terminated by error of Hermite function. Check input fuel map."});
 }
 
-}  // namespace hdfe::inline fuel
+}  // namespace fuel
+}  // namespace hdfe

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 
 struct CategoryRow {
   std::string_view code;
@@ -51,4 +52,5 @@ inline constexpr std::array<CategoryRow, 25> kCategories{{
     {"B7", 12757, 0, 61, 3.489, 2.49, 0.55, 0.65, 1.65},
 }};
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

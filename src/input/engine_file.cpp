@@ -11,7 +11,8 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 
 void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
                 EngineSpec& engine, std::vector<InputNote>* notes) {
@@ -50,4 +51,5 @@ void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec
   READENGINE(*in, name, settings, engine, notesOf(files));
 }
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

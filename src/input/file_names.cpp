@@ -10,7 +10,8 @@
 #include <windows.h>
 #endif
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 namespace {
 
 bool isSeparator(char c, PathStyle style) {
@@ -156,4 +157,5 @@ std::string folderNote(const std::string& specName, const std::vector<std::strin
          " here instead";
 }
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

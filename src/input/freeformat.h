@@ -15,7 +15,8 @@
 #include <variant>
 #include <vector>
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 
 inline constexpr std::size_t kTextFieldLength = 1024;
 
@@ -93,4 +94,5 @@ void readWholeLineUnguarded(std::istream& in, std::string_view name, std::string
 // Trailing blanks are not part of a name.
 std::string trimTrailingBlanks(std::string_view text);
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

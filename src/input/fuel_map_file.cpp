@@ -11,7 +11,8 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 namespace {
 
 struct MapInput {
@@ -195,4 +196,5 @@ void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files
   READFMAP(*in, name, map);
 }
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

@@ -17,7 +17,8 @@
 #include "input/file_names.h"
 #include "input/readers.h"
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 namespace {
 
 // Lines holding only blanks and tabs carry no value and are passed over.
@@ -363,4 +364,5 @@ bool sortDistinctPairs(std::vector<double>& key, std::vector<double>& second,
   return true;
 }
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

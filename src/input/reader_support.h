@@ -17,7 +17,8 @@
 #include "input/freeformat.h"
 #include "input/input_files.h"
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 
 // What an input file holds, for the bounds on what is read of it. Each bound
 // lies far beyond any real file of its kind (a gear schedule needs 3121
@@ -143,4 +144,5 @@ bool sortDistinctPairs(std::vector<double>& key, std::vector<double>& second,
                        std::initializer_list<std::vector<double>*> companions, std::int32_t first,
                        std::int32_t last);
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

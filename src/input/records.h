@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 
 struct VehicleSpec {
   double MuAir = 0.0;              // N/(km/h)^2
@@ -112,4 +113,5 @@ struct RunSettings {
   std::string MotoringCurveFile;
 };
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

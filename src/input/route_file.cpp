@@ -14,7 +14,8 @@
 #include "base/numbers.h"
 #include "input/reader_support.h"
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 namespace {
 
 // The column names a route file knows.
@@ -343,4 +344,5 @@ RouteTable readRouteFile(const std::string& fileName, const InputFiles& files) {
   return parseRoute(text, fileName);
 }
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 
 // The two values of a usual line as written, views into the line.
 struct UsualScheduleWords {
@@ -20,4 +21,5 @@ struct UsualScheduleWords {
 bool readUsualScheduleLine(std::string_view line, std::int32_t& gear,
                            UsualScheduleWords* words = nullptr);
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

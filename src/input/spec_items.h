@@ -13,7 +13,8 @@
 #include "input/freeformat.h"
 #include "input/records.h"
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 
 struct SpecItem {
   std::string_view key;  // the study's name of the value: "final_ratio"
@@ -65,4 +66,5 @@ inline constexpr std::size_t indexOf(SpecItemId id) { return static_cast<std::si
 // The values in the order the file holds them.
 extern const std::array<SpecItem, kSpecItemCount> kSpecItems;
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

@@ -16,7 +16,8 @@
 #include "input/reader_support.h"
 #include "input/readers.h"
 
-namespace hdfe::inline input {
+namespace hdfe {
+inline namespace input {
 namespace {
 
 void upperCaseInPlace(std::string& code) {
@@ -203,4 +204,5 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
              files.body ? &*files.body : nullptr);
 }
 
-}  // namespace hdfe::inline input
+}  // namespace input
+}  // namespace hdfe

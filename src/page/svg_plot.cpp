@@ -8,7 +8,8 @@
 #include "base/numbers.h"
 #include "page/palette.h"
 
-namespace hdfe::inline page {
+namespace hdfe {
+inline namespace page {
 
 namespace {
 
@@ -375,4 +376,5 @@ std::string fixed(double value, int decimals) {
   return s;
 }
 
-}  // namespace hdfe::inline page
+}  // namespace page
+}  // namespace hdfe

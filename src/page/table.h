@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace hdfe::inline page {
+namespace hdfe {
+inline namespace page {
 
 inline std::string cell(const std::string& text, bool left = false) {
   return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
@@ -15,4 +16,5 @@ inline std::string head(const std::string& text, bool left = false) {
   return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
 }
 
-}  // namespace hdfe::inline page
+}  // namespace page
+}  // namespace hdfe

@@ -3,7 +3,8 @@
 #include "base/output.h"
 #include "report/reports.h"
 
-namespace hdfe::inline report {
+namespace hdfe {
+inline namespace report {
 
 namespace {
 
@@ -76,4 +77,5 @@ void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& 
   writeGearTable(out, gearbox);
 }
 
-}  // namespace hdfe::inline report
+}  // namespace report
+}  // namespace hdfe

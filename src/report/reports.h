@@ -8,7 +8,8 @@
 #include "input/records.h"
 #include "sim/cycles.h"
 
-namespace hdfe::inline report {
+namespace hdfe {
+inline namespace report {
 
 // The vehicle summary on the console (standard output).
 void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& engine,
@@ -23,4 +24,5 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
 void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& trace,
                 std::string_view cycleName);
 
-}  // namespace hdfe::inline report
+}  // namespace report
+}  // namespace hdfe

@@ -4,7 +4,8 @@
 #include "base/texts.h"
 #include "report/reports.h"
 
-namespace hdfe::inline report {
+namespace hdfe {
+inline namespace report {
 
 namespace {
 
@@ -102,4 +103,5 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
   writeKfLine(file, derived.MidTownKf, "Kf1      ", settings.Kf1);
 }
 
-}  // namespace hdfe::inline report
+}  // namespace report
+}  // namespace hdfe

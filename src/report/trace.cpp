@@ -6,7 +6,8 @@
 #include "base/output.h"
 #include "report/reports.h"
 
-namespace hdfe::inline report {
+namespace hdfe {
+inline namespace report {
 
 namespace {
 
@@ -89,4 +90,5 @@ void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& tr
   }
 }
 
-}  // namespace hdfe::inline report
+}  // namespace report
+}  // namespace hdfe

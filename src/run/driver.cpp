@@ -14,7 +14,8 @@
 #include "services/safe_output.h"
 #include "services/top_level.h"
 
-namespace hdfe::inline run {
+namespace hdfe {
+inline namespace run {
 
 namespace {
 
@@ -182,4 +183,5 @@ int runHdfe(const std::vector<std::string>& args, Console& console) {
   return runGuarded(console.out, console.err, [&] { return evaluateAndWrite(args, console); });
 }
 
-}  // namespace hdfe::inline run
+}  // namespace run
+}  // namespace hdfe

@@ -10,7 +10,8 @@
 #include "run/evaluation.h"
 #include "services/version.h"
 
-namespace hdfe::inline run {
+namespace hdfe {
+inline namespace run {
 
 // Everything of a run before its files are written: loading, the summary,
 // both cycles, the figures (torque-converter factors applied) and the trace
@@ -31,4 +32,5 @@ int runHdfe(const std::vector<std::string>& args, Console& console);
 // The current local date and time as 24 characters, e.g. "Fri Oct 14 09:05:07 2022".
 std::string localDateTime();
 
-}  // namespace hdfe::inline run
+}  // namespace run
+}  // namespace hdfe

@@ -8,7 +8,8 @@
 #include "base/texts.h"
 #include "input/freeformat.h"
 
-namespace hdfe::inline run {
+namespace hdfe {
+inline namespace run {
 
 namespace {
 
@@ -132,4 +133,5 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
   raiseStop(stop, gearbox.GearCount, console);
 }
 
-}  // namespace hdfe::inline run
+}  // namespace run
+}  // namespace hdfe

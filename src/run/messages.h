@@ -10,7 +10,8 @@
 #include "base/output.h"
 #include "eval/evaluate.h"
 
-namespace hdfe::inline run {
+namespace hdfe {
+inline namespace run {
 
 // The console lines of solver events, in order.
 void writeSolverEvents(std::ostream& out, std::span<const SolverEvent> events);
@@ -36,4 +37,5 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
                    const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
                    const TorqueCurve& fullLoad, Console& console);
 
-}  // namespace hdfe::inline run
+}  // namespace run
+}  // namespace hdfe

@@ -12,7 +12,8 @@
 #include "schedule/gear_rule.h"
 #include "sim/drivetrain.h"
 
-namespace hdfe::inline schedule {
+namespace hdfe {
+inline namespace schedule {
 
 namespace {
 
@@ -295,4 +296,5 @@ void writeGearSchedule(std::ostream& out, const DriveCycle& cycle,
   }
 }
 
-}  // namespace hdfe::inline schedule
+}  // namespace schedule
+}  // namespace hdfe

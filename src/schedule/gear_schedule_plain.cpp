@@ -9,7 +9,8 @@
 #include "schedule/gear_schedule.h"
 #include "sim/drivetrain.h"
 
-namespace hdfe::inline schedule {
+namespace hdfe {
+inline namespace schedule {
 
 namespace {
 
@@ -136,4 +137,5 @@ std::vector<std::int32_t> makeGearScheduleByTrials(const DriveCycle& cycle,
   return shift;
 }
 
-}  // namespace hdfe::inline schedule
+}  // namespace schedule
+}  // namespace hdfe

@@ -27,7 +27,8 @@
 #include <tuple>
 #include <vector>
 
-namespace hdfe::inline services {
+namespace hdfe {
+inline namespace services {
 
 namespace {
 
@@ -719,4 +720,5 @@ SetReplacement replaceSetByScratches(const std::vector<std::string>& scratches,
   return outcome;
 }
 
-}  // namespace hdfe::inline services
+}  // namespace services
+}  // namespace hdfe

@@ -15,7 +15,8 @@
 #include <csignal>
 #endif
 
-namespace hdfe::inline services {
+namespace hdfe {
+inline namespace services {
 
 namespace {
 
@@ -98,4 +99,5 @@ std::tm localTime(std::time_t when) {
 
 #endif
 
-}  // namespace hdfe::inline services
+}  // namespace services
+}  // namespace hdfe

@@ -10,7 +10,8 @@
 #include "input/file_names.h"
 #include "services/output_files.h"
 
-namespace hdfe::inline services {
+namespace hdfe {
+inline namespace services {
 
 namespace {
 
@@ -159,4 +160,5 @@ void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string
   }
 }
 
-}  // namespace hdfe::inline services
+}  // namespace services
+}  // namespace hdfe

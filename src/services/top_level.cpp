@@ -9,7 +9,8 @@
 #include "base/failure.h"
 #include "base/output.h"
 
-namespace hdfe::inline services {
+namespace hdfe {
+inline namespace services {
 
 int runGuarded(std::ostream& out, std::ostream& err, const std::function<int()>& work) {
   try {
@@ -114,4 +115,5 @@ int StandardStreams::finish(int status, const std::string& tool) {
   });
 }
 
-}  // namespace hdfe::inline services
+}  // namespace services
+}  // namespace hdfe

@@ -9,7 +9,8 @@
 #include <streambuf>
 #include <string>
 
-namespace hdfe::inline services {
+namespace hdfe {
+inline namespace services {
 
 // Passes every write on to a stream buffer and keeps the reason of the
 // first one that fails, taken from errno right after the failing call.
@@ -73,4 +74,5 @@ class StandardStreams {
   WriteRecorder* err_;
 };
 
-}  // namespace hdfe::inline services
+}  // namespace services
+}  // namespace hdfe

@@ -7,8 +7,10 @@
 #error "HDFE_VERSION is defined by the build from the project version"
 #endif
 
-namespace hdfe::inline services {
+namespace hdfe {
+inline namespace services {
 
 inline constexpr const char* kVersionText = "Version " HDFE_VERSION;
 
-}  // namespace hdfe::inline services
+}  // namespace services
+}  // namespace hdfe

@@ -12,7 +12,8 @@
 
 #include "base/exact_math.h"
 
-namespace hdfe::inline sim {
+namespace hdfe {
+inline namespace sim {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -380,4 +381,5 @@ ModeTrace makeModeTrace(std::int32_t seconds) {
   return trace;
 }
 
-}  // namespace hdfe::inline sim
+}  // namespace sim
+}  // namespace hdfe

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace hdfe::inline sim {
+namespace hdfe {
+inline namespace sim {
 
 namespace {
 
@@ -80,4 +81,5 @@ void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::in
   }
 }
 
-}  // namespace hdfe::inline sim
+}  // namespace sim
+}  // namespace hdfe

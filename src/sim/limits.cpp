@@ -9,7 +9,8 @@
 #include "sim/drivetrain.h"
 #include "sim/torqat.h"
 
-namespace hdfe::inline sim {
+namespace hdfe {
+inline namespace sim {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -164,4 +165,5 @@ DrivetrainLimits drivetrainLimits(const VehicleSpec& vehicle, const EngineSpec& 
   return limits;
 }
 
-}  // namespace hdfe::inline sim
+}  // namespace sim
+}  // namespace hdfe

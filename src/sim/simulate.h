@@ -10,7 +10,8 @@
 #include "sim/cycles.h"
 #include "sim/vehstep.h"
 
-namespace hdfe::inline sim {
+namespace hdfe {
+inline namespace sim {
 
 // A second the cycle could not be simulated in.
 struct CycleStop {
@@ -36,4 +37,5 @@ CycleSimulation simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const V
                               const EngineSpec& engine, const GearboxSpec& gearbox,
                               const TorqueCurve& fullLoad, std::vector<SolverEvent>& events);
 
-}  // namespace hdfe::inline sim
+}  // namespace sim
+}  // namespace hdfe

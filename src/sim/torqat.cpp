@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace hdfe::inline sim {
+namespace hdfe {
+inline namespace sim {
 namespace {
 
 // Linear interpolation on segment k, from point k to point k + 1.
@@ -53,4 +54,5 @@ double torqueAtByScan(const TorqueCurve& curve, double x) {
   return onSegment(curve, k, x);
 }
 
-}  // namespace hdfe::inline sim
+}  // namespace sim
+}  // namespace hdfe

@@ -5,7 +5,8 @@
 
 #include "sim/drivetrain.h"
 
-namespace hdfe::inline sim {
+namespace hdfe {
+inline namespace sim {
 
 namespace {
 
@@ -184,4 +185,5 @@ void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparato
   }
 }
 
-}  // namespace hdfe::inline sim
+}  // namespace sim
+}  // namespace hdfe

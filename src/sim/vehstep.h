@@ -11,7 +11,8 @@
 #include "sim/cycles.h"
 #include "sim/torqat.h"
 
-namespace hdfe::inline sim {
+namespace hdfe {
+inline namespace sim {
 
 struct StepResult {
   double Vreal = 0.0;
@@ -88,4 +89,5 @@ std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std
 void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparatory,
                       std::vector<SolverEvent>& events);
 
-}  // namespace hdfe::inline sim
+}  // namespace sim
+}  // namespace hdfe

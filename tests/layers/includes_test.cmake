@@ -85,23 +85,27 @@ foreach(case IN LISTS uses_cases)
   endif()
 endforeach()
 
-# Each folder opens only its own namespace: inline for the vocabulary layers,
-# named for the others; groupings inside it, anonymous namespaces and aliases
-# pass.
+# Each folder opens only its own namespace: inline for the vocabulary layers
+# (on two lines), named for the others; groupings inside it, anonymous
+# namespaces and aliases pass.
 # folder | namespace line | refused?
 set(namespace_cases
-    "sim|namespace hdfe::inline sim {|no"
-    "page|namespace hdfe::inline page::palette {|no"
+    "sim|namespace hdfe {\ninline namespace sim {|no"
+    "page|namespace hdfe {\ninline namespace page {\nnamespace palette {|no"
     "check|namespace hdfe::check {|no"
     "tools|namespace hdfe::tools::check_command {|no"
     "analysis|namespace {|no"
     "tools|namespace study = hdfe::study|no"
     "sim|namespace hdfe {|yes"
-    "sim|namespace hdfe::inline eval {|yes"
+    "sim|namespace hdfe {\ninline namespace eval {|yes"
+    "sim|namespace hdfe {\nnamespace sim {|yes"
+    "sim|namespace hdfe {\n\ninline namespace sim {|yes"
     "sim|namespace hdfe::sim {|yes"
-    "sim|namespace hdfe::inline simulate {|yes"
-    "check|namespace hdfe::inline check {|yes"
+    "sim|namespace hdfe::inline sim {|yes"
+    "sim|namespace hdfe {\ninline namespace simulate {|yes"
+    "check|namespace hdfe {\ninline namespace check {|yes"
     "study|namespace hdfe::check {|yes"
+    "study|namespace hdfe::studying {|yes"
     "study|  inline namespace hdfe {|yes")
 foreach(case IN LISTS namespace_cases)
   string(REPLACE "|" ";" parts "${case}")
