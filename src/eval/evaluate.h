@@ -24,6 +24,7 @@
 #include "sim/simulate.h"
 
 namespace hdfe {
+inline namespace eval {
 
 // Route: an own route (input/route_file.h), simulated beside the two
 // built-in cycles as URBAN is, idle stop included.
@@ -282,4 +283,5 @@ std::string describeFailure(const FatalStop& failure);
 // Japanese texts in UTF-8.
 std::string readableText(const std::string& text);
 
+}  // namespace eval
 }  // namespace hdfe

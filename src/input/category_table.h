@@ -7,6 +7,7 @@
 #include <string_view>
 
 namespace hdfe {
+inline namespace input {
 
 struct CategoryRow {
   std::string_view code;
@@ -59,4 +60,5 @@ constexpr bool isCategoryCode(std::string_view code) {
   return false;
 }
 
+}  // namespace input
 }  // namespace hdfe
