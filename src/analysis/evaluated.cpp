@@ -15,6 +15,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -156,4 +157,5 @@ std::string urbanTableDigest() {
   return sha256Hex(text);
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -16,6 +16,7 @@
 #include "run/evaluation.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // A console message of the run. Second is 0 when it belongs to no second.
 struct RunMessage {
@@ -72,4 +73,5 @@ EvaluatedVehicle evaluateForAnalysis(
 // written one a line with shortest round-trip text.
 std::string urbanTableDigest();
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -11,6 +11,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -304,4 +305,5 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
          "</p>";
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -1,6 +1,7 @@
 #include "analysis/vehicle_analysis.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double highwayStartSpeed) {
   return {
@@ -28,4 +29,5 @@ VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& fi
   return a;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

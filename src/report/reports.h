@@ -9,6 +9,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace report {
 
 // The vehicle summary on the console (standard output).
 void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& engine,
@@ -23,4 +24,5 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
 void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& trace,
                 std::string_view cycleName);
 
+}  // namespace report
 }  // namespace hdfe

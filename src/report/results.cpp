@@ -5,6 +5,7 @@
 #include "report/reports.h"
 
 namespace hdfe {
+inline namespace report {
 
 namespace {
 
@@ -102,4 +103,5 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
   writeKfLine(file, derived.MidTownKf, "Kf1      ", settings.Kf1);
 }
 
+}  // namespace report
 }  // namespace hdfe

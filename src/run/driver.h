@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "base/output.h"
+#include "eval/evaluate.h"
 #include "input/input_files.h"
 #include "run/evaluation.h"
 #include "services/version.h"
 
 namespace hdfe {
-
-struct Evaluation;
+inline namespace run {
 
 // Everything of a run before its files are written: loading, the summary,
 // both cycles, the figures (torque-converter factors applied) and the trace
@@ -32,4 +32,5 @@ int runHdfe(const std::vector<std::string>& args, Console& console);
 // The current local date and time as 24 characters, e.g. "Fri Oct 14 09:05:07 2022".
 std::string localDateTime();
 
+}  // namespace run
 }  // namespace hdfe

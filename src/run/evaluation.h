@@ -7,6 +7,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace run {
 
 // The cycles as driven, their traces and their figures.
 struct CycleResults {
@@ -22,4 +23,5 @@ struct CycleResults {
 // The whole run, owned by the driver: the loaded vehicle and its results.
 struct VehicleRun : LoadedVehicle, CycleResults {};
 
+}  // namespace run
 }  // namespace hdfe
