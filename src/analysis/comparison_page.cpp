@@ -54,8 +54,8 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
       continue;
     }
     rows += "<tr>" + cell(escapeXml(fa[k].Role) + " file", true) +
-            cellOf(0, "<code>" + escapeXml(messageToUtf8(fa[k].Name)) + "</code>", true) +
-            cellOf(1, "<code>" + escapeXml(messageToUtf8(fb[k].Name)) + "</code>", true) +
+            cellOf(0, "<code>" + escapeXml(fa[k].ShownName) + "</code>", true) +
+            cellOf(1, "<code>" + escapeXml(fb[k].ShownName) + "</code>", true) +
             cellOf(0, "<code>" + fa[k].Sha256.substr(0, 12) + "…</code>", true) +
             cellOf(1, "<code>" + fb[k].Sha256.substr(0, 12) + "…</code>", true) + "</tr>";
   }

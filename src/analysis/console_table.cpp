@@ -39,12 +39,12 @@ std::string deficitLine(const CycleView& view) {
 std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& label) {
   const VehicleRun& run = a.vehicle.run;
   const std::string dash = rightAligned("–", 10, 1);
-  std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(run.settings.VehicleName) + " (" +
-                  shiftJisToUtf8(run.settings.Category) + ")\n";
+  std::string t =
+      messageToUtf8(label) + " — " + a.vehicle.texts.name + " (" + a.vehicle.texts.category + ")\n";
   if (!a.complete()) {
     // No figures: the stop, where it came, and the seconds before it.
     t += "  the run stops: " + messageToUtf8(describeStop(*a.vehicle.stop)) + "\n";
-    t += "  likely cause: " + messageToUtf8(a.vehicle.cause) + "\n";
+    t += "  likely cause: " + a.vehicle.cause + "\n";
     for (const CycleView& view : {a.urban(), a.highway()}) {
       if (view.cycle.Seconds > 0) t += deficitLine(view) + " (before the stop)\n";
     }

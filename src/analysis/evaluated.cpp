@@ -8,6 +8,7 @@
 #include "analysis/sha256.h"
 #include "base/failure.h"
 #include "base/fields.h"
+#include "base/shift_jis.h"
 #include "input/file_names.h"
 #include "input/freeformat.h"
 #include "run/driver.h"
@@ -61,7 +62,7 @@ InputFile digestOf(std::string role, const std::string& name, const InputFiles& 
                    bool commandLine = false) {
   const std::string path = commandLine ? name : inputPath(name, files);
   if (const std::string* text = heldText(name, files)) {
-    return {std::move(role), path, sha256Hex(*text), text->size()};
+    return {std::move(role), path, sha256Hex(*text), text->size(), messageToUtf8(path)};
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -69,7 +70,7 @@ InputFile digestOf(std::string role, const std::string& name, const InputFiles& 
                     {" Cannot read input file [ " + path + " ] again for its digest"});
   }
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  return {std::move(role), path, sha256Hex(bytes), bytes.size()};
+  return {std::move(role), path, sha256Hex(bytes), bytes.size(), messageToUtf8(path)};
 }
 
 std::vector<InputFile> inputDigests(const RunSettings& s, const InputFiles& files) {
@@ -119,11 +120,12 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
   if (e.stop) {
     if (e.stop->failure) throw *e.stop->failure;
     if (!keepStopped) {
-      throw FatalStop(Channel::Err, {"hdfe-report: the run stops: " + describeStop(*e.stop)});
+      throw FatalStop(Channel::Err, {"the run stops: " + describeStop(*e.stop)});
     }
     result.stop = e.stop;
-    result.cause = likelyCause(*e.stop, run, madeSchedulesFor(run),
-                               scheduleCommand(specName, run.settings, files));
+    // The command in it names the vehicle's files as they are written.
+    result.cause = messageToUtf8(likelyCause(*e.stop, run, madeSchedulesFor(run),
+                                             scheduleCommand(specName, run.settings, files)));
   }
   result.urbanDriven = e.urban.cycle;
   result.urbanDriven.Seconds = e.urban.seconds;
@@ -139,15 +141,16 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
   collectMessages(e.highway, result.messages);
   if (result.stop) {
     result.messages.push_back({std::string(cycleName(result.stop->cycle)), result.stop->second,
-                               "the run stops: " + describeStop(*result.stop)});
+                               messageToUtf8("the run stops: " + describeStop(*result.stop))});
   }
   for (const std::string& warning :
        nonFiniteSpanWarnings(e.urbanFigures, e.midTownFigures, e.highwayFigures)) {
-    result.messages.push_back({"", 0, readableText(warning)});
+    result.messages.push_back({"", 0, messageToUtf8(readableText(warning))});
   }
   result.routes = std::move(e.routes);
   keepResults(std::move(e), run);
   result.inputs = inputDigests(run.settings, files);
+  result.texts = vehicleTexts(run.settings);
   return result;
 }
 

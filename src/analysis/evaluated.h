@@ -13,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "eval/figure_table.h"
 #include "eval/figures.h"
+#include "input/vehicle_texts.h"
 #include "run/evaluation.h"
 
 namespace hdfe {
@@ -22,7 +23,7 @@ inline namespace analysis {
 struct RunMessage {
   std::string Cycle;  // "URBAN", "HIGHWAY" or "" (the whole run)
   std::int32_t Second = 0;
-  std::string Text;
+  std::string Text;          // UTF-8
   std::int32_t Repeats = 1;  // identical lines of the same second, shown once
 };
 
@@ -31,15 +32,17 @@ struct InputFile {
   std::string Name;  // the path it was read from, relative to the working directory
   std::string Sha256;
   std::uintmax_t Bytes = 0;
+  std::string ShownName;  // Name decoded, for the outputs that write UTF-8
 };
 
 struct EvaluatedVehicle {
   VehicleRun run;
+  VehicleTexts texts;  // the vehicle's name and category, decoded once
   // A run that stopped (evaluated with `keepStopped`): the stop, its likely
   // cause in plain words (likelyCause) and no figures; the traces hold the
   // seconds up to the stop.
   std::optional<RunStop> stop;
-  std::string cause;
+  std::string cause;  // UTF-8
   // The cycles as far as the traces go: seconds 1..Seconds of each
   // (CycleEvaluation::seconds), the whole cycle for a complete run.
   DriveCycle urbanDriven;

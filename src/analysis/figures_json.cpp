@@ -53,7 +53,7 @@ ordered_json torqueConverterOf(const GearboxSpec& gearbox) {
           {"HIGHWAY", applied ? kTorqueConverterHighwayFactor : 1.0}};
 }
 
-ordered_json summaryOf(const VehicleRun& run) {
+ordered_json summaryOf(const VehicleRun& run, const VehicleTexts& texts) {
   const VehicleSpec& v = run.vehicle;
   const EngineSpec& e = run.engine;
   const GearboxSpec& g = run.gearbox;
@@ -66,8 +66,8 @@ ordered_json summaryOf(const VehicleRun& run) {
                      {"DW_kg", g.Gears[k].DW},
                      {"GearMinSpeed_rpm", e.GearMinSpeed[k]}});
   }
-  return {{"VehicleName", shiftJisToUtf8(run.settings.VehicleName)},
-          {"Category", shiftJisToUtf8(run.settings.Category)},
+  return {{"VehicleName", texts.name},
+          {"Category", texts.category},
           {"TransmissionKind", g.Kind},
           {"HighwayRatio", v.HighwayRatio},
           {"GVW_kg", v.GVW},
@@ -127,10 +127,8 @@ ordered_json auditOf(const CycleView& c, Span span, const FigureSet& figures) {
 ordered_json messagesOf(const std::vector<RunMessage>& messages) {
   ordered_json list = ordered_json::array();
   for (const RunMessage& m : messages) {
-    list.push_back({{"cycle", m.Cycle},
-                    {"second", m.Second},
-                    {"text", messageToUtf8(m.Text)},
-                    {"repeats", m.Repeats}});
+    list.push_back(
+        {{"cycle", m.Cycle}, {"second", m.Second}, {"text", m.Text}, {"repeats", m.Repeats}});
   }
   return list;
 }
@@ -138,10 +136,8 @@ ordered_json messagesOf(const std::vector<RunMessage>& messages) {
 ordered_json inputsOf(const std::vector<InputFile>& inputs) {
   ordered_json list = ordered_json::array();
   for (const InputFile& f : inputs) {
-    list.push_back({{"role", f.Role},
-                    {"name", messageToUtf8(f.Name)},
-                    {"sha256", f.Sha256},
-                    {"bytes", f.Bytes}});
+    list.push_back(
+        {{"role", f.Role}, {"name", f.ShownName}, {"sha256", f.Sha256}, {"bytes", f.Bytes}});
   }
   return list;
 }
@@ -178,7 +174,7 @@ ordered_json stopOf(const EvaluatedVehicle& e) {
   if (s.limit > 0.0) stop["limit_rpm"] = s.limit;
   if (s.kind == StopKind::TorqueAboveFullLoad) stop["T_norm_percent"] = s.T_norm;
   stop["message"] = messageToUtf8(describeStop(s));
-  stop["cause"] = messageToUtf8(e.cause);
+  stop["cause"] = e.cause;
   return stop;
 }
 
@@ -218,7 +214,7 @@ ordered_json documentOf(const VehicleAnalysis& a) {
       {"tool", "hdfe-report"},
       {"version", kVersionText},
       {"stop", stopOf(a.vehicle)},
-      {"vehicle", summaryOf(run)},
+      {"vehicle", summaryOf(run, a.vehicle.texts)},
       {"figures", a.complete() ? figuresOf(a) : ordered_json(nullptr)},
       {"torqueConverterFactors", torqueConverterOf(run.gearbox)},
       {"energyAudit",

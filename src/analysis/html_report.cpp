@@ -199,8 +199,8 @@ std::string summaryTables(const ReportVehicle& v) {
   const auto row = [&](const std::string& name, const std::string& value) {
     t += "<tr>" + cell(name, true) + cell(value) + "</tr>";
   };
-  row("name", escapeXml(shiftJisToUtf8(run.settings.VehicleName)));
-  row("category", escapeXml(shiftJisToUtf8(run.settings.Category)));
+  row("name", escapeXml(v.analysis.vehicle.texts.name));
+  row("category", escapeXml(v.analysis.vehicle.texts.category));
   row("transmission", isTorqueConverter(g) ? "torque converter AT" : "MT, AMT");
   row("GVW", fixed(s.GVW, 0) + " kg");
   row("curb weight", fixed(s.Wcurb, 0) + " kg");
@@ -270,7 +270,7 @@ std::string stopSection(const ReportVehicle& v) {
     limit = "the gear table";
   }
   html += cell(limit, true) + "</tr></table>";
-  std::string cause = messageToUtf8(e.cause);
+  std::string cause = e.cause;
   if (!cause.empty())
     cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
   html += "<p class=\"cause\"><b>Likely cause:</b> " + escapeXml(cause) + ".</p>";
@@ -764,8 +764,8 @@ std::string messagesSection(const ReportVehicle& v) {
     for (const MessageGroup& g : messageGroups(messages)) {
       const RunMessage& m = *g.first;
       html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(secondsText(g), true) +
-              cell("<code>" + escapeXml(messageToUtf8(m.Text)) + "</code>", true) +
-              cell(std::to_string(g.lines)) + "</tr>";
+              cell("<code>" + escapeXml(m.Text) + "</code>", true) + cell(std::to_string(g.lines)) +
+              "</tr>";
     }
     html += "</table><p class=\"note\">Each message once, with every second it came at.</p>";
   }
@@ -791,8 +791,8 @@ std::string inputsTable(const ReportVehicle& v) {
                   head("bytes") + head("SHA-256", true) + "</tr>";
   for (const InputFile& f : v.analysis.vehicle.inputs) {
     t += "<tr>" + cell(escapeXml(f.Role), true) +
-         cell("<code>" + escapeXml(messageToUtf8(f.Name)) + "</code>", true) +
-         cell(std::to_string(f.Bytes)) + cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
+         cell("<code>" + escapeXml(f.ShownName) + "</code>", true) + cell(std::to_string(f.Bytes)) +
+         cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
   }
   t += "<tr>" + cell("URBAN table (built in)", true) +
        cell("<code>data/urban_je05.txt</code> (published JE05 trace)", true) + cell("") +
@@ -836,8 +836,8 @@ void cycleSections(Page& page) {
 }
 
 std::string title(const ReportVehicle& v) {
-  const RunSettings& s = v.analysis.vehicle.run.settings;
-  return s.VehicleName.empty() ? messageToUtf8(v.Label) : shiftJisToUtf8(s.VehicleName);
+  const std::string& name = v.analysis.vehicle.texts.name;
+  return name.empty() ? messageToUtf8(v.Label) : name;
 }
 
 }  // namespace vehicle_page
@@ -847,10 +847,9 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   Page page;
   page.options = options;
   page.vehicles = {&vehicle};
-  const VehicleRun& run = vehicle.analysis.vehicle.run;
   page.add(reportPageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
-           escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
+           escapeXml(vehicle.analysis.vehicle.texts.category) + " · specification <code>" +
            escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
            "</p>");
   if (!vehicle.analysis.complete()) {

@@ -10,6 +10,7 @@
 
 #include "analysis/trace_csv.h"
 #include "base/shift_jis.h"
+#include "input/vehicle_texts.h"
 #include "python/evaluation.h"
 #include "run/driver.h"
 #include "study/columns.h"
@@ -264,10 +265,9 @@ void bindEvaluation(py::module_& m) {
                              [](const EvaluationResult& e) { return e.result.complete; })
       .def_property_readonly("message",
                              [](const EvaluationResult& e) { return readable(e.result.message); })
-      .def_property_readonly("vehicle_name",
-                             [](const EvaluationResult& e) {
-                               return py::str(shiftJisToUtf8(e.run->settings.VehicleName));
-                             })
+      .def_property_readonly(
+          "vehicle_name",
+          [](const EvaluationResult& e) { return py::str(vehicleTexts(e.run->settings).name); })
       .def_property_readonly("certification",
                              [](const EvaluationResult& e) { return e.certification; })
       .def("figures", [](const EvaluationResult& e) { return figuresOf(e.result); })

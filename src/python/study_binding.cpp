@@ -366,8 +366,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
       if (request.report && !interrupted) {
         const std::string page = study::studyReportPage(
             {plan, options, summary, resolvedPath(vehicle.base->specName, vehicle.folder()),
-             shiftJisToUtf8(settings.VehicleName), shiftJisToUtf8(settings.Category), notes,
-             request.sensitivity});
+             vehicleTexts(settings), notes, request.sensitivity});
         writeReport(*request.report, page);
       }
       notWritten = summary.resultsNotWritten;

@@ -241,13 +241,13 @@ std::string studyKind(const Page& page) {
 void overview(Page& page) {
   const StudyReport& r = page.report;
   const StudySummary& s = page.summary;
-  page.add("<h1>Study: " + escapeXml(r.vehicleName) + "</h1>");
+  page.add("<h1>Study: " + escapeXml(r.vehicle.name) + "</h1>");
   std::string keys;
   for (const StudyKey* key : r.plan.columns()) {
     keys += (keys.empty() ? "" : ", ") + code(std::string(key->name));
   }
   page.add("<p class=\"note\">Base specification " + code(messageToUtf8(r.specName)) +
-           " · category " + escapeXml(r.category) + " · " + studyKind(page) +
+           " · category " + escapeXml(r.vehicle.category) + " · " + studyKind(page) +
            " · varied: " + (keys.empty() ? "nothing" : keys) + " · gear schedules " +
            (r.options.schedules == ScheduleSource::Made ? "made for each variant"
                                                         : "from the specification's files") +
@@ -885,7 +885,7 @@ std::string studyReportPage(const StudyReport& report) {
   const std::vector<NeighbourNoise> noise =
       neighbourNoise(report.plan, report.summary, page.figures.all());
   page.noiseBand = noiseBand(noise, page.figures.average);
-  page.add(reportPageStart("Study: " + report.vehicleName + " — hdfe-study"));
+  page.add(reportPageStart("Study: " + report.vehicle.name + " — hdfe-study"));
   overview(page);
   if (sensitivity) {
     sensitivitySection(page);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "input/vehicle_texts.h"
 #include "study/notes.h"
 #include "study/plan.h"
 #include "study/report_statistics.h"
@@ -30,8 +31,7 @@ struct StudyReport {
   const StudyOptions& options;  // with keepNumbers and evaluateBase
   const StudySummary& summary;
   std::string specName;          // the base specification file, as given
-  std::string vehicleName;       // UTF-8
-  std::string category;          // UTF-8
+  VehicleTexts vehicle;          // the base vehicle's name and category
   std::vector<StudyNote> notes;  // the study's notes, as on the console
   std::optional<double> sensitivityPercent;
 };

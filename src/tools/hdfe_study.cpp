@@ -364,9 +364,9 @@ int runStudyTool(const Arguments& args) {
     if (summary.tableFailure) refuse(table->message(*summary.tableFailure));
   }
   if (report) {
-    report->stream() << studyReportPage(
-        {*plan, options, summary, args.spec, hdfe::shiftJisToUtf8(baseSettings.VehicleName),
-         hdfe::shiftJisToUtf8(baseSettings.Category), pageNotes, args.sensitivity});
+    report->stream() << studyReportPage({*plan, options, summary, args.spec,
+                                         hdfe::vehicleTexts(baseSettings), pageNotes,
+                                         args.sensitivity});
   }
   // The table and the report replace their targets together, once both are
   // complete.

@@ -17,6 +17,7 @@
 #include "input/category_table.h"
 #include "input/file_names.h"
 #include "input/reader_support.h"
+#include "input/vehicle_texts.h"
 #include "services/output_files.h"
 #include "services/safe_output.h"
 #include "sim/limits.h"
@@ -164,8 +165,9 @@ LineupVehicle evaluateVehicle(const Entry& entry) {
   VehicleRun loaded;
   loaded.settings.InputName = entry.spec;
   loadVehicle(loaded, files);
-  v.name = shiftJisToUtf8(loaded.settings.VehicleName);
-  v.category = shiftJisToUtf8(loaded.settings.Category);
+  const VehicleTexts texts = vehicleTexts(loaded.settings);
+  v.name = texts.name;
+  v.category = texts.category;
   v.limits = drivetrainLimits(loaded.vehicle, loaded.engine, loaded.gearbox, loaded.fullLoad);
   try {
     v.analysis = analyseVehicle(entry.spec, files);

@@ -315,7 +315,7 @@ TEST(StudyReport, BreakdownOfTheBestIsTheComparisonOfTheSameTwoVehicles) {
   // The page's table of the best against the base says, part for part,
   // what hdfe-report's breakdown of each says.
   const std::string page =
-      study::studyReportPage({plan, options, summary, spec, "T5", "T5", {}, std::nullopt});
+      study::studyReportPage({plan, options, summary, spec, {"T5", "T5"}, {}, std::nullopt});
   const std::string byVariant = fuelDifferenceByVariant(*summary.base->audits, variants);
   ASSERT_NE(page.find(byVariant), std::string::npos);
   // hdfe-report's rows by their name: the cells of URBAN and of HIGHWAY.
