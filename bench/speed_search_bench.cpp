@@ -58,10 +58,10 @@ hdfe::TorqueCurve curveWithoutTorque() {
   return curve;
 }
 
-hdfe::VehicleRun loadT5WithoutTorque() {
+hdfe::LoadedVehicle loadT5WithoutTorque() {
   std::filesystem::current_path(std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" /
                                 "t5-truck");
-  hdfe::VehicleRun run;
+  hdfe::LoadedVehicle run;
   run.settings.InputName = "spec.txt";
   hdfe::loadVehicle(run);
   run.fullLoad = curveWithoutTorque();
@@ -74,7 +74,7 @@ hdfe::VehicleRun loadT5WithoutTorque() {
 }
 
 void BM_OneSecondAtTheIterationLimit(benchmark::State& state) {
-  const hdfe::VehicleRun run = loadT5WithoutTorque();
+  const hdfe::LoadedVehicle run = loadT5WithoutTorque();
   DroppedConsole dropped;
   hdfe::Console& console = dropped.console;
   std::int32_t second = 1;  // the first second moving off from rest
@@ -90,7 +90,7 @@ void BM_OneSecondAtTheIterationLimit(benchmark::State& state) {
 BENCHMARK(BM_OneSecondAtTheIterationLimit)->Unit(benchmark::kMillisecond);
 
 void BM_BothCyclesAtTheIterationLimit(benchmark::State& state) {
-  const hdfe::VehicleRun run = loadT5WithoutTorque();
+  const hdfe::LoadedVehicle run = loadT5WithoutTorque();
   DroppedConsole dropped;
   hdfe::Console& console = dropped.console;
   // The gear schedules are read once: only the simulation is timed.

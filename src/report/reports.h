@@ -2,6 +2,7 @@
 // The console summary, the results file and the trace blocks.
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "eval/figures.h"
@@ -9,6 +10,9 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+
+struct LoadedVehicle;
+struct Evaluation;
 
 // The vehicle summary on the console (standard output).
 void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& engine,
@@ -22,5 +26,15 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
 // One trace block appended to the results file.
 void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& trace,
                 std::string_view cycleName);
+
+// The results file of a completed evaluation of the loaded vehicle: the 30
+// lines, then, with trace output on, the URBAN trace (after idle stop) and
+// the HIGHWAY trace, each whole. hdfe, a study's --results and the
+// optimiser's best folder all write it with this. An evaluation that stopped
+// has no results file, and one made without traces cannot give one: both
+// throw std::invalid_argument.
+void writeResultsFile(std::ostream& file, const LoadedVehicle& v, const Evaluation& e);
+// The same as one text.
+std::string resultsText(const LoadedVehicle& v, const Evaluation& e);
 
 }  // namespace hdfe
