@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "analysis/attribution.h"
+#include "analysis/route_views.h"
 #include "analysis/vehicle_page.h"
 #include "base/shift_jis.h"
 #include "eval/figure_table.h"
@@ -70,6 +71,15 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
   return html;
 }
 
+// Seconds of a count for one vehicle, marked where it fell behind or lacked
+// torque: its figure is no like-for-like one.
+std::string countCell(std::size_t vehicle, double seconds) {
+  return seconds > 0
+             ? cellOf(vehicle, "<span class=\"finding\">" +
+                                   std::to_string(static_cast<std::int64_t>(seconds)) + " ⚠</span>")
+             : cellOf(vehicle, "0");
+}
+
 // Every figure of the figure table for A and B: the fuel economy figures
 // with their difference, then the average speeds.
 std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
@@ -84,14 +94,8 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
     const std::string values = cellOf(0, printed(x, column.width, column.decimals)) +
                                cellOf(1, printed(y, column.width, column.decimals));
     if (column.quantity == Quantity::BehindTarget) {
-      // Marked where a vehicle fell behind: its figure is no like-for-like one.
-      const auto seconds = [&](std::size_t k, double s) {
-        return s > 0 ? cellOf(k, "<span class=\"finding\">" +
-                                     std::to_string(static_cast<std::int64_t>(s)) + " ⚠</span>")
-                     : cellOf(k, "0");
-      };
-      speeds += "<tr>" + cell(std::string(column.meaning) + ", s", true) + seconds(0, x) +
-                seconds(1, y) + cell("") + cell("") + "</tr>";
+      speeds += "<tr>" + cell(std::string(column.meaning) + ", s", true) + countCell(0, x) +
+                countCell(1, y) + cell("") + cell("") + "</tr>";
     } else if (column.quantity == Quantity::AverageSpeed) {
       speeds += "<tr>" + cell(std::string(column.meaning) + ", km/h", true) + values + cell("") +
                 cell("") + "</tr>";
@@ -105,6 +109,57 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
     }
   }
   return t + speeds + "</table>";
+}
+
+// Each own route's figures for A and B, as the built-in cycles' above: the
+// fuel figures with their difference, the counts marked. Both vehicles
+// drove the same routes in the same order; a route that stopped for either
+// shows why instead of figures.
+std::string routesSideBySide(const ReportVehicle& a, const ReportVehicle& b) {
+  const EvaluatedVehicle& va = a.analysis.vehicle;
+  const EvaluatedVehicle& vb = b.analysis.vehicle;
+  if (va.evaluation.routes.empty() || va.evaluation.routes.size() != vb.evaluation.routes.size())
+    return {};
+  std::string t = "<h3>Own routes side by side</h3>";
+  for (std::size_t r = 0; r < va.evaluation.routes.size(); ++r) {
+    const RouteEvaluation& ra = va.evaluation.routes[r];
+    const RouteEvaluation& rb = vb.evaluation.routes[r];
+    t += "<table class=\"figures routes\"><tr>" +
+         head("route <b>" + escapeXml(ra.name) + "</b>", true) + headOf(0, "A") + headOf(1, "B") +
+         head("B − A") + head("B − A, %") + "</tr>";
+    if (!ra.complete() || !rb.complete()) {
+      for (std::size_t k = 0; k < 2; ++k) {
+        const RouteEvaluation& route = k == 0 ? ra : rb;
+        t += "<tr>" + cell(k == 0 ? "A" : "B", true) + "<td class=\"l\" colspan=\"4\">" +
+             (route.complete() ? std::string("runs through")
+                               : "stops: " + escapeXml(routeStopLine(route))) +
+             "</td></tr>";
+      }
+      t += "</table>";
+      continue;
+    }
+    const RouteFigureSet fa = routeFigureSetOf(ra, va.figures.co2Factor);
+    const RouteFigureSet fb = routeFigureSetOf(rb, vb.figures.co2Factor);
+    for (const RouteFigureColumn& column : routeFigureColumns()) {
+      const double x = routeFigureValue(column, fa);
+      const double y = routeFigureValue(column, fb);
+      const std::string name = std::string(column.meaning) + ", " + std::string(column.unit);
+      t += "<tr>" + cell(name, true);
+      if (isCount(column.quantity)) {
+        t += countCell(0, x) + countCell(1, y) + cell("") + cell("");
+      } else {
+        t += cellOf(0, routeFigureText(column, x)) + cellOf(1, routeFigureText(column, y)) +
+             (column.quantity == Quantity::AverageSpeed ? cell("") + cell("") : difference(x, y));
+      }
+      t += "</tr>";
+    }
+    t += "</table>";
+  }
+  t += "<p class=\"note\"><b>Not certification figures.</b> ";
+  for (std::size_t k = 0; k < va.routeTables.size(); ++k) {
+    t += (k > 0 ? "; " : "") + escapeXml(describeRoute(*va.routeTables[k]));
+  }
+  return t + ".</p>";
 }
 
 // The parts of the fuel difference in the order of the breakdown, the total
@@ -199,6 +254,8 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   page.add(differencesSection(a, b, differences));
   page.add("<h2>1. Figures side by side</h2>");
   page.add(comparisonFigures(a, b));
+  page.add(routesSideBySide(a, b));
+  page.add(routeSpeedPlots(page));
   page.add("<h3>Why the fuel differs</h3>");
   page.add(attributionTable(a, b));
   page.add("<h3>" + tag(0) + " Vehicle A</h3>");

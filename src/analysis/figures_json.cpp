@@ -202,6 +202,7 @@ std::string figuresJson(const VehicleAnalysis& a, const VehicleAnalysis& b,
   doc["comparison"] = {
       {"other", messageToUtf8(otherName)},
       {"figures", other.at("figures")},
+      {"routes", other.at("routes")},
       {"fuelDifference",
        {{"URBAN", attributionOf(attributeFuel(a.urbanAudit, b.urbanAudit))},
         {"HIGHWAY", attributionOf(attributeFuel(a.highwayAudit, b.highwayAudit))}}}};

@@ -471,21 +471,30 @@ std::string speedPlot(const Page& page, bool urban) {
 
 // Each own route's target and real speed, drawn as the built-in cycles'
 // are: the standstills and idle stop as URBAN's, the gradient where the
-// route has one.
-std::string routeSpeedPlots(const ReportVehicle& vehicle) {
-  const EvaluatedVehicle& evaluated = vehicle.analysis.vehicle;
+// route has one. On a comparison, A's and B's on the same plot (both
+// vehicles drove the same routes, in the same order).
+std::string routeSpeedPlots(const Page& page) {
+  const EvaluatedVehicle& first = page.vehicles[0]->analysis.vehicle;
   std::string html;
-  for (const RouteEvaluation& route : evaluated.evaluation.routes) {
+  for (std::size_t r = 0; r < first.evaluation.routes.size(); ++r) {
+    const RouteEvaluation& route = first.evaluation.routes[r];
     const DriveCycle& cycle = route.run.cycle;
-    if (cycle.Seconds < 1 ||
-        route.run.trace.Vreal.size() <= static_cast<std::size_t>(cycle.Seconds))
-      continue;
-    const RunStop* stop = route.stop && route.stop->second >= 1 ? &*route.stop : nullptr;
+    std::vector<SpeedView> views;
+    for (const ReportVehicle* v : page.vehicles) {
+      const std::vector<RouteEvaluation>& routes = v->analysis.vehicle.evaluation.routes;
+      if (r >= routes.size()) continue;
+      const RouteEvaluation& own = routes[r];
+      if (cycle.Seconds < 1 ||
+          own.run.trace.Vreal.size() <= static_cast<std::size_t>(cycle.Seconds))
+        continue;
+      const RunStop* stop = own.stop && own.stop->second >= 1 ? &*own.stop : nullptr;
+      views.push_back({own.run.trace, own.run.counts, stop, v->Label});
+    }
+    if (views.empty()) continue;
     const bool graded = std::any_of(cycle.Grade.begin(), cycle.Grade.end(),
                                     [](double grade) { return grade != 0.0; });
     html += "<h4>" + escapeXml(route.name) + ": target and real speed</h4>" +
-            speedPlotOf(cycle, {{route.run.trace, route.run.counts, stop, vehicle.Label}},
-                        {true, graded, false}, "route-" + route.name + "-speed");
+            speedPlotOf(cycle, views, {true, graded, false}, "route-" + route.name + "-speed");
   }
   return html;
 }
@@ -857,7 +866,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.add("<h2>1. Figures</h2>");
   page.add(figuresTable(vehicle));
   page.add(routesSection(vehicle.analysis.vehicle));
-  page.add(routeSpeedPlots(vehicle));
+  page.add(routeSpeedPlots(page));
   page.add(summaryTables(vehicle));
   cycleSections(page);
   page.add("<h2>7. Warnings and stops</h2>");

@@ -13,18 +13,16 @@ std::string trimmed(const std::string& field) {
   return first == std::string::npos ? field : field.substr(first);
 }
 
-// A route figure as printed: counts as whole numbers, the others in the
-// field of the built-in cycles' figures of their quantity.
-std::string printedFigure(const RouteFigureColumn& column, double value) {
+}  // namespace
+
+std::string routeFigureText(const RouteFigureColumn& column, double value) {
   if (column.width == 0) return std::to_string(static_cast<long long>(value));
   return trimmed(formatF(value, column.width, column.decimals));
 }
 
-std::string stopLine(const RouteEvaluation& route) {
+std::string routeStopLine(const RouteEvaluation& route) {
   return describeStop(*route.stop, "route " + route.name);
 }
-
-}  // namespace
 
 std::string routesConsoleLines(const EvaluatedVehicle& v) {
   std::string text;
@@ -32,7 +30,7 @@ std::string routesConsoleLines(const EvaluatedVehicle& v) {
     const RouteEvaluation& route = v.evaluation.routes[k];
     text += "  route " + route.name + " (" + messageToUtf8(v.routeTables[k]->file) + "): ";
     if (!route.complete()) {
-      text += "stops: " + stopLine(route) + "\n";
+      text += "stops: " + routeStopLine(route) + "\n";
       continue;
     }
     const RouteFigureSet set = routeFigureSetOf(route, v.figures.co2Factor);
@@ -43,8 +41,8 @@ std::string routesConsoleLines(const EvaluatedVehicle& v) {
       const std::string unit = column.unit == "s" && meaning.starts_with("seconds ")
                                    ? "s" + meaning.substr(7)
                                    : std::string(column.unit);
-      parts += (parts.empty() ? "" : ", ") + printedFigure(column, routeFigureValue(column, set)) +
-               " " + unit;
+      parts += (parts.empty() ? "" : ", ") +
+               routeFigureText(column, routeFigureValue(column, set)) + " " + unit;
     }
     text += parts + "\n";
   }
@@ -70,12 +68,12 @@ nlohmann::ordered_json routesJson(const EvaluatedVehicle& v) {
         const double value = routeFigureValue(column, set);
         figures[std::string(column.jsonKey)] = {
             {"value", value},
-            {"text", printedFigure(column, value)},
+            {"text", routeFigureText(column, value)},
             {"unit", column.unit},
             {"column", route.name + std::string(column.suffix)}};
       }
     } else {
-      entry["stop"] = stopLine(route);
+      entry["stop"] = routeStopLine(route);
     }
     entry["figures"] = std::move(figures);
     list.push_back(std::move(entry));
@@ -98,12 +96,12 @@ std::string routesSection(const EvaluatedVehicle& v) {
          escapeXml(messageToUtf8(v.routeTables[k]->file)) + "</code></td>";
     if (!route.complete()) {
       t += "<td class=\"l\" colspan=\"" + std::to_string(routeFigureColumns().size()) +
-           "\">stops: " + escapeXml(stopLine(route)) + "</td></tr>";
+           "\">stops: " + escapeXml(routeStopLine(route)) + "</td></tr>";
       continue;
     }
     const RouteFigureSet set = routeFigureSetOf(route, v.figures.co2Factor);
     for (const RouteFigureColumn& column : routeFigureColumns()) {
-      t += "<td>" + printedFigure(column, routeFigureValue(column, set)) + "</td>";
+      t += "<td>" + routeFigureText(column, routeFigureValue(column, set)) + "</td>";
     }
     t += "</tr>";
   }

@@ -7,8 +7,16 @@
 #include <string>
 
 #include "analysis/evaluated.h"
+#include "eval/figure_table.h"
 
 namespace hdfe {
+
+// A route figure as printed: counts as whole numbers, the others in the
+// field of the built-in cycles' figures of their quantity, without padding.
+std::string routeFigureText(const RouteFigureColumn& column, double value);
+
+// Why the route stopped, in one line ("route NAME second 812: ...").
+std::string routeStopLine(const RouteEvaluation& route);
 
 // One line per route ("  route NAME: ..."), empty without routes.
 std::string routesConsoleLines(const EvaluatedVehicle& vehicle);

@@ -35,6 +35,8 @@ std::string summaryTables(const ReportVehicle& v);
 // Sections 2 to 6: speed, engine speed and gear, the fuel map, the fuel rate
 // and the energy audit, of every vehicle of the page.
 void cycleSections(Page& page);
+// The target and real speed over each own route, of every vehicle of the page.
+std::string routeSpeedPlots(const Page& page);
 std::string messagesSection(const ReportVehicle& v);
 std::string inputsTable(const ReportVehicle& v);
 

@@ -104,6 +104,30 @@ export function readTable(file) {
   return rows.map((r) => Object.fromEntries(r.map((v, i) => [header[i], v])));
 }
 
+// The checks of the pages of many variants written with their table beside
+// them (hdfe-study, hdfe-optimize), given as NAME=PAGE.html with PAGE.csv
+// beside each: every page loads without a console error or a network
+// request, every plot draws each series it declares (none empty but the
+// infeasible), inside its frame, and no number shows more digits than its
+// figure's own; then checkPage({ name, file, page, series, plots, rows })
+// checks what its kind of page shows.
+export async function checkTablePages(browser, fail, pages, checkPage) {
+  for (const argument of pages) {
+    const [name, file] = argument.split('=');
+    const { page, errors } = await openPage(browser, file);
+    const series = await plotSeries(page);
+    const plots = await plotNames(page);
+    checkPlots(name, series, plots, fail, { mayBeEmpty: new Set(['infeasible']), inFrame: true });
+    await checkDigits(page, name, fail);
+    const rows = readTable(file.replace(/\.html$/, '.csv'));
+    await checkPage({ name, file, page, series, plots, rows });
+    for (const e of errors) fail(name, `console: ${e}`);
+    const size = fs.statSync(file).size;
+    console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
+    await page.close();
+  }
+}
+
 // fail(page, text) reports one failure; finish() ends the check with exit
 // status 1 when there was any.
 export function failures() {

@@ -7,24 +7,11 @@
 // and infeasible; a Pareto page's front must be the table's, every point
 // feasible, drawn scaled to the front and again among every evaluation; no
 // number the page shows has more digits than its figure's own.
-import fs from 'node:fs';
 import path from 'node:path';
-import {
-  checkDigits, checkPlots, openPage, plotNames, plotSeries, readTable, screenshot,
-} from './browser_pages.mjs';
+import { checkTablePages, screenshot } from './browser_pages.mjs';
 
-const mayBeEmpty = new Set(['infeasible']);
 export async function checkSearchPages(browser, fail, shots, pages) {
-  for (const argument of pages) {
-    const [name, file] = argument.split('=');
-    const { page, errors } = await openPage(browser, file);
-
-    const series = await plotSeries(page);
-    const plots = await plotNames(page);
-    checkPlots(name, series, plots, fail, { mayBeEmpty, inFrame: true });
-    await checkDigits(page, name, fail);
-
-    const rows = readTable(file.replace(/\.html$/, '.csv'));
+  await checkTablePages(browser, fail, pages, async ({ name, file, page, series, plots, rows }) => {
     const pareto = plots.includes('front');
     const count = (plot, kind) => (series.find((s) => s.plot === plot && s.series === kind) || { drawn: 0 }).drawn;
     const complete = rows.filter((r) => r.status === 'complete');
@@ -73,15 +60,11 @@ export async function checkSearchPages(browser, fail, shots, pages) {
       const keys = Object.keys(rows[0]).slice(1, Object.keys(rows[0]).indexOf('urban_km_per_l'));
       for (const key of keys) if (!plots.includes(`free-${key}`)) fail(name, `plot free-${key} missing`);
     }
-    for (const e of errors) fail(name, `console: ${e}`);
-    const size = fs.statSync(file).size;
     await screenshot(page, { path: path.join(shots, `${name}.png`), fullPage: true });
     // docs/hdfe-optimize.md's picture: from the page's top to the end of the progress plot.
     const bottom = await page.$eval('svg.plot[data-plot="progress"]',
       (e) => e.getBoundingClientRect().bottom + window.scrollY + 10);
     await screenshot(page, { path: path.join(shots, `${name}-top.png`), fullPage: true,
       clip: { x: 0, y: 0, width: 1280, height: bottom } });
-    console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
-    await page.close();
-  }
+  });
 }

@@ -6,22 +6,10 @@
 // variants' table must hold the table's best rows.
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  checkDigits, checkPlots, openPage, plotNames, plotSeries, readTable, screenshot,
-} from './browser_pages.mjs';
-
-// Series that may rightly be empty (nothing infeasible, no front).
-const mayBeEmpty = new Set(['infeasible']);
+import { checkTablePages, screenshot } from './browser_pages.mjs';
 
 export async function checkStudyPages(browser, fail, shots, pages) {
-  for (const argument of pages) {
-    const [name, file] = argument.split('=');
-    const { page, errors } = await openPage(browser, file);
-
-    const series = await plotSeries(page);
-    const plots = await plotNames(page);
-    checkPlots(name, series, plots, fail, { mayBeEmpty, inFrame: true });
-    await checkDigits(page, name, fail);
+  await checkTablePages(browser, fail, pages, async ({ name, file, page, series, plots, rows }) => {
     // The note on the plots against the keys names only what they draw: a
     // line joining the best per value, the noise band, the best variant.
     const notes = await page.$$eval('h2', (hs) => hs.filter((h) => h.textContent === 'Figures against each varied key')
@@ -41,7 +29,6 @@ export async function checkStudyPages(browser, fail, shots, pages) {
       }
     }
 
-    const rows = readTable(file.replace(/\.html$/, '.csv'));
     const wanted = [];
     if (name.includes('front')) wanted.push('urban-highway-front');
     if (name.includes('sensitivity')) {
@@ -104,7 +91,6 @@ export async function checkStudyPages(browser, fail, shots, pages) {
     }
     for (const p of wanted) if (!plots.includes(p)) fail(name, `plot ${p} missing`);
 
-    for (const e of errors) fail(name, `console: ${e}`);
     const size = fs.statSync(file).size;
     if (size > 3 * 1024 * 1024) fail(name, `page of ${size} bytes`);
     await screenshot(page, { path: path.join(shots, `${name}.png`), fullPage: true });
@@ -118,7 +104,5 @@ export async function checkStudyPages(browser, fail, shots, pages) {
       await screenshot(page, { path: path.join(shots, `${name}-best.png`), fullPage: true,
         clip: { x: 0, y: top, width: 1280, height: bottom - top } });
     }
-    console.log(`ok ${name}: ${series.length} series in ${plots.length} plots, ${(size / 1024).toFixed(0)} kB`);
-    await page.close();
-  }
+  });
 }

@@ -48,6 +48,18 @@ std::map<std::string, std::string> firstRow(const std::string& csv) {
   return row;
 }
 
+// The speed plot of `id` on a page, its id replaced, so that plots of
+// different names compare.
+std::string plotOf(const std::string& page, const std::string& id) {
+  const std::size_t start = page.find("<svg class=\"plot\" data-plot=\"" + id + "\"");
+  if (start == std::string::npos) return std::string();
+  std::string svg = page.substr(start, page.find("</svg>", start) - start);
+  for (std::size_t at = svg.find(id); at != std::string::npos; at = svg.find(id, at)) {
+    svg.replace(at, id.size(), "ID");
+  }
+  return svg;
+}
+
 TEST(RouteTools, StudyAndReportGiveTheRouteTheCopiedCyclesFigures) {
   ScratchDir dir;
   copyExample("t5-truck", dir.path());
@@ -102,18 +114,51 @@ TEST(RouteTools, StudyAndReportGiveTheRouteTheCopiedCyclesFigures) {
   EXPECT_NE(page.find("Not certification figures"), std::string::npos);
   // The route's speed plot is drawn as URBAN's: a copy of URBAN draws the
   // very same plot under its own name.
-  const auto plotOf = [&](const std::string& id) {
-    const std::size_t start = page.find("<svg class=\"plot\" data-plot=\"" + id + "\"");
-    if (start == std::string::npos) return std::string();
-    std::string svg = page.substr(start, page.find("</svg>", start) - start);
-    for (std::size_t at = svg.find(id); at != std::string::npos; at = svg.find(id, at)) {
-      svg.replace(at, id.size(), "ID");
-    }
-    return svg;
-  };
-  const std::string routePlot = plotOf("route-urban_copy-speed");
+  const std::string routePlot = plotOf(page, "route-urban_copy-speed");
   ASSERT_FALSE(routePlot.empty());
-  EXPECT_EQ(routePlot, plotOf("URBAN-speed"));
+  EXPECT_EQ(routePlot, plotOf(page, "URBAN-speed"));
+}
+
+// A comparison shows the routes of both vehicles as a vehicle's page does:
+// their figures side by side, the other vehicle's in the JSON, and A's and
+// B's speeds on one plot. A copy of URBAN gives each vehicle its URBAN
+// figures and draws the comparison's URBAN plot.
+TEST(RouteTools, ComparisonShowsBothVehiclesRoutes) {
+  ScratchDir dir;
+  copyExample("t5-truck", dir.path());
+  writeFile(dir.path() / "urban-copy.csv", urbanRoute());
+  // Without idle stop: the same gear schedules, more fuel on URBAN and the route.
+  std::string variant = readFile(dir.path() / "spec.txt");
+  variant.replace(variant.find("\n1                  idle stop"), 2, "\n0");
+  writeFile(dir.path() / "variant.txt", variant);
+  const RunOutput report = runToolIn("hdfe-report", dir.path(),
+                                     {"spec.txt", "--vs", "variant.txt", "--cycle",
+                                      "urban-copy.csv", "-o", "c.html", "--json", "c.json"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const nlohmann::json json = nlohmann::json::parse(readFile(dir.path() / "c.json"));
+  const nlohmann::json& other = json.at("comparison");
+  const auto routeKmPerL = [](const nlohmann::json& doc) {
+    return doc.at("routes").at(0).at("figures").at("FuelEconomy").at("value").get<double>();
+  };
+  const auto urbanKmPerL = [](const nlohmann::json& doc) {
+    return doc.at("figures").at("URBAN").at("FuelEconomy").at("value").get<double>();
+  };
+  EXPECT_EQ(routeKmPerL(json), urbanKmPerL(json));
+  EXPECT_EQ(routeKmPerL(other), urbanKmPerL(other));
+  EXPECT_NE(routeKmPerL(other), routeKmPerL(json));
+
+  const std::string page = readFile(dir.path() / "c.html");
+  const std::size_t table = page.find("Own routes side by side");
+  ASSERT_NE(table, std::string::npos);
+  const std::string routes = page.substr(table, page.find("Not certification", table) - table);
+  for (const nlohmann::json* doc : {&json, &other}) {
+    const std::string text = formatFixed(routeKmPerL(*doc), 4);
+    EXPECT_NE(routes.find(">" + text + "<"), std::string::npos) << text;
+  }
+  const std::string routePlot = plotOf(page, "route-urban_copy-speed");
+  ASSERT_FALSE(routePlot.empty());
+  EXPECT_NE(routePlot.find("real (B)"), std::string::npos);
+  EXPECT_EQ(routePlot, plotOf(page, "URBAN-speed"));
 }
 
 TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
