@@ -207,28 +207,23 @@ def _sample_options(sample: Optional[Mapping[str, Any]]) -> List[str]:
 
 
 def _check_kind(vary: Any, variants: Any, require: List[str], sensitivity: Any,
-                sensitivity_keys: Any, sample: List[str], samples: Any, seed: Any) -> None:
+                sensitivity_keys: Any, sample: List[str], samples: Any, seed: Any,
+                report: Any, allow_behind_target: bool) -> None:
     """A study varies values one way: a grid or variants table, a
-    sensitivity around the base, or random samples."""
-    grid = bool(vary) or variants is not None
-    if sensitivity is not None and (grid or sample):
-        raise ValueError("sensitivity= moves each key alone around the base; it takes no vary=, "
-                         "variants= or sample=")
-    if sample and grid:
-        raise ValueError("sample= draws every value of its variants; it takes no vary= or "
-                         "variants=")
-    if sensitivity is not None and require:
-        raise ValueError("require= judges the variants of a grid or a sample; a sensitivity "
-                         "study ranks none")
-    if sensitivity_keys is not None and sensitivity is None:
-        raise ValueError("sensitivity_keys= needs sensitivity=PCT")
+    sensitivity around the base, or random samples. Which options go
+    together is hdfe-study's own policy, asked in the keywords' names."""
     if sensitivity is not None and (isinstance(sensitivity, bool) or
-                                    not isinstance(sensitivity, numbers.Real) or
-                                    not 0.0 < sensitivity < 100.0):
+                                    not isinstance(sensitivity, numbers.Real)):
         raise ValueError(f"sensitivity= takes a percentage above 0 and below 100, not "
                          f"{sensitivity!r}")
-    if not sample and (samples is not None or seed is not None):
-        raise ValueError("samples= and seed= are those of sample=; give sample= too")
+    refusal = _hdfe.study_refusal(
+        grid=bool(vary) or variants is not None,
+        sensitivity=None if sensitivity is None else float(sensitivity),
+        sensitivity_keys=sensitivity_keys is not None, sample=bool(sample),
+        require=bool(require), allow_behind_target=bool(allow_behind_target),
+        report=report is not None, samples_or_seed=samples is not None or seed is not None)
+    if refusal is not None:
+        raise ValueError(refusal)
 
 
 def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] = None,
@@ -300,10 +295,7 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     require_texts = _texts_of("require", require)
     sample_options = _sample_options(sample)
     _check_kind(vary, variants, require_texts, sensitivity, sensitivity_keys, sample_options,
-                samples, seed)
-    if allow_behind_target and (sensitivity is not None or sample_options):
-        raise ValueError("allow_behind_target= lifts a requirement of the ranking of a grid or "
-                         "a variants table; a sensitivity or a sampled study ranks no variant")
+                samples, seed, report, allow_behind_target)
     try:
         header, kinds, columns, notes = _hdfe.study(
             vehicle._vehicle, *_plan_arguments(vary, variants), schedules, jobs,
@@ -323,10 +315,11 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
         if rows_done is not None:
             interrupt.table = _typed_columns(*rows_done)
         raise
-    for note in notes:
-        if note.startswith("Warning: "):
-            warnings.warn(note[len("Warning: "):], stacklevel=2)
+    for severity, text in notes:
+        if severity == "warning":
+            warnings.warn(text, stacklevel=2)
     table = _typed_columns(header, kinds, columns)
     if hasattr(table, "attrs"):
-        table.attrs["notes"] = list(notes)
+        # The notes as hdfe-study's console says them.
+        table.attrs["notes"] = [f"{severity.capitalize()}: {text}" for severity, text in notes]
     return table

@@ -27,6 +27,9 @@ struct FatalStop : std::runtime_error {
   Channel channel;
   std::vector<std::string> lines;
   InputLocation where;
+  // What is wrong, without the place, for a tool that shows `where` in
+  // columns of its own; empty when the reader says it only in its lines.
+  std::string problem;
 };
 
 // An input reader's failure: one message line on standard error.

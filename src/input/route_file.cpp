@@ -54,8 +54,11 @@ struct Field {
 
 [[noreturn]] void refuse(const std::string& file, std::int32_t line, std::int32_t column,
                          const std::string& what, std::string_view value = {}) {
-  inputFailure(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what,
-               InputLocation{file, line, column, std::string(value)});
+  FatalStop stop(Channel::Err,
+                 {file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what},
+                 InputLocation{file, line, column, std::string(value)});
+  stop.problem = what;
+  throw stop;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

@@ -17,6 +17,7 @@
 #include "run/driver.h"
 #include "services/safe_output.h"
 #include "study/csv.h"
+#include "study/notes.h"
 #include "study/plan.h"
 #include "study/policy.h"
 #include "study/results_files.h"
@@ -156,8 +157,8 @@ py::tuple variantsOf(const py::dict& vary, const py::object& variantsText,
 
 // How a study varies its vehicle and what it writes: every option of
 // hdfe-study. The kinds of study exclude each other by the study's option
-// policy, as the tool's options do (the Python part refuses the mixtures
-// first, with the Python types' own checks, in the same words).
+// policy, as the tool's options do (the Python part asks the same policy
+// first, through study_refusal, after the Python types' own checks).
 struct StudyRequest {
   PlanInput plan;
   py::object schedules;
@@ -190,15 +191,12 @@ study::StudyAsk askOf(const StudyRequest& request) {
 }
 
 study::StudyPlan requestedPlan(const StudyRequest& request, const study::BaseFiles& base,
-                               const std::string& folder, std::vector<std::string>& notes) {
+                               const std::string& folder, std::vector<study::StudyNote>& notes) {
   try {
     if (request.sensitivity) {
       const std::vector<const study::StudyKey*> keys =
           study::sensitivityKeys(request.sensitivityKeys);
-      std::vector<std::string> moved;
-      study::StudyPlan plan = study::sensitivityPlan(base, keys, *request.sensitivity, moved);
-      for (const std::string& note : moved) notes.push_back("Note: " + note + ".");
-      return plan;
+      return study::sensitivityPlan(base, keys, *request.sensitivity, notes);
     }
     if (!request.sample.empty()) {
       study::SamplePlan samples;
@@ -214,7 +212,7 @@ study::StudyPlan requestedPlan(const StudyRequest& request, const study::BaseFil
   }
   study::StudyPlan plan = planOf(request.plan, folder);
   for (const study::VaryAxis& axis : plan.axes()) {
-    if (!axis.warning.empty()) notes.push_back("Warning: " + axis.warning);
+    if (!axis.warning.empty()) notes.push_back({study::NoteSeverity::Warning, axis.warning});
   }
   return plan;
 }
@@ -278,7 +276,7 @@ void writeReport(const std::string& name, const std::string& page) {
 // Runs the study on its own threads; the calling thread, holding no lock,
 // answers Ctrl-C between variants: the running ones finish, then
 // KeyboardInterrupt. Returns the table (its columns' names, kinds and values)
-// and the study's notes.
+// and the study's notes, each as its severity and its text.
 py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   if (const auto refused = study::refusedCombination(askOf(request), study::kPythonKeywords)) {
     throw py::value_error(*refused);
@@ -301,7 +299,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
     }
     if (refused) raiseInputError(*refused, vehicle.folder());
   }
-  std::vector<std::string> notes;
+  std::vector<study::StudyNote> notes;
   const study::StudyPlan plan = requestedPlan(request, *base, vehicle.folder(), notes);
   study::FigureScope scope;
   scope.co2Factor = request.co2Factor;
@@ -311,10 +309,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
       py::gil_scoped_release unlocked;
       try {
         scope.routes = study::readRoutes(request.cycles);
-        for (const auto& route : scope.routes) {
-          notes.push_back("Note: " + route->file + ": " + describeRoute(*route) +
-                          "; its figures are not certification figures.");
-        }
+        for (const auto& route : scope.routes) notes.push_back(study::routeNote(*route));
       } catch (const FatalStop& failure) {
         refused = failure;
       }
@@ -330,7 +325,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   options.scope = scope;
   if (const std::string loads = study::loadKeysNote(plan.columns()); !loads.empty()) {
     options.certificationColumn = true;
-    notes.push_back("Note: " + loads + ".");
+    notes.push_back(study::noteOf(loads));
     // The results files are hdfe's, which holds the certification figures.
     if (request.results) {
       throw py::value_error(
@@ -391,13 +386,13 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
   if (refused) raiseInputError(*refused, vehicle.folder());
   // As hdfe-study, whose exit status then tells: the rows marked stopped
   // say why, and the Python part warns.
-  if (notWritten > 0) {
-    notes.push_back("Warning: the results files of " + std::to_string(notWritten) +
-                    (notWritten == 1 ? " variant" : " variants") +
-                    " could not be written; the rows marked stopped say why");
-  }
+  if (notWritten > 0) notes.push_back(study::resultsNotWritten(notWritten));
+  // Each note as its severity ("note", "warning") and its text.
   py::list noteTexts;
-  for (const std::string& note : notes) noteTexts.append(readable(note));
+  for (const study::StudyNote& note : notes) {
+    noteTexts.append(
+        py::make_tuple(std::string(study::severityWord(note.severity)), readable(note.text)));
+  }
   const py::tuple data = tableData(table);
   return py::make_tuple(data[0], data[1], data[2], noteTexts);
 }
@@ -414,6 +409,26 @@ std::shared_ptr<const study::BaseFiles> studyBase(const Vehicle& vehicle) {
 }
 
 void bindStudy(py::module_& m) {
+  // The study's option policy, hdfe-study's own, in the keywords' names:
+  // why the options asked for cannot go together, or None.
+  m.def(
+      "study_refusal",
+      [](bool grid, std::optional<double> sensitivity, bool sensitivityKeys, bool sample,
+         bool require, bool allowBehindTarget, bool report, bool samplesOrSeed) {
+        study::StudyAsk ask;
+        ask.grid = grid;
+        ask.sensitivity = sensitivity;
+        ask.sensitivityKeys = sensitivityKeys;
+        ask.sample = sample;
+        ask.require = require;
+        ask.allowBehindTarget = allowBehindTarget;
+        ask.report = report;
+        ask.samplesOrSeed = samplesOrSeed;
+        return study::refusedCombination(ask, study::kPythonKeywords);
+      },
+      py::kw_only(), py::arg("grid"), py::arg("sensitivity"), py::arg("sensitivity_keys"),
+      py::arg("sample"), py::arg("require"), py::arg("allow_behind_target"), py::arg("report"),
+      py::arg("samples_or_seed"));
   m.def("variants", &variantsOf, py::arg("vary"), py::arg("variants_text"),
         py::arg("variants_name"));
   m.def(

@@ -8,6 +8,7 @@
 
 #include "base/fields.h"
 #include "base/shift_jis.h"
+#include "eval/figure_table.h"
 #include "study/keys.h"
 #include "study/requirements.h"
 #include "study/sampling.h"
@@ -198,25 +199,48 @@ void printSensitivity(std::ostream& out, std::vector<SensitivityEntry> entries,
     return;
   }
   const BaseResult& base = *summary.base;
-  const std::size_t average = *summary.columns.find("average_km_per_l");
-  const std::size_t urban = *summary.columns.find("urban_km_per_l");
-  const std::size_t highway = *summary.columns.find("highway_km_per_l");
-  entries = byLargestChange(std::move(entries), base.numbers, average);
+  // AVERAGE, URBAN and HIGHWAY, then each own route's km/l.
+  struct Shown {
+    std::string label;
+    std::size_t column;
+  };
+  std::vector<Shown> shown;
+  for (const auto& [span, quantity] :
+       {std::pair{Span::Average, Quantity::WithKf}, std::pair{Span::Urban, Quantity::FuelEconomy},
+        std::pair{Span::Highway, Quantity::FuelEconomy}}) {
+    shown.push_back({std::string(spanName(span)),
+                     *summary.columns.find(std::string(findFigure(span, quantity)->name))});
+  }
+  const NumericColumns& columns = summary.columns;
+  for (std::size_t c = columns.routeStart; c < columns.names.size(); ++c) {
+    const RouteFigureColumn* route = columns.routeColumn(c);
+    if (route == nullptr || route->quantity != Quantity::FuelEconomy) continue;
+    const std::string& name = columns.names[c];
+    shown.push_back({name.substr(0, name.size() - route->suffix.size()), c});
+  }
+  entries = byLargestChange(std::move(entries), base.numbers, shown.front().column);
   const std::string step = formatShortest(percent);
   out << "Sensitivity: each key alone at -" << step << " % and +" << step
-      << " % of its base value; change of each figure in % of the base's (AVERAGE "
-      << formatFixed(base.result.derived.AverageFC, 4) << ", URBAN "
-      << formatFixed(base.result.urban.FuelEconomy, 4) << ", HIGHWAY "
-      << formatFixed(base.result.highway.FuelEconomy, 4) << " km/l), largest first:\n";
-  std::vector<std::vector<std::string>> rows{{"key", "base", "-" + step + " %", "+" + step + " %",
-                                              "AVERAGE-", "AVERAGE+", "URBAN-", "URBAN+",
-                                              "HIGHWAY-", "HIGHWAY+"}};
+      << " % of its base value; change of each figure in % of the base's (";
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    out << (k > 0 ? ", " : "") << shown[k].label << ' '
+        << formatFixed(base.numbers[shown[k].column], 4);
+  }
+  out << " km/l), largest first:\n";
+  std::vector<std::string> head{"key", "base", "-" + step + " %", "+" + step + " %"};
+  for (const Shown& figure : shown) {
+    head.push_back(figure.label + "-");
+    head.push_back(figure.label + "+");
+  }
+  std::vector<std::vector<std::string>> rows{head};
   for (const SensitivityEntry& entry : entries) {
-    rows.push_back({std::string(entry.key->name), formatShortest(entry.base),
-                    formatShortest(entry.low.value), formatShortest(entry.high.value),
-                    changeText(entry.low, base, average), changeText(entry.high, base, average),
-                    changeText(entry.low, base, urban), changeText(entry.high, base, urban),
-                    changeText(entry.low, base, highway), changeText(entry.high, base, highway)});
+    std::vector<std::string> row{std::string(entry.key->name), formatShortest(entry.base),
+                                 formatShortest(entry.low.value), formatShortest(entry.high.value)};
+    for (const Shown& figure : shown) {
+      row.push_back(changeText(entry.low, base, figure.column));
+      row.push_back(changeText(entry.high, base, figure.column));
+    }
+    rows.push_back(std::move(row));
   }
   printAligned(out, rows);
 }

@@ -29,6 +29,10 @@ std::optional<std::string> refusedCombination(const StudyAsk& ask, const OptionN
   if (ask.sensitivity && !(*ask.sensitivity > 0.0 && *ask.sensitivity < 100.0)) {
     return sensitivity + " takes a percentage above 0 and below 100";
   }
+  if (ask.samplesOrSeed && !ask.sample) {
+    return std::string(n.samplesAndSeed) + " are those of " + n.sample + "; give " + n.sample +
+           " too";
+  }
   return std::nullopt;
 }
 

@@ -24,7 +24,8 @@ struct StudyAsk {
   bool sample = false;                // random samples
   bool require = false;               // requirements of the user's
   bool allowBehindTarget = false;
-  bool report = false;  // a page of the study
+  bool report = false;         // a page of the study
+  bool samplesOrSeed = false;  // a number of samples or a seed, which only samples use
 };
 
 // The options as a surface spells them, for its messages.
@@ -36,21 +37,34 @@ struct OptionNames {
   const char* sensitivityWithValue;
   const char* sensitivityKeys;
   const char* sample;
+  const char* samplesAndSeed;
   const char* require;
   const char* allowBehindTarget;
   const char* report;
 };
 
-inline constexpr OptionNames kCommandLineOptions{
-    "--vary",        "--variants",        "variants file",
-    "--sensitivity", "--sensitivity PCT", "--sensitivity-keys",
-    "--sample",      "--require",         "--allow-behind-target",
-    "--report"};
-inline constexpr OptionNames kPythonKeywords{
-    "vary=",        "variants=",       "variants table",
-    "sensitivity=", "sensitivity=PCT", "sensitivity_keys=",
-    "sample=",      "require=",        "allow_behind_target=",
-    "report="};
+inline constexpr OptionNames kCommandLineOptions{.vary = "--vary",
+                                                 .variants = "--variants",
+                                                 .variantsKind = "variants file",
+                                                 .sensitivity = "--sensitivity",
+                                                 .sensitivityWithValue = "--sensitivity PCT",
+                                                 .sensitivityKeys = "--sensitivity-keys",
+                                                 .sample = "--sample",
+                                                 .samplesAndSeed = "--samples and --seed",
+                                                 .require = "--require",
+                                                 .allowBehindTarget = "--allow-behind-target",
+                                                 .report = "--report"};
+inline constexpr OptionNames kPythonKeywords{.vary = "vary=",
+                                             .variants = "variants=",
+                                             .variantsKind = "variants table",
+                                             .sensitivity = "sensitivity=",
+                                             .sensitivityWithValue = "sensitivity=PCT",
+                                             .sensitivityKeys = "sensitivity_keys=",
+                                             .sample = "sample=",
+                                             .samplesAndSeed = "samples= and seed=",
+                                             .require = "require=",
+                                             .allowBehindTarget = "allow_behind_target=",
+                                             .report = "report="};
 
 // Why the options asked for cannot go together, in the first mixture met,
 // or nullopt when they can.

@@ -75,15 +75,15 @@ std::vector<const StudyKey*> sensitivityKeys(const std::vector<std::string>& nam
 }
 
 StudyPlan sensitivityPlan(const BaseFiles& base, const std::vector<const StudyKey*>& keys,
-                          double percent, std::vector<std::string>& notes) {
+                          double percent, std::vector<StudyNote>& notes) {
   const std::vector<std::optional<Value>> used = valuesUsed(base, keys, {});
   std::vector<const StudyKey*> keysMoved;
   std::vector<double> values;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const std::optional<double> value = realOf(used[k]);
     if (!value || *value == 0.0) {
-      notes.push_back(std::string(keys[k]->name) + " is left out: its base value is " +
-                      (value ? "0, which has no percentage" : "not known"));
+      notes.push_back(noteOf(std::string(keys[k]->name) + " is left out: its base value is " +
+                             (value ? "0, which has no percentage" : "not known")));
       continue;
     }
     keysMoved.push_back(keys[k]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "study/file_values.h"
+#include "study/notes.h"
 #include "study/plan.h"
 #include "study/study.h"
 
@@ -21,7 +22,7 @@ std::vector<const StudyKey*> sensitivityKeys(const std::vector<std::string>& nam
 // base value is 0 or unknown has no percentage and is left out, with a note
 // in `notes`.
 StudyPlan sensitivityPlan(const BaseFiles& base, const std::vector<const StudyKey*>& keys,
-                          double percent, std::vector<std::string>& notes);
+                          double percent, std::vector<StudyNote>& notes);
 
 struct SensitivitySide {
   double value = 0.0;           // the key's value

@@ -77,6 +77,18 @@ std::string meaningOf(const std::string& column) {
   return found != nullptr ? std::string(found->meaning) : column;
 }
 
+// A km/l column as a table's heading names it: its span ("AVERAGE") or its
+// own route's name.
+std::string shortName(const std::string& column) {
+  if (const RouteFigureColumn* route = routeFigureOf(column)) {
+    return column.substr(0, column.size() - route->suffix.size());
+  }
+  for (const FigureColumn& figure : figureColumns()) {
+    if (figure.name == column) return std::string(spanName(figure.span));
+  }
+  return column;
+}
+
 // The column's meaning and unit, as an axis is labelled.
 std::string axisLabel(const std::string& column) {
   if (routeFigureOf(column) != nullptr) return columnLabel(column);
@@ -249,7 +261,9 @@ void overview(Page& page) {
     page.add("<p class=\"alert\">The study was interrupted: this page shows the " +
              std::to_string(s.written) + " variants evaluated before it stopped.</p>");
   }
-  for (const std::string& note : r.notes) page.add("<p class=\"note\">" + shown(note) + "</p>");
+  for (const StudyNote& note : r.notes) {
+    page.add("<p class=\"note\">" + shown(noteLine(note)) + "</p>");
+  }
   if (s.base && !s.base->result.complete) {
     page.add("<p class=\"alert\">The base vehicle stopped (" + shown(s.base->result.message) +
              "): nothing is compared with it.</p>");
@@ -697,13 +711,16 @@ void sensitivitySection(Page& page) {
   page.add("<p class=\"note\">Each key alone at −" + step + " % and +" + step +
            " % of its base value, every other value the base's; the change of each figure in % "
            "of the base's, largest first.</p>");
-  for (const std::string& figure : page.figures.cycles()) {
+  // AVERAGE, URBAN and HIGHWAY, then each own route's km/l.
+  std::vector<std::string> figures = page.figures.cycles();
+  for (const std::string& route : page.routeFigures()) figures.push_back(route);
+  for (const std::string& figure : figures) {
     const std::size_t c = page.column(figure);
     const double base = s.base->numbers[c];
     TornadoChart chart;
     chart.Id = "tornado-" + figure;
-    chart.XLabel = "change of " + meaningOf(figure) + " [% of the base's " + fixed(base, 4) + " " +
-                   std::string(findResultColumn(figure)->unit) + "]";
+    chart.XLabel =
+        "change of " + meaningOf(figure) + " [% of the base's " + fixed(base, 4) + " km/l]";
     chart.LowName = "key −" + step + " %";
     chart.HighName = "key +" + step + " %";
     for (const SensitivityEntry& e : byLargestChange(entries, s.base->numbers, c)) {
@@ -711,12 +728,13 @@ void sensitivitySection(Page& page) {
       chart.Low.push_back((e.low.numbers[c] - base) / base * 100.0);
       chart.High.push_back((e.high.numbers[c] - base) / base * 100.0);
     }
-    page.add("<h3>" + escapeXml(meaningOf(figure)) + "</h3>" + renderTornado(chart));
+    const std::string own = routeFigureOf(figure) != nullptr ? " (own route)" : "";
+    page.add("<h3>" + escapeXml(meaningOf(figure)) + own + "</h3>" + renderTornado(chart));
   }
   std::string t = "<table class=\"sensitivity\"><tr>" + head("key", true) + head("base value") +
                   head("−" + step + " %") + head("+" + step + " %");
-  for (const char* figure : {"AVERAGE", "URBAN", "HIGHWAY"}) {
-    t += head(std::string(figure) + " −") + head(std::string(figure) + " +");
+  for (const std::string& figure : figures) {
+    t += head(escapeXml(shortName(figure)) + " −") + head(escapeXml(shortName(figure)) + " +");
   }
   t += "</tr>";
   const std::size_t average = page.column(page.figures.average);
@@ -724,7 +742,7 @@ void sensitivitySection(Page& page) {
     t += "<tr>" + cell(code(std::string(e.key->name)), true) +
          cell(escapeXml(formatShortest(e.base))) + cell(escapeXml(formatShortest(e.low.value))) +
          cell(escapeXml(formatShortest(e.high.value)));
-    for (const std::string& figure : page.figures.cycles()) {
+    for (const std::string& figure : figures) {
       const std::size_t c = page.column(figure);
       const double base = s.base->numbers[c];
       for (const SensitivitySide* side : {&e.low, &e.high}) {

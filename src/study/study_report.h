@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "study/notes.h"
 #include "study/plan.h"
 #include "study/report_statistics.h"
 #include "study/study.h"
@@ -28,10 +29,10 @@ struct StudyReport {
   const StudyPlan& plan;
   const StudyOptions& options;  // with keepNumbers and evaluateBase
   const StudySummary& summary;
-  std::string specName;            // the base specification file, as given
-  std::string vehicleName;         // UTF-8
-  std::string category;            // UTF-8
-  std::vector<std::string> notes;  // the study's notes, as on the console
+  std::string specName;          // the base specification file, as given
+  std::string vehicleName;       // UTF-8
+  std::string category;          // UTF-8
+  std::vector<StudyNote> notes;  // the study's notes, as on the console
   std::optional<double> sensitivityPercent;
 };
 

@@ -34,10 +34,10 @@ std::vector<std::string> checkRoutes(const std::vector<std::string>& cycles, Fin
     try {
       lines.push_back("hdfe-check: " + file + ": " + describeRoute(readRouteFile(file)));
     } catch (const hdfe::FatalStop& stop) {
-      std::string message = stop.lines.empty() ? "the route is refused" : stop.lines.front();
-      const std::string place = file + ":" + std::to_string(stop.where.line) + ":" +
-                                std::to_string(stop.where.column) + ": ";
-      if (message.starts_with(place)) message = message.substr(place.size());
+      // The finding has the place in its own fields: the message is what is wrong.
+      const std::string message = !stop.problem.empty() ? stop.problem
+                                  : stop.lines.empty()  ? "the route is refused"
+                                                        : stop.lines.front();
       findings.push_back(
           {file, stop.where.line, stop.where.column, Severity::Error, "route-refused", message});
     }

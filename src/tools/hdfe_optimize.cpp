@@ -417,17 +417,18 @@ int runOptimizer(const Arguments& args) {
     refuse("-o BEST_FOLDER is needed: the folder the best design is written to");
   SearchOptions options = searchOptions(args);
   checkBaseLoads(args.spec);
-  for (const auto& route : options.scope.routes) {
-    std::cout << route->file << ": " << hdfe::describeRoute(*route)
-              << "; its figures are not certification figures; gear schedules made for each "
-                 "design.\n";
-  }
   const study::BaseFiles base = study::readBaseFiles(args.spec);
   const DesignSpace space = parseDesign(args.free, args.choose, base);
   std::vector<std::size_t> objectiveColumns;
   const study::NumericColumns columns = bindSearch(space, options, objectiveColumns);
   const OutputPlan outputs = checkOutputNames(args, base, space);
+  // Said once every option is taken: a refused one is the run's only line.
   std::ostream& console = std::cout;
+  for (const auto& route : options.scope.routes) {
+    console << route->file << ": " << hdfe::describeRoute(*route)
+            << "; its figures are not certification figures; gear schedules made for each "
+               "design.\n";
+  }
   console << "Evaluating the base vehicle with its gear schedules made.\n" << std::flush;
   study::BaseResult baseResult = checkBase(base, space, options);
   printRequirements(console, options);

@@ -43,6 +43,13 @@
 namespace hdfe::tools::report_command {
 namespace {
 
+// A stop the tool says itself, whole: its last line already says that
+// nothing was written. Any other stop is a reader's or the evaluation's,
+// which gets that line below it.
+struct ToolStop : hdfe::FatalStop {
+  explicit ToolStop(std::string line) : FatalStop(hdfe::Channel::Err, {std::move(line)}) {}
+};
+
 struct Options {
   std::vector<std::string> specs;  // one vehicle, or a line-up of several
   std::string spec;
@@ -126,10 +133,9 @@ void checkInputs(Vehicle& v, bool stopShown) {
         onlyTheRun ? "; a comparison needs both runs complete, and hdfe-report " +
                          hdfe::commandWord(v.spec) + " alone shows this one up to its stop"
                    : "";
-    throw hdfe::FatalStop(
-        hdfe::Channel::Err,
-        {"hdfe-report: stopped: the input check found " + hdfe::check::summaryLine(v.findings) +
-         " in " + v.spec + " (see above)" + alone + "; no file written"});
+    throw ToolStop("hdfe-report: stopped: the input check found " +
+                   hdfe::check::summaryLine(v.findings) + " in " + v.spec + " (see above)" + alone +
+                   "; no file written");
   }
 }
 
@@ -158,9 +164,8 @@ std::string whatIfPage(const Options& o) {
   std::vector<hdfe::whatif::Slider> sliders = hdfe::whatif::defaultSliders(base);
   for (const std::string& range : o.whatIfRanges) {
     if (const std::string problem = hdfe::whatif::applyRange(range, sliders); !problem.empty()) {
-      throw hdfe::FatalStop(hdfe::Channel::Err,
-                            {"hdfe-report: stopped: --what-if-range " + hdfe::messageToUtf8(range) +
-                             ": " + problem + "; no file written"});
+      throw ToolStop("hdfe-report: stopped: --what-if-range " + hdfe::messageToUtf8(range) + ": " +
+                     problem + "; no file written");
     }
   }
   return hdfe::whatif::whatIfPage(base, sliders, *hdfe::whatif::whatIfModule());
@@ -168,15 +173,13 @@ std::string whatIfPage(const Options& o) {
 
 int run(const Options& o, std::vector<Vehicle>& vehicles) {
   if (!o.whatIf.empty() && !hdfe::whatif::whatIfModule()) {
-    throw hdfe::FatalStop(hdfe::Channel::Err,
-                          {"hdfe-report: stopped: --what-if: " +
-                           std::string(hdfe::whatif::kModuleMissing) + "; no file written"});
+    throw ToolStop("hdfe-report: stopped: --what-if: " + std::string(hdfe::whatif::kModuleMissing) +
+                   "; no file written");
   }
   if (o.whatIf.empty() && !o.whatIfRanges.empty()) {
-    throw hdfe::FatalStop(
-        hdfe::Channel::Err,
-        {"hdfe-report: stopped: --what-if-range sets a slider of the --what-if page; "
-         "give --what-if PAGE.html too; no file written"});
+    throw ToolStop(
+        "hdfe-report: stopped: --what-if-range sets a slider of the --what-if page; give "
+        "--what-if PAGE.html too; no file written");
   }
   vehicles.push_back({o.spec, hdfe::filesBeside(o.spec), {}, {}});
   if (!o.other.empty()) vehicles.push_back({o.other, hdfe::filesBeside(o.other), {}, {}});
@@ -186,14 +189,13 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   const auto routes = hdfe::study::readRoutes(o.cycles);
   for (Vehicle& v : vehicles) {
     checkInputs(v, single);
-    try {
-      v.analysis = hdfe::analyseVehicle(v.spec, v.files, single, routes);
-    } catch (hdfe::FatalStop& stop) {
-      if (!single && !stop.lines.empty() && stop.lines.back().starts_with("hdfe-report: the run")) {
-        stop.lines.back() += "; a comparison needs both runs complete: hdfe-report " +
-                             hdfe::commandWord(v.spec) + " shows this one up to its stop";
-      }
-      throw;
+    v.analysis = hdfe::analyseVehicle(v.spec, v.files, true, routes);
+    if (!single && !v.analysis->complete()) {
+      throw hdfe::FatalStop(
+          hdfe::Channel::Err,
+          {"hdfe-report: the run stops: " + hdfe::describeStop(*v.analysis->vehicle.stop) +
+           "; a comparison needs both runs complete: hdfe-report " + hdfe::commandWord(v.spec) +
+           " shows this one up to its stop"});
     }
     v.analysis->vehicle.figures.co2Factor = o.co2Factor;
   }
@@ -254,10 +256,9 @@ int runReporting(const Options& o) {
   std::vector<Vehicle> vehicles;
   try {
     return run(o, vehicles);
+  } catch (ToolStop&) {
+    throw;
   } catch (hdfe::FatalStop& stop) {
-    // The readers' messages quote the input files' names: shown decoded.
-    for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
-    if (!stop.lines.empty() && stop.lines.back().starts_with("hdfe-report: stopped")) throw;
     std::string last = "hdfe-report: stopped";
     if (!stop.where.file.empty()) {
       std::string file = stop.where.file;

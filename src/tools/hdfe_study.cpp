@@ -33,6 +33,7 @@
 #include "study/evaluate.h"
 #include "study/file_values.h"
 #include "study/keys.h"
+#include "study/notes.h"
 #include "study/plan.h"
 #include "study/policy.h"
 #include "study/results_files.h"
@@ -68,7 +69,8 @@ struct Arguments {
   std::vector<std::string> sensitivityKeys;
   std::vector<std::string> sample;
   std::size_t samples = 100;
-  std::string seed = "1";  // read by parseSeed, which refuses what is out of range
+  std::string seed = "1";      // read by parseSeed, which refuses what is out of range
+  bool samplesOrSeed = false;  // --samples or --seed given
   std::string report;
   bool allowBehindTarget = false;
   double co2Factor = hdfe::kDieselCo2GramsPerLitre;
@@ -97,10 +99,17 @@ StudyAsk askOf(const Arguments& args) {
   ask.require = !args.require.empty();
   ask.allowBehindTarget = args.allowBehindTarget;
   ask.report = !args.report.empty();
+  ask.samplesOrSeed = args.samplesOrSeed;
   return ask;
 }
 
-StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<std::string>& notes) {
+// Says a note on the console and keeps it for the page.
+void say(const StudyNote& note, std::ostream& console, std::vector<StudyNote>& notes) {
+  console << noteLine(note) << '\n';
+  notes.push_back(note);
+}
+
+StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<StudyNote>& notes) {
   if (!args.sample.empty()) {
     SamplePlan samples;
     for (const std::string& option : args.sample) samples.axes.push_back(parseSample(option));
@@ -114,8 +123,7 @@ StudyPlan makePlan(const Arguments& args, std::ostream& console, std::vector<std
     axes.push_back(parseVary(option, values));
     values += axes.back().values.size();
     if (!axes.back().warning.empty()) {
-      console << "Warning: " << axes.back().warning << '\n';
-      notes.push_back("Warning: " + axes.back().warning);
+      say({NoteSeverity::Warning, axes.back().warning}, console, notes);
     }
   }
   std::optional<VariantTable> table;
@@ -246,11 +254,11 @@ int runStudyTool(const Arguments& args) {
   }
   if (args.spec.empty()) refuse("a base specification file is needed (hdfe-study --help)");
   const StudyAsk ask = askOf(args);
-  if (const auto refused = refusedCombination(ask, kCommandLineOptions)) refuse(*refused);
   (void)parseSeed(args.seed);
+  if (const auto refused = refusedCombination(ask, kCommandLineOptions)) refuse(*refused);
   // With the table on standard output, the tool's own lines go to standard error.
   std::ostream& console = args.output.empty() ? std::cerr : std::cout;
-  std::vector<std::string> pageNotes;  // the warnings and notes, also on the report
+  std::vector<StudyNote> pageNotes;  // the warnings and notes, also on the report
   std::optional<StudyPlan> plan;
   std::vector<const StudyKey*> sensitivityKeys;
   if (args.sensitivity) {
@@ -274,18 +282,12 @@ int runStudyTool(const Arguments& args) {
   const hdfe::InputFiles files = hdfe::filesBeside(args.spec);
   const std::string note = hdfe::messageToUtf8(hdfe::folderNote(
       args.spec, hdfe::namesReadElsewhere(hdfe::namesInside(baseSettings), files), files));
-  if (!note.empty()) {
-    console << "Note: " << note << ".\n";
-    pageNotes.push_back("Note: " + note + ".");
-  }
+  if (!note.empty()) say(noteOf(note), console, pageNotes);
   const BaseFiles base = readBaseFiles(args.spec);
   if (args.sensitivity) {
-    std::vector<std::string> notes;
+    std::vector<StudyNote> notes;
     plan.emplace(sensitivityPlan(base, sensitivityKeys, *args.sensitivity, notes));
-    for (const std::string& note : notes) {
-      console << "Note: " << note << ".\n";
-      pageNotes.push_back("Note: " + note + ".");
-    }
+    for (const StudyNote& note : notes) say(note, console, pageNotes);
   }
   StudyOptions options;
   options.schedules = chooseSchedules(args, *plan, console);
@@ -294,8 +296,7 @@ int runStudyTool(const Arguments& args) {
   options.scope = scope;
   if (const std::string loads = hdfe::study::loadKeysNote(plan->columns()); !loads.empty()) {
     options.certificationColumn = true;
-    console << "Note: " << loads << ".\n";
-    pageNotes.push_back("Note: " + loads + ".");
+    say(noteOf(loads), console, pageNotes);
     // The results files are hdfe's, which holds the certification figures.
     if (!args.results.empty()) {
       refuse(
@@ -303,13 +304,7 @@ int runStudyTool(const Arguments& args) {
           "load key's figures are none: study the loads without --results");
     }
   }
-  for (const auto& route : options.scope.routes) {
-    const std::string line = route->file + ": " + hdfe::describeRoute(*route) +
-                             "; its figures are not certification figures; gear schedules made "
-                             "for each variant.";
-    console << line << "\n";
-    pageNotes.push_back(line);
-  }
+  for (const auto& route : options.scope.routes) say(routeNote(*route), console, pageNotes);
   if (ask.report) {
     if (const auto refused = refusedReport(plan->size(), kCommandLineOptions)) refuse(*refused);
   }
@@ -383,9 +378,7 @@ int runStudyTool(const Arguments& args) {
   printSummary(console, *plan, options, summary, args.sensitivity || !args.sample.empty());
   if (report) console << "Report: " << args.report << '\n';
   if (summary.resultsNotWritten > 0) {
-    refuse("the results files of " + std::to_string(summary.resultsNotWritten) +
-           (summary.resultsNotWritten == 1 ? " variant" : " variants") +
-           " could not be written; the rows marked stopped say why");
+    refuse(resultsNotWritten(summary.resultsNotWritten).text);
   }
   return summary.interrupted ? 130 : 0;
 }
@@ -475,6 +468,7 @@ int run(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return streams.finish(app.exit(error) == 0 ? 0 : 1, "hdfe-study");
   }
+  args.samplesOrSeed = app.count("--samples") > 0 || app.count("--seed") > 0;
   const int status = hdfe::runGuarded(std::cout, std::cerr, [&] {
     try {
       return runStudyTool(args);

@@ -106,6 +106,8 @@ def test_the_report_is_written_whole_and_never_over_an_input(example_copy, tmp_p
     (dict(sensitivity=0), ValueError, "above 0 and below 100"),
     (dict(sensitivity=True), ValueError, "percentage"),
     (dict(samples=5), ValueError, "give sample="),
+    (dict(seed=3, vary={"kf1": [1.0]}), ValueError, "samples= and seed= are those of sample="),
+    (dict(sensitivity=5, allow_behind_target=True), ValueError, "allow_behind_target= lifts"),
     (dict(sample={"kf1": "normal(1,0.1)"}, seed=-1), ValueError, "seed"),
     (dict(sample={"kf1": "normal(1,0.1)"}, seed=2**64), ValueError, "seed"),
     (dict(sample={"kf1": "normal(1,0.1)"}, samples=0), ValueError, "samples"),
@@ -119,6 +121,20 @@ def test_the_report_is_written_whole_and_never_over_an_input(example_copy, tmp_p
 def test_refused_study_options(kwargs, error, text):
     with pytest.raises(error, match=text):
         hdfe.study(T5 / "spec.txt", jobs=1, **kwargs)
+
+
+def test_a_warning_of_the_study_is_a_python_warning_and_a_note_is_not():
+    # "4,8" makes two variants but looks like a decimal comma (a warning);
+    # a load key's figures certify nothing (a note).
+    with warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always")
+        table = hdfe.study(T5 / "spec.txt", vary={"final_ratio": "4,8", "payload": [1000]},
+                           schedules="files", jobs=2)
+    said = [str(w.message) for w in warned]
+    assert len(said) == 1 and "looks like a decimal comma" in said[0]
+    notes = table.attrs["notes"]
+    assert notes[0] == "Warning: " + said[0]
+    assert len(notes) == 2 and notes[1].startswith("Note: payload sets the load")
 
 
 @pytest.mark.parametrize("text, says", [

@@ -58,6 +58,12 @@ TEST(StudyPolicy, MixturesAreRefusedInEachSurfacesWords) {
   // also lifts a ranking's requirement is refused for the lifting.
   StudyAsk twoFaults = sensitivity(150.0);
   twoFaults.allowBehindTarget = true;
+  // A number of samples or a seed says nothing to a grid: it was meant for
+  // a sample.
+  StudyAsk seededGrid = grid();
+  seededGrid.samplesOrSeed = true;
+  StudyAsk seededSample = sample();
+  seededSample.samplesOrSeed = true;
   const Case cases[] = {
       {sensitivityOnGrid,
        "--sensitivity moves each key alone around the base; it takes no --vary, --variants or "
@@ -90,6 +96,9 @@ TEST(StudyPolicy, MixturesAreRefusedInEachSurfacesWords) {
        "a sensitivity or a sampled study ranks no variant",
        "allow_behind_target= lifts a requirement of the ranking of a grid or a variants table; "
        "a sensitivity or a sampled study ranks no variant"},
+      {seededGrid, "--samples and --seed are those of --sample; give --sample too",
+       "samples= and seed= are those of sample=; give sample= too"},
+      {seededSample, "", ""},
       {allowedGrid, "", ""},
       {keyedSensitivity, "", ""},
       {sample(), "", ""},

@@ -673,6 +673,8 @@ TEST(Study, BadStudyInputsAreRefusedAndWriteNothing) {
       {{"spec.txt", "--sensitivity", "5", "--sensitivity-keys", "kind"},
        "kind does not hold a real number"},
       {{"spec.txt", "--sensitivity-keys", "kf1"}, "--sensitivity-keys needs --sensitivity PCT"},
+      {{"spec.txt", "--vary", "kf1=1,2", "--seed", "4"},
+       "--samples and --seed are those of --sample; give --sample too"},
       // Spreads that overflow, seeds out of range (which ran the seed 2^64 - 1).
       {{"spec.txt", "--sample", "final_ratio=uniform(-1e308,1e308)"},
        "the bounds are too far apart"},

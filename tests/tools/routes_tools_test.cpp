@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,9 @@ std::map<std::string, std::string> firstRow(const std::string& csv) {
 // The speed plot of `id` on a page, its id replaced, so that plots of
 // different names compare.
 std::string plotOf(const std::string& page, const std::string& id) {
-  const std::size_t start = page.find("<svg class=\"plot\" data-plot=\"" + id + "\"");
-  if (start == std::string::npos) return std::string();
+  const std::size_t named = page.find(" data-plot=\"" + id + "\"");
+  if (named == std::string::npos) return std::string();
+  const std::size_t start = page.rfind("<svg", named);
   std::string svg = page.substr(start, page.find("</svg>", start) - start);
   for (std::size_t at = svg.find(id); at != std::string::npos; at = svg.find(id, at)) {
     svg.replace(at, id.size(), "ID");
@@ -117,6 +120,59 @@ TEST(RouteTools, StudyAndReportGiveTheRouteTheCopiedCyclesFigures) {
   const std::string routePlot = plotOf(page, "route-urban_copy-speed");
   ASSERT_FALSE(routePlot.empty());
   EXPECT_EQ(routePlot, plotOf(page, "URBAN-speed"));
+}
+
+// A sensitivity study shows each own route's km/l beside the cycles', on
+// the console and the page: a copy of URBAN changes as URBAN does.
+TEST(RouteTools, SensitivityShowsTheRoutesBesideTheCycles) {
+  ScratchDir dir;
+  copyExample("t5-truck", dir.path());
+  writeFile(dir.path() / "urban-copy.csv", urbanRoute());
+  const RunOutput study =
+      runToolIn("hdfe-study", dir.path(),
+                {"spec.txt", "--sensitivity", "5", "--sensitivity-keys", "final_ratio,tire_radius",
+                 "--cycle", "urban-copy.csv", "-o", "s.csv", "--report", "s.html", "--jobs", "1"});
+  ASSERT_EQ(study.status, 0) << study.err;
+  const std::vector<std::string> lines = split(study.out, "\n");
+  const auto header = std::find_if(
+      lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("key "); });
+  ASSERT_NE(header, lines.end()) << study.out;
+  const auto words = [](const std::string& line) {
+    std::istringstream in(line);
+    return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+  };
+  const std::vector<std::string> names = words(*header);
+  // The figures' cells end every row ("-5 %" in the header is two words).
+  const auto cellOf = [&](const std::string& line, const std::string& name) {
+    const std::vector<std::string> cells = words(line);
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return std::string("missing");
+    return cells.at(cells.size() - static_cast<std::size_t>(names.end() - at));
+  };
+  for (const std::string key : {"final_ratio", "tire_radius"}) {
+    const auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(key + " ");
+    });
+    ASSERT_NE(row, lines.end()) << key;
+    for (const char* side : {"-", "+"}) {
+      EXPECT_EQ(cellOf(*row, std::string("urban_copy") + side),
+                cellOf(*row, std::string("URBAN") + side))
+          << *row;
+    }
+  }
+  const std::string page = readFile(dir.path() / "s.html");
+  EXPECT_NE(page.find("urban_copy fuel economy (own route)"), std::string::npos);
+  const auto bars = [&](const std::string& id) {
+    const std::string svg = plotOf(page, id);
+    std::string drawn;
+    for (std::size_t at = svg.find("<rect class=\"bar\""); at != std::string::npos;
+         at = svg.find("<rect class=\"bar\"", at + 1)) {
+      drawn += svg.substr(at, svg.find("/>", at) - at);
+    }
+    return drawn;
+  };
+  EXPECT_FALSE(bars("tornado-urban_km_per_l").empty());
+  EXPECT_EQ(bars("tornado-urban_copy_km_per_l"), bars("tornado-urban_km_per_l"));
 }
 
 // A comparison shows the routes of both vehicles as a vehicle's page does:
@@ -287,6 +343,7 @@ TEST(RouteTools, RouteColumnsCanBeRequiredAndOptimised) {
     const RunOutput run = runToolIn("hdfe-optimize", dir.path(), args);
     EXPECT_EQ(run.status, 1) << c.said;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.said;  // the refusal is the run's only line
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "best2"));
   }
 }
