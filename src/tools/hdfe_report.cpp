@@ -193,7 +193,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
     if (!single && !v.analysis->complete()) {
       throw hdfe::FatalStop(
           hdfe::Channel::Err,
-          {"hdfe-report: the run stops: " + hdfe::describeStop(*v.analysis->vehicle.stop) +
+          {"hdfe-report: the run stops: " + hdfe::describeStop(*v.analysis->vehicle.stop()) +
            "; a comparison needs both runs complete: hdfe-report " + hdfe::commandWord(v.spec) +
            " shows this one up to its stop"});
     }
