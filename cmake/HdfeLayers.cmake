@@ -21,10 +21,12 @@ foreach(_entry IN LISTS _hdfe_src_entries)
   endif()
 endforeach()
 
-# The include check of the current folder against `uses`, now and at build
-# time (a stamp redone whenever a file of the folder changes). Returns the
-# name of the build-time check's target in `out_target`.
-function(hdfe_layer_check folder uses out_target)
+# The include check of the current folder against `uses`, and the check that
+# its files open only its namespace `namespace` (cmake/LayerIncludes.cmake),
+# now and at build time (a stamp redone whenever a file of the folder
+# changes). Returns the name of the build-time check's target in
+# `out_target`.
+function(hdfe_layer_check folder uses namespace out_target)
   foreach(used IN LISTS uses)
     if(NOT TARGET hdfe_${used})
       message(FATAL_ERROR
@@ -36,13 +38,15 @@ function(hdfe_layer_check folder uses out_target)
   hdfe_check_layer_includes(${folder} ${CMAKE_CURRENT_SOURCE_DIR} "${uses}"
                             "${HDFE_SOURCE_FOLDERS}")
   hdfe_check_layer_uses(${folder} ${CMAKE_CURRENT_SOURCE_DIR} "${uses}")
+  hdfe_check_layer_namespaces(${folder} ${CMAKE_CURRENT_SOURCE_DIR} "${namespace}")
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layer-includes.stamp)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}
-            "-DALLOWED=${uses}" "-DKNOWN=${HDFE_SOURCE_FOLDERS}" -DUNUSED=ON -DSTAMP=${stamp}
+            "-DALLOWED=${uses}" "-DKNOWN=${HDFE_SOURCE_FOLDERS}" "-DNAMESPACE=${namespace}"
+            -DUNUSED=ON -DSTAMP=${stamp}
             -P ${HDFE_LAYER_CHECK_SCRIPT}
     DEPENDS ${files} ${HDFE_LAYER_CHECK_SCRIPT}
     COMMENT "Checking the includes of src/${folder} against its layers"
@@ -50,19 +54,29 @@ function(hdfe_layer_check folder uses out_target)
   add_custom_target(hdfe_${folder}_includes DEPENDS ${stamp})
   set_property(GLOBAL APPEND PROPERTY HDFE_LAYERS ${folder})
   set_property(GLOBAL PROPERTY HDFE_LAYER_USES_${folder} "${uses}")
+  set_property(GLOBAL PROPERTY HDFE_LAYER_NAMESPACE_${folder} "${namespace}")
   set(${out_target} hdfe_${folder}_includes PARENT_SCOPE)
 endfunction()
 
-# hdfe_layer(<folder> USES <folder>... [APART <folder>...] SOURCES <file>...):
+# hdfe_layer(<folder> [VOCABULARY] USES <folder>... [APART <folder>...]
+#            SOURCES <file>...):
 # the library hdfe_<folder> of the current src/ folder, linked with the
-# libraries of the folders it uses. The folders under APART may be included
-# by the folder's sources too, but the library does not link them: a source
-# that needs them is compiled into a library of its own in the folder, so
-# the executables that do not need them do not load them.
+# libraries of the folders it uses. Its code lives in namespace
+# hdfe::<folder>, inline for a VOCABULARY layer (one of those below the
+# tools' own, whose names every layer above uses unqualified). The folders
+# under APART may be included by the folder's sources too, but the library
+# does not link them: a source that needs them is compiled into a library of
+# its own in the folder, so the executables that do not need them do not
+# load them.
 function(hdfe_layer folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;APART;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "VOCABULARY" "" "USES;APART;SOURCES")
   set(includable ${arg_USES} ${arg_APART})
-  hdfe_layer_check(${folder} "${includable}" check)
+  if(arg_VOCABULARY)
+    set(namespace "hdfe::inline ${folder}")
+  else()
+    set(namespace "hdfe::${folder}")
+  endif()
+  hdfe_layer_check(${folder} "${includable}" "${namespace}" check)
   add_library(hdfe_${folder} STATIC ${arg_SOURCES})
   add_dependencies(hdfe_${folder} ${check})
   target_link_libraries(hdfe_${folder} PUBLIC hdfe_layer_settings)
@@ -112,6 +126,8 @@ function(hdfe_check_every_folder_is_a_layer)
   foreach(folder IN LISTS layers)
     get_property(uses GLOBAL PROPERTY HDFE_LAYER_USES_${folder})
     string(APPEND text "set(HDFE_LAYER_USES_${folder} \"${uses}\")\n")
+    get_property(namespace GLOBAL PROPERTY HDFE_LAYER_NAMESPACE_${folder})
+    string(APPEND text "set(HDFE_LAYER_NAMESPACE_${folder} \"${namespace}\")\n")
   endforeach()
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/layers.cmake CONTENT "${text}")
   foreach(folder IN LISTS HDFE_SOURCE_FOLDERS)

@@ -8,10 +8,22 @@
 # files includes is refused too (-DUNUSED=ON in script mode), so the
 # declarations stay a true picture of the layers.
 #
+# The namespace rule: each folder is one namespace named after it, and its
+# files open only that one (and groupings inside it, and anonymous ones). The
+# layers below the tools' own are one vocabulary every layer above them uses,
+# so theirs are inline (hdfe::inline sim, opened as `namespace hdfe {` and
+# `inline namespace sim {`, which clang-format keeps apart): a call reads
+# `evaluate(...)` while the symbol is `hdfe::eval::evaluate`, and a name
+# defined in two such layers is ambiguous instead of silently shadowed. The
+# other layers' namespaces are named (`namespace hdfe::study {`). A file that
+# opens `namespace hdfe {` or another layer's namespace is refused with its
+# line (-DNAMESPACE=hdfe::inline sim, or hdfe::study).
+#
 # Used at configure time (cmake/HdfeLayers.cmake) and, through the script
 # mode at the end of this file, before each folder's library is compiled:
 #   cmake -DFOLDER=sim -DDIR=<src/sim> -DALLOWED=base;input -DKNOWN=<all folders>
-#         [-DUNUSED=ON] [-DSTAMP=<file>] -P cmake/LayerIncludes.cmake
+#         [-DNAMESPACE=<namespace>] [-DUNUSED=ON] [-DSTAMP=<file>]
+#         -P cmake/LayerIncludes.cmake
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
@@ -132,8 +144,85 @@ function(hdfe_check_layer_uses folder dir uses)
   endif()
 endfunction()
 
+# Checks that every namespace of hdfe the .h and .cpp files of `dir` open is
+# `namespace` or one inside it; stops with one line per other one. An inline
+# layer's namespace (hdfe::inline sim) is opened on two lines, as
+# clang-format keeps it: `namespace hdfe {`, then `inline namespace sim {`.
+# Namespaces outside hdfe (anonymous ones, groupings nested in the layer's
+# own, std for a specialisation) are let through.
+function(hdfe_check_layer_namespaces folder dir namespace)
+  file(GLOB files ${dir}/*.h ${dir}/*.cpp)
+  list(SORT files)
+  set(layer "")
+  if(namespace MATCHES "^hdfe::inline (.+)$")
+    set(layer ${CMAKE_MATCH_1})
+  endif()
+  set(report "")
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "namespace[ \t]+hdfe")
+    if(NOT lines)
+      continue()
+    endif()
+    get_filename_component(base ${file} NAME)
+    # Again line by line, for the line numbers.
+    file(READ ${file} text)
+    string(REPLACE "\\" "/" text "${text}")
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "[" "(" text "${text}")
+    string(REPLACE "]" ")" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(number 0)
+    set(pending "")  # the line of a `namespace hdfe {` awaiting its inline namespace
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      if(pending)
+        if(line MATCHES "^[ \t]*inline[ \t]+namespace[ \t]+${layer}[ \t]*{[ \t]*$")
+          set(pending "")
+          continue()
+        endif()
+        string(APPEND report "\n  src/${folder}/${base}:${pending}: namespace hdfe "
+                             "without inline namespace ${layer} on the next line")
+        set(pending "")
+      endif()
+      if(NOT line MATCHES "^[ \t]*(inline[ \t]+)?namespace[ \t]+(hdfe[^{]*){")
+        continue()
+      endif()
+      string(STRIP "${CMAKE_MATCH_2}" opened)
+      string(REGEX REPLACE "[ \t]*::[ \t]*" "::" opened "${opened}")
+      string(REGEX REPLACE "[ \t]+" " " opened "${opened}")
+      if(layer)
+        if(line MATCHES "^[ \t]*namespace[ \t]+hdfe[ \t]*{[ \t]*$")
+          set(pending ${number})
+          continue()
+        endif()
+      elseif(opened STREQUAL namespace OR opened MATCHES "^${namespace}::[A-Za-z_][A-Za-z0-9_:]*$")
+        continue()
+      endif()
+      string(APPEND report "\n  src/${folder}/${base}:${number}: namespace ${opened}")
+    endforeach()
+    if(pending)
+      string(APPEND report "\n  src/${folder}/${base}:${pending}: namespace hdfe "
+                           "without inline namespace ${layer} on the next line")
+    endif()
+  endforeach()
+  if(report)
+    if(layer)
+      set(form "namespace hdfe { inline namespace ${layer} {, on two lines")
+    else()
+      set(form "namespace ${namespace}")
+    endif()
+    message(FATAL_ERROR
+            "A namespace other than the folder's own is opened:${report}\n"
+            "The code of src/${folder} lives in ${form} (and namespaces inside it); "
+            "cmake/LayerIncludes.cmake says why.")
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED FOLDER)
   hdfe_check_layer_includes(${FOLDER} ${DIR} "${ALLOWED}" "${KNOWN}")
+  if(NAMESPACE)
+    hdfe_check_layer_namespaces(${FOLDER} ${DIR} "${NAMESPACE}")
+  endif()
   if(UNUSED)
     hdfe_check_layer_uses(${FOLDER} ${DIR} "${ALLOWED}")
   endif()

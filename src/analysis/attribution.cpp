@@ -1,6 +1,7 @@
 #include "analysis/attribution.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -38,4 +39,5 @@ FuelAttribution attributeFuel(const EnergyAudit& a, const EnergyAudit& b) {
   return f;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -14,6 +14,7 @@
 #include "analysis/audit.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 struct FuelAttribution {  // litres over the cycle, B - A
   double Air = 0.0;
@@ -29,4 +30,5 @@ struct FuelAttribution {  // litres over the cycle, B - A
 
 FuelAttribution attributeFuel(const EnergyAudit& a, const EnergyAudit& b);
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -6,6 +6,7 @@
 #include "sim/drivetrain.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -89,4 +90,5 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
   return a;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -10,6 +10,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // The road load of one second in one gear, term by term, with exactly the
 // solver's drivetrain physics; Total is the solver's own F.
@@ -68,4 +69,5 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
                        const VehicleSpec& vehicle, const GearboxSpec& gearbox,
                        const FuelGrid& grid);
 
+}  // namespace analysis
 }  // namespace hdfe

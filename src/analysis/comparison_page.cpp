@@ -15,6 +15,7 @@
 #include "services/version.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace comparison_page {
 
@@ -346,4 +347,5 @@ std::string fuelDifferenceByVariant(const CycleAudits& base,
   return html;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

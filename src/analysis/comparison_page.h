@@ -12,6 +12,7 @@
 #include "analysis/html_report.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // An input value that is not the same for A and B, by its study key.
 struct InputDifference {
@@ -48,4 +49,5 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
                            const std::vector<InputDifference>& differences,
                            const ReportOptions& options = {});
 
+}  // namespace analysis
 }  // namespace hdfe

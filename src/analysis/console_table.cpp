@@ -9,6 +9,7 @@
 #include "page/svg_plot.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -79,4 +80,5 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
   return t;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -6,7 +6,9 @@
 #include "analysis/vehicle_analysis.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 std::string figuresConsoleTable(const VehicleAnalysis& analysis, const std::string& label);
 
+}  // namespace analysis
 }  // namespace hdfe

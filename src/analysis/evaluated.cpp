@@ -14,6 +14,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -148,4 +149,5 @@ std::string urbanTableDigest() {
   return sha256Hex(text);
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -15,6 +15,7 @@
 #include "eval/figures.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // A console message of the run. Second is 0 when it belongs to no second.
 struct RunMessage {
@@ -70,4 +71,5 @@ EvaluatedVehicle evaluateForAnalysis(
 // written one a line with shortest round-trip text.
 std::string urbanTableDigest();
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -10,6 +10,7 @@
 #include "services/version.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -239,4 +240,5 @@ ordered_json documentOf(const VehicleAnalysis& a) {
 
 }  // namespace
 
+}  // namespace analysis
 }  // namespace hdfe

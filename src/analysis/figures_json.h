@@ -9,6 +9,7 @@
 #include "analysis/vehicle_analysis.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 std::string figuresJson(const VehicleAnalysis& analysis);
 
@@ -18,4 +19,5 @@ std::string figuresJson(const VehicleAnalysis& analysis);
 std::string figuresJson(const VehicleAnalysis& analysis, const VehicleAnalysis& other,
                         const std::string& otherName);
 
+}  // namespace analysis
 }  // namespace hdfe

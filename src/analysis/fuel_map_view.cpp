@@ -11,6 +11,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -305,4 +306,5 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
          "</p>";
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -6,6 +6,7 @@
 #include "analysis/vehicle_analysis.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // The gridded map coloured by specific fuel consumption (g/kWh, from the
 // fuel rate the simulation evaluates there and the fuel density in kg/l) with
@@ -15,4 +16,5 @@ namespace hdfe {
 std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& label,
                         const std::string& id, double fuelDensity);
 
+}  // namespace analysis
 }  // namespace hdfe

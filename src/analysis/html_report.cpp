@@ -21,6 +21,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -877,4 +878,5 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   return page.html;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -9,6 +9,7 @@
 #include "analysis/vehicle_analysis.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // A finding of an input check, shown with the run's own warnings.
 struct CheckFinding {
@@ -34,4 +35,5 @@ struct ReportOptions {
 
 std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& options = {});
 
+}  // namespace analysis
 }  // namespace hdfe

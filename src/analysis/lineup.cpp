@@ -14,6 +14,7 @@
 #include "services/version.h"
 
 namespace hdfe {
+inline namespace analysis {
 // The page's pieces, apart from those of the other pages (the folder
 // compiles as one unit).
 namespace lineup_page {
@@ -335,4 +336,5 @@ std::string lineupJson(const Lineup& lineup) {
   return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -12,6 +12,7 @@
 #include "sim/limits.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 struct LineupVehicle {
   std::string spec;                 // the specification file as given
@@ -79,4 +80,5 @@ std::optional<double> lineupPull(const Lineup& lineup, std::size_t vehicle);
 std::string lineupPage(const Lineup& lineup);
 std::string lineupJson(const Lineup& lineup);
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -6,6 +6,7 @@
 #include "page/svg_plot.h"
 
 namespace hdfe {
+inline namespace analysis {
 namespace {
 
 std::string trimmed(const std::string& field) {
@@ -114,4 +115,5 @@ std::string routesSection(const EvaluatedVehicle& v) {
   return t + ".</p>";
 }
 
+}  // namespace analysis
 }  // namespace hdfe

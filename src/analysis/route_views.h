@@ -10,6 +10,7 @@
 #include "eval/figure_table.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // A route figure as printed: counts as whole numbers, the others in the
 // field of the built-in cycles' figures of their quantity, without padding.
@@ -29,4 +30,5 @@ nlohmann::ordered_json routesJson(const EvaluatedVehicle& vehicle);
 // The page's section of the routes; empty without routes.
 std::string routesSection(const EvaluatedVehicle& vehicle);
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -75,4 +76,5 @@ std::string sha256Hex(std::string_view bytes) {
   return text;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

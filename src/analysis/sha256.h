@@ -6,8 +6,10 @@
 #include <string_view>
 
 namespace hdfe {
+inline namespace analysis {
 
 // The digest of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -5,6 +5,7 @@
 #include "base/output.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -75,4 +76,5 @@ void writeTraceCsv(std::ostream& out, const VehicleAnalysis& analysis) {
   writeCycle(out, analysis.highway());
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -10,6 +10,7 @@
 #include "analysis/vehicle_analysis.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 // One column of a cycle's table after the cycle's name: its header name and
 // its value in each second, seconds 1..n in order.
@@ -26,4 +27,5 @@ std::vector<TraceColumn> traceColumns(const DriveCycle& cycle, const ModeTrace& 
 
 void writeTraceCsv(std::ostream& out, const VehicleAnalysis& analysis);
 
+}  // namespace analysis
 }  // namespace hdfe

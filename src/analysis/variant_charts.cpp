@@ -4,6 +4,7 @@
 #include <cmath>
 
 namespace hdfe {
+inline namespace analysis {
 
 std::vector<std::size_t> paretoFront(const std::vector<double>& x, const std::vector<double>& y) {
   std::vector<std::size_t> order;
@@ -48,4 +49,5 @@ Histogram histogramOf(const std::vector<double>& values, std::size_t bins) {
   return h;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace analysis {
 
 // The points no other point beats in both x and y (higher is better in
 // both): a point is left out when another is at least as high in both and
@@ -26,4 +27,5 @@ struct Histogram {
 // equal values make one bin around them; no finite value makes none.
 Histogram histogramOf(const std::vector<double>& values, std::size_t bins);
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 namespace hdfe {
+inline namespace analysis {
 
 namespace {
 
@@ -33,4 +34,5 @@ VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& fi
   return a;
 }
 
+}  // namespace analysis
 }  // namespace hdfe

@@ -8,6 +8,7 @@
 #include "analysis/evaluated.h"
 
 namespace hdfe {
+inline namespace analysis {
 
 struct CycleView {
   const DriveCycle& cycle;
@@ -56,4 +57,5 @@ VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& fi
                                bool keepStopped = false,
                                const std::vector<std::shared_ptr<const RouteTable>>& routes = {});
 
+}  // namespace analysis
 }  // namespace hdfe

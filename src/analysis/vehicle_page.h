@@ -9,7 +9,9 @@
 
 #include "analysis/html_report.h"
 
-namespace hdfe::vehicle_page {
+namespace hdfe {
+inline namespace analysis {
+namespace vehicle_page {
 
 struct Page {
   std::vector<const ReportVehicle*> vehicles;
@@ -40,4 +42,6 @@ std::string routeSpeedPlots(const Page& page);
 std::string messagesSection(const ReportVehicle& v);
 std::string inputsTable(const ReportVehicle& v);
 
-}  // namespace hdfe::vehicle_page
+}  // namespace vehicle_page
+}  // namespace analysis
+}  // namespace hdfe

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 namespace hdfe {
+inline namespace base {
 
 inline std::uint64_t doubleBits(double x) { return __builtin_bit_cast(std::uint64_t, x); }
 
+}  // namespace base
 }  // namespace hdfe

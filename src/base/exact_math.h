@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <limits>
 
-namespace hdfe::exact {
+namespace hdfe {
+inline namespace base {
+namespace exact {
 
 // hi + lo with |lo| at most half an ulp of hi.
 struct Wide {
@@ -170,4 +172,6 @@ constexpr double sinOfAngle(double x) {
 // sine of the angle of a road rising `slope` per unit of run.
 constexpr double sinOfAtan(double slope) { return sinOfAngle(atan(slope)); }
 
-}  // namespace hdfe::exact
+}  // namespace exact
+}  // namespace base
+}  // namespace hdfe

@@ -3,6 +3,7 @@
 #include <utility>
 
 namespace hdfe {
+inline namespace base {
 
 FatalStop::FatalStop(Channel channel_, std::vector<std::string> lines_, InputLocation where_)
     : std::runtime_error(lines_.empty() ? std::string("run stopped") : lines_.front()),
@@ -14,4 +15,5 @@ void inputFailure(std::string line, InputLocation where) {
   throw FatalStop(Channel::Err, {std::move(line)}, std::move(where));
 }
 
+}  // namespace base
 }  // namespace hdfe

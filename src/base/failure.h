@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace base {
 
 enum class Channel { Out, Err };
 
@@ -35,4 +36,5 @@ struct FatalStop : std::runtime_error {
 // An input reader's failure: one message line on standard error.
 [[noreturn]] void inputFailure(std::string line, InputLocation where = {});
 
+}  // namespace base
 }  // namespace hdfe

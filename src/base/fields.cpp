@@ -12,6 +12,7 @@
 #include "base/numbers.h"
 
 namespace hdfe {
+inline namespace base {
 
 namespace {
 
@@ -351,4 +352,5 @@ std::string formatGeneral(double value, int precision) {
                      writeGeneral(text, text + sizeof text, value, std::clamp(precision, 0, 17)));
 }
 
+}  // namespace base
 }  // namespace hdfe

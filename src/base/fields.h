@@ -8,6 +8,7 @@
 #include <string>
 
 namespace hdfe {
+inline namespace base {
 
 // Iw: right-aligned in w characters, w asterisks when it does not fit.
 // I0 (w == 0): minimal width.
@@ -54,4 +55,5 @@ std::string formatFixed(double value, int decimals);
 std::string formatSignedFixed(double value, int decimals);
 std::string formatGeneral(double value, int precision);
 
+}  // namespace base
 }  // namespace hdfe

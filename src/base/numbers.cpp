@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 namespace hdfe {
+inline namespace base {
 namespace {
 
 char* putText(char* out, std::string_view text) {
@@ -140,4 +141,5 @@ char* writeGeneral(char* out, char* end, double value, int precision) {
   return written.size > static_cast<std::size_t>(end - out) ? nullptr : written.out;
 }
 
+}  // namespace base
 }  // namespace hdfe

@@ -9,6 +9,7 @@
 #include <system_error>
 
 namespace hdfe {
+inline namespace base {
 
 struct NumberRead {
   const char* ptr;  // past the last character read
@@ -32,4 +33,5 @@ char* writeShortest(char* out, double value);
 char* writeFixed(char* out, char* end, double value, int decimals);
 char* writeGeneral(char* out, char* end, double value, int precision);
 
+}  // namespace base
 }  // namespace hdfe

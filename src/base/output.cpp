@@ -3,6 +3,7 @@
 #include <string>
 
 namespace hdfe {
+inline namespace base {
 
 void writeFixed(std::ostream& out, std::string_view line) {
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -34,4 +35,5 @@ void writeFree(std::ostream& out, std::initializer_list<FreeOut> items) {
   writeFixed(out, formatFree(items));
 }
 
+}  // namespace base
 }  // namespace hdfe

@@ -13,6 +13,7 @@
 #include "base/fields.h"
 
 namespace hdfe {
+inline namespace base {
 
 // The console: prompts, summary, solver and check messages go to `out`;
 // the readers' and the interpolation messages to `err`.
@@ -35,4 +36,5 @@ using FreeOut = std::variant<std::string_view, std::int32_t>;
 void writeFree(std::ostream& out, std::initializer_list<FreeOut> items);
 std::string formatFree(std::initializer_list<FreeOut> items);  // without CR LF
 
+}  // namespace base
 }  // namespace hdfe

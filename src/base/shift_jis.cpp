@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace hdfe {
+inline namespace base {
 namespace {
 
 // By lead byte 0x81-0x9F then 0xE0-0xFC, by trail byte 0x40-0x7E then
@@ -132,4 +133,5 @@ std::string messageToUtf8(std::string_view text) {
   return out;
 }
 
+}  // namespace base
 }  // namespace hdfe

@@ -14,6 +14,7 @@
 #include <string_view>
 
 namespace hdfe {
+inline namespace base {
 
 // `text` as UTF-8: ASCII as it is, half-width katakana (0xA1-0xDF) and the
 // double-byte characters of code page 932 as their Unicode characters. A
@@ -32,4 +33,5 @@ std::string messageToUtf8(std::string_view text);
 // overlong forms, surrogates or values past U+10FFFF), or 0.
 std::size_t utf8SequenceLength(std::string_view text);
 
+}  // namespace base
 }  // namespace hdfe

@@ -6,7 +6,9 @@
 #include <array>
 #include <string_view>
 
-namespace hdfe::texts {
+namespace hdfe {
+inline namespace base {
+namespace texts {
 
 struct JapaneseText {
   std::string_view cp932;     // the bytes written
@@ -84,4 +86,6 @@ inline constexpr std::array kAll{
     kHighwayHeading,      kAverageHeading,         kMidTownHeading,         kBeforeTransientLabel,
     kAfterTransientLabel, kTransientPercentLabel,  kKfConsideredLabel,      kCentredBlankLabel};
 
-}  // namespace hdfe::texts
+}  // namespace texts
+}  // namespace base
+}  // namespace hdfe

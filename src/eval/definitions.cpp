@@ -6,6 +6,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace eval {
 
 MapReach mapReachOf(const FuelMap& map) {
   MapReach reach;
@@ -43,4 +44,5 @@ bool outsideMeasuredMap(const MapReach& reach, std::int32_t gear, double ne, dou
   return !(te <= TORQAT(motoring, ne));
 }
 
+}  // namespace eval
 }  // namespace hdfe

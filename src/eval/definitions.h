@@ -10,6 +10,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace eval {
 
 // The speed tolerance of the trace check: 0.01 km/h held in single
 // precision, widened exactly. A second is above the target when its real
@@ -51,4 +52,5 @@ bool withinMeasuredMap(const MapReach& reach, double ne, double te);
 bool outsideMeasuredMap(const MapReach& reach, std::int32_t gear, double ne, double te,
                         const TorqueCurve& motoring, const EngineSpec& engine);
 
+}  // namespace eval
 }  // namespace hdfe

@@ -8,6 +8,7 @@
 #include "eval/evaluate.h"
 
 namespace hdfe {
+inline namespace eval {
 
 namespace {
 
@@ -213,4 +214,5 @@ std::string describeStop(const RunStop& s, std::string_view cycleLabel) {
          (s.preparatory ? " (preparatory step)" : "") + ": " + reason(s);
 }
 
+}  // namespace eval
 }  // namespace hdfe

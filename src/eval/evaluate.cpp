@@ -15,6 +15,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace eval {
 
 StopKind stopKindOf(StepStop stop) {
   switch (stop) {
@@ -450,4 +451,5 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options) {
   return e;
 }
 
+}  // namespace eval
 }  // namespace hdfe

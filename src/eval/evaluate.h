@@ -24,6 +24,7 @@
 #include "sim/simulate.h"
 
 namespace hdfe {
+inline namespace eval {
 
 // Route: an own route (input/route_file.h), simulated beside the two
 // built-in cycles as URBAN is, idle stop included.
@@ -275,4 +276,5 @@ inline constexpr std::string_view kAboveTargetText =
 std::string describeFailure(const FatalStop& failure);
 std::string readableText(const std::string& text);
 
+}  // namespace eval
 }  // namespace hdfe

@@ -4,6 +4,7 @@
 #include <array>
 
 namespace hdfe {
+inline namespace eval {
 namespace {
 
 using enum Span;
@@ -177,4 +178,5 @@ double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& f
   return 0.0;
 }
 
+}  // namespace eval
 }  // namespace hdfe

@@ -14,6 +14,7 @@
 #include "eval/figures.h"
 
 namespace hdfe {
+inline namespace eval {
 
 // The spans, in the order the study lists them.
 enum class Span : std::uint8_t { Urban, MidTown, Highway, Average };
@@ -111,4 +112,5 @@ RouteFigureSet routeFigureSetOf(const RouteEvaluation& route,
                                 double co2Factor = kDieselCo2GramsPerLitre);
 double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& figures);
 
+}  // namespace eval
 }  // namespace hdfe

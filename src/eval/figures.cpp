@@ -5,6 +5,7 @@
 #include <string_view>
 
 namespace hdfe {
+inline namespace eval {
 
 ModeFigures MODEFC(const double* speeds, const double* fuel, std::int32_t count) {
   // Every sample lasts one second: distance SV / 3600 km, fuel SF / 3600 l,
@@ -79,4 +80,5 @@ std::vector<std::string> nonFiniteSpanWarnings(const ModeFigures& urban, const M
   return warnings;
 }
 
+}  // namespace eval
 }  // namespace hdfe

@@ -8,6 +8,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace eval {
 
 struct ModeFigures {
   double FuelEconomy = 0.0;  // km/l
@@ -48,4 +49,5 @@ std::vector<std::string> nonFiniteSpanWarnings(const ModeFigures& urban, const M
 inline constexpr std::int32_t kMidTownFirstSecond = 645;
 inline constexpr std::int32_t kMidTownSeconds = 766;
 
+}  // namespace eval
 }  // namespace hdfe

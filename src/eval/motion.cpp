@@ -7,6 +7,7 @@
 #include "sim/idlestop.h"
 
 namespace hdfe {
+inline namespace eval {
 namespace {
 
 // Bit for bit: a -0 is no 0 and a NaN is itself, as the solver's results
@@ -221,4 +222,5 @@ std::vector<double> fuelOfWhole(const CycleMotion& m, const DriveCycle& cycle,
   return FC;
 }
 
+}  // namespace eval
 }  // namespace hdfe

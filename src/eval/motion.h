@@ -21,6 +21,7 @@
 #include "sim/simulate.h"
 
 namespace hdfe {
+inline namespace eval {
 
 // The records the vehicle solver sees of a vehicle, and nothing else of it:
 // two vehicles whose records are the same bit for bit move the same in the
@@ -139,4 +140,5 @@ bool takesWhole(const CycleMotion& m, const LoadedVehicle& v, const MapReach& re
 std::vector<double> fuelOfWhole(const CycleMotion& m, const DriveCycle& cycle,
                                 const LoadedVehicle& v, bool idleStop);
 
+}  // namespace eval
 }  // namespace hdfe

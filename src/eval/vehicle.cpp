@@ -8,6 +8,7 @@
 #include "input/readers.h"
 
 namespace hdfe {
+inline namespace eval {
 namespace {
 
 bool sameBits(double a, double b) { return doubleBits(a) == doubleBits(b); }
@@ -52,4 +53,5 @@ void loadEngineData(LoadedVehicle& v, const InputFiles& files, const LoadedVehic
   FCGRID(v.grid, v.fuelMap, v.motoring);
 }
 
+}  // namespace eval
 }  // namespace hdfe

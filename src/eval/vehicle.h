@@ -8,6 +8,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace eval {
 
 struct LoadedVehicle {
   RunSettings settings;
@@ -36,4 +37,5 @@ void loadDrivetrain(LoadedVehicle& v, const InputFiles& files = {});
 void loadEngineData(LoadedVehicle& v, const InputFiles& files = {},
                     const LoadedVehicle* earlier = nullptr);
 
+}  // namespace eval
 }  // namespace hdfe

@@ -9,6 +9,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace fuel {
 
 // Derivative estimation (Fritsch-Carlson with Brodlie's interior formula).
 // xs: npts contiguous abscissae; values/derivs: element i (from 0) at
@@ -105,4 +106,5 @@ bool fitsPlan(const FuelRatePlan& plan, const FuelGrid& grid);
 void fuelRatesByPlan(std::vector<double>& FC, const DriveCycle& cycle, const FuelRatePlan& plan,
                      const FuelGrid& grid);
 
+}  // namespace fuel
 }  // namespace hdfe

@@ -15,6 +15,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace fuel {
 namespace {
 
 constexpr std::int32_t kGridPoints = 20;
@@ -189,4 +190,5 @@ void FCGRID(FuelGrid& grid, const FuelMap& fuelmap, const TorqueCurve& motoring_
   requireFiniteGrid(grid);
 }
 
+}  // namespace fuel
 }  // namespace hdfe

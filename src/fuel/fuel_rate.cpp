@@ -16,6 +16,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace fuel {
 namespace {
 
 using namespace hermite_detail;
@@ -345,4 +346,5 @@ void fuelRatesByPlan(std::vector<double>& FC, const DriveCycle& cycle, const Fue
   for (std::int32_t i = firstMap; i <= cycle.Seconds; ++i) FC[i] = rateOf(i, rates.get());
 }
 
+}  // namespace fuel
 }  // namespace hdfe

@@ -16,6 +16,7 @@
 #include "fuel/fuel.h"
 
 namespace hdfe {
+inline namespace fuel {
 
 using namespace hermite_detail;
 
@@ -209,4 +210,5 @@ void HERMERR(std::int32_t which, std::int32_t ierr) {
                    " Terminated by error of Hermite function. Check input fuel map."});
 }
 
+}  // namespace fuel
 }  // namespace hdfe

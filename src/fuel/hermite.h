@@ -13,6 +13,7 @@
 #include <cstdint>
 
 namespace hdfe {
+inline namespace fuel {
 
 // The status the checks of a data sequence give, in their order: -1 for
 // fewer than two points, -2 for a stride below 1, -3 for abscissae that are
@@ -119,4 +120,5 @@ inline double hermiteCubic(double x1, double x2, double f1, double f2, double d1
   return valueAt(cubicOf(x2 - x1, f1, f2, d1, d2), x - x1);
 }
 
+}  // namespace fuel
 }  // namespace hdfe

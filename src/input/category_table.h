@@ -7,6 +7,7 @@
 #include <string_view>
 
 namespace hdfe {
+inline namespace input {
 
 struct CategoryRow {
   std::string_view code;
@@ -51,4 +52,5 @@ inline constexpr std::array<CategoryRow, 25> kCategories{{
     {"B7", 12757, 0, 61, 3.489, 2.49, 0.55, 0.65, 1.65},
 }};
 
+}  // namespace input
 }  // namespace hdfe

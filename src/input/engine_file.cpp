@@ -12,6 +12,7 @@
 #include "input/readers.h"
 
 namespace hdfe {
+inline namespace input {
 
 void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
                 EngineSpec& engine, std::vector<InputNote>* notes) {
@@ -50,4 +51,5 @@ void READENGINE(const std::string& engineFile, RunSettings& settings, EngineSpec
   READENGINE(*in, name, settings, engine, notesOf(files));
 }
 
+}  // namespace input
 }  // namespace hdfe

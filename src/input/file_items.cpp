@@ -1,6 +1,7 @@
 #include "input/file_items.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 using enum ValueKind;
@@ -75,4 +76,5 @@ const std::array<ShiftParamItem, kShiftParamItemCount> kShiftParamItems{{
     {Real, "gear minimum speed factor", &P::GearMinFactor},
 }};
 
+}  // namespace input
 }  // namespace hdfe

@@ -15,6 +15,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace input {
 
 // How a value is written, each on a line of its own: a text (a name), a
 // whole number, a real number, or a list of reals after their count.
@@ -91,4 +92,5 @@ inline constexpr std::size_t kShiftParamItemCount = 3;
 
 extern const std::array<ShiftParamItem, kShiftParamItemCount> kShiftParamItems;
 
+}  // namespace input
 }  // namespace hdfe

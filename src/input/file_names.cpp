@@ -11,6 +11,7 @@
 #endif
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 bool isSeparator(char c, PathStyle style) {
@@ -156,4 +157,5 @@ std::string folderNote(const std::string& specName, const std::vector<std::strin
          " here instead";
 }
 
+}  // namespace input
 }  // namespace hdfe

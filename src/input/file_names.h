@@ -15,6 +15,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace input {
 
 // How the operating system spells a path. On Windows a name is absolute when
 // it starts with a drive letter ("C:\data", also the drive-relative "C:data")
@@ -79,4 +80,5 @@ std::string scheduleCommand(const std::string& specName, const std::string& urba
 std::string folderNote(const std::string& specName, const std::vector<std::string>& names,
                        const InputFiles& files);
 
+}  // namespace input
 }  // namespace hdfe

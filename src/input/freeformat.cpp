@@ -13,6 +13,7 @@
 #include "base/numbers.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 // Blanks and tabs separate values; any other character belongs to a value.
@@ -446,4 +447,5 @@ std::string trimTrailingBlanks(std::string_view text) {
                                                     : text.substr(0, last + 1));
 }
 
+}  // namespace input
 }  // namespace hdfe

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace input {
 
 inline constexpr std::size_t kTextFieldLength = 1024;
 
@@ -93,4 +94,5 @@ void readWholeLineUnguarded(std::istream& in, std::string_view name, std::string
 // Trailing blanks are not part of a name.
 std::string trimTrailingBlanks(std::string_view text);
 
+}  // namespace input
 }  // namespace hdfe

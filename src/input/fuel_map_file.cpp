@@ -12,6 +12,7 @@
 #include "input/readers.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 struct MapInput {
@@ -195,4 +196,5 @@ void READFMAP(const std::string& fileName, FuelMap& map, const InputFiles& files
   READFMAP(*in, name, map);
 }
 
+}  // namespace input
 }  // namespace hdfe

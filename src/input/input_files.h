@@ -17,6 +17,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace input {
 
 // A value the readers take as written although it is likely a mistake: a
 // comma that ends a number with digits after it ("4,875" read as 4, a
@@ -73,4 +74,5 @@ inline std::vector<InputNote>* notesOf(const InputFiles& files) {
   return nullptr;
 }
 
+}  // namespace input
 }  // namespace hdfe

@@ -18,6 +18,7 @@
 #include "input/readers.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 // Lines holding only blanks and tabs carry no value and are passed over.
@@ -363,4 +364,5 @@ bool sortDistinctPairs(std::vector<double>& key, std::vector<double>& second,
   return true;
 }
 
+}  // namespace input
 }  // namespace hdfe

@@ -18,6 +18,7 @@
 #include "input/input_files.h"
 
 namespace hdfe {
+inline namespace input {
 
 // What an input file holds, for the bounds on what is read of it. Each bound
 // lies far beyond any real file of its kind (a gear schedule needs 3121
@@ -143,4 +144,5 @@ bool sortDistinctPairs(std::vector<double>& key, std::vector<double>& second,
                        std::initializer_list<std::vector<double>*> companions, std::int32_t first,
                        std::int32_t last);
 
+}  // namespace input
 }  // namespace hdfe

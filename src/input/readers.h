@@ -16,6 +16,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace input {
 
 // Specification file: the twenty values and the three adjustments.
 // The stream readers of the value files note numbers a comma cut in `notes`
@@ -69,4 +70,5 @@ inline constexpr std::int32_t kMaxPointsPerSpeedLine = 1'000;
 // A gearbox has at most these many gears (main ratios times sub-steps).
 inline constexpr std::int32_t kMaxGears = 1'000;
 
+}  // namespace input
 }  // namespace hdfe

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace input {
 
 struct VehicleSpec {
   double MuAir = 0.0;              // N/(km/h)^2
@@ -112,4 +113,5 @@ struct RunSettings {
   std::string MotoringCurveFile;
 };
 
+}  // namespace input
 }  // namespace hdfe

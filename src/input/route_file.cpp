@@ -15,6 +15,7 @@
 #include "input/reader_support.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 // The column names a route file knows.
@@ -346,4 +347,5 @@ RouteTable readRouteFile(const std::string& fileName, const InputFiles& files) {
   return parseRoute(text, fileName);
 }
 
+}  // namespace input
 }  // namespace hdfe

@@ -21,6 +21,7 @@
 #include "input/input_files.h"
 
 namespace hdfe {
+inline namespace input {
 
 // Bounds of a route, far beyond any real one, so that memory and time stay
 // bounded whatever the file holds.
@@ -74,4 +75,5 @@ RouteTable readRouteFile(const std::string& fileName, const InputFiles& files = 
 // The same from a text in memory.
 RouteTable parseRoute(std::string_view text, const std::string& fileName);
 
+}  // namespace input
 }  // namespace hdfe

@@ -13,6 +13,7 @@
 #include "input/schedule_line.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -113,4 +114,5 @@ void READSHIFT(const std::string& fileName, std::int32_t seconds, std::vector<st
   READSHIFT(*in, name, seconds, shift);
 }
 
+}  // namespace input
 }  // namespace hdfe

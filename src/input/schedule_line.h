@@ -5,6 +5,7 @@
 #include <string_view>
 
 namespace hdfe {
+inline namespace input {
 
 // The two values of a usual line as written, views into the line.
 struct UsualScheduleWords {
@@ -20,4 +21,5 @@ struct UsualScheduleWords {
 bool readUsualScheduleLine(std::string_view line, std::int32_t& gear,
                            UsualScheduleWords* words = nullptr);
 
+}  // namespace input
 }  // namespace hdfe

@@ -14,6 +14,7 @@
 #include "input/spec_items.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 // Where each value stood, for the checks after the read.
@@ -96,4 +97,5 @@ void READSPEC(const std::string& inputName, RunSettings& settings, VehicleSpec& 
   READSPEC(*in, name, settings, vehicle, gearbox, notesOf(files));
 }
 
+}  // namespace input
 }  // namespace hdfe

@@ -1,6 +1,7 @@
 #include "input/spec_items.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 using enum ValueKind;
@@ -68,4 +69,5 @@ const std::array<SpecItem, kSpecItemCount> kSpecItems{{
      [](S& s, V&, G&) -> FreeItem { return &s.ShiftParamFile; }},
 }};
 
+}  // namespace input
 }  // namespace hdfe

@@ -14,6 +14,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace input {
 
 struct SpecItem {
   std::string_view key;  // the study's name of the value: "final_ratio"
@@ -65,4 +66,5 @@ inline constexpr std::size_t indexOf(SpecItemId id) { return static_cast<std::si
 // The values in the order the file holds them.
 extern const std::array<SpecItem, kSpecItemCount> kSpecItems;
 
+}  // namespace input
 }  // namespace hdfe

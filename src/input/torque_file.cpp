@@ -12,6 +12,7 @@
 #include "input/readers.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 [[noreturn]] void failedPoint(const std::string& name, std::int32_t dataNumber,
@@ -113,4 +114,5 @@ void READTORQUE(const std::string& fileName, TorqueCurve& curve, const InputFile
   READTORQUE(*in, name, curve);
 }
 
+}  // namespace input
 }  // namespace hdfe

@@ -14,6 +14,7 @@
 #include "input/readers.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 std::int32_t readCount(ValueReader& reader, std::string_view what) {
@@ -78,4 +79,5 @@ void READTRANS(const std::string& transmissionFile, GearboxSpec& gearbox, const 
   READTRANS(*in, name, gearbox, notesOf(files));
 }
 
+}  // namespace input
 }  // namespace hdfe

@@ -17,6 +17,7 @@
 #include "input/readers.h"
 
 namespace hdfe {
+inline namespace input {
 namespace {
 
 void upperCaseInPlace(std::string& code) {
@@ -203,4 +204,5 @@ void SETVEHICLE(RunSettings& settings, VehicleSpec& vehicle, EngineSpec& engine,
              files.body ? &*files.body : nullptr);
 }
 
+}  // namespace input
 }  // namespace hdfe

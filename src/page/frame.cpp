@@ -6,6 +6,7 @@
 #include "page_kit_assets.inc"
 
 namespace hdfe {
+inline namespace page {
 
 // The style (page.css) and the script (page.js) are the kit's own files,
 // embedded at build time; each starts on a line of its own in the page.
@@ -22,4 +23,5 @@ std::string reportPageEnd() {
   return "<script>\n" + std::string(kFrameScript) + "</script></body></html>\n";
 }
 
+}  // namespace page
 }  // namespace hdfe

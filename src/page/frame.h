@@ -6,6 +6,7 @@
 #include <string>
 
 namespace hdfe {
+inline namespace page {
 
 // The page's start up to the opening of its body, titled `title` (plain text).
 std::string reportPageStart(const std::string& title);
@@ -16,4 +17,5 @@ std::string reportPageStart(const std::string& title);
 // whole cycle again.
 std::string reportPageEnd();
 
+}  // namespace page
 }  // namespace hdfe

@@ -5,7 +5,9 @@
 // variants and the best one, the tornado's sides); page.css tints A's and B's
 // cells and tags with the same blue and orange.
 
-namespace hdfe::palette {
+namespace hdfe {
+inline namespace page {
+namespace palette {
 
 // Blue: vehicle A, the feasible variants, URBAN on the fuel map.
 inline constexpr const char* kBlue = "#1f5fa8";
@@ -42,4 +44,6 @@ inline constexpr const char* kGrey67 = "#aaaaaa";  // a negative share
 inline constexpr const char* kGrey73 = "#b9b9b9";  // a search's infeasible designs
 inline constexpr const char* kGrey91 = "#e9e9e9";  // seconds at standstill
 
-}  // namespace hdfe::palette
+}  // namespace palette
+}  // namespace page
+}  // namespace hdfe

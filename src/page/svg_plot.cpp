@@ -9,6 +9,7 @@
 #include "page/palette.h"
 
 namespace hdfe {
+inline namespace page {
 
 namespace {
 
@@ -375,4 +376,5 @@ std::string fixed(double value, int decimals) {
   return s;
 }
 
+}  // namespace page
 }  // namespace hdfe

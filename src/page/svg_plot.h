@@ -11,6 +11,7 @@
 #include "page/palette.h"
 
 namespace hdfe {
+inline namespace page {
 
 struct PlotSeries {
   std::string Name;  // legend text; empty: not in the legend
@@ -117,4 +118,5 @@ std::string escapeXml(const std::string& text);
 // A number with a fixed count of decimals, locale-independent.
 std::string fixed(double value, int decimals);
 
+}  // namespace page
 }  // namespace hdfe

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace hdfe {
+inline namespace page {
 
 inline std::string cell(const std::string& text, bool left = false) {
   return std::string(left ? "<td class=\"l\">" : "<td>") + text + "</td>";
@@ -15,4 +16,5 @@ inline std::string head(const std::string& text, bool left = false) {
   return std::string(left ? "<th class=\"l\">" : "<th>") + text + "</th>";
 }
 
+}  // namespace page
 }  // namespace hdfe

@@ -4,6 +4,7 @@
 #include "report/reports.h"
 
 namespace hdfe {
+inline namespace report {
 
 namespace {
 
@@ -76,4 +77,5 @@ void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& 
   writeGearTable(out, gearbox);
 }
 
+}  // namespace report
 }  // namespace hdfe

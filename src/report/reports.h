@@ -10,9 +10,12 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
-
+inline namespace eval {
 struct LoadedVehicle;
 struct Evaluation;
+}  // namespace eval
+
+inline namespace report {
 
 // The vehicle summary on the console (standard output).
 void PRINTSPEC(std::ostream& out, const VehicleSpec& vehicle, const EngineSpec& engine,
@@ -37,4 +40,5 @@ void writeResultsFile(std::ostream& file, const LoadedVehicle& v, const Evaluati
 // The same as one text.
 std::string resultsText(const LoadedVehicle& v, const Evaluation& e);
 
+}  // namespace report
 }  // namespace hdfe

@@ -9,6 +9,7 @@
 #include "report/reports.h"
 
 namespace hdfe {
+inline namespace report {
 
 namespace {
 
@@ -128,4 +129,5 @@ std::string resultsText(const LoadedVehicle& v, const Evaluation& e) {
   return text.str();
 }
 
+}  // namespace report
 }  // namespace hdfe

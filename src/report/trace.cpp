@@ -7,6 +7,7 @@
 #include "report/reports.h"
 
 namespace hdfe {
+inline namespace report {
 
 namespace {
 
@@ -89,4 +90,5 @@ void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& tr
   }
 }
 
+}  // namespace report
 }  // namespace hdfe

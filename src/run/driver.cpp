@@ -15,6 +15,7 @@
 #include "services/top_level.h"
 
 namespace hdfe {
+inline namespace run {
 
 namespace {
 
@@ -162,4 +163,5 @@ int runHdfe(const std::vector<std::string>& args, Console& console) {
   return runGuarded(console.out, console.err, [&] { return evaluateAndWrite(args, console); });
 }
 
+}  // namespace run
 }  // namespace hdfe

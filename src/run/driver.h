@@ -11,6 +11,7 @@
 #include "services/version.h"
 
 namespace hdfe {
+inline namespace run {
 
 // Everything of a run before its files are written: loading `v`, the
 // summary, both cycles, the figures (torque-converter factors applied) and
@@ -29,4 +30,5 @@ int runHdfe(const std::vector<std::string>& args, Console& console);
 // The current local date and time as 24 characters, e.g. "Fri Oct 14 09:05:07 2022".
 std::string localDateTime();
 
+}  // namespace run
 }  // namespace hdfe

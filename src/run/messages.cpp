@@ -9,6 +9,7 @@
 #include "input/freeformat.h"
 
 namespace hdfe {
+inline namespace run {
 
 namespace {
 
@@ -132,4 +133,5 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
   raiseStop(stop, gearbox.GearCount, console);
 }
 
+}  // namespace run
 }  // namespace hdfe

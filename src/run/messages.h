@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 
 namespace hdfe {
+inline namespace run {
 
 // The console lines of solver events, in order.
 void writeSolverEvents(std::ostream& out, std::span<const SolverEvent> events);
@@ -36,4 +37,5 @@ StepResult VEHSTEP(std::int32_t i, const DriveCycle& cycle, double Vprev, std::i
                    const VehicleSpec& vehicle, const EngineSpec& engine, const GearboxSpec& gearbox,
                    const TorqueCurve& fullLoad, Console& console);
 
+}  // namespace run
 }  // namespace hdfe

@@ -1,6 +1,7 @@
 #include "run/typed_name.h"
 
 namespace hdfe {
+inline namespace run {
 
 TypedName::TypedName(std::istream& console) : buffer_(console.rdbuf()), in_(&buffer_) {}
 
@@ -46,4 +47,5 @@ std::string commaNote(const InputNote& note) {
          " was meant, write it with a point";
 }
 
+}  // namespace run
 }  // namespace hdfe

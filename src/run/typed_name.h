@@ -11,6 +11,7 @@
 #include "input/input_files.h"
 
 namespace hdfe {
+inline namespace run {
 
 // The note for the text typed at a prompt (the lines the read took), or an
 // empty text when no slash cut the name.
@@ -46,4 +47,5 @@ class TypedName {
   std::istream in_;
 };
 
+}  // namespace run
 }  // namespace hdfe

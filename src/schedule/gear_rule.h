@@ -13,7 +13,9 @@
 #include "sim/torqat.h"
 #include "sim/vehstep.h"
 
-namespace hdfe::gear_rule {
+namespace hdfe {
+inline namespace schedule {
+namespace gear_rule {
 
 // What the target of one second asks of the engine in a gear, with the road
 // load and driveline of the evaluation's vehicle solver.
@@ -76,4 +78,6 @@ inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
                    "likely cause: " + likelyCause(stop, v, MadeSchedules::StopToo, "")});
 }
 
-}  // namespace hdfe::gear_rule
+}  // namespace gear_rule
+}  // namespace schedule
+}  // namespace hdfe

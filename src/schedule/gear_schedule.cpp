@@ -13,6 +13,7 @@
 #include "sim/drivetrain.h"
 
 namespace hdfe {
+inline namespace schedule {
 
 namespace {
 
@@ -295,4 +296,5 @@ void writeGearSchedule(std::ostream& out, const DriveCycle& cycle,
   }
 }
 
+}  // namespace schedule
 }  // namespace hdfe

@@ -12,6 +12,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace schedule {
 
 // Seconds a gear is held before the next change, unless the engine would
 // leave its speed range or cannot deliver the torque.
@@ -29,4 +30,5 @@ std::vector<std::int32_t> makeGearScheduleByTrials(const DriveCycle& cycle, cons
 void writeGearSchedule(std::ostream& out, const DriveCycle& cycle,
                        const std::vector<std::int32_t>& shift);
 
+}  // namespace schedule
 }  // namespace hdfe

@@ -10,6 +10,7 @@
 #include "sim/drivetrain.h"
 
 namespace hdfe {
+inline namespace schedule {
 
 namespace {
 
@@ -136,4 +137,5 @@ std::vector<std::int32_t> makeGearScheduleByTrials(const DriveCycle& cycle,
   return shift;
 }
 
+}  // namespace schedule
 }  // namespace hdfe

@@ -28,6 +28,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace services {
 
 namespace {
 
@@ -719,4 +720,5 @@ SetReplacement replaceSetByScratches(const std::vector<std::string>& scratches,
   return outcome;
 }
 
+}  // namespace services
 }  // namespace hdfe

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace services {
 
 // What a name refers to, symlinks followed: the same identity means the same
 // file however the name is spelled. On Windows the volume serial number and
@@ -113,4 +114,5 @@ void setFileMadeHook(void (*hook)(const char* kind));
 // handler does the same for Ctrl-C, Ctrl-Break and closing the console.
 void installOutputSignalHandling();
 
+}  // namespace services
 }  // namespace hdfe

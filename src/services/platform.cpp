@@ -16,6 +16,7 @@
 #endif
 
 namespace hdfe {
+inline namespace services {
 
 namespace {
 
@@ -98,4 +99,5 @@ std::tm localTime(std::time_t when) {
 
 #endif
 
+}  // namespace services
 }  // namespace hdfe

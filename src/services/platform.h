@@ -6,6 +6,7 @@
 #include <ctime>
 
 namespace hdfe {
+inline namespace services {
 
 // Puts standard input, output and error in binary mode, so a line end
 // written as CR LF reaches the console or a redirected file as CR LF (never
@@ -32,4 +33,5 @@ void requestStopOnInterrupt(std::atomic<bool>& request);
 // Memory stays what the busiest moment needed.
 void keepFreedMemory();
 
+}  // namespace services
 }  // namespace hdfe

@@ -11,6 +11,7 @@
 #include "services/output_files.h"
 
 namespace hdfe {
+inline namespace services {
 
 namespace {
 
@@ -159,4 +160,5 @@ void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string
   }
 }
 
+}  // namespace services
 }  // namespace hdfe

@@ -13,6 +13,7 @@
 #include "services/top_level.h"
 
 namespace hdfe {
+inline namespace services {
 
 // A file the run reads, with what it is for messages ("engine file").
 struct NamedInput {
@@ -87,4 +88,5 @@ std::optional<std::size_t> replaceTogether(const std::vector<ScratchOutput*>& ou
 // and throws FatalStop naming the file and the reason.
 void writeAllOrNothing(const std::vector<OutputFile>& outputs, const std::string& kind);
 
+}  // namespace services
 }  // namespace hdfe

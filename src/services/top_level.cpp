@@ -10,6 +10,7 @@
 #include "base/output.h"
 
 namespace hdfe {
+inline namespace services {
 
 int runGuarded(std::ostream& out, std::ostream& err, const std::function<int()>& work) {
   try {
@@ -114,4 +115,5 @@ int StandardStreams::finish(int status, const std::string& tool) {
   });
 }
 
+}  // namespace services
 }  // namespace hdfe

@@ -10,6 +10,7 @@
 #include <string>
 
 namespace hdfe {
+inline namespace services {
 
 // Passes every write on to a stream buffer and keeps the reason of the
 // first one that fails, taken from errno right after the failing call.
@@ -73,4 +74,5 @@ class StandardStreams {
   WriteRecorder* err_;
 };
 
+}  // namespace services
 }  // namespace hdfe

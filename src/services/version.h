@@ -8,7 +8,9 @@
 #endif
 
 namespace hdfe {
+inline namespace services {
 
 inline constexpr const char* kVersionText = "Version " HDFE_VERSION;
 
+}  // namespace services
 }  // namespace hdfe

@@ -13,6 +13,7 @@
 #include "base/exact_math.h"
 
 namespace hdfe {
+inline namespace sim {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -380,4 +381,5 @@ ModeTrace makeModeTrace(std::int32_t seconds) {
   return trace;
 }
 
+}  // namespace sim
 }  // namespace hdfe

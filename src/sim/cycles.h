@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace sim {
 
 // One built-in cycle. Vtarget and Grade hold Seconds + 1 samples, index
 // 0..Seconds; entry 0 is the state before the first second and never a target.
@@ -39,4 +40,5 @@ struct ModeTrace {
 
 ModeTrace makeModeTrace(std::int32_t seconds);
 
+}  // namespace sim
 }  // namespace hdfe

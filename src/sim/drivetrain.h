@@ -11,6 +11,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace sim {
 
 // The vehicle in gear g on the road of one second, seen from the speed it had
 // one second earlier.
@@ -115,4 +116,5 @@ inline double gradeOfSine(double s) {
   return 100.0 * s / std::sqrt(1.0 - s * s);
 }
 
+}  // namespace sim
 }  // namespace hdfe

@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace sim {
 
 namespace {
 
@@ -80,4 +81,5 @@ void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::in
   }
 }
 
+}  // namespace sim
 }  // namespace hdfe

@@ -7,6 +7,7 @@
 #include "sim/cycles.h"
 
 namespace hdfe {
+inline namespace sim {
 
 // The standstill seconds in which idle stop has the engine off, ascending,
 // from the real speeds Vreal[1..n] of the cycle alone.
@@ -19,4 +20,5 @@ std::vector<std::int32_t> engineOffSeconds(const std::vector<double>& Vreal,
 void IDLESTOP(ModeTrace& trace, const DriveCycle& cycle, std::int32_t W, std::int32_t S,
               std::int32_t L);
 
+}  // namespace sim
 }  // namespace hdfe

@@ -10,6 +10,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace sim {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -164,4 +165,5 @@ DrivetrainLimits drivetrainLimits(const VehicleSpec& vehicle, const EngineSpec& 
   return limits;
 }
 
+}  // namespace sim
 }  // namespace hdfe

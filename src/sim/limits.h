@@ -10,6 +10,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace sim {
 
 // The speed of the HIGHWAY cycle, km/h.
 inline constexpr double kHighwaySpeed = 80.0;
@@ -34,4 +35,5 @@ struct DrivetrainLimits {
 DrivetrainLimits drivetrainLimits(const VehicleSpec& vehicle, const EngineSpec& engine,
                                   const GearboxSpec& gearbox, const TorqueCurve& fullLoad);
 
+}  // namespace sim
 }  // namespace hdfe

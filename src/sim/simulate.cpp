@@ -1,6 +1,7 @@
 #include "sim/simulate.h"
 
 namespace hdfe {
+inline namespace sim {
 
 namespace {
 
@@ -57,4 +58,5 @@ CycleSimulation simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const V
   return result;
 }
 
+}  // namespace sim
 }  // namespace hdfe

@@ -11,6 +11,7 @@
 #include "sim/vehstep.h"
 
 namespace hdfe {
+inline namespace sim {
 
 // A second the cycle could not be simulated in.
 struct CycleStop {
@@ -36,4 +37,5 @@ CycleSimulation simulateCycle(const DriveCycle& cycle, ModeTrace& trace, const V
                               const EngineSpec& engine, const GearboxSpec& gearbox,
                               const TorqueCurve& fullLoad, std::vector<SolverEvent>& events);
 
+}  // namespace sim
 }  // namespace hdfe

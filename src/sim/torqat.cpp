@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace hdfe {
+inline namespace sim {
 namespace {
 
 // Linear interpolation on segment k, from point k to point k + 1.
@@ -53,4 +54,5 @@ double torqueAtByScan(const TorqueCurve& curve, double x) {
   return onSegment(curve, k, x);
 }
 
+}  // namespace sim
 }  // namespace hdfe

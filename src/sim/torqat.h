@@ -4,6 +4,7 @@
 #include "input/records.h"
 
 namespace hdfe {
+inline namespace sim {
 
 // Torque of a curve at engine speed x: linear between points, end segments
 // extended. The curve's speeds are in ascending order, equal ones allowed.
@@ -13,4 +14,5 @@ double TORQAT(const TorqueCurve& curve, double x);
 // reference the fast lookup is checked against.
 double torqueAtByScan(const TorqueCurve& curve, double x);
 
+}  // namespace sim
 }  // namespace hdfe

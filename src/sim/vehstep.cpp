@@ -6,6 +6,7 @@
 #include "sim/drivetrain.h"
 
 namespace hdfe {
+inline namespace sim {
 
 namespace {
 
@@ -184,4 +185,5 @@ void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparato
   }
 }
 
+}  // namespace sim
 }  // namespace hdfe

@@ -12,6 +12,7 @@
 #include "sim/torqat.h"
 
 namespace hdfe {
+inline namespace sim {
 
 struct StepResult {
   double Vreal = 0.0;
@@ -88,4 +89,5 @@ std::optional<StepOutcome> solveStepAbove(double floor, const Drivetrain& d, std
 void appendStepEvents(const StepOutcome& outcome, std::int32_t i, bool preparatory,
                       std::vector<SolverEvent>& events);
 
+}  // namespace sim
 }  // namespace hdfe
