@@ -223,6 +223,7 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   writeFile(dir.path() / "bad.csv", "second,speed_km_per_h,grade_pct\n0,0,0\n1,0,0\n2,fast,0\n");
   writeFile(dir.path() / "earlier.csv", "kept");
   writeFile(dir.path() / "urban.csv", urbanRoute());
+  copyExample("t5-truck", dir.path() / "truck");
   struct Case {
     std::string tool;
     std::vector<std::string> args;
@@ -231,6 +232,10 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   const std::vector<Case> cases = {
       {"hdfe-study", {"spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"}, "bad.csv:4:3: "},
       {"hdfe-report", {"spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"}, "bad.csv:4:3: "},
+      // The route as given, not in the vehicle's folder, where its files are.
+      {"hdfe-report",
+       {"truck/spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"},
+       "hdfe-report: stopped at bad.csv line 4; no file written"},
       {"hdfe-study", {"spec.txt", "--cycle", "urban.csv", "-o", "earlier.csv"}, "built-in"},
       {"hdfe-study", {"spec.txt", "--cycle", "missing.csv", "-o", "earlier.csv"}, "missing.csv"},
       {"hdfe-check", {"--cycle", "bad.csv"}, "bad.csv:4:3: error: speed_km_per_h"},
