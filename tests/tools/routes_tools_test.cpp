@@ -239,6 +239,7 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
       {"hdfe-study", {"spec.txt", "--cycle", "urban.csv", "-o", "earlier.csv"}, "built-in"},
       {"hdfe-study", {"spec.txt", "--cycle", "missing.csv", "-o", "earlier.csv"}, "missing.csv"},
       {"hdfe-check", {"--cycle", "bad.csv"}, "bad.csv:4:3: error: speed_km_per_h"},
+      {"hdfe-check", {"--cycle", "missing.csv"}, "missing.csv: error: the route file cannot"},
       {"hdfe-optimize",
        {"spec.txt", "--free", "final_ratio=4:6", "--cycle", "bad.csv", "-o", "best", "--history",
         "earlier.csv"},
@@ -246,7 +247,7 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   };
   for (const Case& c : cases) {
     const RunOutput run = runToolIn(c.tool, dir.path(), c.args);
-    EXPECT_EQ(run.status, 1) << c.tool << " " << c.args[2];
+    EXPECT_EQ(run.status, 1) << c.tool << " " << c.args.back();
     EXPECT_NE((run.err + run.out).find(c.said), std::string::npos)
         << c.tool << ": " << run.err << run.out;
     EXPECT_EQ(readFile(dir.path() / "earlier.csv"), "kept") << c.tool;
