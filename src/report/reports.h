@@ -5,16 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "eval/evaluate.h"
 #include "eval/figures.h"
+#include "eval/vehicle.h"
 #include "input/records.h"
 #include "sim/cycles.h"
 
 namespace hdfe {
-inline namespace eval {
-struct LoadedVehicle;
-struct Evaluation;
-}  // namespace eval
-
 inline namespace report {
 
 // The vehicle summary on the console (standard output).
