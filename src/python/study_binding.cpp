@@ -102,7 +102,8 @@ py::tuple tableData(const study::KeptRows& table) {
     names.append(column.name);
     kinds.append(std::string(kindName(column.kind)));
     py::list values;
-    for (const study::TableRow& row : table.rows()) values.append(cellValue(row[k], column.kind));
+    for (const study::TableRow& row : table.rows())
+      values.append(cellValue(row.cells[k], column.kind));
     columns.append(values);
   }
   return py::make_tuple(names, kinds, columns);

@@ -162,12 +162,13 @@ void sensitivityTable(RowSink& rows, const std::vector<SensitivityEntry>& entrie
       for (std::size_t c = first; c < summary.columns.names.size(); ++c) {
         const double varied = side->numbers[c];
         const double change = varied - base[c];
-        rows.row({text(std::string(entry.key->name)), real(step), real(side->value),
-                  real(entry.base), text(summary.columns.names[c]), real(base[c]), real(varied),
-                  real(change),
-                  real(base[c] != 0.0 ? change / base[c] * 100.0
-                                      : std::numeric_limits<double>::quiet_NaN()),
-                  text(side->message.empty() ? "complete" : "stopped"), text(side->message)});
+        rows.row(
+            {.cells = {text(std::string(entry.key->name)), real(step), real(side->value),
+                       real(entry.base), text(summary.columns.names[c]), real(base[c]),
+                       real(varied), real(change),
+                       real(base[c] != 0.0 ? change / base[c] * 100.0
+                                           : std::numeric_limits<double>::quiet_NaN()),
+                       text(side->message.empty() ? "complete" : "stopped"), text(side->message)}});
       }
     }
   }

@@ -35,8 +35,6 @@ struct FinishedRow {
   bool stopped = false;
   std::optional<std::size_t> failed;  // the first failed requirement
   std::vector<double> numbers;
-  std::string message;  // why it stopped
-  std::optional<StopOfRun> stop;
   bool resultsNotWritten = false;  // evaluated, but its files could not be written
 };
 
@@ -103,8 +101,6 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
   FinishedRow row;
   row.stopped = !result.complete;
   row.resultsNotWritten = resultsNotWritten;
-  row.message = result.message;
-  row.stop = result.stop;
   const TableScope scope = tableScope(context.options);
   row.cells = unjudgedRow(shown, result, scope);
   row.numbers = rowNumbersOf(row.cells, context.plan.columns(), scope);
@@ -149,6 +145,35 @@ double rankBar(const std::vector<RankedVariant>& best) {
   return best.size() < kBestShown ? -std::numeric_limits<double>::infinity() : best.back().average;
 }
 
+// Every row's numbers, why it stopped (its message, empty for a complete
+// row) and its stop, into the summary, in study order: what the summaries
+// and the page of a sensitivity or sampled study draw from
+// (StudyOptions::keepNumbers).
+class KeptOutcomes : public RowSink {
+ public:
+  KeptOutcomes(const std::vector<const StudyKey*>& keys, TableScope scope, StudySummary& into)
+      : keys_(keys), scope_(scope), into_(into) {}
+  void columns(const std::vector<TableColumn>& columns) override {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].name == "status") status_ = c;
+      if (columns[c].name == "message") message_ = c;
+    }
+  }
+  void row(const TableRow& row) override {
+    into_.numbers.push_back(rowNumbersOf(row, keys_, scope_));
+    const bool stopped = row.cells.at(status_).text != "complete";
+    into_.messages.push_back(stopped ? row.cells.at(message_).text : std::string());
+    into_.stops.push_back(row.stop);
+  }
+
+ private:
+  const std::vector<const StudyKey*>& keys_;
+  TableScope scope_;
+  StudySummary& into_;
+  std::size_t status_ = 0;
+  std::size_t message_ = 0;
+};
+
 // The threads take variants in study order; the thread that finishes the
 // next row to be written writes it, with any rows after it that wait. The
 // calling thread only reports progress, so a thread never sleeps for a row
@@ -164,7 +189,9 @@ class StudyRun {
         options_(options),
         requirements_(options.requirements),
         stop_(stop),
-        rows_(rows) {
+        kept_(plan.columns(), tableScope(options), summary_),
+        both_(rows, kept_),
+        sink_(options.keepNumbers ? static_cast<RowSink*>(&both_) : &rows) {
     summary_.columns = numericColumns(plan.columns(), options.scope);
     bindRequirements(requirements_, summary_.columns);
     summary_.failedFirst.assign(requirements_.size(), 0);
@@ -183,7 +210,7 @@ class StudyRun {
     Workers workers;
     std::unique_lock lock(mutex_);
     startWorkers(workers, jobs);
-    rows_.columns(tableColumns(plan_.columns(), tableScope(options_)));
+    sink_->columns(tableColumns(plan_.columns(), tableScope(options_)));
     noteTableFailure();
     while (!allDone_.wait_for(lock, kProgressInterval, [&] { return running_ == 0; })) {
       if (!progress) continue;
@@ -195,7 +222,7 @@ class StudyRun {
     }
     lock.unlock();
     workers.join();
-    rows_.finish();
+    sink_->finish();
     noteTableFailure();
     summary_.interrupted = summary_.written < summary_.total && !summary_.tableFailure;
     summary_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -257,17 +284,12 @@ class StudyRun {
   void writeWaitingRows() {
     for (auto row = finished_.begin(); row != finished_.end() && row->first == summary_.written;
          row = finished_.erase(row)) {
-      rows_.row(row->second.cells);
+      sink_->row(row->second.cells);
       noteTableFailure();
       if (row->second.stopped) ++summary_.stopped;
       if (row->second.resultsNotWritten) ++summary_.resultsNotWritten;
       if (row->second.failed) ++summary_.failedFirst[*row->second.failed];
       if (!row->second.stopped && !row->second.failed) ++summary_.feasible;
-      if (options_.keepNumbers) {
-        summary_.numbers.push_back(std::move(row->second.numbers));
-        summary_.messages.push_back(row->second.stopped ? row->second.message : std::string());
-        summary_.stops.push_back(row->second.stop);
-      }
       if (row->second.ranked) {
         row->second.ranked->index = summary_.written;
         rank(summary_.best, std::move(*row->second.ranked));
@@ -281,7 +303,7 @@ class StudyRun {
   // the study: evaluating further rows would only lose them.
   void noteTableFailure() {
     if (tableFailed_) return;
-    summary_.tableFailure = rows_.failure();
+    summary_.tableFailure = sink_->failure();
     tableFailed_ = summary_.tableFailure.has_value();
   }
 
@@ -292,12 +314,14 @@ class StudyRun {
   std::vector<Requirement> requirements_;
   std::vector<double> baseNumbers_;
   const std::atomic<bool>& stop_;
-  RowSink& rows_;
+  StudySummary summary_;
+  KeptOutcomes kept_;
+  TeeRowSink both_;
+  RowSink* sink_;  // the caller's, or both it and kept_
   std::mutex mutex_;
   std::condition_variable allDone_;
   std::condition_variable slotFree_;
   std::map<std::size_t, FinishedRow> finished_;
-  StudySummary summary_;
   std::size_t next_ = 0;
   unsigned running_ = 0;
   bool tableFailed_ = false;

@@ -70,7 +70,8 @@ std::vector<TableColumn> tableColumns(const std::vector<const StudyKey*>& keys, 
 }
 
 TableRow unjudgedRow(const Variant& variant, const VariantResult& result, TableScope scope) {
-  TableRow row;
+  TableRow judged{.cells = {}, .stop = result.complete ? std::nullopt : result.stop};
+  std::vector<TableCell>& row = judged.cells;
   row.reserve(1 + variant.values.size() + resultColumns().size() +
               routesInTable(scope) * routeFigureColumns().size() + 4);
   row.push_back(plainTextCell(variant.name));
@@ -97,12 +98,12 @@ TableRow unjudgedRow(const Variant& variant, const VariantResult& result, TableS
   }
   row.push_back(plainTextCell(result.complete ? "complete" : "stopped"));
   row.push_back(plainTextCell(result.complete ? std::string() : messageToUtf8(result.message)));
-  return row;
+  return judged;
 }
 
 void addJudgement(TableRow& row, const std::string& failed) {
-  row.push_back(figureCell(failed.empty() ? "yes" : "no", failed.empty() ? 1.0 : 0.0));
-  row.push_back(plainTextCell(failed));
+  row.cells.push_back(figureCell(failed.empty() ? "yes" : "no", failed.empty() ? 1.0 : 0.0));
+  row.cells.push_back(plainTextCell(failed));
 }
 
 TableRow tableRow(const Variant& variant, const VariantResult& result, TableScope scope,
@@ -121,17 +122,17 @@ std::vector<double> rowNumbersOf(const TableRow& row, const std::vector<const St
   std::vector<double> numbers;
   numbers.reserve(keys.size() + figures);
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (isNumeric(*keys[k])) numbers.push_back(row[1 + k].number);
+    if (isNumeric(*keys[k])) numbers.push_back(row.cells[1 + k].number);
   }
   const std::size_t first = 1 + keys.size();
-  for (std::size_t c = 0; c < figures; ++c) numbers.push_back(row[first + c].number);
+  for (std::size_t c = 0; c < figures; ++c) numbers.push_back(row.cells[first + c].number);
   return numbers;
 }
 
 std::vector<std::string> rowTexts(const TableRow& row) {
   std::vector<std::string> texts;
-  texts.reserve(row.size());
-  for (const TableCell& cell : row) texts.push_back(cell.text);
+  texts.reserve(row.cells.size());
+  for (const TableCell& cell : row.cells) texts.push_back(cell.text);
   return texts;
 }
 
@@ -148,8 +149,8 @@ void CsvRowSink::columns(const std::vector<TableColumn>& columns) {
 
 void CsvRowSink::row(const TableRow& row) {
   std::vector<std::string_view> texts;
-  texts.reserve(row.size());
-  for (const TableCell& cell : row) texts.emplace_back(cell.text);
+  texts.reserve(row.cells.size());
+  for (const TableCell& cell : row.cells) texts.emplace_back(cell.text);
   writeCsvRecord(out_, texts);
 }
 
@@ -159,5 +160,25 @@ std::optional<std::string> CsvRowSink::failure() {
 }
 
 void CsvRowSink::finish() { out_.flush(); }
+
+void TeeRowSink::columns(const std::vector<TableColumn>& columns) {
+  first_.columns(columns);
+  second_.columns(columns);
+}
+
+void TeeRowSink::row(const TableRow& row) {
+  first_.row(row);
+  second_.row(row);
+}
+
+std::optional<std::string> TeeRowSink::failure() {
+  std::optional<std::string> failed = first_.failure();
+  return failed ? failed : second_.failure();
+}
+
+void TeeRowSink::finish() {
+  first_.finish();
+  second_.finish();
+}
 
 }  // namespace hdfe::study

@@ -2,8 +2,10 @@
 // A study's table as data: its columns with the kind of each, and each row
 // as cells that hold the exact value beside the text the CSV table writes.
 // The study hands its rows, in study order, to a sink (RowSink): the CSV
-// writer writes the texts, Python takes the values by their columns' kinds;
-// neither reads the other's form back.
+// writer writes the texts, Python takes the values by their columns' kinds,
+// the summaries and the page of a sensitivity or sampled study keep the
+// numbers and stops (StudyOptions::keepNumbers); none reads another's form
+// back.
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +38,13 @@ struct TableCell {
   double number = 0.0;
 };
 
-using TableRow = std::vector<TableCell>;
+// A row: its cells, in the order of the table's columns, and for a study's
+// row whose run stopped the stop as data (its cycle and kind), so that no
+// reader of the row takes it back out of the message's text.
+struct TableRow {
+  std::vector<TableCell> cells;
+  std::optional<StopOfRun> stop = {};
+};
 
 // What a study's table holds besides its keys: the own routes' figures
 // (FigureScope::routes), and with requirements the judgement of each row.
@@ -105,6 +113,20 @@ class CsvRowSink : public RowSink {
 
  private:
   std::ostream& out_;
+};
+
+// Hands every row to two sinks, in turn; fails with the first that fails.
+class TeeRowSink : public RowSink {
+ public:
+  TeeRowSink(RowSink& first, RowSink& second) : first_(first), second_(second) {}
+  void columns(const std::vector<TableColumn>& columns) override;
+  void row(const TableRow& row) override;
+  std::optional<std::string> failure() override;
+  void finish() override;
+
+ private:
+  RowSink& first_;
+  RowSink& second_;
 };
 
 // The rows kept as data, for a caller that takes them once the study ends.

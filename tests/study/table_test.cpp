@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -104,20 +105,57 @@ TEST(StudyTable, RowsAsDataAreTheCsvTableValueForValue) {
   std::size_t feasible = 0;
   for (std::size_t r = 0; r < kept.rows().size(); ++r) {
     const study::TableRow& row = kept.rows()[r];
-    ASSERT_EQ(row.size(), kept.columns().size());
-    for (std::size_t k = 0; k < row.size(); ++k) {
+    ASSERT_EQ(row.cells.size(), kept.columns().size());
+    for (std::size_t k = 0; k < row.cells.size(); ++k) {
       SCOPED_TRACE(kept.columns()[k].name + " of row " + std::to_string(r + 1));
-      expectValueOfText(row[k], kept.columns()[k].kind);
-      if (kept.columns()[k].name == "vehicle_name" && row[k].text == "=b") {
+      expectValueOfText(row.cells[k], kept.columns()[k].kind);
+      if (kept.columns()[k].name == "vehicle_name" && row.cells[k].text == "=b") {
         // The data hold the text itself; only the CSV field guards it.
         EXPECT_EQ(records[r + 1][k].text, "'=b");
       } else {
-        EXPECT_EQ(records[r + 1][k].text, row[k].text);
+        EXPECT_EQ(records[r + 1][k].text, row.cells[k].text);
       }
-      if (kept.columns()[k].name == "feasible") feasible += row[k].number != 0.0;
+      if (kept.columns()[k].name == "feasible") feasible += row.cells[k].number != 0.0;
     }
   }
   EXPECT_EQ(feasible, summary.feasible);
+}
+
+// A row that stopped carries its run's stop as data, and what a study keeps
+// for its summaries and page (keepNumbers) is its rows': the numbers of
+// their cells, the message of each stopped one, the stop.
+TEST(StudyTable, StoppedRowsCarryTheirStopAndTheSummaryKeepsTheRows) {
+  SmallStudy s({study::parseVary("final_ratio=4.875,8,4.1")});
+  s.options.keepNumbers = true;
+  const std::atomic<bool> stop{false};
+  study::KeptRows kept;
+  const study::StudySummary summary = study::runStudy(s.base, s.plan, s.options, kept, stop, {});
+  ASSERT_EQ(kept.rows().size(), 3u);
+  ASSERT_EQ(summary.numbers.size(), 3u);
+  const std::vector<std::string> names = study::columnNames(kept.columns());
+  const auto cell = [&](const study::TableRow& row, const std::string& name) {
+    return row.cells.at(std::find(names.begin(), names.end(), name) - names.begin()).text;
+  };
+  for (std::size_t r = 0; r < 3; ++r) {
+    const study::TableRow& row = kept.rows()[r];
+    const bool stopped = cell(row, "status") == "stopped";
+    EXPECT_EQ(stopped, r == 1);  // the final ratio of 8 overruns the engine
+    ASSERT_EQ(row.stop.has_value(), stopped);
+    EXPECT_EQ(summary.stops[r].has_value(), stopped);
+    EXPECT_EQ(summary.messages[r], stopped ? cell(row, "message") : "");
+    const auto bits = [](const std::vector<double>& numbers) {
+      std::vector<std::uint64_t> all;
+      for (double number : numbers) all.push_back(bitsOf(number));
+      return all;
+    };
+    EXPECT_EQ(bits(summary.numbers[r]), bits(study::rowNumbersOf(row, s.plan.columns())));
+    if (stopped) {
+      EXPECT_EQ(summary.stops[r]->cycle, row.stop->cycle);
+      EXPECT_EQ(summary.stops[r]->kind, row.stop->kind);
+      EXPECT_TRUE(cell(row, "message").starts_with(std::string(cycleName(row.stop->cycle))))
+          << cell(row, "message");
+    }
+  }
 }
 
 // A sink that can take no more rows ends the study as a table that cannot be
