@@ -340,8 +340,10 @@ RouteTable readRouteFile(const std::string& fileName, const InputFiles& files) {
   const std::unique_ptr<std::istream> in =
       openInput(fileName, files, InputKind::Route, NamedIn::CommandLine);
   if (!in) {
-    inputFailure(fileName + ": the route file cannot be read (missing, unreadable or not a file)",
-                 InputLocation{fileName, 0, 0, {}});
+    const std::string what = "the route file cannot be read (missing, unreadable or not a file)";
+    FatalStop stop(Channel::Err, {fileName + ": " + what}, InputLocation{fileName, 0, 0, {}});
+    stop.problem = what;
+    throw stop;
   }
   const std::string text{std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>()};
   return parseRoute(text, fileName);

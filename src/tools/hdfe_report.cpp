@@ -262,7 +262,10 @@ int runReporting(const Options& o) {
     std::string last = "hdfe-report: stopped";
     if (!stop.where.file.empty()) {
       std::string file = stop.where.file;
-      if (!vehicles.empty() && file != vehicles.back().spec) {
+      // A route is named on the command line, as the specification is: only
+      // the names inside the vehicle's files are taken in its folder.
+      const bool given = std::find(o.cycles.begin(), o.cycles.end(), file) != o.cycles.end();
+      if (!vehicles.empty() && file != vehicles.back().spec && !given) {
         file = hdfe::inputPath(file, vehicles.back().files);
       }
       last += " at " + hdfe::messageToUtf8(file);

@@ -223,6 +223,7 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   writeFile(dir.path() / "bad.csv", "second,speed_km_per_h,grade_pct\n0,0,0\n1,0,0\n2,fast,0\n");
   writeFile(dir.path() / "earlier.csv", "kept");
   writeFile(dir.path() / "urban.csv", urbanRoute());
+  copyExample("t5-truck", dir.path() / "truck");
   struct Case {
     std::string tool;
     std::vector<std::string> args;
@@ -231,9 +232,14 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   const std::vector<Case> cases = {
       {"hdfe-study", {"spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"}, "bad.csv:4:3: "},
       {"hdfe-report", {"spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"}, "bad.csv:4:3: "},
+      // The route as given, not in the vehicle's folder, where its files are.
+      {"hdfe-report",
+       {"truck/spec.txt", "--cycle", "bad.csv", "-o", "earlier.csv"},
+       "hdfe-report: stopped at bad.csv line 4; no file written"},
       {"hdfe-study", {"spec.txt", "--cycle", "urban.csv", "-o", "earlier.csv"}, "built-in"},
       {"hdfe-study", {"spec.txt", "--cycle", "missing.csv", "-o", "earlier.csv"}, "missing.csv"},
       {"hdfe-check", {"--cycle", "bad.csv"}, "bad.csv:4:3: error: speed_km_per_h"},
+      {"hdfe-check", {"--cycle", "missing.csv"}, "missing.csv: error: the route file cannot"},
       {"hdfe-optimize",
        {"spec.txt", "--free", "final_ratio=4:6", "--cycle", "bad.csv", "-o", "best", "--history",
         "earlier.csv"},
@@ -241,7 +247,7 @@ TEST(RouteTools, RouteThatDoesNotReadStopsEveryToolBeforeItWrites) {
   };
   for (const Case& c : cases) {
     const RunOutput run = runToolIn(c.tool, dir.path(), c.args);
-    EXPECT_EQ(run.status, 1) << c.tool << " " << c.args[2];
+    EXPECT_EQ(run.status, 1) << c.tool << " " << c.args.back();
     EXPECT_NE((run.err + run.out).find(c.said), std::string::npos)
         << c.tool << ": " << run.err << run.out;
     EXPECT_EQ(readFile(dir.path() / "earlier.csv"), "kept") << c.tool;
