@@ -233,13 +233,6 @@ std::string summaryTables(const ReportVehicle& v) {
 
 // --- the stop of a run that stops ------------------------------------------
 
-// What stopped the run, without where: the description after its place.
-std::string reasonOf(const RunStop& s) {
-  const std::string text = describeStop(s);
-  const std::size_t colon = text.find(": ");
-  return colon == std::string::npos ? text : text.substr(colon + 2);
-}
-
 // The stop first: where, in which gear, what the target asked of the engine
 // against what it gave, or the limit hit; then its likely cause in plain
 // words.
@@ -250,7 +243,7 @@ std::string stopSection(const ReportVehicle& v) {
       std::to_string(s.second) + (s.preparatory ? " (preparatory step)" : "");
   std::string html = "<div class=\"alert stop\"><b>The run stops at " +
                      std::string(cycleName(s.cycle)) + " second " + second +
-                     "</b>: " + escapeXml(messageToUtf8(reasonOf(s))) +
+                     "</b>: " + escapeXml(messageToUtf8(whatStopped(s))) +
                      ". hdfe writes no results file for this vehicle; this page shows the run up "
                      "to the stop.</div>";
   const auto kmh = [](double x) { return fixed(x, 2); };

@@ -41,8 +41,8 @@ struct CheckedInputs {
   std::vector<std::int32_t> urbanShift, highwayShift;  // as READSHIFT read them
 };
 
-// A stop's message lines as one line, without the blanks that pad their
-// fields.
+// A reader's stop as a finding's message: its one-line form
+// (describeFailure), or that the reader stopped when it says nothing.
 std::string stopMessage(const FatalStop& stop);
 
 // Reads every file `hdfe` would read, with its readers, going on past every

@@ -10,6 +10,8 @@
 #include "base/failure.h"
 #include "check/inputs.h"
 #include "check/spec_lines.h"
+#include "eval/evaluate.h"
+#include "input/category_table.h"
 #include "input/readers.h"
 #include "sim/cycles.h"
 
@@ -25,18 +27,7 @@ bool hasErrorIn(const Findings& findings, const std::string& file) {
 }  // namespace
 
 std::string stopMessage(const FatalStop& stop) {
-  std::string text;
-  for (const std::string& line : stop.lines) {
-    if (line.find_first_not_of(' ') == std::string::npos) continue;
-    if (!text.empty()) text += "; ";
-    bool blank = true;
-    for (char c : line) {
-      if (c == ' ' && blank) continue;
-      blank = c == ' ';
-      text += c;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-  }
+  const std::string text = describeFailure(stop);
   return text.empty() ? std::string("the reader stopped") : text;
 }
 
@@ -115,8 +106,6 @@ std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, cons
   return file;
 }
 
-constexpr std::string_view kCategoryStop = "Category Error";
-
 // The category table and the shift parameter file, through SETVEHICLE. When
 // the files before it did not load, it still runs on the category code alone,
 // so an unknown code is found at once.
@@ -135,8 +124,11 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
     SETVEHICLE(target.settings, target.vehicle, target.engine, target.gearbox, in.held);
     in.vehicleDerived = ready;
   } catch (const FatalStop& stop) {
+    // Which file stopped it, by the category table and the stop's place:
+    // SETVEHICLE has upper-cased the code it looked up.
     const std::string text = stopMessage(stop);
-    if (text.find(kCategoryStop) != std::string::npos) {
+    const std::string shiftParams = trimTrailingBlanks(target.settings.ShiftParamFile);
+    if (!isCategoryCode(trimTrailingBlanks(target.settings.Category))) {
       const Location at = in.spec.where[indexOf(SpecItemId::Category)];
       findings.push_back(
           {.file = in.specFile,
@@ -147,8 +139,8 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
            .message = "the category code " + inQuotes(target.settings.Category) +
                       " is not in the category table (TT1, TT2, T1 to T11, BR1 to BR5, "
                       "B1 to B7)"});
-    } else if (ready && !hasErrorIn(findings, in.shiftParamFile) &&
-               text.find("AMT_val") != std::string::npos) {
+    } else if (ready && !hasErrorIn(findings, in.shiftParamFile) && !shiftParams.empty() &&
+               stop.where.file == shiftParams) {
       findings.push_back({.file = in.shiftParamFile,
                           .severity = Severity::Error,
                           .code = "refused",

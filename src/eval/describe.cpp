@@ -203,15 +203,24 @@ std::string readableText(const std::string& text) {
 
 std::string describeFailure(const FatalStop& failure) {
   std::string text;
-  for (const std::string& line : failure.lines) text += line + " ";
-  return readableText(text);
+  for (const std::string& line : failure.lines) {
+    const std::string readable = readableText(line);
+    if (readable.empty()) continue;
+    if (!text.empty()) text += "; ";
+    text += readable;
+  }
+  return text;
+}
+
+std::string whatStopped(const RunStop& s) {
+  return s.failure ? describeFailure(*s.failure) : reason(s);
 }
 
 std::string describeStop(const RunStop& s, std::string_view cycleLabel) {
   const std::string cycle(cycleLabel.empty() ? cycleName(s.cycle) : cycleLabel);
-  if (s.failure) return cycle + ": " + describeFailure(*s.failure);
+  if (s.failure) return cycle + ": " + whatStopped(s);
   return cycle + " second " + std::to_string(s.second) +
-         (s.preparatory ? " (preparatory step)" : "") + ": " + reason(s);
+         (s.preparatory ? " (preparatory step)" : "") + ": " + whatStopped(s);
 }
 
 }  // namespace eval

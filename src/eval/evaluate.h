@@ -247,6 +247,9 @@ Evaluation evaluate(const LoadedVehicle& v, const EvaluateOptions& options = {})
 // "HIGHWAY second 812: engine overrun in gear 9 (2650 rpm at 80.00 km/h)".
 // `cycleLabel`, when given, names the cycle instead ("route hilly").
 std::string describeStop(const RunStop& stop, std::string_view cycleLabel = {});
+// What stopped the run, without where: describeStop's text after its place
+// ("engine overrun in gear 9 (2650 rpm at 80.00 km/h)").
+std::string whatStopped(const RunStop& stop);
 // Whether gear schedules made for the vehicle by the hdfe-schedule rule run
 // both cycles through.
 enum class MadeSchedules : std::uint8_t { NotTried, RunThrough, StopToo };
@@ -271,9 +274,13 @@ std::string_view eventText(SolverEventKind kind);
 inline constexpr std::string_view kAboveTargetText =
     "real speed above the target by more than the speed tolerance (trace check)";
 
-// A stop's message lines as one line of UTF-8: blanks collapsed, the
-// system's Japanese texts in UTF-8.
+// A stop's message lines as one line, the one form of a stop in a table
+// cell, a JSON member, a finding or an exception's message (a tool's console
+// says each line apart): each line readable, the lines with nothing to say
+// dropped, the others joined by "; ".
 std::string describeFailure(const FatalStop& failure);
+// A message line readable: blanks collapsed and trimmed, the system's
+// Japanese texts in UTF-8.
 std::string readableText(const std::string& text);
 
 }  // namespace eval

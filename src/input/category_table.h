@@ -52,5 +52,13 @@ inline constexpr std::array<CategoryRow, 25> kCategories{{
     {"B7", 12757, 0, 61, 3.489, 2.49, 0.55, 0.65, 1.65},
 }};
 
+// Whether `code` (upper case, without trailing blanks) is one of the table's.
+constexpr bool isCategoryCode(std::string_view code) {
+  for (const CategoryRow& row : kCategories) {
+    if (row.code == code) return true;
+  }
+  return false;
+}
+
 }  // namespace input
 }  // namespace hdfe

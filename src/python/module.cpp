@@ -62,7 +62,7 @@ py::list keyList() {
 
 }  // namespace
 
-std::string stopText(const FatalStop& stop) { return study::stopMessage(stop); }
+std::string stopText(const FatalStop& stop) { return describeFailure(stop); }
 
 std::string resolvedPath(const std::string& name, const std::string& folder) {
   if (name.empty() || folder.empty()) return name;

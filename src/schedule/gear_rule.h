@@ -70,12 +70,11 @@ inline Trial trialOf(const StepOutcome& outcome, const LoadedVehicle& v) {
   stop.Vreal = outcome.step.Vreal;
   stop.Ne = outcome.step.Ne;
   addDemand(stop, v, cycle);
-  const std::string reason = describeStop(stop);
-  throw FatalStop(Channel::Err,
-                  {"cannot make the " + std::string(cycle.Name) +
-                       " schedule: no gear runs second " + std::to_string(t) +
-                       "; the rule's choice stops there: " + reason.substr(reason.find(": ") + 2),
-                   "likely cause: " + likelyCause(stop, v, MadeSchedules::StopToo, "")});
+  throw FatalStop(
+      Channel::Err,
+      {"cannot make the " + std::string(cycle.Name) + " schedule: no gear runs second " +
+           std::to_string(t) + "; the rule's choice stops there: " + whatStopped(stop),
+       "likely cause: " + likelyCause(stop, v, MadeSchedules::StopToo, "")});
 }
 
 }  // namespace gear_rule

@@ -259,7 +259,7 @@ VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& ch
     }
   } catch (const FatalStop& stop) {
     result.complete = false;
-    result.message = stopMessage(stop);
+    result.message = describeFailure(stop);
   } catch (const std::exception& failure) {
     result.complete = false;
     result.message = stopMessage(failure.what());
@@ -268,11 +268,5 @@ VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& ch
 }
 
 std::string stopMessage(const std::string& text) { return readableText(text); }
-
-std::string stopMessage(const FatalStop& stop) {
-  std::string text;
-  for (const std::string& line : stop.lines) text += line + " ";
-  return stopMessage(text);
-}
 
 }  // namespace hdfe::study

@@ -135,10 +135,9 @@ VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& ch
                                      MotionCache* motions = nullptr, bool traces = true,
                                      const FigureScope* scope = nullptr);
 
-// The stop as one UTF-8 line: blanks collapsed, the Japanese texts of the
-// system turned into UTF-8.
+// A failure's text (an exception's what()) as a row's message: blanks
+// collapsed, the Japanese texts of the system turned into UTF-8. A
+// FatalStop's lines are said by describeFailure.
 std::string stopMessage(const std::string& text);
-// A fatal stop's lines as that one line.
-std::string stopMessage(const FatalStop& stop);
 
 }  // namespace hdfe::study

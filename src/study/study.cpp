@@ -69,7 +69,7 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
     }
   } catch (const FatalStop& stop) {
     result.complete = false;
-    result.message = stopMessage(stop);
+    result.message = describeFailure(stop);
   } catch (const std::exception& failure) {
     result.complete = false;
     result.message = stopMessage(failure.what());

@@ -86,7 +86,7 @@ void checkBaseLoads(const std::string& spec) {
   try {
     hdfe::loadVehicle(base, hdfe::filesBeside(spec));
   } catch (const hdfe::FatalStop& stop) {
-    refuse("the base vehicle " + spec + " does not load: " + study::stopMessage(stop));
+    refuse("the base vehicle " + spec + " does not load: " + hdfe::describeFailure(stop));
   }
 }
 

@@ -36,6 +36,7 @@
 #include "tools/commands.h"
 #include "tools/figure_options.h"
 #include "tools/report_lineup.h"
+#include "tools/stop_lines.h"
 #include "tools/usage.h"
 #include "whatif/module_text.h"
 #include "whatif/page.h"
@@ -43,11 +44,11 @@
 namespace hdfe::tools::report_command {
 namespace {
 
-// A stop the tool says itself, whole: its last line already says that
-// nothing was written. Any other stop is a reader's or the evaluation's,
-// which gets that line below it.
-struct ToolStop : hdfe::FatalStop {
-  explicit ToolStop(std::string line) : FatalStop(hdfe::Channel::Err, {std::move(line)}) {}
+// A stop the tool says itself, whole: its line already says that nothing
+// was written. Any other stop is a reader's or the evaluation's, which gets
+// that line below its own. Every line is said as the tool's (sayAsTool).
+struct ReportStop : hdfe::FatalStop {
+  explicit ReportStop(std::string line) : FatalStop(hdfe::Channel::Err, {std::move(line)}) {}
 };
 
 struct Options {
@@ -133,9 +134,8 @@ void checkInputs(Vehicle& v, bool stopShown) {
         onlyTheRun ? "; a comparison needs both runs complete, and hdfe-report " +
                          hdfe::commandWord(v.spec) + " alone shows this one up to its stop"
                    : "";
-    throw ToolStop("hdfe-report: stopped: the input check found " +
-                   hdfe::check::summaryLine(v.findings) + " in " + v.spec + " (see above)" + alone +
-                   "; no file written");
+    throw ReportStop("stopped: the input check found " + hdfe::check::summaryLine(v.findings) +
+                     " in " + v.spec + " (see above)" + alone + "; no file written");
   }
 }
 
@@ -164,8 +164,8 @@ std::string whatIfPage(const Options& o) {
   std::vector<hdfe::whatif::Slider> sliders = hdfe::whatif::defaultSliders(base);
   for (const std::string& range : o.whatIfRanges) {
     if (const std::string problem = hdfe::whatif::applyRange(range, sliders); !problem.empty()) {
-      throw ToolStop("hdfe-report: stopped: --what-if-range " + hdfe::messageToUtf8(range) + ": " +
-                     problem + "; no file written");
+      throw ReportStop("stopped: --what-if-range " + hdfe::messageToUtf8(range) + ": " + problem +
+                       "; no file written");
     }
   }
   return hdfe::whatif::whatIfPage(base, sliders, *hdfe::whatif::whatIfModule());
@@ -173,12 +173,12 @@ std::string whatIfPage(const Options& o) {
 
 int run(const Options& o, std::vector<Vehicle>& vehicles) {
   if (!o.whatIf.empty() && !hdfe::whatif::whatIfModule()) {
-    throw ToolStop("hdfe-report: stopped: --what-if: " + std::string(hdfe::whatif::kModuleMissing) +
-                   "; no file written");
+    throw ReportStop("stopped: --what-if: " + std::string(hdfe::whatif::kModuleMissing) +
+                     "; no file written");
   }
   if (o.whatIf.empty() && !o.whatIfRanges.empty()) {
-    throw ToolStop(
-        "hdfe-report: stopped: --what-if-range sets a slider of the --what-if page; give "
+    throw ReportStop(
+        "stopped: --what-if-range sets a slider of the --what-if page; give "
         "--what-if PAGE.html too; no file written");
   }
   vehicles.push_back({o.spec, hdfe::filesBeside(o.spec), {}, {}});
@@ -191,11 +191,10 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
     checkInputs(v, single);
     v.analysis = hdfe::analyseVehicle(v.spec, v.files, true, routes);
     if (!single && !v.analysis->complete()) {
-      throw hdfe::FatalStop(
-          hdfe::Channel::Err,
-          {"hdfe-report: the run stops: " + hdfe::describeStop(*v.analysis->vehicle.stop) +
-           "; a comparison needs both runs complete: hdfe-report " + hdfe::commandWord(v.spec) +
-           " shows this one up to its stop"});
+      throw hdfe::FatalStop(hdfe::Channel::Err,
+                            {"the run stops: " + hdfe::describeStop(*v.analysis->vehicle.stop) +
+                             "; a comparison needs both runs complete: hdfe-report " +
+                             hdfe::commandWord(v.spec) + " shows this one up to its stop"});
     }
     v.analysis->vehicle.figures.co2Factor = o.co2Factor;
   }
@@ -256,10 +255,10 @@ int runReporting(const Options& o) {
   std::vector<Vehicle> vehicles;
   try {
     return run(o, vehicles);
-  } catch (ToolStop&) {
+  } catch (ReportStop&) {
     throw;
   } catch (hdfe::FatalStop& stop) {
-    std::string last = "hdfe-report: stopped";
+    std::string last = "stopped";
     if (!stop.where.file.empty()) {
       std::string file = stop.where.file;
       // A route is named on the command line, as the specification is: only
@@ -354,8 +353,7 @@ int run(int argc, char** argv) {
       }
       return runReporting(o);
     } catch (hdfe::FatalStop& stop) {
-      // Names read from the input files may hold control bytes.
-      for (std::string& line : stop.lines) line = hdfe::messageToUtf8(line);
+      sayAsTool(stop, "hdfe-report");
       throw;
     }
   });

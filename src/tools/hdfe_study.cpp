@@ -168,7 +168,7 @@ hdfe::RunSettings loadBase(const std::string& spec) {
     hdfe::loadVehicle(base, hdfe::filesBeside(spec));
     return base.settings;
   } catch (const hdfe::FatalStop& stop) {
-    refuse("the base vehicle " + spec + " does not load: " + stopMessage(stop));
+    refuse("the base vehicle " + spec + " does not load: " + hdfe::describeFailure(stop));
   }
 }
 

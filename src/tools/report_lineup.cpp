@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 [[noreturn]] void refuse(const std::string& message) {
   // File names and fields as given: Shift_JIS or UTF-8, decoded for the
   // UTF-8 console, control bytes escaped.
-  throw FatalStop(Channel::Err, {"hdfe-report: " + messageToUtf8(message) + "; no file written"});
+  throw FatalStop(Channel::Err, {messageToUtf8(message) + "; no file written"});
 }
 
 [[noreturn]] void refuseAt(const study::CsvField& field, const std::string& file,

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/texts.h"
 #include "eval/motion.h"
 #include "input/readers.h"
 #include "support/test_support.h"
@@ -439,6 +440,31 @@ TEST(Evaluate, StopsAreDataWithTheirSecondAndGear) {
     EXPECT_TRUE(e.highway.events.empty());
     EXPECT_EQ(e.stop->failure.has_value(), c.kind == StopKind::ScheduleRefused);
     EXPECT_EQ(describeStop(*e.stop).rfind("URBAN", 0), 0u) << describeStop(*e.stop);
+    // What stopped it is the description after its place, for a page that
+    // shows the place in columns of its own.
+    EXPECT_TRUE(describeStop(*e.stop).ends_with(": " + whatStopped(*e.stop)))
+        << describeStop(*e.stop);
+  }
+}
+
+// A stop's lines in one line, the form of a table cell, a JSON member, a
+// finding and an exception's message: each line readable, the lines with
+// nothing to say dropped, the others joined by "; ".
+TEST(DescribeStop, AStopsLinesInOneLine) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string oneLine;
+  };
+  const Case cases[] = {
+      {{" Cannot open data file [ AMT_val.txt] ", " Failed to read [ AMT_val.txt] "},
+       "Cannot open data file [ AMT_val.txt]; Failed to read [ AMT_val.txt]"},
+      {{"no gear runs   second 26", "", "   ", "likely cause:\tthe schedule\r\n"},
+       "no gear runs second 26; likely cause: the schedule"},
+      {{std::string(texts::kShiftZeroWithSpeed.cp932) + "  26"}, "シフトゼロで車速あり 26"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describeFailure(FatalStop(Channel::Err, c.lines)), c.oneLine);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "support/test_support.h"
@@ -115,6 +116,38 @@ TEST(HdfeReport, StoppedOrRefusedRunsWriteNothingAndKeepEarlierFiles) {
   // No scratch file of an abandoned write is left behind.
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
     EXPECT_NE(entry.path().filename().string().rfind(".hdfe-", 0), 0u) << entry.path();
+  }
+}
+
+// A stop is said in the tool's own lines, a reader's message too, so that a
+// script running several tools knows which one stopped; the last says that
+// nothing was written, with the place the reader knows.
+TEST(HdfeReport, EveryLineOfAStopNamesTheTool) {
+  ScratchDir scratch;
+  hdfe::testing::copyExample("t5-truck", scratch.path());
+  scratch.write("route.csv", "second,speed_km_per_h,grade_pct\r\n1,0,0\r\n");
+  const struct {
+    const char* args;
+    const char* last;
+  } cases[] = {
+      {"spec.txt -o r.html --cycle route.csv",
+       "hdfe-report: stopped at route.csv line 2; no file written"},
+      {"spec.txt -o r.html --what-if-range kf1=1:2:0.1",
+       "--what-if-range sets a slider of the --what-if page; give --what-if PAGE.html too; no "
+       "file written"},
+  };
+  for (const auto& c : cases) {
+    const RunOutput run = runReport(scratch.path(), c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    std::istringstream lines(run.err);
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.starts_with("hdfe-report: ")) << c.args << ": " << line;
+      last = line;
+    }
+    if (last.ends_with('\r')) last.pop_back();
+    EXPECT_TRUE(last.ends_with(c.last)) << run.err;
+    EXPECT_FALSE(fs::exists(scratch.path() / "r.html")) << c.args;
   }
 }
 
