@@ -41,11 +41,11 @@ void BM_EvaluateFromMemory(benchmark::State& state, const std::string& example) 
     std::ostringstream out;
     std::ostringstream err;
     hdfe::Console console{in, out, err};
-    hdfe::VehicleRun run;
-    run.settings.InputName = "spec.txt";
-    hdfe::evaluateVehicle(run, console, files);
-    benchmark::DoNotOptimize(run.urbanFigures.FuelEconomy);
-    benchmark::DoNotOptimize(run.highwayFigures.FuelEconomy);
+    hdfe::LoadedVehicle vehicle;
+    vehicle.settings.InputName = "spec.txt";
+    const hdfe::Evaluation e = hdfe::evaluateVehicle(vehicle, console, files);
+    benchmark::DoNotOptimize(e.urbanFigures.FuelEconomy);
+    benchmark::DoNotOptimize(e.highwayFigures.FuelEconomy);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -73,9 +73,10 @@ void BM_EvaluateAsPython(benchmark::State& state, const std::string& example) {
     hdfe::LoadedVehicle checked;
     checked.settings.InputName = base.specName;
     hdfe::loadVehicle(checked, files);
-    hdfe::VehicleRun run;
-    const hdfe::study::VariantResult result =
-        hdfe::study::evaluateVariant(run, base.specName, files, hdfe::study::ScheduleSource::Files);
+    hdfe::LoadedVehicle vehicle;
+    hdfe::Evaluation evaluation;
+    const hdfe::study::VariantResult result = hdfe::study::evaluateVariant(
+        vehicle, base.specName, files, hdfe::study::ScheduleSource::Files, nullptr, &evaluation);
     benchmark::DoNotOptimize(result.derived);
   }
   state.SetItemsProcessed(state.iterations());

@@ -15,35 +15,32 @@ std::filesystem::path exampleFolder() {
   return std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" / "t5-truck";
 }
 
-void evaluateExample(hdfe::VehicleRun& run) {
+hdfe::Evaluation evaluateExample(hdfe::LoadedVehicle& vehicle) {
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
   hdfe::Console console{in, out, err};
-  run.settings.InputName = "spec.txt";
-  hdfe::evaluateVehicle(run, console);
+  vehicle.settings.InputName = "spec.txt";
+  return hdfe::evaluateVehicle(vehicle, console);
 }
 
 void BM_EvaluateT5Truck(benchmark::State& state) {
   std::filesystem::current_path(exampleFolder());
   for (auto _ : state) {
-    hdfe::VehicleRun run;
-    evaluateExample(run);
-    benchmark::DoNotOptimize(run.urbanFigures.FuelEconomy);
+    hdfe::LoadedVehicle vehicle;
+    const hdfe::Evaluation e = evaluateExample(vehicle);
+    benchmark::DoNotOptimize(e.urbanFigures.FuelEconomy);
   }
 }
 BENCHMARK(BM_EvaluateT5Truck)->Unit(benchmark::kMillisecond);
 
 void BM_WriteResultsWithTrace(benchmark::State& state) {
   std::filesystem::current_path(exampleFolder());
-  hdfe::VehicleRun run;
-  evaluateExample(run);
+  hdfe::LoadedVehicle vehicle;
+  const hdfe::Evaluation e = evaluateExample(vehicle);
   for (auto _ : state) {
     std::ostringstream file;
-    hdfe::WRITERESULT(file, run.settings, run.vehicle, run.gearbox, run.urbanFigures,
-                      run.midTownFigures, run.highwayFigures);
-    hdfe::WRITETRACE(file, run.urban, run.urbanTrace, run.urban.Name);
-    hdfe::WRITETRACE(file, run.highway, run.highwayTrace, run.highway.Name);
+    hdfe::writeResultsFile(file, vehicle, e);
     benchmark::DoNotOptimize(file.str().size());
   }
 }

@@ -58,29 +58,28 @@ hdfe::TorqueCurve curveWithoutTorque() {
   return curve;
 }
 
-hdfe::VehicleRun loadT5WithoutTorque() {
+hdfe::LoadedVehicle loadT5WithoutTorque() {
   std::filesystem::current_path(std::filesystem::path(HDFE_BENCH_SOURCE_DIR) / "examples" /
                                 "t5-truck");
-  hdfe::VehicleRun run;
+  hdfe::LoadedVehicle run;
   run.settings.InputName = "spec.txt";
   hdfe::loadVehicle(run);
   run.fullLoad = curveWithoutTorque();
   // Every gear floored at its minimum speed: a search that gives up then
   // leaves the engine there rather than stopping the run under that limit.
   run.gearbox.StartGearLimit = 0;
-  run.urban = hdfe::urbanCycle();
-  run.highway = hdfe::highwayCycle();
   return run;
 }
 
 void BM_OneSecondAtTheIterationLimit(benchmark::State& state) {
-  const hdfe::VehicleRun run = loadT5WithoutTorque();
+  const hdfe::LoadedVehicle run = loadT5WithoutTorque();
+  const hdfe::DriveCycle urban = hdfe::urbanCycle();
   DroppedConsole dropped;
   hdfe::Console& console = dropped.console;
   std::int32_t second = 1;  // the first second moving off from rest
-  while (!(run.urban.Vtarget[second - 1] == 0.0 && run.urban.Vtarget[second] > 0.0)) ++second;
+  while (!(urban.Vtarget[second - 1] == 0.0 && urban.Vtarget[second] > 0.0)) ++second;
   for (auto _ : state) {
-    const hdfe::StepResult r = hdfe::VEHSTEP(second, run.urban, 0.0, 1, run.vehicle, run.engine,
+    const hdfe::StepResult r = hdfe::VEHSTEP(second, urban, 0.0, 1, run.vehicle, run.engine,
                                              run.gearbox, run.fullLoad, console);
     benchmark::DoNotOptimize(r.Vreal);
   }
@@ -90,7 +89,7 @@ void BM_OneSecondAtTheIterationLimit(benchmark::State& state) {
 BENCHMARK(BM_OneSecondAtTheIterationLimit)->Unit(benchmark::kMillisecond);
 
 void BM_BothCyclesAtTheIterationLimit(benchmark::State& state) {
-  const hdfe::VehicleRun run = loadT5WithoutTorque();
+  const hdfe::LoadedVehicle run = loadT5WithoutTorque();
   DroppedConsole dropped;
   hdfe::Console& console = dropped.console;
   // The gear schedules are read once: only the simulation is timed.
@@ -98,10 +97,12 @@ void BM_BothCyclesAtTheIterationLimit(benchmark::State& state) {
     const hdfe::DriveCycle& cycle;
     hdfe::ModeTrace trace;
   };
-  CycleRun cycles[] = {{run.urban, hdfe::makeModeTrace(run.urban.Seconds)},
-                       {run.highway, hdfe::makeModeTrace(run.highway.Seconds)}};
-  hdfe::READSHIFT(run.settings.UrbanScheduleFile, run.urban.Seconds, cycles[0].trace.Shift);
-  hdfe::READSHIFT(run.settings.HighwayScheduleFile, run.highway.Seconds, cycles[1].trace.Shift);
+  const hdfe::DriveCycle urban = hdfe::urbanCycle();
+  const hdfe::DriveCycle highway = hdfe::highwayCycle();
+  CycleRun cycles[] = {{urban, hdfe::makeModeTrace(urban.Seconds)},
+                       {highway, hdfe::makeModeTrace(highway.Seconds)}};
+  hdfe::READSHIFT(run.settings.UrbanScheduleFile, urban.Seconds, cycles[0].trace.Shift);
+  hdfe::READSHIFT(run.settings.HighwayScheduleFile, highway.Seconds, cycles[1].trace.Shift);
   for (auto _ : state) {
     for (CycleRun& c : cycles) {
       // The solver's events, then hdfe's lines for them, as a run prints them.

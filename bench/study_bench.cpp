@@ -61,7 +61,7 @@ void BM_EvaluateOneVehicle(benchmark::State& state) {
   enterExample();
   const bool makeSchedules = state.range(0) == 1;
   for (auto _ : state) {
-    hdfe::VehicleRun run;
+    hdfe::LoadedVehicle run;
     std::istringstream in;
     std::ostringstream out;
     hdfe::Console console{in, out, out};
@@ -71,11 +71,11 @@ void BM_EvaluateOneVehicle(benchmark::State& state) {
       hdfe::loadVehicle(run);
       benchmark::DoNotOptimize(hdfe::makeGearSchedule(hdfe::urbanCycle(), run));
       benchmark::DoNotOptimize(hdfe::makeGearSchedule(hdfe::highwayCycle(), run));
-      run = hdfe::VehicleRun{};
+      run = hdfe::LoadedVehicle{};
       run.settings.InputName = "spec.txt";
     }
-    hdfe::evaluateVehicle(run, console);
-    benchmark::DoNotOptimize(run.highwayFigures.FuelEconomy);
+    const hdfe::Evaluation e = hdfe::evaluateVehicle(run, console);
+    benchmark::DoNotOptimize(e.highwayFigures.FuelEconomy);
   }
   state.counters["variants_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (namesOutsideTheVehicle(input)) return 0;
   const hdfe::InputFiles files = vehicleFiles(input);
 
-  hdfe::VehicleRun run;
+  hdfe::LoadedVehicle run;
+  hdfe::Evaluation e;
   run.settings.InputName = "spec.txt";
   run.settings.OutputName = "result";
   // One integer for the read after the missing-gear message.
@@ -169,13 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostream err(&errLines);
   hdfe::Console console{in, out, err};
   if (!hdfe::fuzz::acceptedBy(
-          "evaluateVehicle", [&] { hdfe::evaluateVehicle(run, console, files); }, false)) {
+          "evaluateVehicle", [&] { e = hdfe::evaluateVehicle(run, console, files); }, false)) {
     return 0;
   }
-  requireFiniteOrWarned(run.urbanFigures, "URBAN", outLines);
-  requireFiniteOrWarned(run.midTownFigures, "MID-TOWN", outLines);
-  requireFiniteOrWarned(run.highwayFigures, "HIGHWAY", outLines);
-  requireFiniteTrace(run.urban, run.urbanTrace, run.fullLoad);
-  requireFiniteTrace(run.highway, run.highwayTrace, run.fullLoad);
+  requireFiniteOrWarned(e.urbanFigures, "URBAN", outLines);
+  requireFiniteOrWarned(e.midTownFigures, "MID-TOWN", outLines);
+  requireFiniteOrWarned(e.highwayFigures, "HIGHWAY", outLines);
+  requireFiniteTrace(e.urban.cycle, e.urban.trace, run.fullLoad);
+  requireFiniteTrace(e.highway.cycle, e.highway.trace, run.fullLoad);
   return 0;
 }

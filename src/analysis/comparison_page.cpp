@@ -119,11 +119,12 @@ std::string comparisonFigures(const ReportVehicle& a, const ReportVehicle& b) {
 std::string routesSideBySide(const ReportVehicle& a, const ReportVehicle& b) {
   const EvaluatedVehicle& va = a.analysis.vehicle;
   const EvaluatedVehicle& vb = b.analysis.vehicle;
-  if (va.routes.empty() || va.routes.size() != vb.routes.size()) return {};
+  if (va.evaluation.routes.empty() || va.evaluation.routes.size() != vb.evaluation.routes.size())
+    return {};
   std::string t = "<h3>Own routes side by side</h3>";
-  for (std::size_t r = 0; r < va.routes.size(); ++r) {
-    const RouteEvaluation& ra = va.routes[r];
-    const RouteEvaluation& rb = vb.routes[r];
+  for (std::size_t r = 0; r < va.evaluation.routes.size(); ++r) {
+    const RouteEvaluation& ra = va.evaluation.routes[r];
+    const RouteEvaluation& rb = vb.evaluation.routes[r];
     t += "<table class=\"figures routes\"><tr>" +
          head("route <b>" + escapeXml(ra.name) + "</b>", true) + headOf(0, "A") + headOf(1, "B") +
          head("B − A") + head("B − A, %") + "</tr>";

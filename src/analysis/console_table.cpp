@@ -37,13 +37,13 @@ std::string deficitLine(const CycleView& view) {
 }  // namespace
 
 std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& label) {
-  const VehicleRun& run = a.vehicle.run;
+  const RunSettings& settings = a.vehicle.loaded.settings;
   const std::string dash = rightAligned("–", 10, 1);
-  std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(run.settings.VehicleName) + " (" +
-                  shiftJisToUtf8(run.settings.Category) + ")\n";
+  std::string t = messageToUtf8(label) + " — " + shiftJisToUtf8(settings.VehicleName) + " (" +
+                  shiftJisToUtf8(settings.Category) + ")\n";
   if (!a.complete()) {
     // No figures: the stop, where it came, and the seconds before it.
-    t += "  the run stops: " + messageToUtf8(describeStop(*a.vehicle.stop)) + "\n";
+    t += "  the run stops: " + messageToUtf8(describeStop(*a.vehicle.stop())) + "\n";
     t += "  likely cause: " + messageToUtf8(a.vehicle.cause) + "\n";
     for (const CycleView& view : {a.urban(), a.highway()}) {
       if (view.cycle.Seconds > 0) t += deficitLine(view) + " (before the stop)\n";
@@ -69,7 +69,7 @@ std::string figuresConsoleTable(const VehicleAnalysis& a, const std::string& lab
          cellOf(span, Quantity::LitresPer100km, 9, "") + " │" +
          cellOf(span, Quantity::Co2PerKm, 9, "") + "\n";
   }
-  if (isTorqueConverter(run.gearbox)) {
+  if (isTorqueConverter(a.vehicle.loaded.gearbox)) {
     t += "  (torque converter factors " + fixed(kTorqueConverterUrbanFactor, 2) + " / " +
          fixed(kTorqueConverterHighwayFactor, 2) + " applied)\n";
   }

@@ -10,7 +10,6 @@
 #include "base/fields.h"
 #include "input/file_names.h"
 #include "input/freeformat.h"
-#include "run/driver.h"
 #include "schedule/gear_schedule.h"
 #include "sim/cycles.h"
 
@@ -105,49 +104,42 @@ EvaluatedVehicle evaluateForAnalysis(const std::string& specName, const InputFil
                                      bool keepStopped,
                                      const std::vector<std::shared_ptr<const RouteTable>>& routes) {
   EvaluatedVehicle result;
-  VehicleRun& run = result.run;
-  run.settings.InputName = specName;
-  loadVehicle(run, files);
+  LoadedVehicle& v = result.loaded;
+  v.settings.InputName = specName;
+  loadVehicle(v, files);
   EvaluateOptions options;
   options.files = &files;
   for (const std::shared_ptr<const RouteTable>& route : routes) {
-    const std::vector<std::int32_t> gears = makeGearSchedule(routeCycle(*route), run);
+    const std::vector<std::int32_t> gears = makeGearSchedule(routeCycle(*route), v);
     options.routes.push_back({route, {gears.begin() + 1, gears.end()}});
   }
   result.routeTables = routes;
-  Evaluation e = evaluate(run, options);
+  Evaluation& e = result.evaluation;
+  e = evaluate(v, options);
   if (e.stop) {
     if (e.stop->failure) throw *e.stop->failure;
     if (!keepStopped) {
       throw FatalStop(Channel::Err, {"hdfe-report: the run stops: " + describeStop(*e.stop)});
     }
-    result.stop = e.stop;
-    result.cause = likelyCause(*e.stop, run, madeSchedulesFor(run),
-                               scheduleCommand(specName, run.settings, files));
+    result.cause =
+        likelyCause(*e.stop, v, madeSchedulesFor(v), scheduleCommand(specName, v.settings, files));
   }
   result.urbanDriven = e.urban.cycle;
   result.urbanDriven.Seconds = e.urban.seconds;
   result.highwayDriven = e.highway.cycle;
   result.highwayDriven.Seconds = e.highway.seconds;
-  result.derived = e.derived;
-  result.urbanStartSpeed = e.urban.startSpeed;
-  result.highwayStartSpeed = e.highway.startSpeed;
-  result.urbanCounts = e.urban.counts;
-  result.highwayCounts = e.highway.counts;
   result.figures = figureSetOf(e);
   collectMessages(e.urban, result.messages);
   collectMessages(e.highway, result.messages);
-  if (result.stop) {
-    result.messages.push_back({std::string(cycleName(result.stop->cycle)), result.stop->second,
-                               "the run stops: " + describeStop(*result.stop)});
+  if (e.stop) {
+    result.messages.push_back({std::string(cycleName(e.stop->cycle)), e.stop->second,
+                               "the run stops: " + describeStop(*e.stop)});
   }
   for (const std::string& warning :
        nonFiniteSpanWarnings(e.urbanFigures, e.midTownFigures, e.highwayFigures)) {
     result.messages.push_back({"", 0, readableText(warning)});
   }
-  result.routes = std::move(e.routes);
-  keepResults(std::move(e), run);
-  result.inputs = inputDigests(run.settings, files);
+  result.inputs = inputDigests(v.settings, files);
   return result;
 }
 

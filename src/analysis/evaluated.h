@@ -13,7 +13,6 @@
 #include "eval/evaluate.h"
 #include "eval/figure_table.h"
 #include "eval/figures.h"
-#include "run/evaluation.h"
 
 namespace hdfe {
 inline namespace analysis {
@@ -34,29 +33,28 @@ struct InputFile {
 };
 
 struct EvaluatedVehicle {
-  VehicleRun run;
-  // A run that stopped (evaluated with `keepStopped`): the stop, its likely
-  // cause in plain words (likelyCause) and no figures; the traces hold the
-  // seconds up to the stop.
-  std::optional<RunStop> stop;
+  LoadedVehicle loaded;
+  // The one evaluation, whole: per cycle its trace, events, counts and the
+  // speed its preparatory step reached, the stop of a run that stopped
+  // (evaluated with `keepStopped`: no figures then, the traces hold the
+  // seconds up to the stop), the figures and the own routes in the order
+  // given (a route that stopped holds its stop; the certification figures
+  // stand).
+  Evaluation evaluation;
+  // The stop's likely cause in plain words (likelyCause), for a run that
+  // stopped.
   std::string cause;
   // The cycles as far as the traces go: seconds 1..Seconds of each
   // (CycleEvaluation::seconds), the whole cycle for a complete run.
   DriveCycle urbanDriven;
   DriveCycle highwayDriven;
-  DerivedFigures derived;
   std::vector<RunMessage> messages;
   std::vector<InputFile> inputs;
-  // The speed each cycle's first second starts from (the preparatory step).
-  double urbanStartSpeed = 0.0;    // km/h
-  double highwayStartSpeed = 0.0;  // km/h
-  CycleCounts urbanCounts;
-  CycleCounts highwayCounts;
   FigureSet figures;  // every figure of eval/figure_table.h
-  // Own routes, in the order given, each with its table; a route that
-  // stopped holds its stop (the certification figures stand).
+  // The own routes' tables, in the order of evaluation.routes.
   std::vector<std::shared_ptr<const RouteTable>> routeTables;
-  std::vector<RouteEvaluation> routes;
+
+  const std::optional<RunStop>& stop() const { return evaluation.stop; }
 };
 
 // Evaluates the vehicle of the specification file `specName` with the one

@@ -25,8 +25,8 @@ ordered_json figure(double value, int width, int decimals) {
 // The figures by span as the figure table lists them, each with its unit and
 // its study column, then the factors the results file prints beside them.
 ordered_json figuresOf(const VehicleAnalysis& a) {
-  const VehicleRun& run = a.vehicle.run;
-  const RunSettings& s = run.settings;
+  const LoadedVehicle& loaded = a.vehicle.loaded;
+  const RunSettings& s = loaded.settings;
   ordered_json figures = ordered_json::object();
   for (const FigureColumn& column : figureColumns()) {
     if (isCount(column.quantity)) continue;
@@ -41,7 +41,7 @@ ordered_json figuresOf(const VehicleAnalysis& a) {
   figures["URBAN"]["Kf1"] = figure(s.Kf1, 8, 6);
   figures["MID-TOWN"]["Kf1"] = figure(s.Kf1, 8, 6);
   figures["HIGHWAY"]["Kf2"] = figure(s.Kf2, 8, 6);
-  figures["AVERAGE"]["HighwayRatio"] = figure(run.vehicle.HighwayRatio, 5, 2);
+  figures["AVERAGE"]["HighwayRatio"] = figure(loaded.vehicle.HighwayRatio, 5, 2);
   return figures;
 }
 
@@ -53,10 +53,10 @@ ordered_json torqueConverterOf(const GearboxSpec& gearbox) {
           {"HIGHWAY", applied ? kTorqueConverterHighwayFactor : 1.0}};
 }
 
-ordered_json summaryOf(const VehicleRun& run) {
-  const VehicleSpec& v = run.vehicle;
-  const EngineSpec& e = run.engine;
-  const GearboxSpec& g = run.gearbox;
+ordered_json summaryOf(const LoadedVehicle& loaded) {
+  const VehicleSpec& v = loaded.vehicle;
+  const EngineSpec& e = loaded.engine;
+  const GearboxSpec& g = loaded.gearbox;
   ordered_json gears = ordered_json::array();
   for (std::int32_t k = 1; k <= g.GearCount; ++k) {
     gears.push_back({{"gear", k},
@@ -66,8 +66,8 @@ ordered_json summaryOf(const VehicleRun& run) {
                      {"DW_kg", g.Gears[k].DW},
                      {"GearMinSpeed_rpm", e.GearMinSpeed[k]}});
   }
-  return {{"VehicleName", shiftJisToUtf8(run.settings.VehicleName)},
-          {"Category", shiftJisToUtf8(run.settings.Category)},
+  return {{"VehicleName", shiftJisToUtf8(loaded.settings.VehicleName)},
+          {"Category", shiftJisToUtf8(loaded.settings.Category)},
           {"TransmissionKind", g.Kind},
           {"HighwayRatio", v.HighwayRatio},
           {"GVW_kg", v.GVW},
@@ -164,8 +164,8 @@ ordered_json documentOf(const VehicleAnalysis& a);
 // second asked of the engine and what it gave, the limit hit, and the
 // likely cause.
 ordered_json stopOf(const EvaluatedVehicle& e) {
-  if (!e.stop) return nullptr;
-  const RunStop& s = *e.stop;
+  if (!e.stop()) return nullptr;
+  const RunStop& s = *e.stop();
   ordered_json stop = {
       {"cycle", cycleName(s.cycle)},  {"second", s.second},   {"preparatory", s.preparatory},
       {"kind", stopKindText(s.kind)}, {"gear", s.gear},       {"Vtarget_kmh", s.Vtarget},
@@ -213,14 +213,14 @@ std::string figuresJson(const VehicleAnalysis& a, const VehicleAnalysis& b,
 namespace {
 
 ordered_json documentOf(const VehicleAnalysis& a) {
-  const VehicleRun& run = a.vehicle.run;
+  const LoadedVehicle& loaded = a.vehicle.loaded;
   const ordered_json doc = {
       {"tool", "hdfe-report"},
       {"version", kVersionText},
       {"stop", stopOf(a.vehicle)},
-      {"vehicle", summaryOf(run)},
+      {"vehicle", summaryOf(loaded)},
       {"figures", a.complete() ? figuresOf(a) : ordered_json(nullptr)},
-      {"torqueConverterFactors", torqueConverterOf(run.gearbox)},
+      {"torqueConverterFactors", torqueConverterOf(loaded.gearbox)},
       {"energyAudit",
        {{"URBAN", auditOf(a.urban(), Span::Urban, a.vehicle.figures)},
         {"HIGHWAY", auditOf(a.highway(), Span::Highway, a.vehicle.figures)}}},

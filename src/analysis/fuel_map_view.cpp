@@ -71,7 +71,7 @@ void setScale(FuelField& field) {
 // simulation would compute there: the evaluation's own fuel-rate routine
 // applied to a trace of grid points. Defined where the engine gives power
 // (torque above 0) and burns fuel, up to the full-load curve.
-FuelField fuelField(const VehicleRun& run, double speedMin, double speedMax, double torqueMin,
+FuelField fuelField(const LoadedVehicle& loaded, double speedMin, double speedMax, double torqueMin,
                     double torqueMax, double density) {
   FuelField field;
   field.CellWidth = (speedMax - speedMin) / kCellsAlongSpeed;
@@ -93,7 +93,7 @@ FuelField fuelField(const VehicleRun& run, double speedMin, double speedMax, dou
   DriveCycle grid;
   grid.Name = "fuel map";
   grid.Seconds = count;
-  CALCFC(points, grid, run.motoring, run.grid, run.engine);
+  CALCFC(points, grid, loaded.motoring, loaded.grid, loaded.engine);
   field.Sfc.assign(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
   for (int j = 0; j < kCellsAlongTorque; ++j) {
     for (int i = 0; i < kCellsAlongSpeed; ++i) {
@@ -101,7 +101,8 @@ FuelField fuelField(const VehicleRun& run, double speedMin, double speedMax, dou
       const double fuel = points.FC[static_cast<std::int32_t>(k) + 1];
       // A cell wholly above full load is not reachable; one the curve crosses
       // is coloured and clipped to the curve.
-      if (field.Torque[j] - field.CellHeight / 2 > TORQAT(run.fullLoad, field.Speed[i])) continue;
+      if (field.Torque[j] - field.CellHeight / 2 > TORQAT(loaded.fullLoad, field.Speed[i]))
+        continue;
       if (!(fuel > 0.0) || !(field.Torque[j] > 0.0)) continue;
       field.Sfc[k] = specificConsumption(fuel, density, field.Speed[i], field.Torque[j]);
     }
@@ -194,10 +195,10 @@ PlotSeries curveSeries(const std::string& name, const std::string& color, const 
 
 std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& label,
                         const std::string& id, double fuelDensity) {
-  const VehicleRun& run = analysis.vehicle.run;
-  const FuelMap& map = run.fuelMap;
-  double sMin = run.engine.Nidle;
-  double sMax = run.engine.Nex;
+  const LoadedVehicle& loaded = analysis.vehicle.loaded;
+  const FuelMap& map = loaded.fuelMap;
+  double sMin = loaded.engine.Nidle;
+  double sMax = loaded.engine.Nex;
   double tMax = 0.0;
   double tMin = 0.0;
   for (std::int32_t k = 1; k <= map.Count; ++k) {
@@ -205,10 +206,10 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
     sMax = std::max(sMax, map.Speed[k]);
     tMax = std::max(tMax, map.Torque[k]);
   }
-  for (std::int32_t k = 1; k <= run.fullLoad.Count; ++k)
-    tMax = std::max(tMax, run.fullLoad.Torque[k]);
-  for (std::int32_t k = 1; k <= run.motoring.Count; ++k)
-    tMin = std::min(tMin, run.motoring.Torque[k]);
+  for (std::int32_t k = 1; k <= loaded.fullLoad.Count; ++k)
+    tMax = std::max(tMax, loaded.fullLoad.Torque[k]);
+  for (std::int32_t k = 1; k <= loaded.motoring.Count; ++k)
+    tMin = std::min(tMin, loaded.motoring.Torque[k]);
   // Braking seconds can ask the engine for far more negative torque than its
   // motoring curve (the brakes take the rest); the scale stops a little below
   // the curve and the note counts the seconds beneath it.
@@ -242,9 +243,9 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
 
   double mapMin = map.Count > 0 ? map.Speed[1] : sMin;
   double mapMax = map.Count > 0 ? map.Speed[map.Count] : sMax;
-  const FuelField field = fuelField(run, mapMin, mapMax, p.YMin, p.YMax, fuelDensity);
-  p.Underlay = [&field, &run, &id](const PlotFrame& f) {
-    return fieldSvg(field, f, operatingRegion(run.fullLoad, run.motoring, f), id);
+  const FuelField field = fuelField(loaded, mapMin, mapMax, p.YMin, p.YMax, fuelDensity);
+  p.Underlay = [&field, &loaded, &id](const PlotFrame& f) {
+    return fieldSvg(field, f, operatingRegion(loaded.fullLoad, loaded.motoring, f), id);
   };
 
   PlotSeries measured{.Name = "measured map points",
@@ -281,7 +282,7 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
       if (!(ne > 0.0)) continue;  // engine off
       points.X.push_back(ne);
       points.Y.push_back(te);
-      if (outsideMeasuredMap(reach, view.trace.Shift[t], ne, te, run.motoring, run.engine)) {
+      if (outsideMeasuredMap(reach, view.trace.Shift[t], ne, te, loaded.motoring, loaded.engine)) {
         outside.X.push_back(ne);
         outside.Y.push_back(te);
         ++outsideCount;
@@ -289,8 +290,8 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
     }
     cycles.push_back(std::move(points));
   }
-  p.Series.push_back(curveSeries("full load", palette::kGrey7, run.fullLoad, ""));
-  p.Series.push_back(curveSeries("motoring", palette::kGrey40, run.motoring, "6 3"));
+  p.Series.push_back(curveSeries("full load", palette::kGrey7, loaded.fullLoad, ""));
+  p.Series.push_back(curveSeries("motoring", palette::kGrey40, loaded.motoring, "6 3"));
   for (PlotSeries& s : cycles) p.Series.push_back(std::move(s));
   p.Series.push_back(std::move(outside));
   p.Series.push_back(std::move(measured));

@@ -137,7 +137,7 @@ std::string headerOf(Quantity quantity, const std::string& text) {
 }
 
 std::string figuresTable(const ReportVehicle& v) {
-  const VehicleRun& run = v.analysis.vehicle.run;
+  const LoadedVehicle& loaded = v.analysis.vehicle.loaded;
   if (!v.analysis.complete()) {
     return "<p class=\"finding\">No figures: the run stops (see above), and hdfe writes no "
            "results file for it.</p>";
@@ -167,15 +167,15 @@ std::string figuresTable(const ReportVehicle& v) {
          cell(value(span, Quantity::LitresPer100km, "")) +
          cell(value(span, Quantity::Co2PerKm, "")) + behindCell(span, figures) + "</tr>";
   };
-  row(Span::Urban, printed(run.settings.Kf1, 8, 6));
-  row(Span::MidTown, printed(run.settings.Kf1, 8, 6));
-  row(Span::Highway, printed(run.settings.Kf2, 8, 6));
-  row(Span::Average, "highway ratio " + printed(run.vehicle.HighwayRatio, 5, 2));
+  row(Span::Urban, printed(loaded.settings.Kf1, 8, 6));
+  row(Span::MidTown, printed(loaded.settings.Kf1, 8, 6));
+  row(Span::Highway, printed(loaded.settings.Kf2, 8, 6));
+  row(Span::Average, "highway ratio " + printed(loaded.vehicle.HighwayRatio, 5, 2));
   t += "</table>";
   t += "<p class=\"note\">Figures as the results file prints them; beside URBAN and HIGHWAY "
        "the seconds the vehicle fell behind the target speed (marked ⚠ when there are any: the "
        "figure then comes from a slower drive than the cycle's). ";
-  t += isTorqueConverter(run.gearbox)
+  t += isTorqueConverter(loaded.gearbox)
            ? "Torque converter automatic: the factors " + fixed(kTorqueConverterUrbanFactor, 2) +
                  " (URBAN, MID-TOWN) and " + fixed(kTorqueConverterHighwayFactor, 2) +
                  " (HIGHWAY) are applied to FC before every other value is derived."
@@ -191,16 +191,16 @@ std::string figuresTable(const ReportVehicle& v) {
 }
 
 std::string summaryTables(const ReportVehicle& v) {
-  const VehicleRun& run = v.analysis.vehicle.run;
-  const VehicleSpec& s = run.vehicle;
-  const EngineSpec& e = run.engine;
-  const GearboxSpec& g = run.gearbox;
+  const LoadedVehicle& loaded = v.analysis.vehicle.loaded;
+  const VehicleSpec& s = loaded.vehicle;
+  const EngineSpec& e = loaded.engine;
+  const GearboxSpec& g = loaded.gearbox;
   std::string t = "<div class=\"cols\"><table><tr>" + head("vehicle", true) + head("") + "</tr>";
   const auto row = [&](const std::string& name, const std::string& value) {
     t += "<tr>" + cell(name, true) + cell(value) + "</tr>";
   };
-  row("name", escapeXml(shiftJisToUtf8(run.settings.VehicleName)));
-  row("category", escapeXml(shiftJisToUtf8(run.settings.Category)));
+  row("name", escapeXml(shiftJisToUtf8(loaded.settings.VehicleName)));
+  row("category", escapeXml(shiftJisToUtf8(loaded.settings.Category)));
   row("transmission", isTorqueConverter(g) ? "torque converter AT" : "MT, AMT");
   row("GVW", fixed(s.GVW, 0) + " kg");
   row("curb weight", fixed(s.Wcurb, 0) + " kg");
@@ -238,7 +238,7 @@ std::string summaryTables(const ReportVehicle& v) {
 // words.
 std::string stopSection(const ReportVehicle& v) {
   const EvaluatedVehicle& e = v.analysis.vehicle;
-  const RunStop& s = *e.stop;
+  const RunStop& s = *e.stop();
   const std::string second =
       std::to_string(s.second) + (s.preparatory ? " (preparatory step)" : "");
   std::string html = "<div class=\"alert stop\"><b>The run stops at " +
@@ -292,7 +292,7 @@ std::string deficitNote(const CycleCounts& d) {
 // The stop of a vehicle's run when it lies in this cycle at a second of its
 // own; null otherwise.
 const RunStop* stopIn(const ReportVehicle& v, const DriveCycle& cycle) {
-  const std::optional<RunStop>& stop = v.analysis.vehicle.stop;
+  const std::optional<RunStop>& stop = v.analysis.vehicle.stop();
   if (!stop || cycleName(stop->cycle) != cycle.Name || stop->second < 1) return nullptr;
   return &*stop;
 }
@@ -329,7 +329,7 @@ bool reached(const Page& page, bool urban) {
 // What stands in a section for a cycle the run never drove.
 std::string notReached(const Page& page, bool urban) {
   const std::string name(cycleName(urban ? CycleId::Urban : CycleId::Highway));
-  const std::optional<RunStop>& stop = page.vehicles[0]->analysis.vehicle.stop;
+  const std::optional<RunStop>& stop = page.vehicles[0]->analysis.vehicle.stop();
   const std::string where =
       stop ? std::string(cycleName(stop->cycle)) + " second " + std::to_string(stop->second) : "";
   return "<h3>" + name + "</h3><p class=\"note not-reached\" data-cycle=\"" + name +
@@ -474,12 +474,12 @@ std::string speedPlot(const Page& page, bool urban) {
 std::string routeSpeedPlots(const Page& page) {
   const EvaluatedVehicle& first = page.vehicles[0]->analysis.vehicle;
   std::string html;
-  for (std::size_t r = 0; r < first.routes.size(); ++r) {
-    const RouteEvaluation& route = first.routes[r];
+  for (std::size_t r = 0; r < first.evaluation.routes.size(); ++r) {
+    const RouteEvaluation& route = first.evaluation.routes[r];
     const DriveCycle& cycle = route.run.cycle;
     std::vector<SpeedView> views;
     for (const ReportVehicle* v : page.vehicles) {
-      const std::vector<RouteEvaluation>& routes = v->analysis.vehicle.routes;
+      const std::vector<RouteEvaluation>& routes = v->analysis.vehicle.evaluation.routes;
       if (r >= routes.size()) continue;
       const RouteEvaluation& own = routes[r];
       if (cycle.Seconds < 1 ||
@@ -509,7 +509,7 @@ std::string gearPlot(const Page& page, bool urban) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
     std::vector<double> gears;
     for (std::int32_t i = 1; i <= n; ++i) gears.push_back(view.trace.Shift[i]);
-    gMax = std::max(gMax, page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount);
+    gMax = std::max(gMax, page.vehicles[k]->analysis.vehicle.loaded.gearbox.GearCount);
     // Green on a vehicle's own page, so that it is never read as the engine
     // speed above it; on a comparison A blue and B orange, as everywhere.
     const char* color = page.vehicles.size() > 1 ? kVehicleColors[k] : kGearColor;
@@ -552,7 +552,7 @@ std::string gearShare(const Page& page, bool urban) {
   std::string html;
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
-    const std::int32_t gears = page.vehicles[k]->analysis.vehicle.run.gearbox.GearCount;
+    const std::int32_t gears = page.vehicles[k]->analysis.vehicle.loaded.gearbox.GearCount;
     BarChart chart;
     chart.Id = std::string(view.cycle.Name) + "-gear-share" + (k ? "-B" : "");
     chart.Series = "time share";
@@ -854,7 +854,7 @@ void cycleSections(Page& page) {
 }
 
 std::string title(const ReportVehicle& v) {
-  const RunSettings& s = v.analysis.vehicle.run.settings;
+  const RunSettings& s = v.analysis.vehicle.loaded.settings;
   return s.VehicleName.empty() ? messageToUtf8(v.Label) : shiftJisToUtf8(s.VehicleName);
 }
 
@@ -865,10 +865,10 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   Page page;
   page.options = options;
   page.vehicles = {&vehicle};
-  const VehicleRun& run = vehicle.analysis.vehicle.run;
+  const LoadedVehicle& loaded = vehicle.analysis.vehicle.loaded;
   page.add(reportPageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
-           escapeXml(shiftJisToUtf8(run.settings.Category)) + " · specification <code>" +
+           escapeXml(shiftJisToUtf8(loaded.settings.Category)) + " · specification <code>" +
            escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
            "</p>");
   if (!vehicle.analysis.complete()) {

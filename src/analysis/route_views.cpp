@@ -27,8 +27,8 @@ std::string routeStopLine(const RouteEvaluation& route) {
 
 std::string routesConsoleLines(const EvaluatedVehicle& v) {
   std::string text;
-  for (std::size_t k = 0; k < v.routes.size(); ++k) {
-    const RouteEvaluation& route = v.routes[k];
+  for (std::size_t k = 0; k < v.evaluation.routes.size(); ++k) {
+    const RouteEvaluation& route = v.evaluation.routes[k];
     text += "  route " + route.name + " (" + messageToUtf8(v.routeTables[k]->file) + "): ";
     if (!route.complete()) {
       text += "stops: " + routeStopLine(route) + "\n";
@@ -47,7 +47,7 @@ std::string routesConsoleLines(const EvaluatedVehicle& v) {
     }
     text += parts + "\n";
   }
-  if (!v.routes.empty()) {
+  if (!v.evaluation.routes.empty()) {
     text += "  (own routes: not certification figures; gear schedules made by the rule)\n";
   }
   return text;
@@ -55,8 +55,8 @@ std::string routesConsoleLines(const EvaluatedVehicle& v) {
 
 nlohmann::ordered_json routesJson(const EvaluatedVehicle& v) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (std::size_t k = 0; k < v.routes.size(); ++k) {
-    const RouteEvaluation& route = v.routes[k];
+  for (std::size_t k = 0; k < v.evaluation.routes.size(); ++k) {
+    const RouteEvaluation& route = v.evaluation.routes[k];
     nlohmann::ordered_json entry = {{"name", route.name},
                                     {"file", messageToUtf8(v.routeTables[k]->file)},
                                     {"certification", false},
@@ -83,7 +83,7 @@ nlohmann::ordered_json routesJson(const EvaluatedVehicle& v) {
 }
 
 std::string routesSection(const EvaluatedVehicle& v) {
-  if (v.routes.empty()) return {};
+  if (v.evaluation.routes.empty()) return {};
   std::string t =
       "<h3>Own routes</h3><table class=\"figures routes\"><tr><th class=\"l\">route</th>";
   for (const RouteFigureColumn& column : routeFigureColumns()) {
@@ -91,8 +91,8 @@ std::string routesSection(const EvaluatedVehicle& v) {
         "<th>" + escapeXml(std::string(column.meaning)) + ", " + std::string(column.unit) + "</th>";
   }
   t += "</tr>";
-  for (std::size_t k = 0; k < v.routes.size(); ++k) {
-    const RouteEvaluation& route = v.routes[k];
+  for (std::size_t k = 0; k < v.evaluation.routes.size(); ++k) {
+    const RouteEvaluation& route = v.evaluation.routes[k];
     t += "<tr><td class=\"l\"><b>" + escapeXml(route.name) + "</b><br><code>" +
          escapeXml(messageToUtf8(v.routeTables[k]->file)) + "</code></td>";
     if (!route.complete()) {

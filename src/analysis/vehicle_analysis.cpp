@@ -1,21 +1,26 @@
 #include "analysis/vehicle_analysis.h"
 
+#include <stdexcept>
+
 namespace hdfe {
 inline namespace analysis {
 
-CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double highwayStartSpeed) {
-  return {
-      auditCycle(run.urban, run.urbanTrace, urbanStartSpeed, run.vehicle, run.gearbox, run.grid),
-      auditCycle(run.highway, run.highwayTrace, highwayStartSpeed, run.vehicle, run.gearbox,
-                 run.grid)};
+namespace {
+
+EnergyAudit auditOf(const CycleEvaluation& c, const LoadedVehicle& v) {
+  // A cycle taken whole from an earlier motion has no trace to audit.
+  if (c.seconds > 0 && c.trace.Vreal.size() <= static_cast<std::size_t>(c.seconds)) {
+    throw std::invalid_argument("an energy audit needs the trace of every second");
+  }
+  DriveCycle driven = c.cycle;
+  driven.Seconds = c.seconds;
+  return auditCycle(driven, c.trace, c.startSpeed, v.vehicle, v.gearbox, v.grid);
 }
 
-CycleAudits auditCycles(const EvaluatedVehicle& e) {
-  const VehicleRun& run = e.run;
-  return {auditCycle(e.urbanDriven, run.urbanTrace, e.urbanStartSpeed, run.vehicle, run.gearbox,
-                     run.grid),
-          auditCycle(e.highwayDriven, run.highwayTrace, e.highwayStartSpeed, run.vehicle,
-                     run.gearbox, run.grid)};
+}  // namespace
+
+CycleAudits auditCycles(const LoadedVehicle& v, const Evaluation& e) {
+  return {auditOf(e.urban, v), auditOf(e.highway, v)};
 }
 
 VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& files,
@@ -23,7 +28,7 @@ VehicleAnalysis analyseVehicle(const std::string& specName, const InputFiles& fi
                                const std::vector<std::shared_ptr<const RouteTable>>& routes) {
   VehicleAnalysis a;
   a.vehicle = evaluateForAnalysis(specName, files, keepStopped, routes);
-  const CycleAudits audits = auditCycles(a.vehicle);
+  const CycleAudits audits = auditCycles(a.vehicle.loaded, a.vehicle.evaluation);
   a.urbanAudit = audits.urban;
   a.highwayAudit = audits.highway;
   return a;

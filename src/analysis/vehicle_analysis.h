@@ -24,11 +24,11 @@ struct CycleAudits {
   EnergyAudit highway;
 };
 
-// The audits of the final traces in `run`, each cycle from the speed its
-// preparatory step reached.
-CycleAudits auditCycles(const VehicleRun& run, double urbanStartSpeed, double highwayStartSpeed);
-// The same over the seconds the traces hold (EvaluatedVehicle::urbanDriven).
-CycleAudits auditCycles(const EvaluatedVehicle& v);
+// The audits of the final traces of the evaluation `e` of the vehicle `v`,
+// each cycle from the speed its preparatory step reached, over the seconds
+// its trace holds values for (CycleEvaluation::seconds: the whole cycle of a
+// complete run). The traces must be whole (EvaluateOptions::traces).
+CycleAudits auditCycles(const LoadedVehicle& v, const Evaluation& e);
 
 struct VehicleAnalysis {
   EvaluatedVehicle vehicle;
@@ -39,12 +39,14 @@ struct VehicleAnalysis {
 
   // Each cycle as far as its trace goes: the whole cycle, or up to the stop.
   CycleView urban() const {
-    return {vehicle.urbanDriven, vehicle.run.urbanTrace, urbanAudit, vehicle.urbanCounts};
+    return {vehicle.urbanDriven, vehicle.evaluation.urban.trace, urbanAudit,
+            vehicle.evaluation.urban.counts};
   }
   CycleView highway() const {
-    return {vehicle.highwayDriven, vehicle.run.highwayTrace, highwayAudit, vehicle.highwayCounts};
+    return {vehicle.highwayDriven, vehicle.evaluation.highway.trace, highwayAudit,
+            vehicle.evaluation.highway.counts};
   }
-  bool complete() const { return !vehicle.stop.has_value(); }
+  bool complete() const { return vehicle.evaluation.complete(); }
 };
 
 // Evaluates the vehicle of a specification file and analyses both cycles; a

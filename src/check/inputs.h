@@ -14,7 +14,6 @@
 #include "eval/evaluate.h"
 #include "eval/figure_table.h"
 #include "input/input_files.h"
-#include "run/evaluation.h"
 
 namespace hdfe::check {
 

@@ -14,6 +14,7 @@
 #include "input/file_names.h"
 #include "input/freeformat.h"
 #include "input/reader_support.h"
+#include "report/reports.h"
 #include "run/driver.h"
 #include "schedule/gear_schedule.h"
 #include "services/output_files.h"
@@ -135,7 +136,7 @@ std::vector<std::string> knownFolderNames(const study::BaseFiles& base, const De
 }
 
 std::vector<NamedInput> baseInputs(const std::string& specName) {
-  VehicleRun vehicle;
+  LoadedVehicle vehicle;
   vehicle.settings.InputName = specName;
   const InputFiles files = filesBeside(specName);
   loadVehicle(vehicle, files);
@@ -151,7 +152,7 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
                           const study::VariantResult& expected, const std::string& folder,
                           const std::vector<std::string>& avoid) {
   const InputFiles files = study::variantFiles(base, changes);
-  VehicleRun vehicle;
+  LoadedVehicle vehicle;
   vehicle.settings.InputName = base.specName;
   loadVehicle(vehicle, files);
   const RunSettings& s = vehicle.settings;
@@ -206,8 +207,10 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
   // The folder as hdfe run in it reads it: these texts, by these names.
   InputFiles inFolder = filesBeside((fs::path(folder) / best.specName).string());
   for (const FolderFile& file : best.files) inFolder.texts[file.name] = file.text;
-  VehicleRun run;
-  best.result = study::evaluateVariant(run, best.specName, inFolder, study::ScheduleSource::Files);
+  LoadedVehicle inFolderVehicle;
+  Evaluation evaluation;
+  best.result = study::evaluateVariant(inFolderVehicle, best.specName, inFolder,
+                                       study::ScheduleSource::Files, nullptr, &evaluation);
   // The CO2 figures follow the factor the search was given (--co2-factor),
   // which no file of the folder holds.
   best.result.co2Factor = expected.co2Factor;
@@ -216,7 +219,7 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
                  (best.result.complete ? std::string("other figures") : best.result.message) +
                  "); nothing is written");
   }
-  best.files.push_back({best.resultsName, study::resultsText(run)});
+  best.files.push_back({best.resultsName, resultsText(inFolderVehicle, evaluation)});
   best.files.push_back({best.resultsName + "_info.txt", study::infoText()});
   return best;
 }

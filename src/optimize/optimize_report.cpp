@@ -470,7 +470,7 @@ std::string optimizeReportPage(const OptimizeReport& r) {
   const ReportVehicle base{baseAnalysis, "base, schedules made", {}};
   const ReportVehicle best{bestAnalysis, "best", {}};
   const std::string vehicle =
-      escapeXml(shiftJisToUtf8(baseAnalysis.vehicle.run.settings.VehicleName));
+      escapeXml(shiftJisToUtf8(baseAnalysis.vehicle.loaded.settings.VehicleName));
   const bool pareto = result.objectiveColumns.size() == 2;
   std::string page = reportPageStart(messageToUtf8(r.specName) + " — drivetrain optimisation");
   page += "<h1>" + vehicle + " — drivetrain optimisation</h1>" + headerNote(r);

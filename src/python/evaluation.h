@@ -7,16 +7,15 @@
 
 #include "eval/evaluate.h"
 #include "python/bindings.h"
-#include "run/evaluation.h"
 #include "study/evaluate.h"
 
 namespace hdfe::python {
 
 struct EvaluationResult {
-  std::shared_ptr<const VehicleRun> run;
+  LoadedVehicle vehicle;  // as loaded for the evaluation
   study::VariantResult result;
-  // The evaluation's own data: the events, trace checks and stop of each
-  // cycle (the traces of a complete run are in `run`).
+  // The evaluation itself: each cycle's trace (up to the stop of a run that
+  // stopped), events and trace check, and the stop.
   Evaluation evaluation;
   std::string folder;  // the specification file's, where file names are read
   // Whether the built-in cycles' figures are the certification's: false when

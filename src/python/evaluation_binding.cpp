@@ -28,21 +28,14 @@ std::string upper(std::string text) {
 // hdfe-report --csv after `cycle`.
 py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleName) {
   const std::string name = upper(cycleName);
-  const VehicleRun& run = *evaluation.run;
   const bool urban = name == "URBAN";
   if (!urban && name != "HIGHWAY") {
     throw py::value_error("'" + cycleName + "' is not a cycle: \"URBAN\" or \"HIGHWAY\"");
   }
-  // A run that stops keeps its trace in the evaluation: the seconds up to
-  // the stop.
-  const bool complete = evaluation.result.complete;
-  const CycleEvaluation& stopped =
-      urban ? evaluation.evaluation.urban : evaluation.evaluation.highway;
-  const DriveCycle& cycle = complete ? (urban ? run.urban : run.highway) : stopped.cycle;
-  const ModeTrace& trace = complete ? (urban ? run.urbanTrace : run.highwayTrace) : stopped.trace;
-  const std::int32_t seconds = complete ? cycle.Seconds : stopped.seconds;
+  // The seconds the trace holds: the whole cycle, or up to the stop.
+  const CycleEvaluation& c = urban ? evaluation.evaluation.urban : evaluation.evaluation.highway;
   py::list columns;
-  for (TraceColumn& column : traceColumns(cycle, trace, seconds)) {
+  for (TraceColumn& column : traceColumns(c.cycle, c.trace, c.seconds)) {
     if (column.integer) {
       py::array_t<std::int64_t> values(static_cast<py::ssize_t>(column.values.size()));
       auto out = values.mutable_unchecked<1>();
@@ -58,6 +51,12 @@ py::list traceOf(const EvaluationResult& evaluation, const std::string& cycleNam
     }
   }
   return columns;
+}
+
+bool changesScheduleFile(const std::vector<const study::StudyKey*>& changed) {
+  return std::any_of(changed.begin(), changed.end(), [](const study::StudyKey* key) {
+    return key->name == "urban_schedule" || key->name == "highway_schedule";
+  });
 }
 
 // Stable names of the kinds, as Python code compares them.
@@ -187,15 +186,9 @@ py::dict figuresOf(const study::VariantResult& r) {
 
 study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& changed,
                                      const py::object& schedules) {
-  bool drivetrain = false;
-  bool scheduleFile = false;
-  for (const study::StudyKey* key : changed) {
-    drivetrain = drivetrain || key->drivetrain;
-    scheduleFile = scheduleFile || key->name == "urban_schedule" || key->name == "highway_schedule";
-  }
-  if (schedules.is_none()) {
-    return drivetrain && !scheduleFile ? study::ScheduleSource::Made : study::ScheduleSource::Files;
-  }
+  // hdfe-study's own default for the keys changed.
+  if (schedules.is_none()) return study::defaultSchedules(changed).source;
+  const bool scheduleFile = changesScheduleFile(changed);
   const std::string chosen = py::str(schedules).cast<std::string>();
   if (chosen == "files") return study::ScheduleSource::Files;
   if (chosen == "auto") {
@@ -211,15 +204,12 @@ study::ScheduleSource scheduleSource(const std::vector<const study::StudyKey*>& 
 
 study::ScheduleSource scheduleSource(const Vehicle& vehicle, const py::object& schedules) {
   std::vector<const study::StudyKey*> changed;
-  bool scheduleFile = false;
-  for (const auto& change : vehicle.changes) {
-    changed.push_back(change.first);
-    scheduleFile = scheduleFile || change.first->name == "urban_schedule" ||
-                   change.first->name == "highway_schedule";
-  }
+  for (const auto& change : vehicle.changes) changed.push_back(change.first);
   // The vehicle's own choice (a design the optimiser found), unless a
   // schedule file has been chosen since.
-  if (schedules.is_none() && vehicle.schedules && !scheduleFile) return *vehicle.schedules;
+  if (schedules.is_none() && vehicle.schedules && !changesScheduleFile(changed)) {
+    return *vehicle.schedules;
+  }
   return scheduleSource(changed, schedules);
 }
 
@@ -228,7 +218,6 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
   const study::ScheduleSource source = scheduleSource(vehicle, schedules);
   study::FigureScope scope;
   scope.co2Factor = co2Factor;
-  auto run = std::make_shared<VehicleRun>();
   EvaluationResult evaluation;
   std::optional<FatalStop> refused;
   {
@@ -241,7 +230,7 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
       loadVehicle(checked, files);
       scope.routes = study::readRoutes(cycles);
       evaluation.result =
-          study::evaluateVariant(*run, vehicle.base->specName, files, source, nullptr,
+          study::evaluateVariant(evaluation.vehicle, vehicle.base->specName, files, source, nullptr,
                                  &evaluation.evaluation, nullptr, true, &scope);
     } catch (const FatalStop& stop) {
       refused = stop;
@@ -252,7 +241,6 @@ EvaluationResult evaluateVehicle(const Vehicle& vehicle, const py::object& sched
     raiseInputError(*refused, vehicle.folder(),
                     vehicle.changes.empty() ? std::string() : "the varied vehicle", &checked);
   }
-  evaluation.run = std::move(run);
   evaluation.folder = vehicle.folder();
   evaluation.certification = study::certificationLoads(vehicle.changes);
   return evaluation;
@@ -266,7 +254,7 @@ void bindEvaluation(py::module_& m) {
                              [](const EvaluationResult& e) { return readable(e.result.message); })
       .def_property_readonly("vehicle_name",
                              [](const EvaluationResult& e) {
-                               return py::str(shiftJisToUtf8(e.run->settings.VehicleName));
+                               return py::str(shiftJisToUtf8(e.vehicle.settings.VehicleName));
                              })
       .def_property_readonly("certification",
                              [](const EvaluationResult& e) { return e.certification; })

@@ -290,7 +290,7 @@ py::tuple runStudy(const Vehicle& vehicle, const StudyRequest& request) {
       py::gil_scoped_release unlocked;
       try {
         base = studyBase(vehicle);
-        VehicleRun loaded;
+        LoadedVehicle loaded;
         loaded.settings.InputName = vehicle.base->specName;
         loadVehicle(loaded, vehicle.files());
         settings = loaded.settings;

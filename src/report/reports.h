@@ -2,9 +2,12 @@
 // The console summary, the results file and the trace blocks.
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
+#include "eval/evaluate.h"
 #include "eval/figures.h"
+#include "eval/vehicle.h"
 #include "input/records.h"
 #include "sim/cycles.h"
 
@@ -23,6 +26,16 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
 // One trace block appended to the results file.
 void WRITETRACE(std::ostream& file, const DriveCycle& cycle, const ModeTrace& trace,
                 std::string_view cycleName);
+
+// The results file of a completed evaluation of the loaded vehicle: the 30
+// lines, then, with trace output on, the URBAN trace (after idle stop) and
+// the HIGHWAY trace, each whole. hdfe, a study's --results and the
+// optimiser's best folder all write it with this. An evaluation that stopped
+// has no results file, and one made without traces cannot give one: both
+// throw std::invalid_argument.
+void writeResultsFile(std::ostream& file, const LoadedVehicle& v, const Evaluation& e);
+// The same as one text.
+std::string resultsText(const LoadedVehicle& v, const Evaluation& e);
 
 }  // namespace report
 }  // namespace hdfe

@@ -1,7 +1,11 @@
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "base/output.h"
 #include "base/texts.h"
+#include "eval/evaluate.h"
+#include "eval/vehicle.h"
 #include "report/reports.h"
 
 namespace hdfe {
@@ -101,6 +105,28 @@ void WRITERESULT(std::ostream& file, const RunSettings& settings, const VehicleS
   writeSpeedLine(file, texts::kBeforeTransientLabel.cp932, midTown);
   writeTransientLine(file, derived.MidTownTransient);
   writeKfLine(file, derived.MidTownKf, "Kf1      ", settings.Kf1);
+}
+
+void writeResultsFile(std::ostream& file, const LoadedVehicle& v, const Evaluation& e) {
+  if (!e.complete()) {
+    throw std::invalid_argument("a run that stopped has no results file");
+  }
+  WRITERESULT(file, v.settings, v.vehicle, v.gearbox, e.urbanFigures, e.midTownFigures,
+              e.highwayFigures);
+  if (v.settings.TraceOutput != 1) return;
+  for (const CycleEvaluation* cycle : {&e.urban, &e.highway}) {
+    // A cycle taken whole from an earlier motion holds no trace to write.
+    if (cycle->taken) {
+      throw std::invalid_argument("the results file needs the whole trace of every cycle");
+    }
+    WRITETRACE(file, cycle->cycle, cycle->trace, cycle->cycle.Name);
+  }
+}
+
+std::string resultsText(const LoadedVehicle& v, const Evaluation& e) {
+  std::ostringstream text;
+  writeResultsFile(text, v, e);
+  return text.str();
 }
 
 }  // namespace report

@@ -77,24 +77,15 @@ void writeInfoFile(std::ostream& file, const std::string& dateTime) {
   writeFree(file, {std::string_view(dateTime)});
 }
 
-void writeResultsFile(std::ostream& file, const VehicleRun& run) {
-  WRITERESULT(file, run.settings, run.vehicle, run.gearbox, run.urbanFigures, run.midTownFigures,
-              run.highwayFigures);
-  if (run.settings.TraceOutput == 1) {
-    WRITETRACE(file, run.urban, run.urbanTrace, run.urban.Name);
-    WRITETRACE(file, run.highway, run.highwayTrace, run.highway.Name);
-  }
-}
-
 // The info file and the results file, both written or neither; never over a
 // file the run reads.
-void writeOutputs(const VehicleRun& run) {
-  const RunSettings& settings = run.settings;
+void writeOutputs(const LoadedVehicle& v, const Evaluation& e) {
+  const RunSettings& settings = v.settings;
   const std::string dateTime = localDateTime();
   const std::vector<OutputFile> outputs = {
       {settings.OutputName + "_info.txt",
        [&](std::ostream& file) { writeInfoFile(file, dateTime); }},
-      {settings.OutputName, [&](std::ostream& file) { writeResultsFile(file, run); }}};
+      {settings.OutputName, [&](std::ostream& file) { writeResultsFile(file, v, e); }}};
   std::vector<NamedInput> inputs = vehicleInputs(settings);
   inputs.push_back({"URBAN gear schedule file", settings.UrbanScheduleFile});
   inputs.push_back({"HIGHWAY gear schedule file", settings.HighwayScheduleFile});
@@ -103,8 +94,8 @@ void writeOutputs(const VehicleRun& run) {
 }
 
 int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
-  VehicleRun run;
-  RunSettings& settings = run.settings;
+  LoadedVehicle v;
+  RunSettings& settings = v.settings;
   settings.InputName = argumentName(args, 0);
   settings.OutputName = argumentName(args, 1);
   askWhileBlank(settings.InputName, kInputPrompt, console);
@@ -114,7 +105,7 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
   std::vector<InputNote> notes;
   InputFiles files;
   files.notes = &notes;
-  evaluateVehicle(run, console, files);
+  const Evaluation e = evaluateVehicle(v, console, files);
 
   writeFree(console.out, {});
   writeFixed(console.out, " OUTPUT FILE : " + settings.OutputName);
@@ -123,40 +114,29 @@ int evaluateAndWrite(const std::vector<std::string>& args, Console& console) {
   if (streamWriteFailure(console.out)) {
     throw FatalStop(Channel::Err, {" Output files not written: the console output was lost."});
   }
-  writeOutputs(run);
+  writeOutputs(v, e);
   writeFree(console.out, {" complete."});
   return 0;
 }
 
 }  // namespace
 
-void evaluateVehicle(VehicleRun& run, Console& console, const InputFiles& files) {
-  loadVehicle(run, files);
+Evaluation evaluateVehicle(LoadedVehicle& v, Console& console, const InputFiles& files) {
+  loadVehicle(v, files);
   // The run takes such a number as the free-format read gives it; standard
   // error says what became of it.
   if (const std::vector<InputNote>* notes = notesOf(files)) {
     for (const InputNote& note : *notes) console.err << commaNote(note) << "\r\n";
   }
-  const RunSettings& settings = run.settings;
-  PRINTSPEC(console.out, run.vehicle, run.engine, run.gearbox, settings.VehicleName,
-            settings.Category);
+  const RunSettings& settings = v.settings;
+  PRINTSPEC(console.out, v.vehicle, v.engine, v.gearbox, settings.VehicleName, settings.Category);
 
   EvaluateOptions options;
   options.files = &files;
   options.counts = false;
-  Evaluation e = evaluate(run, options);
-  renderEvaluation(e, run, console);
-  keepResults(std::move(e), run);
-}
-
-void keepResults(Evaluation&& e, CycleResults& results) {
-  results.urban = e.urban.cycle;
-  results.urbanTrace = std::move(e.urban.trace);
-  results.highway = e.highway.cycle;
-  results.highwayTrace = std::move(e.highway.trace);
-  results.urbanFigures = e.urbanFigures;
-  results.midTownFigures = e.midTownFigures;
-  results.highwayFigures = e.highwayFigures;
+  Evaluation e = evaluate(v, options);
+  renderEvaluation(e, v, console);
+  return e;
 }
 
 std::string localDateTime() {

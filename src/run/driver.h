@@ -6,23 +6,21 @@
 
 #include "base/output.h"
 #include "eval/evaluate.h"
+#include "eval/vehicle.h"
 #include "input/input_files.h"
-#include "run/evaluation.h"
 #include "services/version.h"
 
 namespace hdfe {
 inline namespace run {
 
-// Everything of a run before its files are written: loading, the summary,
-// both cycles, the figures (torque-converter factors applied) and the trace
-// checks, with the console lines of those steps. settings.InputName names
-// the specification file; files named in `files` are read from the texts
-// held there. A stop throws FatalStop.
-void evaluateVehicle(VehicleRun& run, Console& console, const InputFiles& files = {});
-
-// The cycles, traces and figures of a completed evaluation, moved into the
-// run's results as the results file writes them.
-void keepResults(Evaluation&& e, CycleResults& results);
+// Everything of a run before its files are written: loading `v`, the
+// summary, both cycles, the figures (torque-converter factors applied) and
+// the trace checks, with the console lines of those steps. Returns the
+// completed evaluation, from which with `v` the results file is written
+// (report/reports.h). v.settings.InputName names the specification file;
+// files named in `files` are read from the texts held there. A stop throws
+// FatalStop.
+Evaluation evaluateVehicle(LoadedVehicle& v, Console& console, const InputFiles& files = {});
 
 // Runs the whole evaluation; args are the command-line arguments after the
 // program name. Returns the process exit status: 0 on completion, 1 when the

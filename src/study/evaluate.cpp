@@ -62,9 +62,9 @@ bool holdsDrivetrainText(const InputFiles& files, const RunSettings& s) {
 
 // Loads the variant's vehicle; its drivetrain records are those of the last
 // vehicle the thread loaded where both read them from the same held texts.
-void loadVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
+void loadVariant(LoadedVehicle& v, const std::string& specName, const InputFiles& files,
                  MotionCache* motions) {
-  run.settings.InputName = specName;
+  v.settings.InputName = specName;
   const LoadedVehicle* earlier =
       motions != nullptr && motions->loaded ? &*motions->loaded : nullptr;
   // Loads set instead of the category's change the vehicle's records: such a
@@ -72,17 +72,17 @@ void loadVariant(VehicleRun& run, const std::string& specName, const InputFiles&
   if (earlier != nullptr && motions->heldDrivetrain && motions->held == files.common &&
       earlier->settings.InputName == specName && !holdsDrivetrainText(files, earlier->settings) &&
       !files.body) {
-    run.settings = earlier->settings;
-    run.vehicle = earlier->vehicle;
-    run.engine = earlier->engine;
-    run.gearbox = earlier->gearbox;
+    v.settings = earlier->settings;
+    v.vehicle = earlier->vehicle;
+    v.engine = earlier->engine;
+    v.gearbox = earlier->gearbox;
   } else {
-    loadDrivetrain(run, files);
+    loadDrivetrain(v, files);
   }
-  loadEngineData(run, files, earlier);
+  loadEngineData(v, files, earlier);
   if (motions != nullptr) {
-    motions->loaded = static_cast<const LoadedVehicle&>(run);
-    motions->heldDrivetrain = !holdsDrivetrainText(files, run.settings) && !files.body;
+    motions->loaded = v;
+    motions->heldDrivetrain = !holdsDrivetrainText(files, v.settings) && !files.body;
     motions->held = files.common;
   }
 }
@@ -181,17 +181,17 @@ void takeRoutes(const Evaluation& e, double co2Factor, VariantResult& result) {
 
 }  // namespace
 
-VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
-                              ScheduleSource schedules, const KnownSchedules* known,
-                              Evaluation* kept, MotionCache* motions, bool traces,
-                              const FigureScope* scope) {
+VariantResult evaluateVariant(LoadedVehicle& v, const std::string& specName,
+                              const InputFiles& files, ScheduleSource schedules,
+                              const KnownSchedules* known, Evaluation* kept, MotionCache* motions,
+                              bool traces, const FigureScope* scope) {
   VariantResult result;
   try {
-    loadVariant(run, specName, files, motions);
-    result.limits = motions != nullptr && motions->urban && movesAlike(*motions->urban, run)
+    loadVariant(v, specName, files, motions);
+    result.limits = motions != nullptr && motions->urban && movesAlike(*motions->urban, v)
                         ? motions->limits
-                        : drivetrainLimits(run.vehicle, run.engine, run.gearbox, run.fullLoad);
-    const RunSettings& settings = run.settings;
+                        : drivetrainLimits(v.vehicle, v.engine, v.gearbox, v.fullLoad);
+    const RunSettings& settings = v.settings;
     EvaluateOptions options;
     options.files = &files;
     options.traces = traces;
@@ -200,12 +200,12 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
       options.urbanMotion = motions->urban;
       options.highwayMotion = motions->highway;
     }
-    options.urbanSchedule = scheduleOf(urbanCycle(), settings.UrbanScheduleFile, schedules, run,
+    options.urbanSchedule = scheduleOf(urbanCycle(), settings.UrbanScheduleFile, schedules, v,
                                        files, known, options.urbanMotion.get());
-    options.highwaySchedule = scheduleOf(highwayCycle(), settings.HighwayScheduleFile, schedules,
-                                         run, files, known, options.highwayMotion.get());
-    options.routes = routeRuns(scope, run);
-    Evaluation e = evaluate(run, options);
+    options.highwaySchedule = scheduleOf(highwayCycle(), settings.HighwayScheduleFile, schedules, v,
+                                         files, known, options.highwayMotion.get());
+    options.routes = routeRuns(scope, v);
+    Evaluation e = evaluate(v, options);
     if (motions != nullptr) {
       if (e.urban.motion) {
         motions->urban = e.urban.motion;
@@ -219,13 +219,9 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
       result.message = describeStop(*e.stop);
       result.stop = StopOfRun{e.stop->cycle, e.stop->kind};
     } else {
-      run.urban = e.urban.cycle;
-      run.urbanTrace = std::move(e.urban.trace);
-      run.highway = e.highway.cycle;
-      run.highwayTrace = std::move(e.highway.trace);
-      run.urbanFigures = result.urban = e.urbanFigures;
-      run.midTownFigures = result.midTown = e.midTownFigures;
-      run.highwayFigures = result.highway = e.highwayFigures;
+      result.urban = e.urbanFigures;
+      result.midTown = e.midTownFigures;
+      result.highway = e.highwayFigures;
       result.derived = e.derived;
       result.complete = true;
       if (scope != nullptr) {
@@ -246,11 +242,11 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
 
 VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& changes,
                                      ScheduleSource schedules, const KnownSchedules* known,
-                                     VehicleRun& run, Evaluation& kept, MotionCache* motions,
+                                     LoadedVehicle& v, Evaluation& kept, MotionCache* motions,
                                      bool traces, const FigureScope* scope) {
   VariantResult result;
   try {
-    result = evaluateVariant(run, base.specName, variantFiles(base, changes, ChangedMaps::AsRead),
+    result = evaluateVariant(v, base.specName, variantFiles(base, changes, ChangedMaps::AsRead),
                              schedules, known, &kept, motions, traces, scope);
     if (const std::string figure = result.complete ? nonFiniteFigure(result) : std::string();
         !figure.empty()) {

@@ -16,7 +16,6 @@
 #include "eval/evaluate.h"
 #include "eval/figure_table.h"
 #include "eval/figures.h"
-#include "run/evaluation.h"
 #include "sim/limits.h"
 #include "study/file_values.h"
 
@@ -111,18 +110,19 @@ struct MotionCache {
 };
 
 // Loads the vehicle of the specification `specName`, with `files` standing
-// in for the files of those names, into `run`, and evaluates it. `run` keeps
-// every record for the results files. Schedules from files are taken from
-// `known` where it has them. `kept`, when given, receives the evaluation
-// itself (its events, trace checks and stop) once the vehicle loaded; the
-// traces of a complete evaluation are moved into `run`. The motion is taken
-// from `motions` where it is the variant's, which then holds the variant's
-// motion. Without `traces`, for a result alone, a cycle may be taken whole
-// from the motion, without a trace in `run` or `kept` (CycleEvaluation::taken).
-VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, const InputFiles& files,
-                              ScheduleSource schedules, const KnownSchedules* known = nullptr,
-                              Evaluation* kept = nullptr, MotionCache* motions = nullptr,
-                              bool traces = true, const FigureScope* scope = nullptr);
+// in for the files of those names, into `vehicle`, and evaluates it.
+// Schedules from files are taken from `known` where it has them. `kept`,
+// when given, receives the evaluation itself once the vehicle loaded: its
+// traces, events, trace checks, stop and figures; with `vehicle`, all the
+// results files need (report/reports.h). The motion is taken from `motions`
+// where it is the variant's, which then holds the variant's motion. Without
+// `traces`, for a result alone, a cycle may be taken whole from the motion,
+// without a trace in `kept` (CycleEvaluation::taken).
+VariantResult evaluateVariant(LoadedVehicle& vehicle, const std::string& specName,
+                              const InputFiles& files, ScheduleSource schedules,
+                              const KnownSchedules* known = nullptr, Evaluation* kept = nullptr,
+                              MotionCache* motions = nullptr, bool traces = true,
+                              const FigureScope* scope = nullptr);
 
 // One variant's changes of the base's files evaluated as a study evaluates
 // its rows: a stop, whatever raised it (a file that does not read, a scale
@@ -131,7 +131,7 @@ VariantResult evaluateVariant(VehicleRun& run, const std::string& specName, cons
 // vehicle loaded (its traces up to a stop).
 VariantResult evaluateVariantChanges(const BaseFiles& base, const Assignment& changes,
                                      ScheduleSource schedules, const KnownSchedules* known,
-                                     VehicleRun& run, Evaluation& kept,
+                                     LoadedVehicle& vehicle, Evaluation& kept,
                                      MotionCache* motions = nullptr, bool traces = true,
                                      const FigureScope* scope = nullptr);
 

@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "base/output.h"
 #include "report/reports.h"
+#include "run/driver.h"
 #include "services/output_files.h"
 #include "services/safe_output.h"
 
@@ -85,17 +86,6 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   }
 }
 
-std::string resultsText(const VehicleRun& run) {
-  std::ostringstream results;
-  WRITERESULT(results, run.settings, run.vehicle, run.gearbox, run.urbanFigures, run.midTownFigures,
-              run.highwayFigures);
-  if (run.settings.TraceOutput == 1) {
-    WRITETRACE(results, run.urban, run.urbanTrace, run.urban.Name);
-    WRITETRACE(results, run.highway, run.highwayTrace, run.highway.Name);
-  }
-  return results.str();
-}
-
 std::string infoText() {
   std::ostringstream info;
   writeFree(info, {kVersionText});
@@ -104,18 +94,18 @@ std::string infoText() {
   return info.str();
 }
 
-void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
-                         const std::string& name) {
+void writeVariantResults(const LoadedVehicle& v, const Evaluation& e,
+                         const std::filesystem::path& folder, const std::string& name) {
   // Both contents are made before the turn to write, on the variant's thread.
-  const std::string resultsText = study::resultsText(run);
+  const std::string resultsText = hdfe::resultsText(v, e);
   const std::string infoText = study::infoText();
   const std::vector<OutputFile> outputs{
       {(folder / (name + "_info.txt")).string(), [&](std::ostream& out) { out << infoText; }},
       {(folder / name).string(), [&](std::ostream& out) { out << resultsText; }}};
   const std::lock_guard turn(writingInTurn());
-  std::vector<NamedInput> inputs = vehicleInputs(run.settings);
-  inputs.push_back({"URBAN gear schedule file", run.settings.UrbanScheduleFile});
-  inputs.push_back({"HIGHWAY gear schedule file", run.settings.HighwayScheduleFile});
+  std::vector<NamedInput> inputs = vehicleInputs(v.settings);
+  inputs.push_back({"URBAN gear schedule file", v.settings.UrbanScheduleFile});
+  inputs.push_back({"HIGHWAY gear schedule file", v.settings.HighwayScheduleFile});
   checkOutputs(outputs, inputs, "output file");
   writeAllOrNothing(outputs, "output file");
 }

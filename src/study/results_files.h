@@ -5,21 +5,22 @@
 #include <filesystem>
 #include <string>
 
-#include "run/driver.h"
+#include "eval/evaluate.h"
+#include "eval/vehicle.h"
 #include "services/safe_output.h"
 #include "study/plan.h"
 
 namespace hdfe::study {
 
-// The results file's text and the info file's text of a run, as hdfe
-// writes them.
-std::string resultsText(const VehicleRun& run);
+// The info file's text, as hdfe writes it: the version and the date.
 std::string infoText();
 
-// Writes folder/name and folder/name_info.txt, each whole or not at all.
-// Throws FatalStop when a file cannot be written.
-void writeVariantResults(const VehicleRun& run, const std::filesystem::path& folder,
-                         const std::string& name);
+// Writes folder/name (the results file of the loaded vehicle `v` and its
+// completed evaluation `e`, made with all its traces) and
+// folder/name_info.txt, each whole or not at all. Throws FatalStop when a
+// file cannot be written.
+void writeVariantResults(const LoadedVehicle& v, const Evaluation& e,
+                         const std::filesystem::path& folder, const std::string& name);
 
 // Before a study with --results runs: refuses (FatalStop) a results folder
 // the study cannot write into, and names whose files would land on each

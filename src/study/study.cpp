@@ -49,23 +49,25 @@ struct RowContext {
   const std::vector<double>& baseNumbers;
 };
 
-// A variant evaluated into `run`, its results files written when asked
-// for; `resultsNotWritten` tells a variant whose files could not be
-// written. `kept` receives the evaluation (its start speeds, for the audits).
+// A variant loaded into `vehicle` and evaluated into `kept`, its results
+// files written when asked for; `resultsNotWritten` tells a variant whose
+// files could not be written.
 VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known,
                               const Variant& variant, const StudyOptions& options,
-                              bool& resultsNotWritten, VehicleRun& run, Evaluation& kept,
+                              bool& resultsNotWritten, LoadedVehicle& vehicle, Evaluation& kept,
                               MotionCache* motions = nullptr) {
-  // The traces are read only for the results files and the audits.
+  // The traces are read only for the results files and the audits: with
+  // them every cycle of `kept` holds its whole trace, never one taken whole
+  // from an earlier motion.
   const bool traces = options.resultsFolder.has_value() || options.keepAudits;
   VariantResult result = evaluateVariantChanges(base, variant.changes, options.schedules, known,
-                                                run, kept, motions, traces, &options.scope);
+                                                vehicle, kept, motions, traces, &options.scope);
   result.co2Factor = options.scope.co2Factor;
   bool writing = false;
   try {
     if (result.complete && options.resultsFolder) {
       writing = true;
-      writeVariantResults(run, *options.resultsFolder, variant.name);
+      writeVariantResults(vehicle, kept, *options.resultsFolder, variant.name);
     }
   } catch (const FatalStop& stop) {
     result.complete = false;
@@ -78,11 +80,6 @@ VariantResult evaluateChanges(const BaseFiles& base, const KnownSchedules* known
   return result;
 }
 
-// The audits of a complete evaluation's traces.
-CycleAudits auditsOf(const VehicleRun& run, const Evaluation& evaluation) {
-  return auditCycles(run, evaluation.urban.startSpeed, evaluation.highway.startSpeed);
-}
-
 // `rankBar` is an AVERAGE the variant must beat to be ranked: the lowest of
 // the best when they were full before this variant started (the ranking only
 // rises), -infinity when they were not. Only a row that may be ranked keeps
@@ -90,11 +87,11 @@ CycleAudits auditsOf(const VehicleRun& run, const Evaluation& evaluation) {
 FinishedRow evaluateRow(const RowContext& context, const Variant& variant, double rankBar,
                         MotionCache& motions) {
   bool resultsNotWritten = false;
-  VehicleRun run;
+  LoadedVehicle vehicle;
   Evaluation kept;
   const VariantResult result =
       evaluateChanges(context.base, &context.known, variant, context.options, resultsNotWritten,
-                      run, kept, &motions);
+                      vehicle, kept, &motions);
   // Every row shows the values it used, also those it keeps from the base.
   Variant shown = variant;
   shown.values = valuesUsed(context.base, context.plan.columns(), variant.changes);
@@ -123,7 +120,8 @@ FinishedRow evaluateRow(const RowContext& context, const Variant& variant, doubl
     for (const auto& value : shown.values) {
       ranked.values.push_back(value ? messageToUtf8(displayValue(*value)) : std::string());
     }
-    if (context.options.keepAudits && ranked.average > rankBar) ranked.audits = auditsOf(run, kept);
+    if (context.options.keepAudits && ranked.average > rankBar)
+      ranked.audits = auditCycles(vehicle, kept);
     row.ranked = std::move(ranked);
   }
   return row;
@@ -382,9 +380,9 @@ VariantResult evaluateChanges(const BaseFiles& base, const Assignment& changes,
   Variant variant;
   variant.changes = changes;
   bool notWritten = false;
-  VehicleRun run;
+  LoadedVehicle vehicle;
   Evaluation kept;
-  return evaluateChanges(base, nullptr, variant, options, notWritten, run, kept);
+  return evaluateChanges(base, nullptr, variant, options, notWritten, vehicle, kept);
 }
 
 BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSource schedules,
@@ -396,10 +394,10 @@ BaseResult evaluateBase(const BaseFiles& base, const StudyPlan& plan, ScheduleSo
       schedules == ScheduleSource::Files ? readKnownSchedules(base) : KnownSchedules{};
   BaseResult result;
   bool notWritten = false;
-  VehicleRun run;
+  LoadedVehicle vehicle;
   Evaluation kept;
-  result.result = evaluateChanges(base, &known, Variant{}, options, notWritten, run, kept);
-  if (result.result.complete) result.audits = auditsOf(run, kept);
+  result.result = evaluateChanges(base, &known, Variant{}, options, notWritten, vehicle, kept);
+  if (result.result.complete) result.audits = auditCycles(vehicle, kept);
   const std::vector<std::optional<Value>> used = valuesUsed(base, plan.columns(), {});
   result.numbers = rowNumbers(plan.columns(), used, result.result, scope);
   for (const auto& value : used) {

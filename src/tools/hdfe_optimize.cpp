@@ -81,7 +81,7 @@ struct Arguments {
 }
 
 void checkBaseLoads(const std::string& spec) {
-  hdfe::VehicleRun base;
+  hdfe::LoadedVehicle base;
   base.settings.InputName = spec;
   try {
     hdfe::loadVehicle(base, hdfe::filesBeside(spec));

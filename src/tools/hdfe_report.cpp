@@ -192,7 +192,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
     v.analysis = hdfe::analyseVehicle(v.spec, v.files, true, routes);
     if (!single && !v.analysis->complete()) {
       throw hdfe::FatalStop(hdfe::Channel::Err,
-                            {"the run stops: " + hdfe::describeStop(*v.analysis->vehicle.stop) +
+                            {"the run stops: " + hdfe::describeStop(*v.analysis->vehicle.stop()) +
                              "; a comparison needs both runs complete: hdfe-report " +
                              hdfe::commandWord(v.spec) + " shows this one up to its stop"});
     }
@@ -240,8 +240,8 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   for (const hdfe::OutputFile& f : files) std::cout << "wrote " << f.name << "\n";
   if (!a.complete()) {
     // Written, but the vehicle has no figures: a failed run all the same.
-    std::cerr << "hdfe-report: the run stops at " << hdfe::cycleName(a.vehicle.stop->cycle)
-              << " second " << a.vehicle.stop->second
+    std::cerr << "hdfe-report: the run stops at " << hdfe::cycleName(a.vehicle.stop()->cycle)
+              << " second " << a.vehicle.stop()->second
               << "; wrote the stop and the run up to it, and no figures\n";
     return 1;
   }

@@ -53,7 +53,7 @@ std::string writtenLine(const std::string& name, const hdfe::DriveCycle& cycle,
 // Both schedules are computed first and written together: either both files
 // are replaced or neither is, and never a file the vehicle is read from.
 int writeSchedules(const Names& names) {
-  hdfe::VehicleRun vehicle;
+  hdfe::LoadedVehicle vehicle;
   vehicle.settings.InputName = names.spec;
   // The vehicle's files are read in its specification file's folder.
   const hdfe::InputFiles files = hdfe::filesBeside(names.spec);

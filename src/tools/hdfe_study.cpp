@@ -162,7 +162,7 @@ ScheduleSource chooseSchedules(const Arguments& args, const StudyPlan& plan, std
 }
 
 hdfe::RunSettings loadBase(const std::string& spec) {
-  hdfe::VehicleRun base;
+  hdfe::LoadedVehicle base;
   base.settings.InputName = spec;
   try {
     hdfe::loadVehicle(base, hdfe::filesBeside(spec));

@@ -161,7 +161,7 @@ LineupVehicle evaluateVehicle(const Entry& entry) {
   v.shipments = entry.shipments;
   const InputFiles files = filesBeside(entry.spec);
   checkVehicle(entry.spec, files);
-  VehicleRun loaded;
+  LoadedVehicle loaded;
   loaded.settings.InputName = entry.spec;
   loadVehicle(loaded, files);
   v.name = shiftJisToUtf8(loaded.settings.VehicleName);

@@ -9,7 +9,6 @@
 #include "base/fields.h"
 #include "base/numbers.h"
 #include "base/shift_jis.h"
-#include "run/evaluation.h"
 #include "sim/cycles.h"
 #include "study/columns.h"
 #include "study/evaluate.h"
@@ -80,10 +79,10 @@ std::int32_t tracedSeconds(const CycleEvaluation& cycle, const ModeTrace& trace,
   return cycle.cycle.Seconds;
 }
 
-// A complete evaluation's traces are the run's; a stopped one keeps them.
-void appendTrace(std::string& out, const CycleEvaluation& cycle, const ModeTrace& runTrace,
+// The trace of a cycle as far as the solver made it.
+void appendTrace(std::string& out, const CycleEvaluation& cycle,
                  const std::optional<RunStop>& stop) {
-  const ModeTrace& trace = cycle.trace.Vreal.empty() ? runTrace : cycle.trace;
+  const ModeTrace& trace = cycle.trace;
   const std::int32_t last = tracedSeconds(cycle, trace, stop);
   out += "{\"seconds\":" + std::to_string(last) + ",\"speed\":";
   appendFixedList(out, trace.Vreal, last, 2);
@@ -179,10 +178,10 @@ std::string evaluateChangesJson(const study::BaseFiles& base, std::string_view c
   const ParsedChanges parsed = parseChanges(changes);
   study::VariantResult result;
   Evaluation kept;
-  VehicleRun run;
+  LoadedVehicle vehicle;
   const study::ScheduleSource schedules = study::defaultSchedules(parsed.keys).source;
   if (parsed.refused.empty()) {
-    result = study::evaluateVariantChanges(base, parsed.changes, schedules, nullptr, run, kept);
+    result = study::evaluateVariantChanges(base, parsed.changes, schedules, nullptr, vehicle, kept);
   } else {
     result.message = parsed.refused;
   }
@@ -198,9 +197,9 @@ std::string evaluateChangesJson(const study::BaseFiles& base, std::string_view c
   out += ",\"certification\":";
   out += study::certificationLoads(parsed.changes) ? "true" : "false";
   out += ",\"traces\":{\"urban\":";
-  appendTrace(out, kept.urban, run.urbanTrace, kept.stop);
+  appendTrace(out, kept.urban, kept.stop);
   out += ",\"highway\":";
-  appendTrace(out, kept.highway, run.highwayTrace, kept.stop);
+  appendTrace(out, kept.highway, kept.stop);
   out += "}}";
   return out;
 }

@@ -49,7 +49,7 @@ class ExampleReport : public ::testing::TestWithParam<std::string> {
     std::istringstream in;
     std::ostringstream out, err;
     Console console{in, out, err};
-    evaluateVehicle(plain, console);
+    plainRun = evaluateVehicle(plain, console);
   }
   // Field `index` (from 0, tab-separated) of results line `line` (from 1).
   std::string resultField(std::size_t line, std::size_t index) const {
@@ -58,14 +58,15 @@ class ExampleReport : public ::testing::TestWithParam<std::string> {
   ScratchDir scratch;
   std::vector<std::string> results;
   VehicleAnalysis analysis;
-  VehicleRun plain;
+  LoadedVehicle plain;
+  Evaluation plainRun;
 };
 
 TEST_P(ExampleReport, JsonFiguresAreTheDoublesOfTheResultsFile) {
   const nlohmann::json doc = nlohmann::json::parse(figuresJson(analysis));
   const nlohmann::json& f = doc.at("figures");
   const DerivedFigures d =
-      deriveFigures(plain.urbanFigures, plain.midTownFigures, plain.highwayFigures,
+      deriveFigures(plainRun.urbanFigures, plainRun.midTownFigures, plainRun.highwayFigures,
                     plain.settings.Kf1, plain.settings.Kf2, plain.vehicle.HighwayRatio);
   const struct {
     const char* span;
@@ -74,19 +75,19 @@ TEST_P(ExampleReport, JsonFiguresAreTheDoublesOfTheResultsFile) {
     std::size_t line;
     std::size_t field;
   } cases[] = {
-      {"URBAN", "FuelEconomy", plain.urbanFigures.FuelEconomy, 16, 2},
-      {"URBAN", "AveSpeed", plain.urbanFigures.AveSpeed, 16, 4},
+      {"URBAN", "FuelEconomy", plainRun.urbanFigures.FuelEconomy, 16, 2},
+      {"URBAN", "AveSpeed", plainRun.urbanFigures.AveSpeed, 16, 4},
       {"URBAN", "Transient", d.UrbanTransient, 17, 2},
       {"URBAN", "Kf", d.UrbanKf, 18, 2},
       {"URBAN", "Kf1", plain.settings.Kf1, 18, 4},
-      {"HIGHWAY", "FuelEconomy", plain.highwayFigures.FuelEconomy, 21, 2},
-      {"HIGHWAY", "AveSpeed", plain.highwayFigures.AveSpeed, 21, 4},
+      {"HIGHWAY", "FuelEconomy", plainRun.highwayFigures.FuelEconomy, 21, 2},
+      {"HIGHWAY", "AveSpeed", plainRun.highwayFigures.AveSpeed, 21, 4},
       {"HIGHWAY", "Kf", d.HighwayKf, 22, 2},
       {"HIGHWAY", "Kf2", plain.settings.Kf2, 22, 4},
       {"AVERAGE", "FuelEconomy", d.AverageFC, 25, 2},
       {"AVERAGE", "HighwayRatio", plain.vehicle.HighwayRatio, 25, 4},
-      {"MID-TOWN", "FuelEconomy", plain.midTownFigures.FuelEconomy, 28, 2},
-      {"MID-TOWN", "AveSpeed", plain.midTownFigures.AveSpeed, 28, 4},
+      {"MID-TOWN", "FuelEconomy", plainRun.midTownFigures.FuelEconomy, 28, 2},
+      {"MID-TOWN", "AveSpeed", plainRun.midTownFigures.AveSpeed, 28, 4},
       {"MID-TOWN", "Transient", d.MidTownTransient, 29, 2},
       {"MID-TOWN", "Kf", d.MidTownKf, 30, 2},
   };
@@ -115,7 +116,7 @@ TEST_P(ExampleReport, CsvHoldsBothTracesSecondBySecond) {
     ASSERT_EQ(fields.size(), 14u) << "row " << row;
     const bool urban = row <= 1830;
     const std::int32_t t = static_cast<std::int32_t>(urban ? row : row - 1830);
-    const ModeTrace& trace = urban ? plain.urbanTrace : plain.highwayTrace;
+    const ModeTrace& trace = urban ? plainRun.urban.trace : plainRun.highway.trace;
     ASSERT_EQ(fields[0], urban ? "URBAN" : "HIGHWAY");
     ASSERT_EQ(fields[1], std::to_string(t));
     ASSERT_TRUE(sameBits(number(fields[3]), trace.Vreal[t])) << "row " << row;
@@ -137,7 +138,7 @@ TEST_P(ExampleReport, EnergyBalanceCloses) {
     EXPECT_NEAR(audit->Fuel, audit->DrivingFuel + audit->NoLoadFuel, 1e-12);
   }
   EXPECT_NEAR(analysis.urbanAudit.Distance / analysis.urbanAudit.Fuel,
-              plain.urbanFigures.FuelEconomy / (plain.gearbox.Kind == 1 ? 0.91 : 1.0), 1e-9);
+              plainRun.urbanFigures.FuelEconomy / (plain.gearbox.Kind == 1 ? 0.91 : 1.0), 1e-9);
 }
 
 // The text of the SVG element that starts with `start`, up to its end.
@@ -158,7 +159,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 // consumption with a scale that follows the fuel density.
 TEST_P(ExampleReport, GearPanelAndSpecificConsumptionMap) {
   const std::string html = htmlReport(ReportVehicle{analysis, "spec.txt", {}});
-  const std::int32_t gears = analysis.vehicle.run.gearbox.GearCount;
+  const std::int32_t gears = analysis.vehicle.loaded.gearbox.GearCount;
   for (const std::string cycle : {"URBAN", "HIGHWAY"}) {
     const std::string engine =
         svgOf(html, "<svg class=\"plot\" data-plot=\"" + cycle + "-engine\"");

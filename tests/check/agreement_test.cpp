@@ -163,7 +163,7 @@ struct Outcome {
 };
 
 Outcome runOf(const InputFiles& files) {
-  VehicleRun run;
+  LoadedVehicle run;
   run.settings.InputName = "spec.txt";
   std::istringstream noInput;
   std::ostringstream out;

@@ -594,7 +594,7 @@ TEST_P(RunAgreement, CheckFindsAnErrorExactlyWhenTheRunStops) {
   EXPECT_EQ(check.status, c.status);
 
   hdfe::testing::WorkingDirectory inside(scratch.path());
-  VehicleRun run;
+  LoadedVehicle run;
   run.settings.InputName = "spec.txt";
   std::istringstream noInput;
   std::ostringstream console;

@@ -5,9 +5,12 @@
 
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "eval/evaluate.h"
+#include "eval/vehicle.h"
 #include "report/reports.h"
 #include "support/test_support.h"
 
@@ -160,6 +163,34 @@ TEST(ResultsFile, AverageSpeedRoundsToOneDecimal) {
   EXPECT_EQ(lastField(lines[15]), "  0.0");
   EXPECT_EQ(lastField(lines[20]), "100.0");
   EXPECT_EQ(lastField(lines[27]), "*****");
+}
+
+// The results file of a vehicle and its evaluation is the 30 lines of its
+// figures, then the traces; an evaluation that stopped, or one whose cycles
+// were taken whole from an earlier motion without a trace, has none to
+// write, and says so rather than writing a file with a gap.
+TEST(ResultsFile, WrittenFromTheVehicleAndItsEvaluation) {
+  const ResultInputs inputs;
+  LoadedVehicle v;
+  v.settings = inputs.settings;
+  v.settings.TraceOutput = 0;
+  v.vehicle = inputs.vehicle;
+  v.gearbox = inputs.gearbox;
+  Evaluation e;
+  e.urbanFigures = inputs.urban;
+  e.midTownFigures = inputs.midTown;
+  e.highwayFigures = inputs.highway;
+  EXPECT_EQ(resultsText(v, e), inputs.write());
+
+  Evaluation stopped = e;
+  stopped.stop = RunStop{};
+  EXPECT_THROW(resultsText(v, stopped), std::invalid_argument);
+
+  Evaluation taken = e;
+  taken.urban.taken = TakenCycle{};
+  EXPECT_EQ(resultsText(v, taken), inputs.write());  // no trace asked for
+  v.settings.TraceOutput = 1;
+  EXPECT_THROW(resultsText(v, taken), std::invalid_argument);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_P(ExampleVehicle, RunsCompletelyWithTheCommittedOutput) {
 
 TEST_P(ExampleVehicle, ScheduleToolReproducesTheCommittedSchedules) {
   const std::string example = GetParam();
-  VehicleRun vehicle;
+  LoadedVehicle vehicle;
   {
     hdfe::testing::WorkingDirectory inside(examplePath(example));
     vehicle.settings.InputName = "spec.txt";

@@ -20,7 +20,7 @@ TEST(InputFiles, HeldTextsAreReadAsTheFilesWouldBe) {
   testing::copyExample("t5-truck", dir.path());
   const testing::WorkingDirectory inside(dir.path());
 
-  VehicleRun fromFiles;
+  LoadedVehicle fromFiles;
   fromFiles.settings.InputName = "spec.txt";
   loadVehicle(fromFiles);
 
@@ -32,7 +32,7 @@ TEST(InputFiles, HeldTextsAreReadAsTheFilesWouldBe) {
   InputFiles files;
   files.texts["held-spec"] = spec;
   files.texts["held-engine"] = testing::readFile(dir.path() / "engine.txt");
-  VehicleRun fromMemory;
+  LoadedVehicle fromMemory;
   fromMemory.settings.InputName = "held-spec";
   loadVehicle(fromMemory, files);
   EXPECT_EQ(fromMemory.vehicle.MuRoll, fromFiles.vehicle.MuRoll);
@@ -43,7 +43,7 @@ TEST(InputFiles, HeldTextsAreReadAsTheFilesWouldBe) {
   // A variant changes only what its held text changes; its failures name
   // the held file.
   files.texts["held-engine"] = "fuelmap.txt\nfullload.txt\nmotoring.txt\n650\n2800\n600\n";
-  VehicleRun variant;
+  LoadedVehicle variant;
   variant.settings.InputName = "held-spec";
   try {
     loadVehicle(variant, files);

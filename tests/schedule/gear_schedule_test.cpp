@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-VehicleRun loadExample(const std::string& name) {
+LoadedVehicle loadExample(const std::string& name) {
   hdfe::testing::WorkingDirectory inside(fs::path(HDFE_SOURCE_DIR) / "examples" / name);
-  VehicleRun vehicle;
+  LoadedVehicle vehicle;
   vehicle.settings.InputName = "spec.txt";
   loadVehicle(vehicle);
   return vehicle;
@@ -33,7 +33,7 @@ VehicleRun loadExample(const std::string& name) {
 TEST(GearSchedule, FollowsItsRuleOnEveryExample) {
   for (const std::string name : {"t5-truck", "tt2-tractor", "br4-city-bus"}) {
     SCOPED_TRACE(name);
-    const VehicleRun vehicle = loadExample(name);
+    const LoadedVehicle vehicle = loadExample(name);
     for (const DriveCycle& cycle : {urbanCycle(), highwayCycle()}) {
       SCOPED_TRACE(std::string(cycle.Name));
       const auto shift = makeGearSchedule(cycle, vehicle);
@@ -57,7 +57,7 @@ TEST(GearSchedule, FollowsItsRuleOnEveryExample) {
 }
 
 TEST(GearSchedule, HighwayCruiseIsInTopGearOnTheLevel) {
-  const VehicleRun truck = loadExample("t5-truck");
+  const LoadedVehicle truck = loadExample("t5-truck");
   const auto shift = makeGearSchedule(highwayCycle(), truck);
   EXPECT_EQ(shift[1], truck.gearbox.GearCount);  // entries 1..4 are level road at 80 km/h
 }

@@ -238,7 +238,7 @@ TEST(VariantFiles, StopsNameTheFileTheVariantStandsFor) {
       {"fuel_map_file=none.txt", "none.txt"},
   };
   for (const Case& c : cases) {
-    VehicleRun run;
+    LoadedVehicle run;
     const VariantResult result = evaluateVariant(
         run, "spec.txt", variantFiles(base, changesOf({c.change})), ScheduleSource::Files);
     EXPECT_FALSE(result.complete) << c.change;
@@ -251,7 +251,7 @@ TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
   testing::copyExample("t5-truck", scratch.path());
   testing::WorkingDirectory inside(scratch.path());
   const BaseFiles base = readBaseFiles("spec.txt");
-  VehicleRun first;
+  LoadedVehicle first;
   const VariantResult before =
       evaluateVariant(first, "spec.txt", variantFiles(base, {}), ScheduleSource::Files);
   ASSERT_TRUE(before.complete) << before.message;
@@ -261,7 +261,7 @@ TEST(VariantFiles, EveryVariantReadsTheFilesAsTheStudyFoundThem) {
     testing::writeFile(name, "garbage\n");
   std::filesystem::remove("highway_shift.txt");
   for (const Assignment& changes : {Assignment{}, changesOf({"kf2=1.5"})}) {
-    VehicleRun run;
+    LoadedVehicle run;
     const VariantResult after =
         evaluateVariant(run, "spec.txt", variantFiles(base, changes), ScheduleSource::Files);
     ASSERT_TRUE(after.complete) << after.message;
@@ -314,10 +314,10 @@ TEST(VariantFiles, AThreadsChainOfVariantsGivesThePlainResults) {
     std::string what;
     for (const std::string& option : options) what += option + " ";
     SCOPED_TRACE(what);
-    VehicleRun plainRun;
+    LoadedVehicle plainRun;
     const VariantResult plain =
         evaluateVariant(plainRun, "spec.txt", variantFiles(base, changes), ScheduleSource::Files);
-    VehicleRun run;
+    LoadedVehicle run;
     const VariantResult chained =
         evaluateVariant(run, "spec.txt", variantFiles(base, changes, ChangedMaps::AsRead),
                         ScheduleSource::Files, &known, nullptr, &motions, false);
@@ -364,16 +364,20 @@ TEST(KnownSchedules, VariantsGetTheGearsTheirScheduleFilesGive) {
   for (const char* change :
        {"kf1=1.2", "urban_schedule=other_urban.txt", "urban_schedule=broken_urban.txt",
         "highway_schedule=urban_shift.txt"}) {
-    VehicleRun plain;
-    const VariantResult read = evaluateVariant(
-        plain, "spec.txt", variantFiles(base, changesOf({change})), ScheduleSource::Files);
-    VehicleRun fast;
-    const VariantResult taken = evaluateVariant(
-        fast, "spec.txt", variantFiles(base, changesOf({change})), ScheduleSource::Files, &known);
+    LoadedVehicle plainVehicle;
+    Evaluation plain;
+    const VariantResult read =
+        evaluateVariant(plainVehicle, "spec.txt", variantFiles(base, changesOf({change})),
+                        ScheduleSource::Files, nullptr, &plain);
+    LoadedVehicle fastVehicle;
+    Evaluation fast;
+    const VariantResult taken =
+        evaluateVariant(fastVehicle, "spec.txt", variantFiles(base, changesOf({change})),
+                        ScheduleSource::Files, &known, &fast);
     EXPECT_EQ(taken.complete, read.complete) << change;
     EXPECT_EQ(taken.message, read.message) << change;
-    EXPECT_EQ(fast.urbanTrace.Shift, plain.urbanTrace.Shift) << change;
-    EXPECT_EQ(fast.highwayTrace.Shift, plain.highwayTrace.Shift) << change;
+    EXPECT_EQ(fast.urban.trace.Shift, plain.urban.trace.Shift) << change;
+    EXPECT_EQ(fast.highway.trace.Shift, plain.highway.trace.Shift) << change;
     EXPECT_EQ(taken.urban.FuelEconomy, read.urban.FuelEconomy) << change;
   }
 }

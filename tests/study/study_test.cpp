@@ -90,14 +90,15 @@ struct Reference {
 
 Reference evaluateFolder(const fs::path& folder) {
   Reference reference;
-  VehicleRun run;
+  LoadedVehicle run;
+  Evaluation figures;  // zero where the run stops
   run.settings.InputName = "spec.txt";
   std::istringstream in;
   std::ostringstream out;
   Console console{in, out, out};
   hdfe::testing::WorkingDirectory inside(folder);
   try {
-    evaluateVehicle(run, console);
+    figures = evaluateVehicle(run, console);
     reference.complete = true;
   } catch (const FatalStop&) {
     // hdfe stops; its stop as the evaluation describes it.
@@ -107,11 +108,12 @@ Reference evaluateFolder(const fs::path& folder) {
     const Evaluation e = evaluate(v);
     if (e.stop) reference.stop = describeStop(*e.stop);
   }
-  reference.urban = run.urbanFigures;
-  reference.midTown = run.midTownFigures;
-  reference.highway = run.highwayFigures;
-  reference.derived = deriveFigures(run.urbanFigures, run.midTownFigures, run.highwayFigures,
-                                    run.settings.Kf1, run.settings.Kf2, run.vehicle.HighwayRatio);
+  reference.urban = figures.urbanFigures;
+  reference.midTown = figures.midTownFigures;
+  reference.highway = figures.highwayFigures;
+  reference.derived =
+      deriveFigures(figures.urbanFigures, figures.midTownFigures, figures.highwayFigures,
+                    run.settings.Kf1, run.settings.Kf2, run.vehicle.HighwayRatio);
   // Each lack-of-torque second of either cycle has its caution line in
   // hdfe's console; the preparatory step's caution for second 1 is a second
   // line for the same second.
