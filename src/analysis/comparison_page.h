@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/audit.h"
-#include "analysis/html_report.h"
+#include "analysis/report_vehicle.h"
 
 namespace hdfe {
 inline namespace analysis {

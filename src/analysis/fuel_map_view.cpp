@@ -183,7 +183,7 @@ std::string colorBar(const FuelField& field, double density, const std::string& 
 
 PlotSeries curveSeries(const std::string& name, const std::string& color, const TorqueCurve& c,
                        const std::string& dash) {
-  PlotSeries s{name, color, {}, {}, false, false, 2.2, dash, 1.0};
+  PlotSeries s{.Name = name, .Color = color, .X = {}, .Y = {}, .Width = 2.2, .Dash = dash};
   for (std::int32_t k = 1; k <= c.Count; ++k) {
     s.X.push_back(c.Speed[k]);
     s.Y.push_back(c.Torque[k]);
@@ -248,26 +248,34 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
     return fieldSvg(field, f, operatingRegion(loaded.fullLoad, loaded.motoring, f), id);
   };
 
-  PlotSeries measured{"measured map points", palette::kBlack, {}, {}, false, true, 2.6, "", 1.0};
+  PlotSeries measured{.Name = "measured map points",
+                      .Color = palette::kBlack,
+                      .X = {},
+                      .Y = {},
+                      .Dots = true,
+                      .Width = 2.6};
   for (std::int32_t k = 1; k <= map.Count; ++k) {
     measured.X.push_back(map.Speed[k]);
     measured.Y.push_back(map.Torque[k]);
   }
-  PlotSeries outside{"outside the measured map", palette::kCyan, {}, {}, false, true, 5.0, "", 1.0};
+  PlotSeries outside{.Name = "outside the measured map",
+                     .Color = palette::kCyan,
+                     .X = {},
+                     .Y = {},
+                     .Dots = true,
+                     .Width = 5.0};
   std::vector<PlotSeries> cycles;
   std::int32_t outsideCount = 0;
   const MapReach reach = mapReachOf(map);
   for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
     const bool urban = view.cycle.Name == "URBAN";
-    PlotSeries points{std::string(view.cycle.Name) + " seconds",
-                      urban ? palette::kBlue : palette::kPurple,
-                      {},
-                      {},
-                      false,
-                      true,
-                      3.4,
-                      "",
-                      0.45};
+    PlotSeries points{.Name = std::string(view.cycle.Name) + " seconds",
+                      .Color = urban ? palette::kBlue : palette::kPurple,
+                      .X = {},
+                      .Y = {},
+                      .Dots = true,
+                      .Width = 3.4,
+                      .Opacity = 0.45};
     for (std::int32_t t = 1; t <= view.cycle.Seconds; ++t) {
       const double ne = view.trace.Ne[t];
       const double te = view.trace.Te[t];

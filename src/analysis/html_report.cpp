@@ -382,21 +382,22 @@ std::string speedPlotOf(const DriveCycle& cycle, const std::vector<SpeedView>& v
     p.YMin = std::max(0.0, std::floor((lowest - 5.0) / 10.0) * 10.0);
     p.YMax = std::ceil((maxOf(target, 10.0) + 5.0) / 10.0) * 10.0;
   }
-  p.Series.push_back({"target", kTargetColor, t, target, false, false, 1.2, "5 3", 1.0});
+  p.Series.push_back(
+      {.Name = "target", .Color = kTargetColor, .X = t, .Y = target, .Width = 1.2, .Dash = "5 3"});
   std::string notes;
   for (std::size_t k = 0; k < views.size(); ++k) {
     const SpeedView& view = views[k];
-    p.Series.push_back({"real" + vehicleTag(k, views.size()), kVehicleColors[k], t,
-                        valuesOf(view.trace.Vreal, n), false, false, 1.4, "", 1.0});
-    PlotSeries behind{"behind target" + vehicleTag(k, views.size()),
-                      views.size() > 1 ? kDeficitColors[k] : kDeficitColor,
-                      {},
-                      {},
-                      false,
-                      true,
-                      4.0,
-                      "",
-                      1.0};
+    p.Series.push_back({.Name = "real" + vehicleTag(k, views.size()),
+                        .Color = kVehicleColors[k],
+                        .X = t,
+                        .Y = valuesOf(view.trace.Vreal, n),
+                        .Width = 1.4});
+    PlotSeries behind{.Name = "behind target" + vehicleTag(k, views.size()),
+                      .Color = views.size() > 1 ? kDeficitColors[k] : kDeficitColor,
+                      .X = {},
+                      .Y = {},
+                      .Dots = true,
+                      .Width = 4.0};
     for (std::int32_t i = 1; i <= n; ++i) {
       if (behindTarget(view.trace.Vreal[i], cycle.Vtarget[i])) {
         behind.X.push_back(i);
@@ -407,15 +408,13 @@ std::string speedPlotOf(const DriveCycle& cycle, const std::vector<SpeedView>& v
     if (const RunStop* stop = view.stop) {
       // The second the run stops in: its target, and the speed the solver
       // got to before it stopped.
-      p.Series.push_back({"stop: target and reached" + vehicleTag(k, views.size()),
-                          kDeficitColor,
-                          {static_cast<double>(stop->second), static_cast<double>(stop->second)},
-                          {stop->Vtarget, stop->Vreal},
-                          false,
-                          true,
-                          7.0,
-                          "",
-                          1.0});
+      p.Series.push_back(
+          {.Name = "stop: target and reached" + vehicleTag(k, views.size()),
+           .Color = kDeficitColor,
+           .X = {static_cast<double>(stop->second), static_cast<double>(stop->second)},
+           .Y = {stop->Vtarget, stop->Vreal},
+           .Dots = true,
+           .Width = 7.0});
       p.YMax = std::max(p.YMax, tidyMax(std::max(stop->Vtarget, stop->Vreal) * 1.05));
       notes += "<b>" + escapeXml(view.label) + "</b>: the run stops at second " +
                std::to_string(stop->second) + " (target " + fixed(stop->Vtarget, 2) +
@@ -446,8 +445,13 @@ std::string speedPlotOf(const DriveCycle& cycle, const std::vector<SpeedView>& v
     p.Y2Label = "road gradient [%]";
     p.Y2Min = -g;
     p.Y2Max = g * 3.0;
-    p.Series.insert(p.Series.begin(), PlotSeries{"gradient", palette::kLeafGreen, t, grade, true,
-                                                 false, 1.0, "", 0.8});
+    p.Series.insert(p.Series.begin(), PlotSeries{.Name = "gradient",
+                                                 .Color = palette::kLeafGreen,
+                                                 .X = t,
+                                                 .Y = grade,
+                                                 .RightAxis = true,
+                                                 .Width = 1.0,
+                                                 .Opacity = 0.8});
   }
   return renderPlot(p) + "<p class=\"note\">" + notes + "</p>";
 }
@@ -509,8 +513,13 @@ std::string gearPlot(const Page& page, bool urban) {
     // Green on a vehicle's own page, so that it is never read as the engine
     // speed above it; on a comparison A blue and B orange, as everywhere.
     const char* color = page.vehicles.size() > 1 ? kVehicleColors[k] : kGearColor;
-    p.Series.push_back({"gear" + vehicleTag(k, page.vehicles.size()), color, t, gears, false, false,
-                        1.4, k == 0 ? "" : "4 2", 1.0, 0});
+    p.Series.push_back({.Name = "gear" + vehicleTag(k, page.vehicles.size()),
+                        .Color = color,
+                        .X = t,
+                        .Y = gears,
+                        .Width = 1.4,
+                        .Dash = k == 0 ? "" : "4 2",
+                        .ReadoutDecimals = 0});
   }
   p.YMin = -0.5;
   p.YMax = gMax + 0.5;
@@ -528,8 +537,10 @@ std::string engineSpeedPlot(const Page& page, bool urban) {
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
     nMax = std::max(nMax, maxOf(valuesOf(view.trace.Ne, n), 0.0));
-    p.Series.push_back({"engine speed" + vehicleTag(k, page.vehicles.size()), kVehicleColors[k], t,
-                        valuesOf(view.trace.Ne, n), false, false, 1.3, "", 1.0});
+    p.Series.push_back({.Name = "engine speed" + vehicleTag(k, page.vehicles.size()),
+                        .Color = kVehicleColors[k],
+                        .X = t,
+                        .Y = valuesOf(view.trace.Ne, n)});
   }
   p.YMin = 0;
   p.YMax = tidyMax(nMax * 1.05);
@@ -580,10 +591,17 @@ std::string fuelPlot(const Page& page, bool urban) {
     for (double r : rate) sum.push_back(total += r / 3600.0);
     rateMax = std::max(rateMax, maxOf(rate, 0.0));
     cumMax = std::max(cumMax, total);
-    p.Series.push_back({"fuel rate" + vehicleTag(k, page.vehicles.size()), kSecondColors[k], t,
-                        rate, false, false, 1.0, "", 1.0});
-    cumulative.push_back({"cumulative fuel" + vehicleTag(k, page.vehicles.size()),
-                          kVehicleColors[k], t, sum, true, false, 2.2, "", 1.0});
+    p.Series.push_back({.Name = "fuel rate" + vehicleTag(k, page.vehicles.size()),
+                        .Color = kSecondColors[k],
+                        .X = t,
+                        .Y = rate,
+                        .Width = 1.0});
+    cumulative.push_back({.Name = "cumulative fuel" + vehicleTag(k, page.vehicles.size()),
+                          .Color = kVehicleColors[k],
+                          .X = t,
+                          .Y = sum,
+                          .RightAxis = true,
+                          .Width = 2.2});
   }
   for (PlotSeries& s : cumulative) p.Series.push_back(std::move(s));
   p.YMin = 0;

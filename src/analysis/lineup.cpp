@@ -242,7 +242,7 @@ std::vector<LineupCategory> lineupCategories(const Lineup& lineup) {
     auto found = std::find_if(categories.begin(), categories.end(),
                               [&](const LineupCategory& c) { return c.category == v.category; });
     if (found == categories.end()) {
-      categories.push_back({v.category, {}, 0.0, std::nullopt, std::nullopt, std::nullopt});
+      categories.push_back({.category = v.category});
       found = categories.end() - 1;
     }
     found->vehicles.push_back(k);

@@ -42,12 +42,12 @@ struct LineupTarget {
 // shipment-weighted harmonic mean of their AVERAGE, Σn / Σ(n / km/l).
 struct LineupCategory {
   std::string category;
-  std::vector<std::size_t> vehicles;  // indices into the line-up, in its order
+  std::vector<std::size_t> vehicles = {};  // indices into the line-up, in its order
   double shipments = 0.0;
   // With shipments for every vehicle of the category and each complete.
-  std::optional<double> weightedHarmonicMean;
-  std::optional<double> target;
-  std::optional<double> margin;  // the mean (or, without shipments, nothing) − target
+  std::optional<double> weightedHarmonicMean = {};
+  std::optional<double> target = {};
+  std::optional<double> margin = {};  // the mean (or, without shipments, nothing) − target
 };
 
 struct Lineup {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/html_report.h"
+#include "analysis/report_vehicle.h"
 
 namespace hdfe {
 inline namespace analysis {

@@ -20,8 +20,12 @@ void reportLoaderStop(const CheckedInputs& in, Findings& findings) {
     loadVehicle(run, in.held);
   } catch (const FatalStop& stop) {
     const InputLocation& at = stop.where;
-    findings.push_back({at.file.empty() ? in.specFile : at.file, at.line, at.column,
-                        Severity::Error, "refused", printable(stopMessage(stop))});
+    findings.push_back({.file = at.file.empty() ? in.specFile : at.file,
+                        .line = at.line,
+                        .column = at.column,
+                        .severity = Severity::Error,
+                        .code = "refused",
+                        .message = printable(stopMessage(stop))});
   }
 }
 

@@ -19,8 +19,12 @@ Location locationOf(const ScannedLine& line, const Token& token) {
 
 void add(Findings& findings, const ScannedFile& file, Location at, Severity severity,
          std::string code, std::string message) {
-  findings.push_back(
-      {file.name, at.line, at.column, severity, std::move(code), std::move(message)});
+  findings.push_back({.file = file.name,
+                      .line = at.line,
+                      .column = at.column,
+                      .severity = severity,
+                      .code = std::move(code),
+                      .message = std::move(message)});
 }
 
 // "'abc' is not a number (idle speed Nidle, rpm)"
@@ -532,16 +536,26 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
 void checkResultsText(const std::string& file, Location where, const std::string& what,
                       const std::string& text, Findings& findings) {
   if (looksLikeUtf8(text)) {
-    findings.push_back({file, where.line, where.column, Severity::Warning, "encoding",
-                        "the " + what + " " + inQuotes(text) +
-                            " is UTF-8 text; the results file is Shift_JIS and would carry it as "
-                            "other characters" +
-                            (where.line > 0 ? " \u2014 save " + file + " in Shift_JIS" : "")});
+    findings.push_back(
+        {.file = file,
+         .line = where.line,
+         .column = where.column,
+         .severity = Severity::Warning,
+         .code = "encoding",
+         .message = "the " + what + " " + inQuotes(text) +
+                    " is UTF-8 text; the results file is Shift_JIS and would carry it as "
+                    "other characters" +
+                    (where.line > 0 ? " \u2014 save " + file + " in Shift_JIS" : "")});
   } else if (!isShiftJis(text)) {
-    findings.push_back({file, where.line, where.column, Severity::Warning, "encoding",
-                        "the " + what + " " + inQuotes(text) +
-                            " is not valid Shift_JIS; the results file would carry these bytes "
-                            "unchanged"});
+    findings.push_back(
+        {.file = file,
+         .line = where.line,
+         .column = where.column,
+         .severity = Severity::Warning,
+         .code = "encoding",
+         .message = "the " + what + " " + inQuotes(text) +
+                    " is not valid Shift_JIS; the results file would carry these bytes "
+                    "unchanged"});
   }
 }
 
@@ -569,8 +583,12 @@ void reportUnopened(const ScannedFile& file, const std::string& what, const std:
     return;
   }
   const std::string message = "cannot open the " + what + " " + inQuotes(file.name) + ": " + reason;
-  findings.push_back({referrer.empty() ? file.name : referrer, where.line, where.column,
-                      Severity::Error, "cannot-open", message});
+  findings.push_back({.file = referrer.empty() ? file.name : referrer,
+                      .line = where.line,
+                      .column = where.column,
+                      .severity = Severity::Error,
+                      .code = "cannot-open",
+                      .message = message});
 }
 
 }  // namespace hdfe::check

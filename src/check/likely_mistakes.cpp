@@ -158,16 +158,20 @@ ForeignSeparators::~ForeignSeparators() {
   const std::string separator(1, separator_);
   const std::string lines = lines_ == 1 ? std::string("this line")
                                         : "this and " + std::to_string(lines_ - 1) + " more lines";
-  findings_.push_back({file_.name, firstLine_, firstColumn_, Severity::Error, "foreign-separator",
-                       inQuotes(separator) + " separates the values of " + lines + " (" +
-                           inQuotes(firstWritten_) +
-                           "), but the read separates values only by blanks, tabs and "
-                           "commas: it takes " +
-                           inQuotes(firstWritten_) +
-                           " as one value, which is not a number; "
-                           "replace each " +
-                           inQuotes(separator) + " by a blank" +
-                           (decimalCommas_ ? ", and each decimal comma by a point" : "")});
+  findings_.push_back({.file = file_.name,
+                       .line = firstLine_,
+                       .column = firstColumn_,
+                       .severity = Severity::Error,
+                       .code = "foreign-separator",
+                       .message = inQuotes(separator) + " separates the values of " + lines + " (" +
+                                  inQuotes(firstWritten_) +
+                                  "), but the read separates values only by blanks, tabs and "
+                                  "commas: it takes " +
+                                  inQuotes(firstWritten_) +
+                                  " as one value, which is not a number; "
+                                  "replace each " +
+                                  inQuotes(separator) + " by a blank" +
+                                  (decimalCommas_ ? ", and each decimal comma by a point" : "")});
 }
 
 std::optional<std::string> slashCutName(const ScannedLine& line, const Token* token) {
@@ -200,7 +204,12 @@ Finding slashCutFinding(const std::string& file, const ScannedLine& line, const 
                      : "the " + what + " " + inQuotes(written) +
                            " is not in quotes, so its slash ends the read and the run " + readAs +
                            "; write it in quotes: " + inQuotes(written);
-  return {file, line.number, column, Severity::Warning, "slash-in-name", message};
+  return {.file = file,
+          .line = line.number,
+          .column = column,
+          .severity = Severity::Warning,
+          .code = "slash-in-name",
+          .message = message};
 }
 
 bool explainUnopenedBySlash(Findings& findings, const std::string& referrer, std::int32_t line,

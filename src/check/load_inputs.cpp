@@ -45,8 +45,12 @@ bool runReader(const std::string& file, Findings& findings, const std::function<
     if (!known) {
       // The reader knows where the value stood when it can say.
       const InputLocation& at = stop.where;
-      findings.push_back({at.file.empty() ? file : at.file, at.line, at.column, Severity::Error,
-                          "refused", context + printable(stopMessage(stop))});
+      findings.push_back({.file = at.file.empty() ? file : at.file,
+                          .line = at.line,
+                          .column = at.column,
+                          .severity = Severity::Error,
+                          .code = "refused",
+                          .message = context + printable(stopMessage(stop))});
     }
     return false;
   }
@@ -71,9 +75,12 @@ std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, cons
     if ((referrer.empty() && what == "specification file") ||
         (!referrer.empty() && where.line > 0)) {
       findings.push_back(
-          {referrer.empty() ? std::string("(command line)") : referrer, where.line, where.column,
-           Severity::Error, "cannot-open",
-           "cannot open the " + what + " " + inQuotes(name) + ": the name is empty"});
+          {.file = referrer.empty() ? std::string("(command line)") : referrer,
+           .line = where.line,
+           .column = where.column,
+           .severity = Severity::Error,
+           .code = "cannot-open",
+           .message = "cannot open the " + what + " " + inQuotes(name) + ": the name is empty"});
     }
     return std::nullopt;
   }
@@ -84,8 +91,11 @@ std::optional<ScannedFile> open(CheckedInputs& in, const std::string& name, cons
         scanFile(name, in.held, kind, referrer.empty() ? NamedIn::CommandLine : NamedIn::InputFile);
   } catch (const FatalStop& stop) {
     // Beyond the bounds of its kind: refused before it is read whole.
-    findings.push_back(
-        {name, stop.where.line, 0, Severity::Error, "too-large", printable(stopMessage(stop))});
+    findings.push_back({.file = name,
+                        .line = stop.where.line,
+                        .severity = Severity::Error,
+                        .code = "too-large",
+                        .message = printable(stopMessage(stop))});
     return std::nullopt;
   }
   if (!file.opened) {
@@ -120,15 +130,26 @@ void deriveVehicle(CheckedInputs& in, bool shiftParamsRead, Findings& findings) 
     const std::string shiftParams = trimTrailingBlanks(target.settings.ShiftParamFile);
     if (!isCategoryCode(trimTrailingBlanks(target.settings.Category))) {
       const Location at = in.spec.where[indexOf(SpecItemId::Category)];
-      findings.push_back({in.specFile, at.line, at.column, Severity::Error, "unknown-category",
-                          "the category code " + inQuotes(target.settings.Category) +
-                              " is not in the category table (TT1, TT2, T1 to T11, BR1 to BR5, "
-                              "B1 to B7)"});
+      findings.push_back(
+          {.file = in.specFile,
+           .line = at.line,
+           .column = at.column,
+           .severity = Severity::Error,
+           .code = "unknown-category",
+           .message = "the category code " + inQuotes(target.settings.Category) +
+                      " is not in the category table (TT1, TT2, T1 to T11, BR1 to BR5, "
+                      "B1 to B7)"});
     } else if (ready && !hasErrorIn(findings, in.shiftParamFile) && !shiftParams.empty() &&
                stop.where.file == shiftParams) {
-      findings.push_back({in.shiftParamFile, 0, 0, Severity::Error, "refused", printable(text)});
+      findings.push_back({.file = in.shiftParamFile,
+                          .severity = Severity::Error,
+                          .code = "refused",
+                          .message = printable(text)});
     } else if (ready && !hasErrorIn(findings, in.transmissionFile)) {
-      findings.push_back({in.transmissionFile, 0, 0, Severity::Error, "refused", printable(text)});
+      findings.push_back({.file = in.transmissionFile,
+                          .severity = Severity::Error,
+                          .code = "refused",
+                          .message = printable(text)});
     }
   }
 }

@@ -79,15 +79,23 @@ void reportStop(const CycleFiles& c, const LoadedVehicle& v, const RunStop& stop
                 const std::string& command, Findings& findings) {
   const std::string cycleName(hdfe::cycleName(stop.cycle));
   if (stop.failure || stop.second < 1) {
-    findings.push_back({c.scheduleFile, 0, 0, Severity::Error, "run-stops",
-                        "the " + cycleName + " run stops: " + printable(describeStop(stop))});
+    findings.push_back(
+        {.file = c.scheduleFile,
+         .severity = Severity::Error,
+         .code = "run-stops",
+         .message = "the " + cycleName + " run stops: " + printable(describeStop(stop))});
     return;
   }
   const Location at = lineOfSecond(c, stop.second);
-  findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
-                      cycleName + " second " + std::to_string(stop.second) + ": " +
-                          stopReason(v, stop) + "; the run stops here; likely cause: " +
-                          printable(likelyCause(stop, v, MadeSchedules::NotTried, command))});
+  findings.push_back(
+      {.file = c.scheduleFile,
+       .line = at.line,
+       .column = at.column,
+       .severity = Severity::Error,
+       .code = "run-stops",
+       .message = cycleName + " second " + std::to_string(stop.second) + ": " +
+                  stopReason(v, stop) + "; the run stops here; likely cause: " +
+                  printable(likelyCause(stop, v, MadeSchedules::NotTried, command))});
 }
 
 std::string secondsText(std::int32_t count) {
@@ -104,19 +112,28 @@ void reportBehindTarget(const CycleFiles& c, const CycleEvaluation& e, Findings&
       namedCount(e.id, Quantity::BehindTarget, n.behindTarget),
       namedCount(e.id, Quantity::LackOfTorque, n.lackOfTorque)};
   if (n.behindTarget == 0) {
-    findings.push_back({c.scheduleFile, 0, 0, Severity::Warning, "behind-target",
-                        name + ": " + secondsText(n.lackOfTorque) +
-                            " with the lack-of-torque caution, none behind the target speed",
-                        name, counts});
+    findings.push_back({.file = c.scheduleFile,
+                        .severity = Severity::Warning,
+                        .code = "behind-target",
+                        .message = name + ": " + secondsText(n.lackOfTorque) +
+                                   " with the lack-of-torque caution, none behind the target speed",
+                        .cycle = name,
+                        .counts = counts});
     return;
   }
   const Location at = lineOfSecond(c, n.worstDeficitSecond);
-  findings.push_back({c.scheduleFile, at.line, at.column, Severity::Warning, "behind-target",
-                      name + ": " + secondsText(n.behindTarget) +
-                          " behind the target speed (the engine lacks torque); the worst is " +
-                          formatFixed(n.worstDeficit, 2) + " km/h behind at second " +
-                          std::to_string(n.worstDeficitSecond),
-                      name, counts});
+  findings.push_back(
+      {.file = c.scheduleFile,
+       .line = at.line,
+       .column = at.column,
+       .severity = Severity::Warning,
+       .code = "behind-target",
+       .message = name + ": " + secondsText(n.behindTarget) +
+                  " behind the target speed (the engine lacks torque); the worst is " +
+                  formatFixed(n.worstDeficit, 2) + " km/h behind at second " +
+                  std::to_string(n.worstDeficitSecond),
+       .cycle = name,
+       .counts = counts});
 }
 
 // A torque above the full-load curve stops the run at the trace check.
@@ -124,26 +141,29 @@ void reportTorqueCheck(const CycleFiles& c, const CycleEvaluation& e, Findings& 
   const std::int32_t i = e.check.torqueAboveFullLoad;
   if (i == 0) return;
   const Location at = lineOfSecond(c, i);
-  findings.push_back({c.scheduleFile, at.line, at.column, Severity::Error, "run-stops",
-                      std::string(e.cycle.Name) + " second " + std::to_string(i) +
-                          ": the engine torque is " +
-                          formatFixed(e.trace.T_norm[static_cast<std::size_t>(i)], 2) +
-                          "% of the full-load torque; the run stops at the trace check"});
+  findings.push_back({.file = c.scheduleFile,
+                      .line = at.line,
+                      .column = at.column,
+                      .severity = Severity::Error,
+                      .code = "run-stops",
+                      .message = std::string(e.cycle.Name) + " second " + std::to_string(i) +
+                                 ": the engine torque is " +
+                                 formatFixed(e.trace.T_norm[static_cast<std::size_t>(i)], 2) +
+                                 "% of the full-load torque; the run stops at the trace check"});
 }
 
 void reportOutsideMap(const CycleEvaluation& e, const LoadedVehicle& v, Findings& findings) {
   const std::int32_t outside = e.counts.outsideMap;
   if (outside == 0) return;
-  findings.push_back({v.settings.FuelMapFile,
-                      0,
-                      0,
-                      Severity::Warning,
-                      "outside-map",
-                      std::string(e.cycle.Name) + ": " + std::to_string(outside) +
-                          (outside == 1 ? " second runs" : " seconds run") +
-                          " outside the measured fuel map; their fuel rates are extrapolated",
-                      std::string(e.cycle.Name),
-                      {namedCount(e.id, Quantity::OutsideMap, outside)}});
+  findings.push_back(
+      {.file = v.settings.FuelMapFile,
+       .severity = Severity::Warning,
+       .code = "outside-map",
+       .message = std::string(e.cycle.Name) + ": " + std::to_string(outside) +
+                  (outside == 1 ? " second runs" : " seconds run") +
+                  " outside the measured fuel map; their fuel rates are extrapolated",
+       .cycle = std::string(e.cycle.Name),
+       .counts = {namedCount(e.id, Quantity::OutsideMap, outside)}});
 }
 
 // Gears of seconds 0..n as the schedule's gears of seconds 1..n.

@@ -76,8 +76,8 @@ std::vector<ScannedLine> scanText(std::string_view content) {
 
 ScannedFile scanFile(const std::string& name, const InputFiles& files, InputKind kind,
                      NamedIn namedIn) {
-  ScannedFile file{
-      name, false, namedIn == NamedIn::CommandLine ? name : inputPath(name, files), {}, {}};
+  ScannedFile file{.name = name,
+                   .path = namedIn == NamedIn::CommandLine ? name : inputPath(name, files)};
   const std::unique_ptr<std::istream> in = openInput(name, files, kind, namedIn);
   if (!in) return file;
   std::ostringstream content;

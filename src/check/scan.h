@@ -36,9 +36,9 @@ struct ScannedLine {
 struct ScannedFile {
   std::string name;
   bool opened = false;
-  std::string path;     // where it was looked for (input/file_names.h)
-  std::string content;  // the bytes as the readers see them
-  std::vector<ScannedLine> lines;
+  std::string path;          // where it was looked for (input/file_names.h)
+  std::string content = {};  // the bytes as the readers see them
+  std::vector<ScannedLine> lines = {};
 };
 
 // Splits a whole file (already in memory) into scanned lines. A UTF-8 byte

@@ -286,7 +286,11 @@ std::optional<SpecLineDiagnosis> diagnoseSpecLines(const ScannedFile& file) {
               " on, each value fits the item before the one it is read as (" +
               firstMisfit(values, at, meant) + "); remove " + lineText + " if it does not belong";
   }
-  diagnosis.finding = {file.name, line, 0, Severity::Error, "spec-line-count", message};
+  diagnosis.finding = {.file = file.name,
+                       .line = line,
+                       .severity = Severity::Error,
+                       .code = "spec-line-count",
+                       .message = message};
   diagnosis.values = realigned(meant, values);
   return diagnosis;
 }

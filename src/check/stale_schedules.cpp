@@ -77,8 +77,13 @@ std::optional<Finding> diagnoseStaleSchedules(const CheckedInputs& in,
     counts.push_back(namedCount(id, Quantity::BehindTarget, o.counts.behindTarget));
     counts.push_back(namedCount(id, Quantity::LackOfTorque, o.counts.lackOfTorque));
   }
-  return Finding{in.specFile,       at.line, at.column, Severity::Warning,
-                 "stale-schedules", message, "",        std::move(counts)};
+  return Finding{.file = in.specFile,
+                 .line = at.line,
+                 .column = at.column,
+                 .severity = Severity::Warning,
+                 .code = "stale-schedules",
+                 .message = message,
+                 .counts = std::move(counts)};
 }
 
 // Findings that leave the drivetrain's data as they are: the runs' own and

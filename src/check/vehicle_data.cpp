@@ -50,7 +50,12 @@ class Limited {
     ++count_;
     if (count_ > kShown) return;
     last_ = findings_.size();
-    findings_.push_back({file_, at.line, at.column, Severity::Warning, code_, std::move(message)});
+    findings_.push_back({.file = file_,
+                         .line = at.line,
+                         .column = at.column,
+                         .severity = Severity::Warning,
+                         .code = code_,
+                         .message = std::move(message)});
   }
 
  private:
@@ -141,21 +146,29 @@ std::int64_t checkMapCoverage(const CheckedInputs& in, Findings& findings) {
                  (shortLines == 2 ? " more speed line falls" : " more speed lines fall") +
                  " short too";
     }
-    findings.push_back({in.fuelMapFile, 0, 0, Severity::Warning, "map-below-full-load", message});
+    findings.push_back({.file = in.fuelMapFile,
+                        .severity = Severity::Warning,
+                        .code = "map-below-full-load",
+                        .message = message});
   }
   if (in.engineLoaded) {
     const EngineSpec& engine = in.run.engine;
     if (map.Speed[1] > engine.Nidle) {
-      findings.push_back({in.fuelMapFile, 0, 0, Severity::Warning, "map-speed-range",
-                          "the map's lowest speed line is " + rpm(map.Speed[1]) +
-                              ", above the idle speed Nidle " + rpm(engine.Nidle) +
-                              "; fuel rates below it are extrapolated"});
+      findings.push_back({.file = in.fuelMapFile,
+                          .severity = Severity::Warning,
+                          .code = "map-speed-range",
+                          .message = "the map's lowest speed line is " + rpm(map.Speed[1]) +
+                                     ", above the idle speed Nidle " + rpm(engine.Nidle) +
+                                     "; fuel rates below it are extrapolated"});
     }
     if (map.Speed[map.Count] < engine.Nex) {
-      findings.push_back({in.fuelMapFile, 0, 0, Severity::Warning, "map-speed-range",
-                          "the map's highest speed line is " + rpm(map.Speed[map.Count]) +
-                              ", below the overrun limit speed Nex " + rpm(engine.Nex) +
-                              "; fuel rates above it are extrapolated"});
+      findings.push_back({.file = in.fuelMapFile,
+                          .severity = Severity::Warning,
+                          .code = "map-speed-range",
+                          .message = "the map's highest speed line is " +
+                                     rpm(map.Speed[map.Count]) +
+                                     ", below the overrun limit speed Nex " + rpm(engine.Nex) +
+                                     "; fuel rates above it are extrapolated"});
     }
   }
   return index;
@@ -166,10 +179,14 @@ void checkShiftFactors(const CheckedInputs& in, Findings& findings) {
     const std::optional<double>& factor = in.shiftParams.factor[k];
     if (!factor || (*factor >= 0.0 && *factor <= 1.0)) continue;
     const Location at = in.shiftParams.where[k];
-    findings.push_back(
-        {in.shiftParamFile, at.line, at.column, Severity::Warning, "factor-out-of-range",
-         "the " + std::string(kShiftParamItems[k].what) + " " + formatShortest(*factor) +
-             " lies outside 0..1 (0 puts the speed at Nidle, 1 at Nrate)"});
+    findings.push_back({.file = in.shiftParamFile,
+                        .line = at.line,
+                        .column = at.column,
+                        .severity = Severity::Warning,
+                        .code = "factor-out-of-range",
+                        .message = "the " + std::string(kShiftParamItems[k].what) + " " +
+                                   formatShortest(*factor) +
+                                   " lies outside 0..1 (0 puts the speed at Nidle, 1 at Nrate)"});
   }
 }
 
@@ -178,9 +195,13 @@ void checkEngineSpeeds(const CheckedInputs& in, Findings& findings) {
   const EngineSpec& engine = in.run.engine;
   if (engine.Nex > engine.Nrate) return;
   const Location at = in.engine.where[indexOf(EngineItemId::Nex)];
-  findings.push_back({in.engineFile, at.line, at.column, Severity::Warning, "nex-not-above-nrate",
-                      "the overrun limit speed Nex " + rpm(engine.Nex) +
-                          " is not above the rated speed Nrate " + rpm(engine.Nrate)});
+  findings.push_back({.file = in.engineFile,
+                      .line = at.line,
+                      .column = at.column,
+                      .severity = Severity::Warning,
+                      .code = "nex-not-above-nrate",
+                      .message = "the overrun limit speed Nex " + rpm(engine.Nex) +
+                                 " is not above the rated speed Nrate " + rpm(engine.Nrate)});
 }
 
 // Gears run from the largest ratio down; a gear whose ratio does not fall
@@ -199,11 +220,15 @@ void checkGearRatios(const CheckedInputs& in, Findings& findings) {
         j == 1 ? TransmissionItemId::MainRatios : TransmissionItemId::SubRatios)];
     const std::size_t index = static_cast<std::size_t>(j == 1 ? k : j);
     const Location at = index < where.size() ? where[index] : Location{};
-    findings.push_back({in.transmissionFile, at.line, at.column, Severity::Warning,
-                        "ratios-not-decreasing",
-                        "gear " + std::to_string(g) + " has the ratio " + formatShortest(ratio) +
-                            ", not below the ratio " + formatShortest(before) + " of gear " +
-                            std::to_string(g - 1) + "; ratios must decrease from first gear up"});
+    findings.push_back({.file = in.transmissionFile,
+                        .line = at.line,
+                        .column = at.column,
+                        .severity = Severity::Warning,
+                        .code = "ratios-not-decreasing",
+                        .message = "gear " + std::to_string(g) + " has the ratio " +
+                                   formatShortest(ratio) + ", not below the ratio " +
+                                   formatShortest(before) + " of gear " + std::to_string(g - 1) +
+                                   "; ratios must decrease from first gear up"});
   }
 }
 

@@ -238,8 +238,15 @@ bool runCycle(CycleEvaluation& c, const CycleSchedule& schedule, const std::stri
   c.startSpeed = sim.startSpeed;
   if (sim.stop.kind != StepStop::None) {
     const CycleStop& s = sim.stop;
-    stop = RunStop{stopKindOf(s.kind), c.id,         s.second, s.gear,        s.Vtarget,   s.Vprev,
-                   s.reached.Vreal,    s.reached.Ne, 0.0,      s.preparatory, std::nullopt};
+    stop = RunStop{.kind = stopKindOf(s.kind),
+                   .cycle = c.id,
+                   .second = s.second,
+                   .gear = s.gear,
+                   .Vtarget = s.Vtarget,
+                   .Vprev = s.Vprev,
+                   .Vreal = s.reached.Vreal,
+                   .Ne = s.reached.Ne,
+                   .preparatory = s.preparatory};
     addDemand(*stop, v, c.cycle);
     c.seconds = s.preparatory ? 0 : s.second - 1;
     if (options.traces) fuelUpToStop(c, v);

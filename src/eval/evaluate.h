@@ -136,7 +136,7 @@ struct RunStop {
   bool preparatory = false;  // in the preparatory step made for second 1
   // ScheduleRefused and FuelRateFailed: the reader's or the interpolation's
   // own stop, as hdfe prints it.
-  std::optional<FatalStop> failure;
+  std::optional<FatalStop> failure = {};
   // What the second asked of the engine, for a stop in a gear of the gearbox
   // (`demandKnown`): at the target speed in the scheduled gear, accelerating
   // from Vprev, the engine speed the solver takes the full-load torque at

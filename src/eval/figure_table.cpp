@@ -118,8 +118,13 @@ const FigureColumn* findFigure(Span span, Quantity quantity) {
 }
 
 FigureSet figureSetOf(const Evaluation& e, double co2Factor) {
-  return {e.urbanFigures, e.midTownFigures, e.highwayFigures, e.derived,
-          e.urban.counts, e.highway.counts, co2Factor};
+  return {.urban = e.urbanFigures,
+          .midTown = e.midTownFigures,
+          .highway = e.highwayFigures,
+          .derived = e.derived,
+          .urbanCounts = e.urban.counts,
+          .highwayCounts = e.highway.counts,
+          .co2Factor = co2Factor};
 }
 
 double figureValue(const FigureColumn& column, const FigureSet& figures) {
@@ -152,7 +157,11 @@ double figureValue(const FigureColumn& column, const FigureSet& figures) {
 std::span<const RouteFigureColumn> routeFigureColumns() { return kRouteFigures; }
 
 RouteFigureSet routeFigureSetOf(const RouteEvaluation& route, double co2Factor) {
-  return {route.name, route.figures, route.run.counts, route.fuelLitres, co2Factor};
+  return {.name = route.name,
+          .figures = route.figures,
+          .counts = route.run.counts,
+          .fuelLitres = route.fuelLitres,
+          .co2Factor = co2Factor};
 }
 
 double routeFigureValue(const RouteFigureColumn& column, const RouteFigureSet& f) {

@@ -16,7 +16,10 @@ inline namespace input {
 
 void READENGINE(std::istream& in, const std::string& name, RunSettings& settings,
                 EngineSpec& engine, std::vector<InputNote>* notes) {
-  ValueReader reader{in, name, " Failed to read engine file [ " + name + " ]", 0, notes};
+  ValueReader reader{.in = in,
+                     .name = name,
+                     .failure = " Failed to read engine file [ " + name + " ]",
+                     .notes = notes};
   std::array<InputLocation, kEngineItemCount> at;
   for (std::size_t k = 0; k < kEngineItems.size(); ++k) {
     at[k] = readValue(reader, kEngineItems[k].field(settings, engine));

@@ -192,8 +192,11 @@ InputLocation readValue(ValueReader& reader, FreeItem item) {
   if (reader.notes != nullptr && number && rest.size() >= 2 && rest[0] == ',' && rest[1] >= '0' &&
       rest[1] <= '9') {
     const std::size_t digits = rest.find_first_not_of("0123456789", 1);
-    reader.notes->push_back({reader.name, firstLine + value.line, value.column,
-                             value.text + rest.substr(0, digits), value.text});
+    reader.notes->push_back({.file = reader.name,
+                             .line = firstLine + value.line,
+                             .column = value.column,
+                             .written = value.text + rest.substr(0, digits),
+                             .taken = value.text});
   }
   return InputLocation{reader.name, firstLine + value.line, value.column, value.text};
 }

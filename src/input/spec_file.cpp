@@ -74,7 +74,8 @@ void refuseNegativeTimes(const std::string& name, const RunSettings& s, const Sp
 
 void READSPEC(std::istream& in, const std::string& name, RunSettings& settings,
               VehicleSpec& vehicle, GearboxSpec& gearbox, std::vector<InputNote>* notes) {
-  ValueReader reader{in, name, " Failed to read spec_data file ", 0, notes};
+  ValueReader reader{
+      .in = in, .name = name, .failure = " Failed to read spec_data file ", .notes = notes};
   SpecPlaces at;
   for (std::size_t k = 0; k < kSpecItemCount; ++k) {
     at.item[k] = readValue(reader, kSpecItems[k].field(settings, vehicle, gearbox));

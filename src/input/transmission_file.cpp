@@ -57,7 +57,10 @@ std::vector<double> readRatios(ValueReader& reader, std::int32_t count, std::str
 
 void READTRANS(std::istream& in, const std::string& name, GearboxSpec& gearbox,
                std::vector<InputNote>* notes) {
-  ValueReader reader{in, name, " Failed to read transmission file [ " + name + " ]", 0, notes};
+  ValueReader reader{.in = in,
+                     .name = name,
+                     .failure = " Failed to read transmission file [ " + name + " ]",
+                     .notes = notes};
   for (const TransmissionItem& item : kTransmissionItems) {
     std::int32_t& whole = gearbox.*item.whole;
     if (!item.count) {

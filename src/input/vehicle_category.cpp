@@ -95,7 +95,8 @@ void deriveBody(bool isTruck, const RunSettings& settings, VehicleSpec& vehicle)
 // below idle.
 ShiftParameters readShiftParameters(std::istream& in, const std::string& name,
                                     std::vector<InputNote>* notes) {
-  ValueReader reader{in, name, " Failed to read [ AMT_val.txt] ", 0, notes};
+  ValueReader reader{
+      .in = in, .name = name, .failure = " Failed to read [ AMT_val.txt] ", .notes = notes};
   ShiftParameters factors;
   std::array<InputLocation, kShiftParamItemCount> places;
   for (std::size_t k = 0; k < kShiftParamItems.size(); ++k) {

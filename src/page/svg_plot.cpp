@@ -76,8 +76,14 @@ std::string axisLines(const Plot& plot, const PlotFrame& f) {
            px(f.py(y) + 4) + "\">" + tickLabel(y, yStep) + "</text>";
   }
   if (!plot.Y2Label.empty()) {
-    const PlotFrame f2{f.Left,    f.Top,     f.Width,    f.Height,
-                       plot.XMin, plot.XMax, plot.Y2Min, plot.Y2Max};
+    const PlotFrame f2{.Left = f.Left,
+                       .Top = f.Top,
+                       .Width = f.Width,
+                       .Height = f.Height,
+                       .XMin = plot.XMin,
+                       .XMax = plot.XMax,
+                       .YMin = plot.Y2Min,
+                       .YMax = plot.Y2Max};
     const std::vector<double> ticks = niceTicks(plot.Y2Min, plot.Y2Max, 6);
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0;
     for (double y : ticks) {
@@ -175,16 +181,22 @@ std::string legend(const Plot& plot, const PlotFrame& f) {
 }  // namespace
 
 std::string renderPlot(const Plot& plot) {
-  const PlotFrame f{kMarginLeft,
-                    kMarginTop,
-                    plot.Width - kMarginLeft - kMarginRight,
-                    plot.Height - kMarginTop - kMarginBottom,
-                    plot.XMin,
-                    plot.XMax,
-                    plot.YMin,
-                    plot.YMax};
-  const PlotFrame f2{f.Left,    f.Top,     f.Width,    f.Height,
-                     plot.XMin, plot.XMax, plot.Y2Min, plot.Y2Max};
+  const PlotFrame f{.Left = kMarginLeft,
+                    .Top = kMarginTop,
+                    .Width = plot.Width - kMarginLeft - kMarginRight,
+                    .Height = plot.Height - kMarginTop - kMarginBottom,
+                    .XMin = plot.XMin,
+                    .XMax = plot.XMax,
+                    .YMin = plot.YMin,
+                    .YMax = plot.YMax};
+  const PlotFrame f2{.Left = f.Left,
+                     .Top = f.Top,
+                     .Width = f.Width,
+                     .Height = f.Height,
+                     .XMin = plot.XMin,
+                     .XMax = plot.XMax,
+                     .YMin = plot.Y2Min,
+                     .YMax = plot.Y2Max};
   std::string svg =
       "<svg class=\"plot\" data-plot=\"" + escapeXml(plot.Id) + "\" viewBox=\"0 0 " +
       px(plot.Width) + " " + px(plot.Height) + "\" data-frame=\"" + px(f.Left) + " " + px(f.Top) +

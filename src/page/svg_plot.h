@@ -19,9 +19,9 @@ struct PlotSeries {
   std::vector<double> X;
   std::vector<double> Y;
   bool RightAxis = false;
-  bool Dots = false;   // one dot per point instead of a line
-  double Width = 1.3;  // line width or dot diameter, px
-  std::string Dash;    // stroke-dasharray of a line
+  bool Dots = false;      // one dot per point instead of a line
+  double Width = 1.3;     // line width or dot diameter, px
+  std::string Dash = {};  // stroke-dasharray of a line
   double Opacity = 1.0;
   // Decimals of the hover read-out; below 0: four significant digits. The
   // read-out comes from the drawn line, so whole-number series (the gear)

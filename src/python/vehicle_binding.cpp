@@ -366,8 +366,12 @@ std::string valueText(const study::StudyKey& key, const py::handle& value) {
       if (!py::isinstance<py::sequence>(value) && !py::hasattr(value, "__iter__")) {
         throw py::type_error(name + ": a list of numbers or a blank-separated text");
       }
-      static const study::StudyKey element{
-          "", study::KeyFile::Transmission, 0, ValueKind::Real, false, ""};
+      static const study::StudyKey element{.name = "",
+                                           .file = study::KeyFile::Transmission,
+                                           .slot = 0,
+                                           .kind = ValueKind::Real,
+                                           .drivetrain = false,
+                                           .meaning = ""};
       std::string text;
       for (const py::handle item : py::iter(value)) {
         if (!text.empty()) text += ' ';

@@ -40,12 +40,12 @@ inline double roadSine(double grade) {
 inline Drivetrain drivetrainOnSine(const VehicleSpec& vehicle, const GearboxSpec& gearbox,
                                    std::int32_t g, double Vprev, double s) {
   const GearEntry& gear = gearbox.Gears[g];
-  return Drivetrain{vehicle,
-                    Vprev,
-                    gearbox.FinalRatio * gear.Ratio,
-                    gearbox.FinalEfficiency * gear.Efficiency,
-                    vehicle.Wtest + gear.DW,
-                    s};
+  return Drivetrain{.vehicle = vehicle,
+                    .Vprev = Vprev,
+                    .ig = gearbox.FinalRatio * gear.Ratio,
+                    .eta = gearbox.FinalEfficiency * gear.Efficiency,
+                    .me = vehicle.Wtest + gear.DW,
+                    .s = s};
 }
 
 // grade in percent (rise per 100 m of run).

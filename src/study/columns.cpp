@@ -29,8 +29,13 @@ constexpr std::array<ResultColumn, 4> kLimits{{
 std::vector<ResultColumn> makeColumns() {
   std::vector<ResultColumn> columns;
   for (const FigureColumn& figure : figureColumns()) {
-    columns.push_back({figure.name, figure.unit, figure.meaning, isCount(figure.quantity), &figure,
-                       nullptr, figure.decimals});
+    columns.push_back({.name = figure.name,
+                       .unit = figure.unit,
+                       .meaning = figure.meaning,
+                       .seconds = isCount(figure.quantity),
+                       .figure = &figure,
+                       .limit = nullptr,
+                       .decimals = figure.decimals});
   }
   columns.insert(columns.end(), kLimits.begin(), kLimits.end());
   return columns;
@@ -44,7 +49,13 @@ const std::vector<ResultColumn>& columnList() {
 }  // namespace
 
 FigureSet figureSetOf(const VariantResult& r) {
-  return {r.urban, r.midTown, r.highway, r.derived, r.urbanCounts, r.highwayCounts, r.co2Factor};
+  return {.urban = r.urban,
+          .midTown = r.midTown,
+          .highway = r.highway,
+          .derived = r.derived,
+          .urbanCounts = r.urbanCounts,
+          .highwayCounts = r.highwayCounts,
+          .co2Factor = r.co2Factor};
 }
 
 double ResultColumn::value(const VariantResult& result) const {

@@ -54,8 +54,12 @@ std::vector<StudyKey> makeKeys() {
   std::vector<StudyKey> keys;
   const auto add = [&](const auto& items, KeyFile file) {
     for (std::size_t k = 0; k < items.size(); ++k) {
-      keys.push_back({items[k].key, file, static_cast<std::int32_t>(k), items[k].kind,
-                      items[k].drivetrain, items[k].effect});
+      keys.push_back({.name = items[k].key,
+                      .file = file,
+                      .slot = static_cast<std::int32_t>(k),
+                      .kind = items[k].kind,
+                      .drivetrain = items[k].drivetrain,
+                      .meaning = items[k].effect});
     }
   };
   add(kSpecItems, Specification);

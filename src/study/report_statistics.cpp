@@ -59,8 +59,11 @@ std::vector<NeighbourNoise> neighbourNoise(const StudyPlan& plan, const StudySum
       }
       if (distances.empty()) continue;
       std::sort(distances.begin(), distances.end());
-      noise.push_back({std::string(axis.key->name), name, distances.size(),
-                       percentile(distances, 50.0), percentile(distances, 95.0)});
+      noise.push_back({.key = std::string(axis.key->name),
+                       .column = name,
+                       .points = distances.size(),
+                       .median = percentile(distances, 50.0),
+                       .p95 = percentile(distances, 95.0)});
     }
   }
   return noise;

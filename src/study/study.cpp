@@ -363,8 +363,11 @@ std::vector<ColumnSpread> columnSpreads(const StudySummary& summary) {
       if (summary.messages[r].empty() && value == value) values.push_back(value);
     }
     std::sort(values.begin(), values.end());
-    spreads.push_back({summary.columns.names[c], values.size(), percentile(values, 5.0),
-                       percentile(values, 50.0), percentile(values, 95.0)});
+    spreads.push_back({.name = summary.columns.names[c],
+                       .count = values.size(),
+                       .p5 = percentile(values, 5.0),
+                       .p50 = percentile(values, 50.0),
+                       .p95 = percentile(values, 95.0)});
   }
   return spreads;
 }

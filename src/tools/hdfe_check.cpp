@@ -28,7 +28,10 @@ namespace {
 std::vector<std::string> checkRoutes(const std::vector<std::string>& cycles, Findings& findings) {
   std::vector<std::string> lines;
   if (const std::string refusal = routeNamesRefusal(cycles); !refusal.empty()) {
-    findings.push_back({cycles.front(), 0, 0, Severity::Error, "route-name", refusal});
+    findings.push_back({.file = cycles.front(),
+                        .severity = Severity::Error,
+                        .code = "route-name",
+                        .message = refusal});
   }
   for (const std::string& file : cycles) {
     try {
@@ -38,8 +41,12 @@ std::vector<std::string> checkRoutes(const std::vector<std::string>& cycles, Fin
       const std::string message = !stop.problem.empty() ? stop.problem
                                   : stop.lines.empty()  ? "the route is refused"
                                                         : stop.lines.front();
-      findings.push_back(
-          {file, stop.where.line, stop.where.column, Severity::Error, "route-refused", message});
+      findings.push_back({.file = file,
+                          .line = stop.where.line,
+                          .column = stop.where.column,
+                          .severity = Severity::Error,
+                          .code = "route-refused",
+                          .message = message});
     }
   }
   return lines;
