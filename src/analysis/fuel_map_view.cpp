@@ -183,10 +183,10 @@ std::string colorBar(const FuelField& field, double density, const std::string& 
 
 PlotSeries curveSeries(const std::string& name, const std::string& color, const TorqueCurve& c,
                        const std::string& dash) {
-  PlotSeries s{.Name = name, .Color = color, .X = {}, .Y = {}, .Width = 2.2, .Dash = dash};
+  PlotSeries s{.name = name, .color = color, .x = {}, .y = {}, .width = 2.2, .dash = dash};
   for (std::int32_t k = 1; k <= c.Count; ++k) {
-    s.X.push_back(c.Speed[k]);
-    s.Y.push_back(c.Torque[k]);
+    s.x.push_back(c.Speed[k]);
+    s.y.push_back(c.Torque[k]);
   }
   return s;
 }
@@ -227,74 +227,74 @@ std::string fuelMapPlot(const VehicleAnalysis& analysis, const std::string& labe
   }
 
   Plot p;
-  p.Id = id;
-  p.XLabel = "engine speed [rpm]";
-  p.YLabel = "engine torque [N·m]";
-  p.Hover = false;
-  p.Height = 460.0;
+  p.id = id;
+  p.xLabel = "engine speed [rpm]";
+  p.yLabel = "engine torque [N·m]";
+  p.hover = false;
+  p.height = 460.0;
   const std::vector<double> xTicks = niceTicks(0.0, sMax, 8);
   const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 500.0;
-  p.XMin = std::floor((sMin - xStep * 0.3) / xStep) * xStep;
-  p.XMax = std::ceil((sMax + xStep * 0.2) / xStep) * xStep;
+  p.xMin = std::floor((sMin - xStep * 0.3) / xStep) * xStep;
+  p.xMax = std::ceil((sMax + xStep * 0.2) / xStep) * xStep;
   const std::vector<double> yTicks = niceTicks(tMin, tMax, 8);
   const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 100.0;
-  p.YMin = std::floor(tMin / yStep) * yStep;
-  p.YMax = std::ceil(tMax * 1.05 / yStep) * yStep;
+  p.yMin = std::floor(tMin / yStep) * yStep;
+  p.yMax = std::ceil(tMax * 1.05 / yStep) * yStep;
 
   double mapMin = map.Count > 0 ? map.Speed[1] : sMin;
   double mapMax = map.Count > 0 ? map.Speed[map.Count] : sMax;
-  const FuelField field = fuelField(loaded, mapMin, mapMax, p.YMin, p.YMax, fuelDensity);
-  p.Underlay = [&field, &loaded, &id](const PlotFrame& f) {
+  const FuelField field = fuelField(loaded, mapMin, mapMax, p.yMin, p.yMax, fuelDensity);
+  p.underlay = [&field, &loaded, &id](const PlotFrame& f) {
     return fieldSvg(field, f, operatingRegion(loaded.fullLoad, loaded.motoring, f), id);
   };
 
-  PlotSeries measured{.Name = "measured map points",
-                      .Color = palette::kBlack,
-                      .X = {},
-                      .Y = {},
-                      .Dots = true,
-                      .Width = 2.6};
+  PlotSeries measured{.name = "measured map points",
+                      .color = palette::kBlack,
+                      .x = {},
+                      .y = {},
+                      .dots = true,
+                      .width = 2.6};
   for (std::int32_t k = 1; k <= map.Count; ++k) {
-    measured.X.push_back(map.Speed[k]);
-    measured.Y.push_back(map.Torque[k]);
+    measured.x.push_back(map.Speed[k]);
+    measured.y.push_back(map.Torque[k]);
   }
-  PlotSeries outside{.Name = "outside the measured map",
-                     .Color = palette::kCyan,
-                     .X = {},
-                     .Y = {},
-                     .Dots = true,
-                     .Width = 5.0};
+  PlotSeries outside{.name = "outside the measured map",
+                     .color = palette::kCyan,
+                     .x = {},
+                     .y = {},
+                     .dots = true,
+                     .width = 5.0};
   std::vector<PlotSeries> cycles;
   std::int32_t outsideCount = 0;
   const MapReach reach = mapReachOf(map);
   for (const CycleView& view : {analysis.urban(), analysis.highway()}) {
     const bool urban = view.cycle.Name == "URBAN";
-    PlotSeries points{.Name = std::string(view.cycle.Name) + " seconds",
-                      .Color = urban ? palette::kBlue : palette::kPurple,
-                      .X = {},
-                      .Y = {},
-                      .Dots = true,
-                      .Width = 3.4,
-                      .Opacity = 0.45};
+    PlotSeries points{.name = std::string(view.cycle.Name) + " seconds",
+                      .color = urban ? palette::kBlue : palette::kPurple,
+                      .x = {},
+                      .y = {},
+                      .dots = true,
+                      .width = 3.4,
+                      .opacity = 0.45};
     for (std::int32_t t = 1; t <= view.cycle.Seconds; ++t) {
       const double ne = view.trace.Ne[t];
       const double te = view.trace.Te[t];
       if (!(ne > 0.0)) continue;  // engine off
-      points.X.push_back(ne);
-      points.Y.push_back(te);
+      points.x.push_back(ne);
+      points.y.push_back(te);
       if (outsideMeasuredMap(reach, view.trace.Shift[t], ne, te, loaded.motoring, loaded.engine)) {
-        outside.X.push_back(ne);
-        outside.Y.push_back(te);
+        outside.x.push_back(ne);
+        outside.y.push_back(te);
         ++outsideCount;
       }
     }
     cycles.push_back(std::move(points));
   }
-  p.Series.push_back(curveSeries("full load", palette::kGrey7, loaded.fullLoad, ""));
-  p.Series.push_back(curveSeries("motoring", palette::kGrey40, loaded.motoring, "6 3"));
-  for (PlotSeries& s : cycles) p.Series.push_back(std::move(s));
-  p.Series.push_back(std::move(outside));
-  p.Series.push_back(std::move(measured));
+  p.series.push_back(curveSeries("full load", palette::kGrey7, loaded.fullLoad, ""));
+  p.series.push_back(curveSeries("motoring", palette::kGrey40, loaded.motoring, "6 3"));
+  for (PlotSeries& s : cycles) p.series.push_back(std::move(s));
+  p.series.push_back(std::move(outside));
+  p.series.push_back(std::move(measured));
 
   return "<h3>Fuel map" + (label.empty() ? std::string() : " of " + escapeXml(label)) + "</h3>" +
          renderPlot(p) + colorBar(field, fuelDensity, id) +

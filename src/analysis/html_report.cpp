@@ -85,8 +85,8 @@ std::vector<PlotBand> bandsWhere(std::int32_t n, const std::string& color, Test 
   std::vector<PlotBand> bands;
   for (std::int32_t t = 1; t <= n; ++t) {
     if (!test(t)) continue;
-    if (!bands.empty() && bands.back().X1 == t - 0.5) {
-      bands.back().X1 = t + 0.5;
+    if (!bands.empty() && bands.back().x1 == t - 0.5) {
+      bands.back().x1 = t + 0.5;
     } else {
       bands.push_back({t - 0.5, t + 0.5, color});
     }
@@ -302,18 +302,18 @@ const RunStop* stopIn(const ReportVehicle& v, const DriveCycle& cycle) {
 Plot cyclePlot(const Page& page, const DriveCycle& cycle, std::string_view topic,
                std::string yLabel, std::string y2Label = "") {
   Plot p;
-  p.Id = std::string(cycle.Name) + "-" + std::string(topic);
-  p.XLabel = "time [s]";
-  p.YLabel = std::move(yLabel);
-  p.Y2Label = std::move(y2Label);
-  p.XMin = 0;
-  p.XMax = cycle.Seconds;
+  p.id = std::string(cycle.Name) + "-" + std::string(topic);
+  p.xLabel = "time [s]";
+  p.yLabel = std::move(yLabel);
+  p.y2Label = std::move(y2Label);
+  p.xMin = 0;
+  p.xMax = cycle.Seconds;
   for (const ReportVehicle* v : page.vehicles) {
     // Room beyond the stop for its mark.
     if (const RunStop* stop = stopIn(*v, cycle))
-      p.XMax = std::max<double>(p.XMax, stop->second + 2);
+      p.xMax = std::max<double>(p.xMax, stop->second + 2);
   }
-  p.XMax = std::max(p.XMax, 1.0);
+  p.xMax = std::max(p.xMax, 1.0);
   return p;
 }
 
@@ -359,63 +359,63 @@ std::string speedPlotOf(const DriveCycle& cycle, const std::vector<SpeedView>& v
                         SpeedStyle style, const std::string& id) {
   const std::int32_t n = cycle.Seconds;
   Plot p;
-  p.Id = id;
-  p.XLabel = "time [s]";
-  p.YLabel = "vehicle speed [km/h]";
-  p.XMin = 0;
-  p.XMax = n;
+  p.id = id;
+  p.xLabel = "time [s]";
+  p.yLabel = "vehicle speed [km/h]";
+  p.xMin = 0;
+  p.xMax = n;
   for (const SpeedView& view : views) {
     // Room beyond the stop for its mark.
-    if (view.stop != nullptr) p.XMax = std::max<double>(p.XMax, view.stop->second + 2);
+    if (view.stop != nullptr) p.xMax = std::max<double>(p.xMax, view.stop->second + 2);
   }
-  p.XMax = std::max(p.XMax, 1.0);
-  p.YMin = 0;
+  p.xMax = std::max(p.xMax, 1.0);
+  p.yMin = 0;
   const std::vector<double> t = seconds(cycle);
   const std::vector<double> target = values(cycle.Vtarget, n);
-  p.YMax = tidyMax(maxOf(target, 10.0) * 1.05);
+  p.yMax = tidyMax(maxOf(target, 10.0) * 1.05);
   if (style.tightScale) {
     // A constant target: the scale shows the deficits, not the empty space below.
     double lowest = maxOf(target, 10.0);
     for (const SpeedView& view : views) {
       for (double x : valuesOf(view.trace.Vreal, n)) lowest = std::min(lowest, x);
     }
-    p.YMin = std::max(0.0, std::floor((lowest - 5.0) / 10.0) * 10.0);
-    p.YMax = std::ceil((maxOf(target, 10.0) + 5.0) / 10.0) * 10.0;
+    p.yMin = std::max(0.0, std::floor((lowest - 5.0) / 10.0) * 10.0);
+    p.yMax = std::ceil((maxOf(target, 10.0) + 5.0) / 10.0) * 10.0;
   }
-  p.Series.push_back(
-      {.Name = "target", .Color = kTargetColor, .X = t, .Y = target, .Width = 1.2, .Dash = "5 3"});
+  p.series.push_back(
+      {.name = "target", .color = kTargetColor, .x = t, .y = target, .width = 1.2, .dash = "5 3"});
   std::string notes;
   for (std::size_t k = 0; k < views.size(); ++k) {
     const SpeedView& view = views[k];
-    p.Series.push_back({.Name = "real" + vehicleTag(k, views.size()),
-                        .Color = kVehicleColors[k],
-                        .X = t,
-                        .Y = valuesOf(view.trace.Vreal, n),
-                        .Width = 1.4});
-    PlotSeries behind{.Name = "behind target" + vehicleTag(k, views.size()),
-                      .Color = views.size() > 1 ? kDeficitColors[k] : kDeficitColor,
-                      .X = {},
-                      .Y = {},
-                      .Dots = true,
-                      .Width = 4.0};
+    p.series.push_back({.name = "real" + vehicleTag(k, views.size()),
+                        .color = kVehicleColors[k],
+                        .x = t,
+                        .y = valuesOf(view.trace.Vreal, n),
+                        .width = 1.4});
+    PlotSeries behind{.name = "behind target" + vehicleTag(k, views.size()),
+                      .color = views.size() > 1 ? kDeficitColors[k] : kDeficitColor,
+                      .x = {},
+                      .y = {},
+                      .dots = true,
+                      .width = 4.0};
     for (std::int32_t i = 1; i <= n; ++i) {
       if (behindTarget(view.trace.Vreal[i], cycle.Vtarget[i])) {
-        behind.X.push_back(i);
-        behind.Y.push_back(view.trace.Vreal[i]);
+        behind.x.push_back(i);
+        behind.y.push_back(view.trace.Vreal[i]);
       }
     }
-    p.Series.push_back(behind);
+    p.series.push_back(behind);
     if (const RunStop* stop = view.stop) {
       // The second the run stops in: its target, and the speed the solver
       // got to before it stopped.
-      p.Series.push_back(
-          {.Name = "stop: target and reached" + vehicleTag(k, views.size()),
-           .Color = kDeficitColor,
-           .X = {static_cast<double>(stop->second), static_cast<double>(stop->second)},
-           .Y = {stop->Vtarget, stop->Vreal},
-           .Dots = true,
-           .Width = 7.0});
-      p.YMax = std::max(p.YMax, tidyMax(std::max(stop->Vtarget, stop->Vreal) * 1.05));
+      p.series.push_back(
+          {.name = "stop: target and reached" + vehicleTag(k, views.size()),
+           .color = kDeficitColor,
+           .x = {static_cast<double>(stop->second), static_cast<double>(stop->second)},
+           .y = {stop->Vtarget, stop->Vreal},
+           .dots = true,
+           .width = 7.0});
+      p.yMax = std::max(p.yMax, tidyMax(std::max(stop->Vtarget, stop->Vreal) * 1.05));
       notes += "<b>" + escapeXml(view.label) + "</b>: the run stops at second " +
                std::to_string(stop->second) + " (target " + fixed(stop->Vtarget, 2) +
                " km/h, reached " + fixed(stop->Vreal, 2) + " km/h); " + deficitNote(view.counts) +
@@ -425,15 +425,15 @@ std::string speedPlotOf(const DriveCycle& cycle, const std::vector<SpeedView>& v
     notes += "<b>" + escapeXml(view.label) + "</b>: " + deficitNote(view.counts) + ". ";
   }
   if (style.bands) {
-    p.Bands =
+    p.bands =
         bandsWhere(n, kStandstillBand, [&](std::int32_t i) { return cycle.Vtarget[i] == 0.0; });
     const ModeTrace& trace = views.front().trace;
     for (const PlotBand& b : bandsWhere(n, kEngineOffBand, [&](std::int32_t i) {
            return trace.Ne[i] == 0.0 && trace.Vreal[i] == 0.0;
          })) {
-      p.Bands.push_back(b);
+      p.bands.push_back(b);
     }
-    p.BandLegend = {{"standstill", kStandstillBand},
+    p.bandLegend = {{"standstill", kStandstillBand},
                     {"engine off (idle stop)" + vehicleTag(0, views.size()), kEngineOffBand}};
   }
   if (style.gradient) {
@@ -442,16 +442,16 @@ std::string speedPlotOf(const DriveCycle& cycle, const std::vector<SpeedView>& v
     for (double x : grade) g = std::max(g, std::abs(x));
     g = tidyMax(g);
     // The gradient keeps to the lower part of the frame, below the speeds.
-    p.Y2Label = "road gradient [%]";
-    p.Y2Min = -g;
-    p.Y2Max = g * 3.0;
-    p.Series.insert(p.Series.begin(), PlotSeries{.Name = "gradient",
-                                                 .Color = palette::kLeafGreen,
-                                                 .X = t,
-                                                 .Y = grade,
-                                                 .RightAxis = true,
-                                                 .Width = 1.0,
-                                                 .Opacity = 0.8});
+    p.y2Label = "road gradient [%]";
+    p.y2Min = -g;
+    p.y2Max = g * 3.0;
+    p.series.insert(p.series.begin(), PlotSeries{.name = "gradient",
+                                                 .color = palette::kLeafGreen,
+                                                 .x = t,
+                                                 .y = grade,
+                                                 .rightAxis = true,
+                                                 .width = 1.0,
+                                                 .opacity = 0.8});
   }
   return renderPlot(p) + "<p class=\"note\">" + notes + "</p>";
 }
@@ -513,18 +513,18 @@ std::string gearPlot(const Page& page, bool urban) {
     // Green on a vehicle's own page, so that it is never read as the engine
     // speed above it; on a comparison A blue and B orange, as everywhere.
     const char* color = page.vehicles.size() > 1 ? kVehicleColors[k] : kGearColor;
-    p.Series.push_back({.Name = "gear" + vehicleTag(k, page.vehicles.size()),
-                        .Color = color,
-                        .X = t,
-                        .Y = gears,
-                        .Width = 1.4,
-                        .Dash = k == 0 ? "" : "4 2",
-                        .ReadoutDecimals = 0});
+    p.series.push_back({.name = "gear" + vehicleTag(k, page.vehicles.size()),
+                        .color = color,
+                        .x = t,
+                        .y = gears,
+                        .width = 1.4,
+                        .dash = k == 0 ? "" : "4 2",
+                        .readoutDecimals = 0});
   }
-  p.YMin = -0.5;
-  p.YMax = gMax + 0.5;
-  p.YTickStep = 1.0;
-  p.Height = 72.0 + 15.0 * (gMax + 1);
+  p.yMin = -0.5;
+  p.yMax = gMax + 0.5;
+  p.yTickStep = 1.0;
+  p.height = 72.0 + 15.0 * (gMax + 1);
   return renderPlot(p);
 }
 
@@ -537,13 +537,13 @@ std::string engineSpeedPlot(const Page& page, bool urban) {
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
     nMax = std::max(nMax, maxOf(valuesOf(view.trace.Ne, n), 0.0));
-    p.Series.push_back({.Name = "engine speed" + vehicleTag(k, page.vehicles.size()),
-                        .Color = kVehicleColors[k],
-                        .X = t,
-                        .Y = valuesOf(view.trace.Ne, n)});
+    p.series.push_back({.name = "engine speed" + vehicleTag(k, page.vehicles.size()),
+                        .color = kVehicleColors[k],
+                        .x = t,
+                        .y = valuesOf(view.trace.Ne, n)});
   }
-  p.YMin = 0;
-  p.YMax = tidyMax(nMax * 1.05);
+  p.yMin = 0;
+  p.yMax = tidyMax(nMax * 1.05);
   return "<h3>" + std::string(cycle.Name) + ": engine speed and gear</h3>" + renderPlot(p) +
          gearPlot(page, urban);
 }
@@ -554,9 +554,9 @@ std::string gearShare(const Page& page, bool urban) {
     const CycleView view = viewOf(*page.vehicles[k], urban);
     const std::int32_t gears = page.vehicles[k]->analysis.vehicle.loaded.gearbox.GearCount;
     BarChart chart;
-    chart.Id = std::string(view.cycle.Name) + "-gear-share" + (k ? "-B" : "");
-    chart.Series = "time share";
-    chart.XLabel = std::string(view.cycle.Name) + ": time share of each gear [% of " +
+    chart.id = std::string(view.cycle.Name) + "-gear-share" + (k ? "-B" : "");
+    chart.series = "time share";
+    chart.xLabel = std::string(view.cycle.Name) + ": time share of each gear [% of " +
                    std::to_string(view.cycle.Seconds) + " s]" + vehicleTag(k, page.vehicles.size());
     if (view.cycle.Seconds < 1) continue;  // stopped at its first second
     std::vector<double> share(static_cast<std::size_t>(gears) + 1, 0.0);
@@ -565,11 +565,11 @@ std::string gearShare(const Page& page, bool urban) {
       if (g >= 0 && g <= gears) share[static_cast<std::size_t>(g)] += 1.0;
     }
     for (std::int32_t g = 0; g <= gears; ++g) {
-      chart.Labels.push_back(g == 0 ? std::string("no gear") : "gear " + std::to_string(g));
-      chart.Values.push_back(share[static_cast<std::size_t>(g)] * 100.0 / view.cycle.Seconds);
+      chart.labels.push_back(g == 0 ? std::string("no gear") : "gear " + std::to_string(g));
+      chart.values.push_back(share[static_cast<std::size_t>(g)] * 100.0 / view.cycle.Seconds);
     }
-    chart.Colors = {kVehicleColors[k]};
-    chart.BarHeight = 12.0;
+    chart.colors = {kVehicleColors[k]};
+    chart.barHeight = 12.0;
     html += renderBars(chart);
   }
   return html;
@@ -591,23 +591,23 @@ std::string fuelPlot(const Page& page, bool urban) {
     for (double r : rate) sum.push_back(total += r / 3600.0);
     rateMax = std::max(rateMax, maxOf(rate, 0.0));
     cumMax = std::max(cumMax, total);
-    p.Series.push_back({.Name = "fuel rate" + vehicleTag(k, page.vehicles.size()),
-                        .Color = kSecondColors[k],
-                        .X = t,
-                        .Y = rate,
-                        .Width = 1.0});
-    cumulative.push_back({.Name = "cumulative fuel" + vehicleTag(k, page.vehicles.size()),
-                          .Color = kVehicleColors[k],
-                          .X = t,
-                          .Y = sum,
-                          .RightAxis = true,
-                          .Width = 2.2});
+    p.series.push_back({.name = "fuel rate" + vehicleTag(k, page.vehicles.size()),
+                        .color = kSecondColors[k],
+                        .x = t,
+                        .y = rate,
+                        .width = 1.0});
+    cumulative.push_back({.name = "cumulative fuel" + vehicleTag(k, page.vehicles.size()),
+                          .color = kVehicleColors[k],
+                          .x = t,
+                          .y = sum,
+                          .rightAxis = true,
+                          .width = 2.2});
   }
-  for (PlotSeries& s : cumulative) p.Series.push_back(std::move(s));
-  p.YMin = 0;
-  p.YMax = tidyMax(rateMax * 1.05);
-  p.Y2Min = 0;
-  p.Y2Max = tidyMax(cumMax * 1.05);
+  for (PlotSeries& s : cumulative) p.series.push_back(std::move(s));
+  p.yMin = 0;
+  p.yMax = tidyMax(rateMax * 1.05);
+  p.y2Min = 0;
+  p.y2Max = tidyMax(cumMax * 1.05);
   return "<h3>" + std::string(cycle.Name) + ": fuel rate and cumulative fuel</h3>" + renderPlot(p);
 }
 
@@ -686,20 +686,20 @@ std::string auditBars(const Page& page) {
       const CycleView v = viewOf(*page.vehicles[k], urban);
       const EnergyAudit& a = v.audit;
       BarChart chart;
-      chart.Id = std::string(v.cycle.Name) + "-energy" + (k ? "-B" : "");
-      chart.Series = "energy";
-      chart.XLabel = std::string(v.cycle.Name) + vehicleTag(k, page.vehicles.size()) +
+      chart.id = std::string(v.cycle.Name) + "-energy" + (k ? "-B" : "");
+      chart.series = "energy";
+      chart.xLabel = std::string(v.cycle.Name) + vehicleTag(k, page.vehicles.size()) +
                      ": where the engine's work goes [kWh]";
-      chart.Labels = {"air drag", "rolling",   "gradient",    "acceleration",
+      chart.labels = {"air drag", "rolling",   "gradient",    "acceleration",
                       "braking",  "driveline", "clutch slip", "engine work"};
-      chart.Values = {a.Air,     a.Rolling,       a.Gradient, a.Acceleration,
+      chart.values = {a.Air,     a.Rolling,       a.Gradient, a.Acceleration,
                       a.Braking, a.DrivelineLoss, a.SlipLoss, a.EnginePositiveWork};
-      for (double value : chart.Values) {
-        chart.Colors.push_back(value < 0.0 ? palette::kGrey67 : kVehicleColors[k]);
+      for (double value : chart.values) {
+        chart.colors.push_back(value < 0.0 ? palette::kGrey67 : kVehicleColors[k]);
       }
-      chart.Colors.back() = palette::kGrey20;
-      chart.BarHeight = 12.0;
-      chart.Decimals = 2;
+      chart.colors.back() = palette::kGrey20;
+      chart.barHeight = 12.0;
+      chart.decimals = 2;
       html += renderBars(chart);
     }
   }

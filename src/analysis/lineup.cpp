@@ -163,18 +163,18 @@ std::string figureCharts(const Lineup& lineup) {
   for (const ShownFigure& f : kShown) {
     const FigureColumn& column = *findFigure(f.span, f.quantity);
     BarChart chart;
-    chart.Id = "lineup-" + std::string(column.name);
-    chart.XLabel = std::string(column.meaning) + ", " + std::string(column.unit);
-    chart.Series = "vehicles";
-    chart.Decimals = isCount(column.quantity) ? 0 : column.decimals;
-    chart.Colors = {palette::kBlue};
+    chart.id = "lineup-" + std::string(column.name);
+    chart.xLabel = std::string(column.meaning) + ", " + std::string(column.unit);
+    chart.series = "vehicles";
+    chart.decimals = isCount(column.quantity) ? 0 : column.decimals;
+    chart.colors = {palette::kBlue};
     for (std::size_t k = 0; k < lineup.vehicles.size(); ++k) {
       const LineupVehicle& v = lineup.vehicles[k];
       const std::optional<double> value = figureOf(v, column, lineup.co2Factor);
       if (!value) continue;  // a vehicle that stopped has no bar
       // The table's number and the category: the names are in the table.
-      chart.Labels.push_back("#" + std::to_string(k + 1) + " " + v.category);
-      chart.Values.push_back(*value);
+      chart.labels.push_back("#" + std::to_string(k + 1) + " " + v.category);
+      chart.values.push_back(*value);
     }
     html += "<div class=\"chart\">" + renderBars(chart) + "</div>";
   }

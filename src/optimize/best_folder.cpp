@@ -220,7 +220,7 @@ BestFolder makeBestFolder(const study::BaseFiles& base, const study::Assignment&
                  "); nothing is written");
   }
   best.files.push_back({best.resultsName, resultsText(inFolderVehicle, evaluation)});
-  best.files.push_back({best.resultsName + "_info.txt", study::infoText()});
+  best.files.push_back({best.resultsName + "_info.txt", infoText()});
   return best;
 }
 

@@ -27,10 +27,10 @@ constexpr const char* kBase = palette::kGrey13;
 PlotSeries series(std::string name, const char* color, std::vector<double> x = {},
                   std::vector<double> y = {}) {
   PlotSeries s;
-  s.Name = std::move(name);
-  s.Color = color;
-  s.X = std::move(x);
-  s.Y = std::move(y);
+  s.name = std::move(name);
+  s.color = color;
+  s.x = std::move(x);
+  s.y = std::move(y);
   return s;
 }
 
@@ -173,40 +173,40 @@ std::string progressPlot(const SearchResult& result, std::size_t objective) {
   PlotSeries feasible = series("feasible", kFeasible);
   PlotSeries infeasible = series("infeasible", kInfeasibleColor);
   PlotSeries best = series("best so far", kBest);
-  feasible.Dots = infeasible.Dots = true;
-  feasible.Width = infeasible.Width = 3.5;
-  best.Width = 2.0;
+  feasible.dots = infeasible.dots = true;
+  feasible.width = infeasible.width = 3.5;
+  best.width = 2.0;
   double top = std::numeric_limits<double>::quiet_NaN();
   for (const Trial& trial : result.trials) {
     const double value = objectiveOf(result, trial, objective);
     if (!std::isfinite(value)) continue;
     PlotSeries& dots = trial.feasible ? feasible : infeasible;
-    dots.X.push_back(static_cast<double>(trial.number));
-    dots.Y.push_back(value);
+    dots.x.push_back(static_cast<double>(trial.number));
+    dots.y.push_back(value);
     if (trial.feasible && !(value <= top)) top = value;
     if (top == top) {
-      best.X.push_back(static_cast<double>(trial.number));
-      best.Y.push_back(top);
+      best.x.push_back(static_cast<double>(trial.number));
+      best.y.push_back(top);
     }
   }
   const double baseValue = result.baseObjectives[objective];
   PlotSeries base = series(
       "base", kBase, {1.0, static_cast<double>(std::max<std::size_t>(result.trials.size(), 2))},
       {baseValue, baseValue});
-  base.Dash = "6 4";
+  base.dash = "6 4";
   Plot plot;
-  plot.Id = objective == 0 ? "progress" : "progress-" + figureName(result, objective);
-  plot.XLabel = "evaluation";
-  plot.YLabel = figureLabel(result, objective);
-  plot.XMin = 0.0;
-  plot.XMax = static_cast<double>(std::max<std::size_t>(result.trials.size(), 2)) + 1.0;
-  std::vector<double> all = feasible.Y;
-  all.insert(all.end(), infeasible.Y.begin(), infeasible.Y.end());
+  plot.id = objective == 0 ? "progress" : "progress-" + figureName(result, objective);
+  plot.xLabel = "evaluation";
+  plot.yLabel = figureLabel(result, objective);
+  plot.xMin = 0.0;
+  plot.xMax = static_cast<double>(std::max<std::size_t>(result.trials.size(), 2)) + 1.0;
+  std::vector<double> all = feasible.y;
+  all.insert(all.end(), infeasible.y.begin(), infeasible.y.end());
   all.push_back(baseValue);
-  std::tie(plot.YMin, plot.YMax) = rangeOf(all);
-  plot.Hover = false;
+  std::tie(plot.yMin, plot.yMax) = rangeOf(all);
+  plot.hover = false;
   for (PlotSeries* s : {&infeasible, &feasible, &best, &base}) {
-    if (!s->X.empty()) plot.Series.push_back(*s);
+    if (!s->x.empty()) plot.series.push_back(*s);
   }
   return renderPlot(plot);
 }
@@ -217,8 +217,8 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
   const SearchResult& result = r.result;
   PlotSeries feasible = series("feasible", kFeasible);
   PlotSeries infeasible = series("infeasible", kInfeasibleColor);
-  feasible.Dots = infeasible.Dots = true;
-  feasible.Width = infeasible.Width = 3.5;
+  feasible.dots = infeasible.dots = true;
+  feasible.width = infeasible.width = 3.5;
   const auto numberOf = [&](double x) {
     if (dimension.values.empty()) return std::clamp(x, dimension.low, dimension.high);
     const study::Value& value =
@@ -233,8 +233,8 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
     const double y = objectiveOf(result, trial);
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     PlotSeries& dots = trial.feasible ? feasible : infeasible;
-    dots.X.push_back(x);
-    dots.Y.push_back(y);
+    dots.x.push_back(x);
+    dots.y.push_back(y);
     xs.push_back(x);
     ys.push_back(y);
   }
@@ -242,17 +242,17 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
   const Trial& bestTrial = result.trials[*result.best];
   PlotSeries best =
       series("best", kBest, {numberOf(bestTrial.x[d])}, {objectiveOf(result, bestTrial)});
-  best.Dots = true;
-  best.Width = 9.0;
+  best.dots = true;
+  best.width = 9.0;
   Plot plot;
-  plot.Id = "free-" + dimension.name;
-  plot.XLabel = dimension.name;
-  plot.YLabel = figureLabel(result, 0);
-  std::tie(plot.XMin, plot.XMax) = rangeOf(xs);
-  std::tie(plot.YMin, plot.YMax) = rangeOf(ys);
-  plot.Hover = false;
+  plot.id = "free-" + dimension.name;
+  plot.xLabel = dimension.name;
+  plot.yLabel = figureLabel(result, 0);
+  std::tie(plot.xMin, plot.xMax) = rangeOf(xs);
+  std::tie(plot.yMin, plot.yMax) = rangeOf(ys);
+  plot.hover = false;
   for (PlotSeries* s : {&infeasible, &feasible, &best}) {
-    if (!s->X.empty()) plot.Series.push_back(*s);
+    if (!s->x.empty()) plot.series.push_back(*s);
   }
   return renderPlot(plot);
 }
@@ -260,19 +260,19 @@ std::string dimensionPlot(const OptimizeReport& r, std::size_t d) {
 // The front's points in the order they are joined: by the first objective.
 PlotSeries frontSeries(const SearchResult& result, const std::string& name, bool dots) {
   PlotSeries front = series(name, kBest);
-  front.Dots = dots;
-  front.Width = dots ? 6.5 : 2.0;
+  front.dots = dots;
+  front.width = dots ? 6.5 : 2.0;
   for (auto k = result.front.rbegin(); k != result.front.rend(); ++k) {
-    front.X.push_back(objectiveOf(result, result.trials[*k], 0));
-    front.Y.push_back(objectiveOf(result, result.trials[*k], 1));
+    front.x.push_back(objectiveOf(result, result.trials[*k], 0));
+    front.y.push_back(objectiveOf(result, result.trials[*k], 1));
   }
   return front;
 }
 
 PlotSeries baseSeries(const SearchResult& result) {
   PlotSeries base = series("base", kBase, {result.baseObjectives[0]}, {result.baseObjectives[1]});
-  base.Dots = true;
-  base.Width = 8.0;
+  base.dots = true;
+  base.width = 8.0;
   return base;
 }
 
@@ -284,14 +284,14 @@ bool inside(double value, const std::pair<double, double>& range) {
 // evaluation that falls in the window faint behind, the base when it does.
 std::string frontPlot(const SearchResult& result, bool& baseShown) {
   const PlotSeries front = frontSeries(result, "Pareto front", false);
-  const std::pair<double, double> xRange = rangeOf(front.X);
-  const std::pair<double, double> yRange = rangeOf(front.Y);
+  const std::pair<double, double> xRange = rangeOf(front.x);
+  const std::pair<double, double> yRange = rangeOf(front.y);
   PlotSeries feasible = series("feasible, beaten", kFeasible);
   PlotSeries infeasible = series("infeasible", kInfeasibleColor);
   for (PlotSeries* faint : {&feasible, &infeasible}) {
-    faint->Dots = true;
-    faint->Width = 4.0;
-    faint->Opacity = 0.35;
+    faint->dots = true;
+    faint->width = 4.0;
+    faint->opacity = 0.35;
   }
   for (std::size_t k = 0; k < result.trials.size(); ++k) {
     const Trial& trial = result.trials[k];
@@ -300,25 +300,25 @@ std::string frontPlot(const SearchResult& result, bool& baseShown) {
     if (std::count(result.front.begin(), result.front.end(), k) > 0) continue;
     if (!inside(x, xRange) || !inside(y, yRange)) continue;
     PlotSeries& into = trial.feasible ? feasible : infeasible;
-    into.X.push_back(x);
-    into.Y.push_back(y);
+    into.x.push_back(x);
+    into.y.push_back(y);
   }
   const PlotSeries base = baseSeries(result);
-  baseShown = inside(base.X[0], xRange) && inside(base.Y[0], yRange);
+  baseShown = inside(base.x[0], xRange) && inside(base.y[0], yRange);
   Plot plot;
-  plot.Id = "front";
-  plot.XLabel = figureLabel(result, 0);
-  plot.YLabel = figureLabel(result, 1);
-  std::tie(plot.XMin, plot.XMax) = xRange;
-  std::tie(plot.YMin, plot.YMax) = yRange;
-  plot.Height = 420.0;
-  plot.Hover = false;
+  plot.id = "front";
+  plot.xLabel = figureLabel(result, 0);
+  plot.yLabel = figureLabel(result, 1);
+  std::tie(plot.xMin, plot.xMax) = xRange;
+  std::tie(plot.yMin, plot.yMax) = yRange;
+  plot.height = 420.0;
+  plot.hover = false;
   for (const PlotSeries* faint : {&infeasible, &feasible}) {
-    if (!faint->X.empty()) plot.Series.push_back(*faint);
+    if (!faint->x.empty()) plot.series.push_back(*faint);
   }
-  plot.Series.push_back(front);
-  plot.Series.push_back(frontSeries(result, "front designs", true));
-  if (baseShown) plot.Series.push_back(base);
+  plot.series.push_back(front);
+  plot.series.push_back(frontSeries(result, "front designs", true));
+  if (baseShown) plot.series.push_back(base);
   return renderPlot(plot);
 }
 
@@ -327,34 +327,34 @@ std::string frontPlot(const SearchResult& result, bool& baseShown) {
 std::string evaluationsPlot(const SearchResult& result) {
   PlotSeries feasible = series("feasible", kFeasible);
   PlotSeries infeasible = series("infeasible", kInfeasibleColor);
-  feasible.Dots = infeasible.Dots = true;
-  feasible.Width = infeasible.Width = 3.5;
+  feasible.dots = infeasible.dots = true;
+  feasible.width = infeasible.width = 3.5;
   std::vector<double> xs, ys;
   for (const Trial& trial : result.trials) {
     const double x = objectiveOf(result, trial, 0);
     const double y = objectiveOf(result, trial, 1);
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     PlotSeries& dots = trial.feasible ? feasible : infeasible;
-    dots.X.push_back(x);
-    dots.Y.push_back(y);
+    dots.x.push_back(x);
+    dots.y.push_back(y);
     xs.push_back(x);
     ys.push_back(y);
   }
   const PlotSeries base = baseSeries(result);
-  xs.push_back(base.X[0]);
-  ys.push_back(base.Y[0]);
+  xs.push_back(base.x[0]);
+  ys.push_back(base.y[0]);
   Plot plot;
-  plot.Id = "evaluations";
-  plot.XLabel = figureLabel(result, 0);
-  plot.YLabel = figureLabel(result, 1);
-  std::tie(plot.XMin, plot.XMax) = rangeOf(xs);
-  std::tie(plot.YMin, plot.YMax) = rangeOf(ys);
-  plot.Hover = false;
+  plot.id = "evaluations";
+  plot.xLabel = figureLabel(result, 0);
+  plot.yLabel = figureLabel(result, 1);
+  std::tie(plot.xMin, plot.xMax) = rangeOf(xs);
+  std::tie(plot.yMin, plot.yMax) = rangeOf(ys);
+  plot.hover = false;
   for (const PlotSeries* s : {&infeasible, &feasible}) {
-    if (!s->X.empty()) plot.Series.push_back(*s);
+    if (!s->x.empty()) plot.series.push_back(*s);
   }
-  plot.Series.push_back(frontSeries(result, "Pareto front", false));
-  plot.Series.push_back(base);
+  plot.series.push_back(frontSeries(result, "Pareto front", false));
+  plot.series.push_back(base);
   return renderPlot(plot);
 }
 

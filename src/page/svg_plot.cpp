@@ -34,10 +34,10 @@ std::string tickLabel(double value, double step) {
 
 // The ticks of the left axis.
 std::vector<double> yTicksOf(const Plot& plot) {
-  if (!(plot.YTickStep > 0.0)) return niceTicks(plot.YMin, plot.YMax, 6);
+  if (!(plot.yTickStep > 0.0)) return niceTicks(plot.yMin, plot.yMax, 6);
   std::vector<double> ticks;
-  for (double y = std::ceil(plot.YMin / plot.YTickStep - 1e-9) * plot.YTickStep;
-       y <= plot.YMax + plot.YTickStep * 1e-9; y += plot.YTickStep) {
+  for (double y = std::ceil(plot.yMin / plot.yTickStep - 1e-9) * plot.yTickStep;
+       y <= plot.yMax + plot.yTickStep * 1e-9; y += plot.yTickStep) {
     ticks.push_back(y);
   }
   return ticks;
@@ -48,13 +48,13 @@ std::vector<double> yTicksOf(const Plot& plot) {
 // page's script redraws when a time range is zoomed.
 std::string gridLines(const Plot& plot, const PlotFrame& f) {
   std::string svg = "<g class=\"xgrid\">";
-  for (double x : niceTicks(plot.XMin, plot.XMax, 10)) {
+  for (double x : niceTicks(plot.xMin, plot.xMax, 10)) {
     svg += "<line class=\"grid\" x1=\"" + px(f.px(x)) + "\" x2=\"" + px(f.px(x)) + "\" y1=\"" +
-           px(f.Top) + "\" y2=\"" + px(f.Top + f.Height) + "\"/>";
+           px(f.top) + "\" y2=\"" + px(f.top + f.height) + "\"/>";
   }
   svg += "</g>";
   for (double y : yTicksOf(plot)) {
-    svg += "<line class=\"grid\" x1=\"" + px(f.Left) + "\" x2=\"" + px(f.Left + f.Width) +
+    svg += "<line class=\"grid\" x1=\"" + px(f.left) + "\" x2=\"" + px(f.left + f.width) +
            "\" y1=\"" + px(f.py(y)) + "\" y2=\"" + px(f.py(y)) + "\"/>";
   }
   return svg;
@@ -62,99 +62,99 @@ std::string gridLines(const Plot& plot, const PlotFrame& f) {
 
 std::string axisLines(const Plot& plot, const PlotFrame& f) {
   std::string svg = "<g class=\"xticks\">";
-  const std::vector<double> xTicks = niceTicks(plot.XMin, plot.XMax, 10);
+  const std::vector<double> xTicks = niceTicks(plot.xMin, plot.xMax, 10);
   const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1.0;
   for (double x : xTicks) {
     svg += "<text class=\"tick\" text-anchor=\"middle\" x=\"" + px(f.px(x)) + "\" y=\"" +
-           px(f.Top + f.Height + 15) + "\">" + tickLabel(x, xStep) + "</text>";
+           px(f.top + f.height + 15) + "\">" + tickLabel(x, xStep) + "</text>";
   }
   svg += "</g>";
   const std::vector<double> yTicks = yTicksOf(plot);
   const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1.0;
   for (double y : yTicks) {
-    svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(f.Left - 6) + "\" y=\"" +
+    svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(f.left - 6) + "\" y=\"" +
            px(f.py(y) + 4) + "\">" + tickLabel(y, yStep) + "</text>";
   }
-  if (!plot.Y2Label.empty()) {
-    const PlotFrame f2{.Left = f.Left,
-                       .Top = f.Top,
-                       .Width = f.Width,
-                       .Height = f.Height,
-                       .XMin = plot.XMin,
-                       .XMax = plot.XMax,
-                       .YMin = plot.Y2Min,
-                       .YMax = plot.Y2Max};
-    const std::vector<double> ticks = niceTicks(plot.Y2Min, plot.Y2Max, 6);
+  if (!plot.y2Label.empty()) {
+    const PlotFrame f2{.left = f.left,
+                       .top = f.top,
+                       .width = f.width,
+                       .height = f.height,
+                       .xMin = plot.xMin,
+                       .xMax = plot.xMax,
+                       .yMin = plot.y2Min,
+                       .yMax = plot.y2Max};
+    const std::vector<double> ticks = niceTicks(plot.y2Min, plot.y2Max, 6);
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0;
     for (double y : ticks) {
-      svg += "<text class=\"tick\" x=\"" + px(f.Left + f.Width + 6) + "\" y=\"" + px(f2.py(y) + 4) +
+      svg += "<text class=\"tick\" x=\"" + px(f.left + f.width + 6) + "\" y=\"" + px(f2.py(y) + 4) +
              "\">" + tickLabel(y, step) + "</text>";
     }
   }
-  svg += "<rect class=\"frame\" x=\"" + px(f.Left) + "\" y=\"" + px(f.Top) + "\" width=\"" +
-         px(f.Width) + "\" height=\"" + px(f.Height) + "\"/>";
-  svg += "<text class=\"label\" text-anchor=\"middle\" x=\"" + px(f.Left + f.Width / 2) +
-         "\" y=\"" + px(f.Top + f.Height + 34) + "\">" + escapeXml(plot.XLabel) + "</text>";
+  svg += "<rect class=\"frame\" x=\"" + px(f.left) + "\" y=\"" + px(f.top) + "\" width=\"" +
+         px(f.width) + "\" height=\"" + px(f.height) + "\"/>";
+  svg += "<text class=\"label\" text-anchor=\"middle\" x=\"" + px(f.left + f.width / 2) +
+         "\" y=\"" + px(f.top + f.height + 34) + "\">" + escapeXml(plot.xLabel) + "</text>";
   svg += "<text class=\"label\" text-anchor=\"middle\" transform=\"translate(16 " +
-         px(f.Top + f.Height / 2) + ") rotate(-90)\">" + escapeXml(plot.YLabel) + "</text>";
-  if (!plot.Y2Label.empty()) {
+         px(f.top + f.height / 2) + ") rotate(-90)\">" + escapeXml(plot.yLabel) + "</text>";
+  if (!plot.y2Label.empty()) {
     svg += "<text class=\"label\" text-anchor=\"middle\" transform=\"translate(" +
-           px(plot.Width - 14) + " " + px(f.Top + f.Height / 2) + ") rotate(90)\">" +
-           escapeXml(plot.Y2Label) + "</text>";
+           px(plot.width - 14) + " " + px(f.top + f.height / 2) + ") rotate(90)\">" +
+           escapeXml(plot.y2Label) + "</text>";
   }
   return svg;
 }
 
 std::string seriesSvg(const PlotSeries& s, const PlotFrame& f) {
-  const std::size_t n = std::min(s.X.size(), s.Y.size());
+  const std::size_t n = std::min(s.x.size(), s.y.size());
   std::string data;
   data.reserve(n * 14);
   std::string svg;
   const std::string common =
-      " data-series=\"" + escapeXml(s.Name) + "\" data-points=\"" + std::to_string(n) + "\"" +
-      (s.RightAxis ? " data-axis=\"right\"" : "") +
-      (s.ReadoutDecimals >= 0 ? " data-decimals=\"" + std::to_string(s.ReadoutDecimals) + "\""
+      " data-series=\"" + escapeXml(s.name) + "\" data-points=\"" + std::to_string(n) + "\"" +
+      (s.rightAxis ? " data-axis=\"right\"" : "") +
+      (s.readoutDecimals >= 0 ? " data-decimals=\"" + std::to_string(s.readoutDecimals) + "\""
                               : std::string());
-  if (s.Bars) {
+  if (s.bars) {
     // Each bar is one closed path segment, so a reader counts its bars as
     // it counts dots: by their moves.
-    const double base = f.py(std::clamp(0.0, std::min(f.YMin, f.YMax), std::max(f.YMin, f.YMax)));
+    const double base = f.py(std::clamp(0.0, std::min(f.yMin, f.yMax), std::max(f.yMin, f.yMax)));
     for (std::size_t i = 0; i < n; ++i) {
       data.append("M")
-          .append(px(f.px(s.X[i] - s.BarWidth / 2)))
+          .append(px(f.px(s.x[i] - s.barWidth / 2)))
           .append(" ")
           .append(px(base))
           .append("V")
-          .append(px(f.py(s.Y[i])))
+          .append(px(f.py(s.y[i])))
           .append("H")
-          .append(px(f.px(s.X[i] + s.BarWidth / 2)))
+          .append(px(f.px(s.x[i] + s.barWidth / 2)))
           .append("V")
           .append(px(base))
           .append("Z");
     }
-    svg = "<path class=\"histogram\"" + common + " fill=\"" + s.Color + "\" fill-opacity=\"" +
-          fixed(s.Opacity, 2) + "\" stroke=\"#fff\" stroke-width=\"0.5\" d=\"" + data + "\"/>";
-  } else if (s.Dots) {
+    svg = "<path class=\"histogram\"" + common + " fill=\"" + s.color + "\" fill-opacity=\"" +
+          fixed(s.opacity, 2) + "\" stroke=\"#fff\" stroke-width=\"0.5\" d=\"" + data + "\"/>";
+  } else if (s.dots) {
     for (std::size_t i = 0; i < n; ++i) {
-      data.append("M").append(px(f.px(s.X[i]))).append(" ").append(px(f.py(s.Y[i]))).append("h0");
+      data.append("M").append(px(f.px(s.x[i]))).append(" ").append(px(f.py(s.y[i]))).append("h0");
     }
-    svg = "<path class=\"dots\"" + common + " stroke=\"" + s.Color + "\" stroke-width=\"" +
-          px(s.Width) + "\" stroke-opacity=\"" + fixed(s.Opacity, 2) + "\" d=\"" + data + "\"/>";
+    svg = "<path class=\"dots\"" + common + " stroke=\"" + s.color + "\" stroke-width=\"" +
+          px(s.width) + "\" stroke-opacity=\"" + fixed(s.opacity, 2) + "\" d=\"" + data + "\"/>";
   } else {
     for (std::size_t i = 0; i < n; ++i) {
       if (i > 0) data += ' ';
-      data += px(f.px(s.X[i])) + "," + px(f.py(s.Y[i]));
+      data += px(f.px(s.x[i])) + "," + px(f.py(s.y[i]));
     }
-    svg = "<polyline class=\"line\"" + common + " stroke=\"" + s.Color + "\" stroke-width=\"" +
-          px(s.Width) + "\"" + (s.Dash.empty() ? "" : " stroke-dasharray=\"" + s.Dash + "\"") +
-          " stroke-opacity=\"" + fixed(s.Opacity, 2) + "\" points=\"" + data + "\"/>";
+    svg = "<polyline class=\"line\"" + common + " stroke=\"" + s.color + "\" stroke-width=\"" +
+          px(s.width) + "\"" + (s.dash.empty() ? "" : " stroke-dasharray=\"" + s.dash + "\"") +
+          " stroke-opacity=\"" + fixed(s.opacity, 2) + "\" points=\"" + data + "\"/>";
   }
   return svg;
 }
 
 std::string legend(const Plot& plot, const PlotFrame& f) {
   std::string svg = "<g class=\"legend\">";
-  double x = f.Left;
+  double x = f.left;
   const double y = 14.0;
   const auto entry = [&](const std::string& name, const std::string& color, bool box,
                          const std::string& dash) {
@@ -171,60 +171,60 @@ std::string legend(const Plot& plot, const PlotFrame& f) {
     x += 30 + 7.0 * static_cast<double>(name.size());
   };
   // A series with no point (no second behind the target) shows nothing to name.
-  for (const PlotSeries& s : plot.Series) {
-    if (!s.Name.empty() && !s.X.empty()) entry(s.Name, s.Color, s.Dots || s.Bars, s.Dash);
+  for (const PlotSeries& s : plot.series) {
+    if (!s.name.empty() && !s.x.empty()) entry(s.name, s.color, s.dots || s.bars, s.dash);
   }
-  for (const PlotLegendEntry& b : plot.BandLegend) entry(b.Name, b.Color, true, "");
+  for (const PlotLegendEntry& b : plot.bandLegend) entry(b.name, b.color, true, "");
   return svg + "</g>";
 }
 
 }  // namespace
 
 std::string renderPlot(const Plot& plot) {
-  const PlotFrame f{.Left = kMarginLeft,
-                    .Top = kMarginTop,
-                    .Width = plot.Width - kMarginLeft - kMarginRight,
-                    .Height = plot.Height - kMarginTop - kMarginBottom,
-                    .XMin = plot.XMin,
-                    .XMax = plot.XMax,
-                    .YMin = plot.YMin,
-                    .YMax = plot.YMax};
-  const PlotFrame f2{.Left = f.Left,
-                     .Top = f.Top,
-                     .Width = f.Width,
-                     .Height = f.Height,
-                     .XMin = plot.XMin,
-                     .XMax = plot.XMax,
-                     .YMin = plot.Y2Min,
-                     .YMax = plot.Y2Max};
+  const PlotFrame f{.left = kMarginLeft,
+                    .top = kMarginTop,
+                    .width = plot.width - kMarginLeft - kMarginRight,
+                    .height = plot.height - kMarginTop - kMarginBottom,
+                    .xMin = plot.xMin,
+                    .xMax = plot.xMax,
+                    .yMin = plot.yMin,
+                    .yMax = plot.yMax};
+  const PlotFrame f2{.left = f.left,
+                     .top = f.top,
+                     .width = f.width,
+                     .height = f.height,
+                     .xMin = plot.xMin,
+                     .xMax = plot.xMax,
+                     .yMin = plot.y2Min,
+                     .yMax = plot.y2Max};
   std::string svg =
-      "<svg class=\"plot\" data-plot=\"" + escapeXml(plot.Id) + "\" viewBox=\"0 0 " +
-      px(plot.Width) + " " + px(plot.Height) + "\" data-frame=\"" + px(f.Left) + " " + px(f.Top) +
-      " " + px(f.Width) + " " + px(f.Height) + "\" data-x=\"" + fixed(plot.XMin, 6) + " " +
-      fixed(plot.XMax, 6) + "\" data-y=\"" + fixed(plot.YMin, 6) + " " + fixed(plot.YMax, 6) +
+      "<svg class=\"plot\" data-plot=\"" + escapeXml(plot.id) + "\" viewBox=\"0 0 " +
+      px(plot.width) + " " + px(plot.height) + "\" data-frame=\"" + px(f.left) + " " + px(f.top) +
+      " " + px(f.width) + " " + px(f.height) + "\" data-x=\"" + fixed(plot.xMin, 6) + " " +
+      fixed(plot.xMax, 6) + "\" data-y=\"" + fixed(plot.yMin, 6) + " " + fixed(plot.yMax, 6) +
       "\"" +
-      (plot.Y2Label.empty()
+      (plot.y2Label.empty()
            ? std::string()
-           : " data-y2=\"" + fixed(plot.Y2Min, 6) + " " + fixed(plot.Y2Max, 6) + "\"") +
-      (plot.Hover ? " data-hover=\"1\" data-xname=\"" + escapeXml(plot.XLabel) + "\"" : "") +
+           : " data-y2=\"" + fixed(plot.y2Min, 6) + " " + fixed(plot.y2Max, 6) + "\"") +
+      (plot.hover ? " data-hover=\"1\" data-xname=\"" + escapeXml(plot.xLabel) + "\"" : "") +
       " xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">";
-  svg += "<defs><clipPath id=\"clip-" + escapeXml(plot.Id) + "\"><rect x=\"" + px(f.Left) +
-         "\" y=\"" + px(f.Top) + "\" width=\"" + px(f.Width) + "\" height=\"" + px(f.Height) +
+  svg += "<defs><clipPath id=\"clip-" + escapeXml(plot.id) + "\"><rect x=\"" + px(f.left) +
+         "\" y=\"" + px(f.top) + "\" width=\"" + px(f.width) + "\" height=\"" + px(f.height) +
          "\"/></clipPath></defs>";
   // What is drawn in data coordinates sits in "zoom" groups, which the script
   // stretches along x to show a chosen time range.
-  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\"><g class=\"zoom\">";
-  for (const PlotBand& band : plot.Bands) {
-    svg += "<rect x=\"" + px(f.px(band.X0)) + "\" y=\"" + px(f.Top) + "\" width=\"" +
-           px(f.px(band.X1) - f.px(band.X0)) + "\" height=\"" + px(f.Height) + "\" fill=\"" +
-           band.Color + "\"/>";
+  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.id) + ")\"><g class=\"zoom\">";
+  for (const PlotBand& band : plot.bands) {
+    svg += "<rect x=\"" + px(f.px(band.x0)) + "\" y=\"" + px(f.top) + "\" width=\"" +
+           px(f.px(band.x1) - f.px(band.x0)) + "\" height=\"" + px(f.height) + "\" fill=\"" +
+           band.color + "\"/>";
   }
   svg += "</g>" + gridLines(plot, f) + "<g class=\"zoom\">";
-  if (plot.Underlay) svg += plot.Underlay(f);
+  if (plot.underlay) svg += plot.underlay(f);
   svg += "</g></g>";
   svg += axisLines(plot, f);
-  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.Id) + ")\"><g class=\"zoom\">";
-  for (const PlotSeries& s : plot.Series) svg += seriesSvg(s, s.RightAxis ? f2 : f);
+  svg += "<g clip-path=\"url(#clip-" + escapeXml(plot.id) + ")\"><g class=\"zoom\">";
+  for (const PlotSeries& s : plot.series) svg += seriesSvg(s, s.rightAxis ? f2 : f);
   svg += "</g></g>";
   svg += legend(plot, f);
   return svg + "</svg>";
@@ -233,45 +233,45 @@ std::string renderPlot(const Plot& plot) {
 std::string renderBars(const BarChart& chart) {
   const double labelWidth = 110.0;
   const double valueWidth = 70.0;
-  const double n = static_cast<double>(chart.Labels.size());
-  const double height = 24.0 + n * (chart.BarHeight + 6.0) + 22.0;
+  const double n = static_cast<double>(chart.labels.size());
+  const double height = 24.0 + n * (chart.barHeight + 6.0) + 22.0;
   double maxValue = 0.0;
-  for (double v : chart.Values) maxValue = std::max(maxValue, std::abs(v));
+  for (double v : chart.values) maxValue = std::max(maxValue, std::abs(v));
   if (maxValue <= 0.0) maxValue = 1.0;
-  const double barSpace = chart.Width - labelWidth - valueWidth;
-  std::string svg = "<svg class=\"plot bars\" data-plot=\"" + escapeXml(chart.Id) +
-                    "\" viewBox=\"0 0 " + px(chart.Width) + " " + px(height) +
+  const double barSpace = chart.width - labelWidth - valueWidth;
+  std::string svg = "<svg class=\"plot bars\" data-plot=\"" + escapeXml(chart.id) +
+                    "\" viewBox=\"0 0 " + px(chart.width) + " " + px(height) +
                     "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">";
-  svg += "<g data-series=\"" + escapeXml(chart.Series) + "\" data-points=\"" +
-         std::to_string(chart.Labels.size()) + "\">";
-  for (std::size_t i = 0; i < chart.Labels.size(); ++i) {
-    const double y = 10.0 + static_cast<double>(i) * (chart.BarHeight + 6.0);
-    const double v = i < chart.Values.size() ? chart.Values[i] : 0.0;
-    const std::string& color = chart.Colors.empty()
+  svg += "<g data-series=\"" + escapeXml(chart.series) + "\" data-points=\"" +
+         std::to_string(chart.labels.size()) + "\">";
+  for (std::size_t i = 0; i < chart.labels.size(); ++i) {
+    const double y = 10.0 + static_cast<double>(i) * (chart.barHeight + 6.0);
+    const double v = i < chart.values.size() ? chart.values[i] : 0.0;
+    const std::string& color = chart.colors.empty()
                                    ? std::string(palette::kSteelBlue)
-                                   : chart.Colors[std::min(i, chart.Colors.size() - 1)];
+                                   : chart.colors[std::min(i, chart.colors.size() - 1)];
     svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(labelWidth - 8) + "\" y=\"" +
-           px(y + chart.BarHeight * 0.7) + "\">" + escapeXml(chart.Labels[i]) + "</text>";
+           px(y + chart.barHeight * 0.7) + "\">" + escapeXml(chart.labels[i]) + "</text>";
     svg += "<rect class=\"bar\" x=\"" + px(labelWidth) + "\" y=\"" + px(y) + "\" width=\"" +
            px(std::max(0.5, std::abs(v) / maxValue * barSpace)) + "\" height=\"" +
-           px(chart.BarHeight) + "\" fill=\"" + color + "\"/>";
+           px(chart.barHeight) + "\" fill=\"" + color + "\"/>";
     svg += "<text class=\"tick\" x=\"" + px(labelWidth + std::abs(v) / maxValue * barSpace + 5) +
-           "\" y=\"" + px(y + chart.BarHeight * 0.7) + "\">" + fixed(v, chart.Decimals) + "</text>";
+           "\" y=\"" + px(y + chart.barHeight * 0.7) + "\">" + fixed(v, chart.decimals) + "</text>";
   }
   svg += "</g><text class=\"label\" x=\"" + px(labelWidth) + "\" y=\"" + px(height - 6) + "\">" +
-         escapeXml(chart.XLabel) + "</text>";
+         escapeXml(chart.xLabel) + "</text>";
   return svg + "</svg>";
 }
 
 std::string renderTornado(const TornadoChart& chart) {
   const double labelWidth = 170.0;
   const double margin = 70.0;  // room for the values written beside the bars
-  const double rowHeight = chart.BarHeight + 8.0;
+  const double rowHeight = chart.barHeight + 8.0;
   const double top = 30.0;
-  const double n = static_cast<double>(chart.Labels.size());
+  const double n = static_cast<double>(chart.labels.size());
   const double height = top + n * rowHeight + 40.0;
   double extent = 0.0;
-  for (const std::vector<double>* side : {&chart.Low, &chart.High}) {
+  for (const std::vector<double>* side : {&chart.low, &chart.high}) {
     for (double v : *side) {
       if (std::isfinite(v)) extent = std::max(extent, std::abs(v));
     }
@@ -285,10 +285,10 @@ std::string renderTornado(const TornadoChart& chart) {
   }
   const std::vector<double> shown = niceTicks(-extent, extent, 6);
   const double left = labelWidth + margin;
-  const double span = chart.Width - left - margin;
+  const double span = chart.width - left - margin;
   const auto x = [&](double v) { return left + (v + extent) / (2.0 * extent) * span; };
-  std::string svg = "<svg class=\"plot tornado\" data-plot=\"" + escapeXml(chart.Id) +
-                    "\" viewBox=\"0 0 " + px(chart.Width) + " " + px(height) +
+  std::string svg = "<svg class=\"plot tornado\" data-plot=\"" + escapeXml(chart.id) +
+                    "\" viewBox=\"0 0 " + px(chart.width) + " " + px(height) +
                     "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\">";
   const double bottom = top + n * rowHeight;
   const double tickStep = shown.size() > 1 ? shown[1] - shown[0] : 1.0;
@@ -298,19 +298,19 @@ std::string renderTornado(const TornadoChart& chart) {
            "\"/><text class=\"tick\" text-anchor=\"middle\" x=\"" + px(x(t)) + "\" y=\"" +
            px(bottom + 14) + "\">" + tickLabel(t, tickStep) + "</text>";
   }
-  for (std::size_t i = 0; i < chart.Labels.size(); ++i) {
+  for (std::size_t i = 0; i < chart.labels.size(); ++i) {
     svg += "<text class=\"tick\" text-anchor=\"end\" x=\"" + px(labelWidth - 8) + "\" y=\"" +
-           px(top + static_cast<double>(i) * rowHeight + chart.BarHeight * 0.75) + "\">" +
-           escapeXml(chart.Labels[i]) + "</text>";
+           px(top + static_cast<double>(i) * rowHeight + chart.barHeight * 0.75) + "\">" +
+           escapeXml(chart.labels[i]) + "</text>";
   }
   const auto side = [&](const std::vector<double>& values, const std::string& name,
                         const std::string& color, double offset) {
     svg += "<g data-series=\"" + escapeXml(name) + "\" data-points=\"" +
-           std::to_string(chart.Labels.size()) + "\">";
-    for (std::size_t i = 0; i < chart.Labels.size(); ++i) {
+           std::to_string(chart.labels.size()) + "\">";
+    for (std::size_t i = 0; i < chart.labels.size(); ++i) {
       const double v = i < values.size() ? values[i] : std::nan("");
       const double y = top + static_cast<double>(i) * rowHeight + offset;
-      const double h = chart.BarHeight / 2.0;
+      const double h = chart.barHeight / 2.0;
       const bool known = std::isfinite(v);
       const double x0 = known ? std::min(x(0.0), x(v)) : x(0.0);
       const double w = known ? std::max(0.5, std::abs(x(v) - x(0.0))) : 0.5;
@@ -319,25 +319,25 @@ std::string renderTornado(const TornadoChart& chart) {
       const bool right = !known || v >= 0.0;
       svg += "<text class=\"tick\" text-anchor=\"" + std::string(right ? "start" : "end") +
              "\" x=\"" + px(right ? x0 + w + 4 : x0 - 4) + "\" y=\"" + px(y + h - 1) + "\">" +
-             (known ? (v > 0 ? "+" : "") + fixed(v, chart.Decimals) : std::string("no result")) +
+             (known ? (v > 0 ? "+" : "") + fixed(v, chart.decimals) : std::string("no result")) +
              "</text>";
     }
     svg += "</g>";
   };
-  side(chart.Low, chart.LowName, chart.LowColor, 0.0);
-  side(chart.High, chart.HighName, chart.HighColor, chart.BarHeight / 2.0);
+  side(chart.low, chart.lowName, chart.lowColor, 0.0);
+  side(chart.high, chart.highName, chart.highColor, chart.barHeight / 2.0);
   svg += "<line class=\"frame\" x1=\"" + px(x(0.0)) + "\" x2=\"" + px(x(0.0)) + "\" y1=\"" +
          px(top - 6) + "\" y2=\"" + px(bottom) + "\"/>";
   svg += "<g class=\"legend\">";
   double lx = left;
   for (const auto& [name, color] :
-       {std::pair{chart.LowName, chart.LowColor}, std::pair{chart.HighName, chart.HighColor}}) {
+       {std::pair{chart.lowName, chart.lowColor}, std::pair{chart.highName, chart.highColor}}) {
     svg += "<rect x=\"" + px(lx) + "\" y=\"6\" width=\"14\" height=\"10\" fill=\"" + color +
            "\"/><text x=\"" + px(lx + 20) + "\" y=\"15\">" + escapeXml(name) + "</text>";
     lx += 40.0 + 7.0 * static_cast<double>(name.size());
   }
   svg += "</g><text class=\"label\" text-anchor=\"middle\" x=\"" + px(left + span / 2) + "\" y=\"" +
-         px(height - 6) + "\">" + escapeXml(chart.XLabel) + "</text>";
+         px(height - 6) + "\">" + escapeXml(chart.xLabel) + "</text>";
   return svg + "</svg>";
 }
 

@@ -14,97 +14,97 @@ namespace hdfe {
 inline namespace page {
 
 struct PlotSeries {
-  std::string Name;  // legend text; empty: not in the legend
-  std::string Color;
-  std::vector<double> X;
-  std::vector<double> Y;
-  bool RightAxis = false;
-  bool Dots = false;      // one dot per point instead of a line
-  double Width = 1.3;     // line width or dot diameter, px
-  std::string Dash = {};  // stroke-dasharray of a line
-  double Opacity = 1.0;
+  std::string name;  // legend text; empty: not in the legend
+  std::string color;
+  std::vector<double> x;
+  std::vector<double> y;
+  bool rightAxis = false;
+  bool dots = false;      // one dot per point instead of a line
+  double width = 1.3;     // line width or dot diameter, px
+  std::string dash = {};  // stroke-dasharray of a line
+  double opacity = 1.0;
   // Decimals of the hover read-out; below 0: four significant digits. The
   // read-out comes from the drawn line, so whole-number series (the gear)
   // say so here.
-  int ReadoutDecimals = -1;
+  int readoutDecimals = -1;
   // One bar per point instead of a line: from 0 (or the axis's end nearest
-  // to it) up to Y, BarWidth wide in x units, centred on X. A histogram.
-  bool Bars = false;
-  double BarWidth = 0.0;
+  // to it) up to y, barWidth wide in x units, centred on x. A histogram.
+  bool bars = false;
+  double barWidth = 0.0;
 };
 
 // A shaded interval of the x axis, e.g. the seconds at standstill.
 struct PlotBand {
-  double X0 = 0.0;
-  double X1 = 0.0;
-  std::string Color;
+  double x0 = 0.0;
+  double x1 = 0.0;
+  std::string color;
 };
 
 struct PlotLegendEntry {
-  std::string Name;
-  std::string Color;
+  std::string name;
+  std::string color;
 };
 
 // The mapping from data to pixels of a drawn plot.
 struct PlotFrame {
-  double Left, Top, Width, Height;
-  double XMin, XMax, YMin, YMax;
-  double px(double x) const { return Left + (x - XMin) / (XMax - XMin) * Width; }
-  double py(double y) const { return Top + Height - (y - YMin) / (YMax - YMin) * Height; }
+  double left, top, width, height;
+  double xMin, xMax, yMin, yMax;
+  double px(double x) const { return left + (x - xMin) / (xMax - xMin) * width; }
+  double py(double y) const { return top + height - (y - yMin) / (yMax - yMin) * height; }
 };
 
 struct Plot {
-  std::string Id;  // names the plot for hover read-outs and tests
-  std::string XLabel;
-  std::string YLabel;
-  std::string Y2Label;  // empty: no right axis
-  double XMin = 0.0, XMax = 1.0, YMin = 0.0, YMax = 1.0, Y2Min = 0.0, Y2Max = 1.0;
+  std::string id;  // names the plot for hover read-outs and tests
+  std::string xLabel;
+  std::string yLabel;
+  std::string y2Label;  // empty: no right axis
+  double xMin = 0.0, xMax = 1.0, yMin = 0.0, yMax = 1.0, y2Min = 0.0, y2Max = 1.0;
   // Step of the left axis's ticks; 0: a tidy step for about six ticks. A
   // whole-number quantity (the gear) is ticked at every value with step 1.
-  double YTickStep = 0.0;
-  double Width = 1000.0;
-  double Height = 300.0;
-  std::vector<PlotSeries> Series;
-  std::vector<PlotBand> Bands;
-  std::vector<PlotLegendEntry> BandLegend;
-  std::function<std::string(const PlotFrame&)> Underlay;  // SVG drawn under the series
-  bool Hover = true;                                      // time read-out on hover
+  double yTickStep = 0.0;
+  double width = 1000.0;
+  double height = 300.0;
+  std::vector<PlotSeries> series;
+  std::vector<PlotBand> bands;
+  std::vector<PlotLegendEntry> bandLegend;
+  std::function<std::string(const PlotFrame&)> underlay;  // SVG drawn under the series
+  bool hover = true;                                      // time read-out on hover
 };
 
 std::string renderPlot(const Plot& plot);
 
 // A horizontal bar chart: one bar per label with its value and a text beside.
 struct BarChart {
-  std::string Id;
-  std::string XLabel;
-  std::vector<std::string> Labels;
-  std::vector<double> Values;
-  std::vector<std::string> Colors;  // one per bar, or one for all
-  std::string Series;               // the name of the bar series
-  double Width = 480.0;
-  double BarHeight = 18.0;
-  int Decimals = 1;  // of the value written beside each bar
+  std::string id;
+  std::string xLabel;
+  std::vector<std::string> labels;
+  std::vector<double> values;
+  std::vector<std::string> colors;  // one per bar, or one for all
+  std::string series;               // the name of the bar series
+  double width = 480.0;
+  double barHeight = 18.0;
+  int decimals = 1;  // of the value written beside each bar
 };
 
 std::string renderBars(const BarChart& chart);
 
 // A tornado chart: one row per label, the change of a result when the label's
-// input is moved down (Low) and up (High), drawn as bars either side of 0,
+// input is moved down (low) and up (high), drawn as bars either side of 0,
 // rows in the order given (largest first, as a reader expects). A NaN (a side
 // that has no result) draws no bar and says so beside the row.
 struct TornadoChart {
-  std::string Id;
-  std::string XLabel;
-  std::vector<std::string> Labels;
-  std::vector<double> Low;
-  std::vector<double> High;
-  std::string LowName = "low";  // the series' names, also in the legend
-  std::string HighName = "high";
-  std::string LowColor = palette::kLightBlue;
-  std::string HighColor = palette::kBlue;
-  double Width = 900.0;
-  double BarHeight = 24.0;  // of a row: both bars
-  int Decimals = 3;         // of the values written beside each bar
+  std::string id;
+  std::string xLabel;
+  std::vector<std::string> labels;
+  std::vector<double> low;
+  std::vector<double> high;
+  std::string lowName = "low";  // the series' names, also in the legend
+  std::string highName = "high";
+  std::string lowColor = palette::kLightBlue;
+  std::string highColor = palette::kBlue;
+  double width = 900.0;
+  double barHeight = 24.0;  // of a row: both bars
+  int decimals = 3;         // of the values written beside each bar
 };
 
 std::string renderTornado(const TornadoChart& chart);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sstream>
 
 #include "base/failure.h"
 #include "eval/evaluate.h"
@@ -72,19 +73,13 @@ void askWhileBlank(std::string& name, std::string_view prompt, Console& console)
   }
 }
 
-void writeInfoFile(std::ostream& file, const std::string& dateTime) {
-  writeFree(file, {kVersionText});
-  writeFree(file, {std::string_view(dateTime)});
-}
-
 // The info file and the results file, both written or neither; never over a
 // file the run reads.
 void writeOutputs(const LoadedVehicle& v, const Evaluation& e) {
   const RunSettings& settings = v.settings;
-  const std::string dateTime = localDateTime();
+  const std::string info = infoText();
   const std::vector<OutputFile> outputs = {
-      {settings.OutputName + "_info.txt",
-       [&](std::ostream& file) { writeInfoFile(file, dateTime); }},
+      {settings.OutputName + "_info.txt", [&](std::ostream& file) { file << info; }},
       {settings.OutputName, [&](std::ostream& file) { writeResultsFile(file, v, e); }}};
   std::vector<NamedInput> inputs = vehicleInputs(settings);
   inputs.push_back({"URBAN gear schedule file", settings.UrbanScheduleFile});
@@ -137,6 +132,14 @@ Evaluation evaluateVehicle(LoadedVehicle& v, Console& console, const InputFiles&
   Evaluation e = evaluate(v, options);
   renderEvaluation(e, v, console);
   return e;
+}
+
+std::string infoText() {
+  std::ostringstream info;
+  writeFree(info, {kVersionText});
+  const std::string dateTime = localDateTime();
+  writeFree(info, {std::string_view(dateTime)});
+  return info.str();
 }
 
 std::string localDateTime() {

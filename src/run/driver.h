@@ -27,6 +27,11 @@ Evaluation evaluateVehicle(LoadedVehicle& v, Console& console, const InputFiles&
 // run stopped on a failure.
 int runHdfe(const std::vector<std::string>& args, Console& console);
 
+// The info file's text, as hdfe writes it beside every results file (and a
+// study's --results and the optimiser's best folder beside theirs): the
+// version and the local date and time.
+std::string infoText();
+
 // The current local date and time as 24 characters, e.g. "Fri Oct 14 09:05:07 2022".
 std::string localDateTime();
 

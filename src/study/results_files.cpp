@@ -86,19 +86,11 @@ void checkResultsFolder(const StudyPlan& plan, const std::filesystem::path& fold
   }
 }
 
-std::string infoText() {
-  std::ostringstream info;
-  writeFree(info, {kVersionText});
-  const std::string dateTime = localDateTime();
-  writeFree(info, {std::string_view(dateTime)});
-  return info.str();
-}
-
 void writeVariantResults(const LoadedVehicle& v, const Evaluation& e,
                          const std::filesystem::path& folder, const std::string& name) {
   // Both contents are made before the turn to write, on the variant's thread.
   const std::string resultsText = hdfe::resultsText(v, e);
-  const std::string infoText = study::infoText();
+  const std::string infoText = hdfe::infoText();
   const std::vector<OutputFile> outputs{
       {(folder / (name + "_info.txt")).string(), [&](std::ostream& out) { out << infoText; }},
       {(folder / name).string(), [&](std::ostream& out) { out << resultsText; }}};

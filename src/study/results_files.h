@@ -12,9 +12,6 @@
 
 namespace hdfe::study {
 
-// The info file's text, as hdfe writes it: the version and the date.
-std::string infoText();
-
 // Writes folder/name (the results file of the loaded vehicle `v` and its
 // completed evaluation `e`, made with all its traces) and
 // folder/name_info.txt, each whole or not at all. Throws FatalStop when a

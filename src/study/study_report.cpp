@@ -161,20 +161,20 @@ std::pair<double, double> axisRange(double low, double high) {
 
 PlotSeries dots(std::string name, std::string color, double size, double opacity = 1.0) {
   PlotSeries s;
-  s.Name = std::move(name);
-  s.Color = std::move(color);
-  s.Dots = true;
-  s.Width = size;
-  s.Opacity = opacity;
+  s.name = std::move(name);
+  s.color = std::move(color);
+  s.dots = true;
+  s.width = size;
+  s.opacity = opacity;
   return s;
 }
 
 PlotSeries line(std::string name, std::string color, double width, std::string dash = "") {
   PlotSeries s;
-  s.Name = std::move(name);
-  s.Color = std::move(color);
-  s.Width = width;
-  s.Dash = std::move(dash);
+  s.name = std::move(name);
+  s.color = std::move(color);
+  s.width = width;
+  s.dash = std::move(dash);
   return s;
 }
 
@@ -182,7 +182,7 @@ PlotSeries line(std::string name, std::string color, double width, std::string d
 // rest, with the base vehicle and the best feasible variant marked.
 Plot variantScatter(const Page& page, std::size_t x, std::size_t y) {
   Plot p;
-  p.Hover = false;
+  p.hover = false;
   PlotSeries good = dots(page.requirements ? "feasible" : "complete", kFeasibleColor, 7.0, 0.7);
   PlotSeries bad = dots("infeasible", kInfeasibleColor, 6.0, 0.8);
   double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
@@ -195,35 +195,35 @@ Plot variantScatter(const Page& page, std::size_t x, std::size_t y) {
     widenRange(vy, yLow, yHigh);
     if (row % page.stride != 0) continue;
     PlotSeries& into = page.feasible[row] ? good : bad;
-    into.X.push_back(vx);
-    into.Y.push_back(vy);
+    into.x.push_back(vx);
+    into.y.push_back(vy);
   }
-  p.Series.push_back(std::move(bad));
-  p.Series.push_back(std::move(good));
-  if (!page.requirements) p.Series.erase(p.Series.begin());
+  p.series.push_back(std::move(bad));
+  p.series.push_back(std::move(good));
+  if (!page.requirements) p.series.erase(p.series.begin());
   const double bx = page.baseNumbers[x];
   const double by = page.baseNumbers[y];
   if (std::isfinite(bx) && std::isfinite(by)) {
     widenRange(bx, xLow, xHigh);
     widenRange(by, yLow, yHigh);
     PlotSeries base = dots("base", kBaseColor, 11.0);
-    base.X = {bx};
-    base.Y = {by};
-    p.Series.push_back(std::move(base));
+    base.x = {bx};
+    base.y = {by};
+    p.series.push_back(std::move(base));
   }
   // A random sample has no variant to build: its best is no choice.
   if (!page.summary.best.empty() && !page.report.plan.sampled()) {
     const std::size_t row = page.summary.best.front().index;
     PlotSeries best = dots("best", kBestColor, 11.0);
-    best.X = {page.value(row, x)};
-    best.Y = {page.value(row, y)};
-    p.Series.push_back(std::move(best));
+    best.x = {page.value(row, x)};
+    best.y = {page.value(row, y)};
+    p.series.push_back(std::move(best));
   }
-  std::tie(p.XMin, p.XMax) = axisRange(xLow, xHigh);
-  std::tie(p.YMin, p.YMax) = axisRange(yLow, yHigh);
+  std::tie(p.xMin, p.xMax) = axisRange(xLow, xHigh);
+  std::tie(p.yMin, p.yMax) = axisRange(yLow, yHigh);
   // Drawn half the page wide: the legend of six entries needs this much.
-  p.Width = 620.0;
-  p.Height = 340.0;
+  p.width = 620.0;
+  p.height = 340.0;
   return p;
 }
 
@@ -455,8 +455,8 @@ PlotSeries envelope(const Page& page, std::size_t x, std::size_t y) {
   // Every value once (samples): no line to draw.
   if (best.size() < 2 || best.size() == counted) return s;
   for (const auto& [vx, vy] : best) {
-    s.X.push_back(vx);
-    s.Y.push_back(vy);
+    s.x.push_back(vx);
+    s.y.push_back(vy);
   }
   return s;
 }
@@ -484,25 +484,25 @@ void keySection(Page& page) {
     for (const std::string& figure : page.drawnFigures()) {
       const std::size_t y = page.column(figure);
       Plot p = variantScatter(page, k, y);
-      p.Id = "key-" + columns.names[k] + "-" + figure;
-      p.XLabel = columns.names[k];
-      p.YLabel = axisLabel(figure);
+      p.id = "key-" + columns.names[k] + "-" + figure;
+      p.xLabel = columns.names[k];
+      p.yLabel = axisLabel(figure);
       PlotSeries top = envelope(page, k, y);
-      joined = joined || !top.X.empty();
-      if (!top.X.empty()) p.Series.insert(p.Series.begin(), std::move(top));
+      joined = joined || !top.x.empty();
+      if (!top.x.empty()) p.series.insert(p.series.begin(), std::move(top));
       if (figure == page.figures.average && std::isfinite(page.noiseBand) &&
           !page.summary.best.empty()) {
         // The band of AVERAGE within the schedule noise of the best.
         const double high = page.summary.best.front().average;
         const double low = high * (1.0 - page.noiseBand / 100.0);
-        p.YMin = std::min(p.YMin, low);
-        p.Underlay = [low, high](const PlotFrame& f) {
-          return "<rect x=\"" + fixed(f.Left, 1) + "\" y=\"" + fixed(f.py(high), 1) +
-                 "\" width=\"" + fixed(f.Width, 1) + "\" height=\"" +
+        p.yMin = std::min(p.yMin, low);
+        p.underlay = [low, high](const PlotFrame& f) {
+          return "<rect x=\"" + fixed(f.left, 1) + "\" y=\"" + fixed(f.py(high), 1) +
+                 "\" width=\"" + fixed(f.width, 1) + "\" height=\"" +
                  fixed(std::max(0.5, f.py(low) - f.py(high)), 1) + "\" fill=\"" + kNoiseBand +
                  "\"/>";
         };
-        p.BandLegend = {{"noise band", kNoiseBand}};
+        p.bandLegend = {{"noise band", kNoiseBand}};
         banded = true;
       }
       plots += renderPlot(p);
@@ -544,19 +544,19 @@ void keySection(Page& page) {
 Plot frontWindow(const Page& page, const Plot& all, const std::vector<std::size_t>& front,
                  const std::vector<double>& xs, const std::vector<double>& ys) {
   Plot p = all;
-  p.Id = all.Id + "-front";
-  p.Series.clear();
-  p.Underlay = nullptr;
+  p.id = all.id + "-front";
+  p.series.clear();
+  p.underlay = nullptr;
   double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
   PlotSeries frontLine = line("Pareto front", kFrontColor, 1.6);
   for (const std::size_t row : front) {
     widenRange(xs[row], xLow, xHigh);
     widenRange(ys[row], yLow, yHigh);
-    frontLine.X.push_back(xs[row]);
-    frontLine.Y.push_back(ys[row]);
+    frontLine.x.push_back(xs[row]);
+    frontLine.y.push_back(ys[row]);
   }
-  std::tie(p.XMin, p.XMax) = axisRange(xLow, xHigh);
-  std::tie(p.YMin, p.YMax) = axisRange(yLow, yHigh);
+  std::tie(p.xMin, p.xMax) = axisRange(xLow, xHigh);
+  std::tie(p.yMin, p.yMax) = axisRange(yLow, yHigh);
   PlotSeries good =
       dots(page.requirements ? "feasible, beaten" : "beaten", kFeasibleColor, 5.0, 0.35);
   PlotSeries bad = dots("infeasible", kInfeasibleColor, 5.0, 0.35);
@@ -566,19 +566,19 @@ Plot frontWindow(const Page& page, const Plot& all, const std::vector<std::size_
     if (!page.complete[row] || std::count(front.begin(), front.end(), row) > 0) continue;
     const double vx = page.value(row, urban);
     const double vy = page.value(row, highway);
-    if (!(vx >= p.XMin && vx <= p.XMax && vy >= p.YMin && vy <= p.YMax)) continue;
+    if (!(vx >= p.xMin && vx <= p.xMax && vy >= p.yMin && vy <= p.yMax)) continue;
     PlotSeries& into = page.feasible[row] ? good : bad;
-    into.X.push_back(vx);
-    into.Y.push_back(vy);
+    into.x.push_back(vx);
+    into.y.push_back(vy);
   }
   for (PlotSeries* faint : {&bad, &good}) {
-    if (!faint->X.empty()) p.Series.push_back(std::move(*faint));
+    if (!faint->x.empty()) p.series.push_back(std::move(*faint));
   }
   PlotSeries frontDots = dots("on the Pareto front", kFrontColor, 6.5);
-  frontDots.X = frontLine.X;
-  frontDots.Y = frontLine.Y;
-  p.Series.push_back(std::move(frontLine));
-  p.Series.push_back(std::move(frontDots));
+  frontDots.x = frontLine.x;
+  frontDots.y = frontLine.y;
+  p.series.push_back(std::move(frontLine));
+  p.series.push_back(std::move(frontDots));
   return p;
 }
 
@@ -596,35 +596,35 @@ void paretoSection(Page& page) {
   const std::vector<std::size_t> front =
       page.report.plan.sampled() ? std::vector<std::size_t>{} : paretoFront(xs, ys);
   Plot p = variantScatter(page, urban, highway);
-  p.Id = "urban-highway";
-  p.XLabel = axisLabel(page.figures.urban);
-  p.YLabel = axisLabel(page.figures.highway);
-  p.Width = 1000.0;
-  p.Height = 420.0;
+  p.id = "urban-highway";
+  p.xLabel = axisLabel(page.figures.urban);
+  p.yLabel = axisLabel(page.figures.highway);
+  p.width = 1000.0;
+  p.height = 420.0;
   PlotSeries frontLine = line("Pareto front", kFrontColor, 1.6);
   PlotSeries frontDots = dots("on the Pareto front", kFrontColor, 6.5);
   for (std::size_t row : front) {
-    frontLine.X.push_back(xs[row]);
-    frontLine.Y.push_back(ys[row]);
+    frontLine.x.push_back(xs[row]);
+    frontLine.y.push_back(ys[row]);
   }
-  frontDots.X = frontLine.X;
-  frontDots.Y = frontLine.Y;
+  frontDots.x = frontLine.x;
+  frontDots.y = frontLine.y;
   if (!front.empty()) {
-    p.Series.push_back(std::move(frontLine));
-    p.Series.push_back(std::move(frontDots));
+    p.series.push_back(std::move(frontLine));
+    p.series.push_back(std::move(frontDots));
   }
   page.add("<h2>URBAN against HIGHWAY</h2>");
-  const double xSpan = p.XMax - p.XMin;
-  const double ySpan = p.YMax - p.YMin;
+  const double xSpan = p.xMax - p.xMin;
+  const double ySpan = p.yMax - p.yMin;
   const Plot zoomed = frontWindow(page, p, front, xs, ys);
   page.add(renderPlot(p));
   if (front.empty()) return;
   // A front in a corner of the cloud gets a plot of its own, scaled to it.
   if (front.size() >= 2 &&
-      (zoomed.XMax - zoomed.XMin < xSpan * 0.5 || zoomed.YMax - zoomed.YMin < ySpan * 0.5)) {
+      (zoomed.xMax - zoomed.xMin < xSpan * 0.5 || zoomed.yMax - zoomed.yMin < ySpan * 0.5)) {
     const auto drawn = [&](const std::string& name) {
-      return std::any_of(zoomed.Series.begin(), zoomed.Series.end(),
-                         [&](const PlotSeries& s) { return s.Name == name; });
+      return std::any_of(zoomed.series.begin(), zoomed.series.end(),
+                         [&](const PlotSeries& s) { return s.name == name; });
     };
     const bool blue = drawn("feasible, beaten") || drawn("beaten");
     const bool grey = drawn("infeasible");
@@ -718,15 +718,15 @@ void sensitivitySection(Page& page) {
     const std::size_t c = page.column(figure);
     const double base = s.base->numbers[c];
     TornadoChart chart;
-    chart.Id = "tornado-" + figure;
-    chart.XLabel =
+    chart.id = "tornado-" + figure;
+    chart.xLabel =
         "change of " + meaningOf(figure) + " [% of the base's " + fixed(base, 4) + " km/l]";
-    chart.LowName = "key −" + step + " %";
-    chart.HighName = "key +" + step + " %";
+    chart.lowName = "key −" + step + " %";
+    chart.highName = "key +" + step + " %";
     for (const SensitivityEntry& e : byLargestChange(entries, s.base->numbers, c)) {
-      chart.Labels.emplace_back(e.key->name);
-      chart.Low.push_back((e.low.numbers[c] - base) / base * 100.0);
-      chart.High.push_back((e.high.numbers[c] - base) / base * 100.0);
+      chart.labels.emplace_back(e.key->name);
+      chart.low.push_back((e.low.numbers[c] - base) / base * 100.0);
+      chart.high.push_back((e.high.numbers[c] - base) / base * 100.0);
     }
     const std::string own = routeFigureOf(figure) != nullptr ? " (own route)" : "";
     page.add("<h3>" + escapeXml(meaningOf(figure)) + own + "</h3>" + renderTornado(chart));
@@ -783,29 +783,29 @@ void samplesSection(Page& page) {
     const Histogram h = histogramOf(values, bins);
     if (h.counts.empty()) continue;
     Plot p;
-    p.Id = "histogram-" + figure;
-    p.Hover = false;
-    p.XLabel = axisLabel(figure);
-    p.YLabel = "variants";
-    p.Width = 620.0;
-    p.Height = 320.0;
+    p.id = "histogram-" + figure;
+    p.hover = false;
+    p.xLabel = axisLabel(figure);
+    p.yLabel = "variants";
+    p.width = 620.0;
+    p.height = 320.0;
     PlotSeries bars;
-    bars.Name = "variants";
-    bars.Color = kFeasibleColor;
-    bars.Bars = true;
-    bars.BarWidth = h.width;
-    bars.Opacity = 0.8;
+    bars.name = "variants";
+    bars.color = kFeasibleColor;
+    bars.bars = true;
+    bars.barWidth = h.width;
+    bars.opacity = 0.8;
     std::size_t most = 1;
     for (std::size_t b = 0; b < h.counts.size(); ++b) {
-      bars.X.push_back(h.centre(b));
-      bars.Y.push_back(static_cast<double>(h.counts[b]));
+      bars.x.push_back(h.centre(b));
+      bars.y.push_back(static_cast<double>(h.counts[b]));
       most = std::max(most, h.counts[b]);
     }
-    p.XMin = h.start - h.width * 0.5;
-    p.XMax = h.start + h.width * (static_cast<double>(h.counts.size()) + 0.5);
-    p.YMin = 0.0;
-    p.YMax = static_cast<double>(most) * 1.15;
-    p.Series.push_back(std::move(bars));
+    p.xMin = h.start - h.width * 0.5;
+    p.xMax = h.start + h.width * (static_cast<double>(h.counts.size()) + 0.5);
+    p.yMin = 0.0;
+    p.yMax = static_cast<double>(most) * 1.15;
+    p.series.push_back(std::move(bars));
     const ColumnSpread& spread = spreads[c];
     const std::pair<const char*, double> marks[] = {
         {"5th percentile", spread.p5}, {"median", spread.p50}, {"95th percentile", spread.p95}};
@@ -814,9 +814,9 @@ void samplesSection(Page& page) {
       PlotSeries mark = line(name, std::string(name) == "median" ? kBaseColor : kBestColor,
                              std::string(name) == "median" ? 1.8 : 1.4,
                              std::string(name) == "median" ? "" : "5 3");
-      mark.X = {at, at};
-      mark.Y = {0.0, p.YMax};
-      p.Series.push_back(std::move(mark));
+      mark.x = {at, at};
+      mark.y = {0.0, p.yMax};
+      p.series.push_back(std::move(mark));
     }
     page.add(renderPlot(p));
   }

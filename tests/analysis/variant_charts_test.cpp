@@ -82,25 +82,25 @@ std::size_t barMoveCount(const std::string& text) {
 
 TEST(Charts, BarsAndTornadoDrawWhatTheyDeclare) {
   Plot p;
-  p.Id = "h";
-  p.XMax = 10;
-  p.YMax = 5;
+  p.id = "h";
+  p.xMax = 10;
+  p.yMax = 5;
   PlotSeries bars;
-  bars.Name = "variants";
-  bars.Bars = true;
-  bars.BarWidth = 1.0;
-  bars.X = {1, 2, 3};
-  bars.Y = {4, 0, 2};
-  p.Series.push_back(bars);
+  bars.name = "variants";
+  bars.bars = true;
+  bars.barWidth = 1.0;
+  bars.x = {1, 2, 3};
+  bars.y = {4, 0, 2};
+  p.series.push_back(bars);
   const std::string histogram = renderPlot(p);
   EXPECT_NE(histogram.find("data-points=\"3\""), std::string::npos);
   EXPECT_EQ(barMoveCount(histogram), 3u) << histogram;
 
   TornadoChart chart;
-  chart.Id = "t";
-  chart.Labels = {"final_ratio", "kf1"};
-  chart.Low = {-1.5, kNaN};
-  chart.High = {0.8, 0.2};
+  chart.id = "t";
+  chart.labels = {"final_ratio", "kf1"};
+  chart.low = {-1.5, kNaN};
+  chart.high = {0.8, 0.2};
   const std::string tornado = renderTornado(chart);
   EXPECT_EQ(literalCount(tornado, "data-points=\"2\""), 2u);
   EXPECT_EQ(literalCount(tornado, "class=\"bar\""), 4u);
