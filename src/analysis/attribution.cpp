@@ -6,36 +6,36 @@ inline namespace analysis {
 namespace {
 
 double litresPerKWh(const EnergyAudit& audit) {
-  return audit.EnginePositiveWork > 0.0 ? audit.DrivingFuel / audit.EnginePositiveWork : 0.0;
+  return audit.enginePositiveWork > 0.0 ? audit.drivingFuel / audit.enginePositiveWork : 0.0;
 }
 
 }  // namespace
 
 FuelAttribution attributeFuel(const EnergyAudit& a, const EnergyAudit& b) {
   FuelAttribution f;
-  f.Total = b.Fuel - a.Fuel;
-  f.Idling = b.NoLoadFuel - a.NoLoadFuel;
-  const double drivingDifference = b.DrivingFuel - a.DrivingFuel;
-  if (a.EnginePositiveWork <= 0.0 || b.EnginePositiveWork <= 0.0) {
+  f.total = b.fuel - a.fuel;
+  f.idling = b.noLoadFuel - a.noLoadFuel;
+  const double drivingDifference = b.drivingFuel - a.drivingFuel;
+  if (a.enginePositiveWork <= 0.0 || b.enginePositiveWork <= 0.0) {
     // Without work on one side there is no efficiency to compare with.
-    f.EngineEfficiency = drivingDifference;
+    f.engineEfficiency = drivingDifference;
     return f;
   }
   const double meanLitresPerKWh = (litresPerKWh(a) + litresPerKWh(b)) / 2.0;
-  const double meanWork = (a.EnginePositiveWork + b.EnginePositiveWork) / 2.0;
-  f.EngineEfficiency = (litresPerKWh(b) - litresPerKWh(a)) * meanWork;
-  f.Air = (b.Air - a.Air) * meanLitresPerKWh;
-  f.Rolling = (b.Rolling - a.Rolling) * meanLitresPerKWh;
-  f.Gradient = (b.Gradient - a.Gradient) * meanLitresPerKWh;
-  f.Acceleration = ((b.Acceleration + b.Braking) - (a.Acceleration + a.Braking)) * meanLitresPerKWh;
-  f.Driveline =
-      ((b.DrivelineLoss + b.SlipLoss) - (a.DrivelineLoss + a.SlipLoss)) * meanLitresPerKWh;
-  const double workPart = (b.EnginePositiveWork - a.EnginePositiveWork) * meanLitresPerKWh;
-  f.Residual = workPart - (f.Air + f.Rolling + f.Gradient + f.Acceleration + f.Driveline);
+  const double meanWork = (a.enginePositiveWork + b.enginePositiveWork) / 2.0;
+  f.engineEfficiency = (litresPerKWh(b) - litresPerKWh(a)) * meanWork;
+  f.air = (b.air - a.air) * meanLitresPerKWh;
+  f.rolling = (b.rolling - a.rolling) * meanLitresPerKWh;
+  f.gradient = (b.gradient - a.gradient) * meanLitresPerKWh;
+  f.acceleration = ((b.acceleration + b.braking) - (a.acceleration + a.braking)) * meanLitresPerKWh;
+  f.driveline =
+      ((b.drivelineLoss + b.slipLoss) - (a.drivelineLoss + a.slipLoss)) * meanLitresPerKWh;
+  const double workPart = (b.enginePositiveWork - a.enginePositiveWork) * meanLitresPerKWh;
+  f.residual = workPart - (f.air + f.rolling + f.gradient + f.acceleration + f.driveline);
   // Whatever rounding leaves between the parts and the total goes to the
   // efficiency part, so the rows add up to the difference shown.
-  f.EngineEfficiency = drivingDifference - workPart;
-  f.Idling = f.Total - drivingDifference;
+  f.engineEfficiency = drivingDifference - workPart;
+  f.idling = f.total - drivingDifference;
   return f;
 }
 

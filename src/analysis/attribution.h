@@ -17,15 +17,15 @@ namespace hdfe {
 inline namespace analysis {
 
 struct FuelAttribution {  // litres over the cycle, B - A
-  double Air = 0.0;
-  double Rolling = 0.0;
-  double Gradient = 0.0;
-  double Acceleration = 0.0;  // acceleration net of the work braked away
-  double Driveline = 0.0;     // driveline losses and clutch slip
-  double Residual = 0.0;      // what the audits' balances leave open
-  double EngineEfficiency = 0.0;
-  double Idling = 0.0;  // idling, engine braking and idle stop
-  double Total = 0.0;   // the difference of the fuel used
+  double air = 0.0;
+  double rolling = 0.0;
+  double gradient = 0.0;
+  double acceleration = 0.0;  // acceleration net of the work braked away
+  double driveline = 0.0;     // driveline losses and clutch slip
+  double residual = 0.0;      // what the audits' balances leave open
+  double engineEfficiency = 0.0;
+  double idling = 0.0;  // idling, engine braking and idle stop
+  double total = 0.0;   // the difference of the fuel used
 };
 
 FuelAttribution attributeFuel(const EnergyAudit& a, const EnergyAudit& b);

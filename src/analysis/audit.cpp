@@ -28,13 +28,13 @@ RoadLoad roadLoadOf(const VehicleSpec& vehicle, const GearboxSpec& gearbox, std:
   const Drivetrain d = drivetrainOf(vehicle, gearbox, g, Vprev, gradePercent);
   const RoadForces forces = roadForces(d, V);
   RoadLoad load;
-  load.Air = forces.air;
-  load.Acceleration = forces.acceleration;
-  load.Rolling = forces.rolling;
-  load.Climb = forces.climb;
-  load.Total = roadLoad(d, V);
-  load.Efficiency = d.eta;
-  load.EngineSpeed = engineSpeed(d, V);
+  load.air = forces.air;
+  load.acceleration = forces.acceleration;
+  load.rolling = forces.rolling;
+  load.climb = forces.climb;
+  load.total = roadLoad(d, V);
+  load.efficiency = d.eta;
+  load.engineSpeed = engineSpeed(d, V);
   return load;
 }
 
@@ -46,47 +46,47 @@ EnergyAudit auditCycle(const DriveCycle& cycle, const ModeTrace& trace, double s
   for (std::int32_t t = 1; t <= cycle.Seconds; ++t) {
     const double V = trace.Vreal[t];
     const double fuel = trace.FC[t] / 3600.0;
-    a.Fuel += fuel;
-    a.Distance += V / 3600.0;
+    a.fuel += fuel;
+    a.distance += V / 3600.0;
     const bool driving = trace.Te[t] > 0.0 && trace.Ne[t] > 0.0;
     if (driving) {
-      a.DrivingFuel += fuel;
-      a.EnginePositiveWork += engineWork(trace.Te[t], trace.Ne[t]);
+      a.drivingFuel += fuel;
+      a.enginePositiveWork += engineWork(trace.Te[t], trace.Ne[t]);
     } else {
-      a.NoLoadFuel += fuel;
+      a.noLoadFuel += fuel;
     }
     if (trace.Ne[t] == 0.0 && V == 0.0) {
-      ++a.EngineOffSeconds;
-      a.IdleStopSaved += grid.IdleFuel / 3600.0;
+      ++a.engineOffSeconds;
+      a.idleStopSaved += grid.IdleFuel / 3600.0;
     }
     const std::int32_t g = trace.Shift[t];
     if (V > 0.0 && g >= 1 && g <= gearbox.GearCount) {
       const RoadLoad load = roadLoadOf(vehicle, gearbox, g, cycle.Grade[t], Vprev, V);
-      a.Air += workOver(load.Air, V);
-      a.Rolling += workOver(load.Rolling, V);
-      a.Gradient += workOver(load.Climb, V);
-      a.Acceleration += workOver(load.Acceleration, V);
-      const double work = workOver(load.Total, V);
+      a.air += workOver(load.air, V);
+      a.rolling += workOver(load.rolling, V);
+      a.gradient += workOver(load.climb, V);
+      a.acceleration += workOver(load.acceleration, V);
+      const double work = workOver(load.total, V);
       if (work > 0.0) {
-        a.Traction += work;
-        a.DrivelineLoss += work * (1.0 / load.Efficiency - 1.0);
-        if (driving && trace.Ne[t] > load.EngineSpeed) {
-          a.SlipLoss += engineWork(trace.Te[t], trace.Ne[t] - load.EngineSpeed);
+        a.traction += work;
+        a.drivelineLoss += work * (1.0 / load.efficiency - 1.0);
+        if (driving && trace.Ne[t] > load.engineSpeed) {
+          a.slipLoss += engineWork(trace.Te[t], trace.Ne[t] - load.engineSpeed);
         }
       } else {
-        a.Braking -= work;
+        a.braking -= work;
       }
     }
     Vprev = V;
   }
-  for (double* energy : {&a.Air, &a.Rolling, &a.Gradient, &a.Acceleration, &a.Braking, &a.Traction,
-                         &a.DrivelineLoss, &a.SlipLoss, &a.EnginePositiveWork}) {
+  for (double* energy : {&a.air, &a.rolling, &a.gradient, &a.acceleration, &a.braking, &a.traction,
+                         &a.drivelineLoss, &a.slipLoss, &a.enginePositiveWork}) {
     *energy /= kJoulesPerKWh;
   }
-  a.Closure = a.EnginePositiveWork - (a.Traction + a.DrivelineLoss + a.SlipLoss);
-  a.ClosurePercent = a.EnginePositiveWork > 0.0 ? a.Closure / a.EnginePositiveWork * 100.0 : 0.0;
-  a.KWhPerLitre = a.Fuel > 0.0 ? a.EnginePositiveWork / a.Fuel : 0.0;
-  a.DrivingKWhPerLitre = a.DrivingFuel > 0.0 ? a.EnginePositiveWork / a.DrivingFuel : 0.0;
+  a.closure = a.enginePositiveWork - (a.traction + a.drivelineLoss + a.slipLoss);
+  a.closurePercent = a.enginePositiveWork > 0.0 ? a.closure / a.enginePositiveWork * 100.0 : 0.0;
+  a.kwhPerLitre = a.fuel > 0.0 ? a.enginePositiveWork / a.fuel : 0.0;
+  a.drivingKwhPerLitre = a.drivingFuel > 0.0 ? a.enginePositiveWork / a.drivingFuel : 0.0;
   return a;
 }
 

@@ -38,9 +38,9 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
     html += "<table class=\"differences\"><tr>" + head("input value (study key)", true) +
             headOf(0, "A", true) + headOf(1, "B", true) + "</tr>";
     for (const InputDifference& d : differences) {
-      html += "<tr>" + cell("<code>" + escapeXml(d.Key) + "</code>", true) +
-              cellOf(0, d.A.empty() ? "–" : escapeXml(shiftJisToUtf8(d.A)), true) +
-              cellOf(1, d.B.empty() ? "–" : escapeXml(shiftJisToUtf8(d.B)), true) + "</tr>";
+      html += "<tr>" + cell("<code>" + escapeXml(d.key) + "</code>", true) +
+              cellOf(0, d.a.empty() ? "–" : escapeXml(shiftJisToUtf8(d.a)), true) +
+              cellOf(1, d.b.empty() ? "–" : escapeXml(shiftJisToUtf8(d.b)), true) + "</tr>";
     }
     html += "</table>";
   }
@@ -171,15 +171,15 @@ struct BreakdownPart {
 };
 
 constexpr BreakdownPart kBreakdownParts[] = {
-    {"air drag", &FuelAttribution::Air},
-    {"rolling resistance", &FuelAttribution::Rolling},
-    {"gradient", &FuelAttribution::Gradient},
-    {"acceleration and braking", &FuelAttribution::Acceleration},
-    {"driveline and clutch slip", &FuelAttribution::Driveline},
-    {"engine efficiency", &FuelAttribution::EngineEfficiency},
-    {"idling, engine braking and idle stop", &FuelAttribution::Idling},
-    {"balance residual", &FuelAttribution::Residual},
-    {"total difference of fuel used", &FuelAttribution::Total},
+    {"air drag", &FuelAttribution::air},
+    {"rolling resistance", &FuelAttribution::rolling},
+    {"gradient", &FuelAttribution::gradient},
+    {"acceleration and braking", &FuelAttribution::acceleration},
+    {"driveline and clutch slip", &FuelAttribution::driveline},
+    {"engine efficiency", &FuelAttribution::engineEfficiency},
+    {"idling, engine braking and idle stop", &FuelAttribution::idling},
+    {"balance residual", &FuelAttribution::residual},
+    {"total difference of fuel used", &FuelAttribution::total},
 };
 
 // A part of the difference in litres with its sign, and in % of A's fuel
@@ -204,8 +204,8 @@ struct CycleBreakdown {
 };
 
 std::vector<CycleBreakdown> cycleBreakdowns(const CycleAudits& a, const CycleAudits& b) {
-  return {{cycleName(CycleId::Urban), attributeFuel(a.urban, b.urban), a.urban.Fuel},
-          {cycleName(CycleId::Highway), attributeFuel(a.highway, b.highway), a.highway.Fuel}};
+  return {{cycleName(CycleId::Urban), attributeFuel(a.urban, b.urban), a.urban.fuel},
+          {cycleName(CycleId::Highway), attributeFuel(a.highway, b.highway), a.highway.fuel}};
 }
 
 std::string attributionTable(const CycleAudits& a, const CycleAudits& b) {
@@ -216,7 +216,7 @@ std::string attributionTable(const CycleAudits& a, const CycleAudits& b) {
   }
   t += "</tr>";
   for (const BreakdownPart& part : kBreakdownParts) {
-    const bool total = part.member == &FuelAttribution::Total;
+    const bool total = part.member == &FuelAttribution::total;
     t += "<tr>" + cell(total ? "<b>" + std::string(part.name) + "</b>" : part.name, true);
     for (const CycleBreakdown& c : cycles) {
       const BreakdownText text = breakdownText(c.parts.*part.member, c.fuelOfA);
@@ -304,7 +304,7 @@ std::string fuelDifferenceByVariant(const CycleAudits& base,
   std::vector<const BreakdownPart*> shownParts;
   std::vector<std::string> leftOut;
   for (const BreakdownPart& part : kBreakdownParts) {
-    bool differs = part.member == &FuelAttribution::Total;
+    bool differs = part.member == &FuelAttribution::total;
     for (const auto& cycles : rows) {
       for (const CycleBreakdown& b : cycles) differs = differs || b.parts.*part.member != 0.0;
     }
@@ -320,7 +320,7 @@ std::string fuelDifferenceByVariant(const CycleAudits& base,
     html += "<table class=\"attribution-variants\" data-cycle=\"" + cycle + "\"><tr>" +
             head(cycle + ": fuel against the base, litres and % of the base's", true);
     for (const BreakdownPart* part : shownParts) {
-      html += head(part->member == &FuelAttribution::Total ? "<b>total</b>" : part->name);
+      html += head(part->member == &FuelAttribution::total ? "<b>total</b>" : part->name);
     }
     html += "</tr>";
     for (std::size_t k = 0; k < variants.size(); ++k) {
@@ -328,7 +328,7 @@ std::string fuelDifferenceByVariant(const CycleAudits& base,
       html += "<tr>" + cell(variants[k].label, true);
       for (const BreakdownPart* part : shownParts) {
         const BreakdownText text = breakdownText(b.parts.*part->member, b.fuelOfA);
-        const bool total = part->member == &FuelAttribution::Total;
+        const bool total = part->member == &FuelAttribution::total;
         html += cell((total ? "<b>" + text.litres + "</b>" : text.litres) +
                      "<br><span class=\"share\">" + text.percent + "</span>");
       }

@@ -16,9 +16,9 @@ inline namespace analysis {
 
 // An input value that is not the same for A and B, by its study key.
 struct InputDifference {
-  std::string Key;  // e.g. "final_ratio"
-  std::string A;    // as the file holds it; empty where A has no such value
-  std::string B;
+  std::string key;  // e.g. "final_ratio"
+  std::string a;    // as the file holds it; empty where A has no such value
+  std::string b;
 };
 
 // Pieces of the comparison for pages that set two designs against each

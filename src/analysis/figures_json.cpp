@@ -95,26 +95,26 @@ ordered_json summaryOf(const LoadedVehicle& loaded, const VehicleTexts& texts) {
 ordered_json auditOf(const CycleView& c, Span span, const FigureSet& figures) {
   const EnergyAudit& a = c.audit;
   ordered_json audit = {{"Seconds", c.cycle.Seconds},
-                        {"Air_kWh", a.Air},
-                        {"Rolling_kWh", a.Rolling},
-                        {"Gradient_kWh", a.Gradient},
-                        {"Acceleration_kWh", a.Acceleration},
-                        {"Braking_kWh", a.Braking},
-                        {"Traction_kWh", a.Traction},
-                        {"DrivelineLoss_kWh", a.DrivelineLoss},
-                        {"SlipLoss_kWh", a.SlipLoss},
-                        {"EnginePositiveWork_kWh", a.EnginePositiveWork},
-                        {"Closure_kWh", a.Closure},
-                        {"ClosurePercent", a.ClosurePercent},
-                        {"ClosureWithinLimit", std::abs(a.ClosurePercent) <= kClosureLimitPercent},
-                        {"Fuel_l", a.Fuel},
-                        {"DrivingFuel_l", a.DrivingFuel},
-                        {"NoLoadFuel_l", a.NoLoadFuel},
-                        {"IdleStopSaved_l", a.IdleStopSaved},
-                        {"EngineOffSeconds", a.EngineOffSeconds},
-                        {"Distance_km", a.Distance},
-                        {"kWh_per_l", a.KWhPerLitre},
-                        {"Driving_kWh_per_l", a.DrivingKWhPerLitre}};
+                        {"Air_kWh", a.air},
+                        {"Rolling_kWh", a.rolling},
+                        {"Gradient_kWh", a.gradient},
+                        {"Acceleration_kWh", a.acceleration},
+                        {"Braking_kWh", a.braking},
+                        {"Traction_kWh", a.traction},
+                        {"DrivelineLoss_kWh", a.drivelineLoss},
+                        {"SlipLoss_kWh", a.slipLoss},
+                        {"EnginePositiveWork_kWh", a.enginePositiveWork},
+                        {"Closure_kWh", a.closure},
+                        {"ClosurePercent", a.closurePercent},
+                        {"ClosureWithinLimit", std::abs(a.closurePercent) <= kClosureLimitPercent},
+                        {"Fuel_l", a.fuel},
+                        {"DrivingFuel_l", a.drivingFuel},
+                        {"NoLoadFuel_l", a.noLoadFuel},
+                        {"IdleStopSaved_l", a.idleStopSaved},
+                        {"EngineOffSeconds", a.engineOffSeconds},
+                        {"Distance_km", a.distance},
+                        {"kWh_per_l", a.kwhPerLitre},
+                        {"Driving_kWh_per_l", a.drivingKwhPerLitre}};
   for (const FigureColumn& column : figureColumns()) {
     if (column.span != span || !isCount(column.quantity)) continue;
     audit[std::string(column.jsonKey)] = static_cast<std::int32_t>(figureValue(column, figures));
@@ -143,15 +143,15 @@ ordered_json inputsOf(const std::vector<InputFile>& inputs) {
 }
 
 ordered_json attributionOf(const FuelAttribution& f) {
-  return {{"Air_l", f.Air},
-          {"Rolling_l", f.Rolling},
-          {"Gradient_l", f.Gradient},
-          {"AccelerationAndBraking_l", f.Acceleration},
-          {"DrivelineAndSlip_l", f.Driveline},
-          {"EngineEfficiency_l", f.EngineEfficiency},
-          {"IdlingAndIdleStop_l", f.Idling},
-          {"BalanceResidual_l", f.Residual},
-          {"Total_l", f.Total}};
+  return {{"Air_l", f.air},
+          {"Rolling_l", f.rolling},
+          {"Gradient_l", f.gradient},
+          {"AccelerationAndBraking_l", f.acceleration},
+          {"DrivelineAndSlip_l", f.driveline},
+          {"EngineEfficiency_l", f.engineEfficiency},
+          {"IdlingAndIdleStop_l", f.idling},
+          {"BalanceResidual_l", f.residual},
+          {"Total_l", f.total}};
 }
 
 ordered_json documentOf(const VehicleAnalysis& a);

@@ -38,13 +38,13 @@ std::string colorAt(double fraction) {
 }
 
 struct FuelField {
-  std::vector<double> Speed;   // cell centres
-  std::vector<double> Torque;  // cell centres
-  std::vector<double> Sfc;     // g/kWh, speed index fastest; NaN where not defined
-  double CellWidth = 0.0;
-  double CellHeight = 0.0;
-  double MinSfc = 0.0;  // the scale's ends, g/kWh
-  double MaxSfc = 0.0;
+  std::vector<double> speed;   // cell centres
+  std::vector<double> torque;  // cell centres
+  std::vector<double> sfc;     // g/kWh, speed index fastest; NaN where not defined
+  double cellWidth = 0.0;
+  double cellHeight = 0.0;
+  double minSfc = 0.0;  // the scale's ends, g/kWh
+  double maxSfc = 0.0;
 };
 
 // g/kWh from a fuel rate in l/h at a positive power: l/h × kg/l × 1000 g/kg
@@ -59,12 +59,12 @@ double specificConsumption(double fuel, double density, double ne, double te) {
 // torque, share its top colour.
 void setScale(FuelField& field) {
   double best = std::numeric_limits<double>::infinity();
-  for (double v : field.Sfc) {
+  for (double v : field.sfc) {
     if (std::isfinite(v)) best = std::min(best, v);
   }
   if (!std::isfinite(best)) best = 200.0;
-  field.MinSfc = std::floor(best / 10.0) * 10.0;
-  field.MaxSfc = std::ceil(field.MinSfc * 1.5 / 10.0) * 10.0;
+  field.minSfc = std::floor(best / 10.0) * 10.0;
+  field.maxSfc = std::ceil(field.minSfc * 1.5 / 10.0) * 10.0;
 }
 
 // The specific fuel consumption at each cell centre, from the fuel rate the
@@ -74,37 +74,37 @@ void setScale(FuelField& field) {
 FuelField fuelField(const LoadedVehicle& loaded, double speedMin, double speedMax, double torqueMin,
                     double torqueMax, double density) {
   FuelField field;
-  field.CellWidth = (speedMax - speedMin) / kCellsAlongSpeed;
-  field.CellHeight = (torqueMax - torqueMin) / kCellsAlongTorque;
+  field.cellWidth = (speedMax - speedMin) / kCellsAlongSpeed;
+  field.cellHeight = (torqueMax - torqueMin) / kCellsAlongTorque;
   for (int i = 0; i < kCellsAlongSpeed; ++i)
-    field.Speed.push_back(speedMin + (i + 0.5) * field.CellWidth);
+    field.speed.push_back(speedMin + (i + 0.5) * field.cellWidth);
   for (int j = 0; j < kCellsAlongTorque; ++j)
-    field.Torque.push_back(torqueMin + (j + 0.5) * field.CellHeight);
+    field.torque.push_back(torqueMin + (j + 0.5) * field.cellHeight);
   const std::int32_t count = kCellsAlongSpeed * kCellsAlongTorque;
   ModeTrace points = makeModeTrace(count);
   for (int j = 0; j < kCellsAlongTorque; ++j) {
     for (int i = 0; i < kCellsAlongSpeed; ++i) {
       const std::int32_t k = 1 + i + j * kCellsAlongSpeed;
       points.Shift[k] = 1;
-      points.Ne[k] = field.Speed[i];
-      points.Te[k] = field.Torque[j];
+      points.Ne[k] = field.speed[i];
+      points.Te[k] = field.torque[j];
     }
   }
   DriveCycle grid;
   grid.Name = "fuel map";
   grid.Seconds = count;
   CALCFC(points, grid, loaded.motoring, loaded.grid, loaded.engine);
-  field.Sfc.assign(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
+  field.sfc.assign(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
   for (int j = 0; j < kCellsAlongTorque; ++j) {
     for (int i = 0; i < kCellsAlongSpeed; ++i) {
       const std::size_t k = static_cast<std::size_t>(i + j * kCellsAlongSpeed);
       const double fuel = points.FC[static_cast<std::int32_t>(k) + 1];
       // A cell wholly above full load is not reachable; one the curve crosses
       // is coloured and clipped to the curve.
-      if (field.Torque[j] - field.CellHeight / 2 > TORQAT(loaded.fullLoad, field.Speed[i]))
+      if (field.torque[j] - field.cellHeight / 2 > TORQAT(loaded.fullLoad, field.speed[i]))
         continue;
-      if (!(fuel > 0.0) || !(field.Torque[j] > 0.0)) continue;
-      field.Sfc[k] = specificConsumption(fuel, density, field.Speed[i], field.Torque[j]);
+      if (!(fuel > 0.0) || !(field.torque[j] > 0.0)) continue;
+      field.sfc[k] = specificConsumption(fuel, density, field.speed[i], field.torque[j]);
     }
   }
   setScale(field);
@@ -132,16 +132,16 @@ std::string fieldSvg(const FuelField& field, const PlotFrame& f, const std::stri
                     "\"/></clipPath><g class=\"fuel-field\" shape-rendering=\"crispEdges\" "
                     "clip-path=\"url(#region-" +
                     escapeXml(id) + ")\">";
-  const double w = std::abs(f.px(field.CellWidth) - f.px(0.0)) + 0.6;
-  const double h = std::abs(f.py(field.CellHeight) - f.py(0.0)) + 0.6;
-  for (std::size_t j = 0; j < field.Torque.size(); ++j) {
-    for (std::size_t i = 0; i < field.Speed.size(); ++i) {
-      const double sfc = field.Sfc[i + j * field.Speed.size()];
+  const double w = std::abs(f.px(field.cellWidth) - f.px(0.0)) + 0.6;
+  const double h = std::abs(f.py(field.cellHeight) - f.py(0.0)) + 0.6;
+  for (std::size_t j = 0; j < field.torque.size(); ++j) {
+    for (std::size_t i = 0; i < field.speed.size(); ++i) {
+      const double sfc = field.sfc[i + j * field.speed.size()];
       if (!std::isfinite(sfc)) continue;
-      svg += "<rect x=\"" + fixed(f.px(field.Speed[i] - field.CellWidth / 2), 1) + "\" y=\"" +
-             fixed(f.py(field.Torque[j] + field.CellHeight / 2), 1) + "\" width=\"" + fixed(w, 1) +
+      svg += "<rect x=\"" + fixed(f.px(field.speed[i] - field.cellWidth / 2), 1) + "\" y=\"" +
+             fixed(f.py(field.torque[j] + field.cellHeight / 2), 1) + "\" width=\"" + fixed(w, 1) +
              "\" height=\"" + fixed(h, 1) + "\" fill=\"" +
-             colorAt((sfc - field.MinSfc) / (field.MaxSfc - field.MinSfc)) + "\"/>";
+             colorAt((sfc - field.minSfc) / (field.maxSfc - field.minSfc)) + "\"/>";
     }
   }
   return svg + "</g>";
@@ -153,7 +153,7 @@ std::string colorBar(const FuelField& field, double density, const std::string& 
   constexpr double kLeft = 64.0;
   constexpr double kWidth = 300.0;
   std::string svg = "<svg class=\"colorbar\" data-colorbar=\"" + escapeXml(id) +
-                    "\" data-range=\"" + fixed(field.MinSfc, 0) + " " + fixed(field.MaxSfc, 0) +
+                    "\" data-range=\"" + fixed(field.minSfc, 0) + " " + fixed(field.maxSfc, 0) +
                     "\" viewBox=\"0 0 820 40\" width=\"820\" height=\"40\" "
                     "xmlns=\"http://www.w3.org/2000/svg\"><defs><linearGradient id=\"scale-" +
                     escapeXml(id) + "\">";
@@ -164,17 +164,17 @@ std::string colorBar(const FuelField& field, double density, const std::string& 
          fixed(kWidth, 0) +
          "\" height=\"12\" stroke=\"#999\" stroke-width=\"0.5\" fill=\"url(#scale-" +
          escapeXml(id) + ")\"/>";
-  const double span = field.MaxSfc - field.MinSfc;
+  const double span = field.maxSfc - field.minSfc;
   const auto label = [&](double value, const std::string& text) {
-    const double x = kLeft + (value - field.MinSfc) / span * kWidth;
+    const double x = kLeft + (value - field.minSfc) / span * kWidth;
     svg += "<text x=\"" + fixed(x, 1) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"11\">" +
            text + "</text>";
   };
-  for (double t : niceTicks(field.MinSfc, field.MaxSfc, 6)) {
-    if (t < field.MaxSfc - span * 0.12) label(t, fixed(t, 0));
+  for (double t : niceTicks(field.minSfc, field.maxSfc, 6)) {
+    if (t < field.maxSfc - span * 0.12) label(t, fixed(t, 0));
   }
   // The top colour stands for every value at or above the scale's end.
-  label(field.MaxSfc, "≥ " + fixed(field.MaxSfc, 0));
+  label(field.maxSfc, "≥ " + fixed(field.maxSfc, 0));
   svg += "<text x=\"" + fixed(kLeft + kWidth + 22, 0) +
          "\" y=\"14\" font-size=\"12\">specific fuel consumption [g/kWh], fuel density " +
          fixed(density, 3) + " kg/l</text>";

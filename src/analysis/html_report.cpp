@@ -639,40 +639,40 @@ std::string auditTable(const Page& page) {
     }
     t += "</tr>";
   };
-  row("air drag, kWh", [](const CycleView& v) { return kwh(v.audit.Air); });
-  row("rolling resistance, kWh", [](const CycleView& v) { return kwh(v.audit.Rolling); });
-  row("gradient (net), kWh", [](const CycleView& v) { return kwh(v.audit.Gradient); });
-  row("acceleration (net), kWh", [](const CycleView& v) { return kwh(v.audit.Acceleration); });
+  row("air drag, kWh", [](const CycleView& v) { return kwh(v.audit.air); });
+  row("rolling resistance, kWh", [](const CycleView& v) { return kwh(v.audit.rolling); });
+  row("gradient (net), kWh", [](const CycleView& v) { return kwh(v.audit.gradient); });
+  row("acceleration (net), kWh", [](const CycleView& v) { return kwh(v.audit.acceleration); });
   row("braking (brakes and engine braking), kWh",
-      [](const CycleView& v) { return kwh(v.audit.Braking); });
+      [](const CycleView& v) { return kwh(v.audit.braking); });
   row(
-      "= traction at the wheels, kWh", [](const CycleView& v) { return kwh(v.audit.Traction); },
+      "= traction at the wheels, kWh", [](const CycleView& v) { return kwh(v.audit.traction); },
       true);
-  row("driveline loss, kWh", [](const CycleView& v) { return kwh(v.audit.DrivelineLoss); });
+  row("driveline loss, kWh", [](const CycleView& v) { return kwh(v.audit.drivelineLoss); });
   row("clutch slip (engine above road speed), kWh",
-      [](const CycleView& v) { return kwh(v.audit.SlipLoss); });
+      [](const CycleView& v) { return kwh(v.audit.slipLoss); });
   row(
       "engine positive work, kWh",
-      [](const CycleView& v) { return kwh(v.audit.EnginePositiveWork); }, true);
+      [](const CycleView& v) { return kwh(v.audit.enginePositiveWork); }, true);
   row("closure error", [](const CycleView& v) {
-    const bool ok = std::abs(v.audit.ClosurePercent) <= kClosureLimitPercent;
+    const bool ok = std::abs(v.audit.closurePercent) <= kClosureLimitPercent;
     return std::string(ok ? "<span class=\"ok\">" : "<span class=\"finding\">") +
-           fixed(v.audit.ClosurePercent, 3) + " %" + (ok ? "" : " (above 0.5 %)") + "</span>";
+           fixed(v.audit.closurePercent, 3) + " %" + (ok ? "" : " (above 0.5 %)") + "</span>";
   });
   row(
-      "fuel used, l", [](const CycleView& v) { return fixed(v.audit.Fuel, 3); }, true);
+      "fuel used, l", [](const CycleView& v) { return fixed(v.audit.fuel, 3); }, true);
   row("&nbsp;&nbsp;while driving, l",
-      [](const CycleView& v) { return fixed(v.audit.DrivingFuel, 3); });
+      [](const CycleView& v) { return fixed(v.audit.drivingFuel, 3); });
   row("&nbsp;&nbsp;idling and engine braking, l",
-      [](const CycleView& v) { return fixed(v.audit.NoLoadFuel, 3); });
+      [](const CycleView& v) { return fixed(v.audit.noLoadFuel, 3); });
   row("saved by idle stop, l (engine off s)", [](const CycleView& v) {
-    return fixed(v.audit.IdleStopSaved, 3) + " (" + std::to_string(v.audit.EngineOffSeconds) + ")";
+    return fixed(v.audit.idleStopSaved, 3) + " (" + std::to_string(v.audit.engineOffSeconds) + ")";
   });
   row("engine efficiency, kWh/l (all fuel)",
-      [](const CycleView& v) { return fixed(v.audit.KWhPerLitre, 3); });
+      [](const CycleView& v) { return fixed(v.audit.kwhPerLitre, 3); });
   row("engine efficiency while driving, kWh/l",
-      [](const CycleView& v) { return fixed(v.audit.DrivingKWhPerLitre, 3); });
-  row("distance, km", [](const CycleView& v) { return fixed(v.audit.Distance, 3); });
+      [](const CycleView& v) { return fixed(v.audit.drivingKwhPerLitre, 3); });
+  row("distance, km", [](const CycleView& v) { return fixed(v.audit.distance, 3); });
   return t + "</table>";
 }
 
@@ -692,8 +692,8 @@ std::string auditBars(const Page& page) {
                      ": where the engine's work goes [kWh]";
       chart.labels = {"air drag", "rolling",   "gradient",    "acceleration",
                       "braking",  "driveline", "clutch slip", "engine work"};
-      chart.values = {a.Air,     a.Rolling,       a.Gradient, a.Acceleration,
-                      a.Braking, a.DrivelineLoss, a.SlipLoss, a.EnginePositiveWork};
+      chart.values = {a.air,     a.rolling,       a.gradient, a.acceleration,
+                      a.braking, a.drivelineLoss, a.slipLoss, a.enginePositiveWork};
       for (double value : chart.values) {
         chart.colors.push_back(value < 0.0 ? palette::kGrey67 : kVehicleColors[k]);
       }
@@ -795,9 +795,9 @@ std::string messagesSection(const ReportVehicle& v) {
     html += "<table class=\"findings\"><tr>" + head("file", true) + head("line") +
             head("severity", true) + head("finding", true) + "</tr>";
     for (const CheckFinding& f : v.findings) {
-      html += "<tr>" + cell(escapeXml(messageToUtf8(f.File)), true) +
-              cell(f.Line > 0 ? std::to_string(f.Line) : "") + cell(escapeXml(f.Severity), true) +
-              cell(escapeXml(messageToUtf8(f.Text)), true) + "</tr>";
+      html += "<tr>" + cell(escapeXml(messageToUtf8(f.file)), true) +
+              cell(f.line > 0 ? std::to_string(f.line) : "") + cell(escapeXml(f.severity), true) +
+              cell(escapeXml(messageToUtf8(f.text)), true) + "</tr>";
     }
     html += "</table>";
   }
@@ -840,7 +840,7 @@ void cycleSections(Page& page) {
                                   ? std::string(k == 0 ? "A " : "B ") + page.vehicles[k]->Label
                                   : page.vehicles[k]->Label;
     page.add(fuelMapPlot(page.vehicles[k]->analysis, label, k == 0 ? "fuel-map" : "fuel-map-B",
-                         page.options.FuelDensity));
+                         page.options.fuelDensity));
   }
   page.add("<h2>5. Fuel rate and cumulative fuel</h2>");
   each(fuelPlot);

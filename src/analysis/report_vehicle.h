@@ -15,10 +15,10 @@ inline namespace analysis {
 
 // A finding of an input check, shown with the run's own warnings.
 struct CheckFinding {
-  std::string File;
-  std::int32_t Line = 0;
-  std::string Severity;  // "error", "warning", ...
-  std::string Text;
+  std::string file;
+  std::int32_t line = 0;
+  std::string severity;  // "error", "warning", ...
+  std::string text;
 };
 
 struct ReportVehicle {
@@ -32,7 +32,7 @@ inline constexpr double kDefaultFuelDensity = 0.83;
 
 struct ReportOptions {
   // kg/l, turns the map's fuel rates (l/h) into specific fuel consumption (g/kWh).
-  double FuelDensity = kDefaultFuelDensity;
+  double fuelDensity = kDefaultFuelDensity;
 };
 
 }  // namespace analysis

@@ -204,7 +204,7 @@ int run(const Options& o, std::vector<Vehicle>& vehicles) {
   // The contents are made before any file is touched; then all of them are
   // written together or none is.
   hdfe::ReportOptions options;
-  options.FuelDensity = o.fuelDensity;
+  options.fuelDensity = o.fuelDensity;
   const hdfe::ReportVehicle va{a, o.spec, pageFindings(vehicles[0].findings)};
   // With --what-if alone, the what-if page is the one page written.
   const bool reportPage = o.whatIf.empty() || !o.html.empty();

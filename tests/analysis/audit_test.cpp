@@ -47,24 +47,24 @@ TEST(EnergyAudit, SplitsTheWheelWorkOfAHandCheckableRun) {
   const EnergyAudit a =
       auditCycle(run.cycle, run.trace, 0.0, smallVehicle(), smallGearbox(), run.grid);
   // Forces 1900, 3700 and -3500 N over 0.5, 1.5 and 0.5 m.
-  EXPECT_DOUBLE_EQ(a.Air, 0.0);
-  EXPECT_DOUBLE_EQ(a.Rolling, 250.0 * kJ);
-  EXPECT_DOUBLE_EQ(a.Gradient, 0.0);
-  EXPECT_DOUBLE_EQ(a.Acceleration, (900.0 + 5400.0 - 1800.0) * kJ);
-  EXPECT_DOUBLE_EQ(a.Braking, 1750.0 * kJ);
-  EXPECT_DOUBLE_EQ(a.Traction, (950.0 + 5550.0) * kJ);
-  EXPECT_DOUBLE_EQ(a.DrivelineLoss, 6500.0 * kJ);  // efficiency 0.5
-  EXPECT_DOUBLE_EQ(a.SlipLoss, 76.0 * (700.0 - 540.0) * kRadPerSecPerRpm * kJ);
-  EXPECT_DOUBLE_EQ(a.EnginePositiveWork, (76.0 * 700.0 + 148.0 * 1620.0) * kRadPerSecPerRpm * kJ);
-  EXPECT_DOUBLE_EQ(a.Closure, a.EnginePositiveWork - (a.Traction + a.DrivelineLoss + a.SlipLoss));
-  EXPECT_DOUBLE_EQ(a.Distance, 9.0 / 3600.0);
+  EXPECT_DOUBLE_EQ(a.air, 0.0);
+  EXPECT_DOUBLE_EQ(a.rolling, 250.0 * kJ);
+  EXPECT_DOUBLE_EQ(a.gradient, 0.0);
+  EXPECT_DOUBLE_EQ(a.acceleration, (900.0 + 5400.0 - 1800.0) * kJ);
+  EXPECT_DOUBLE_EQ(a.braking, 1750.0 * kJ);
+  EXPECT_DOUBLE_EQ(a.traction, (950.0 + 5550.0) * kJ);
+  EXPECT_DOUBLE_EQ(a.drivelineLoss, 6500.0 * kJ);  // efficiency 0.5
+  EXPECT_DOUBLE_EQ(a.slipLoss, 76.0 * (700.0 - 540.0) * kRadPerSecPerRpm * kJ);
+  EXPECT_DOUBLE_EQ(a.enginePositiveWork, (76.0 * 700.0 + 148.0 * 1620.0) * kRadPerSecPerRpm * kJ);
+  EXPECT_DOUBLE_EQ(a.closure, a.enginePositiveWork - (a.traction + a.drivelineLoss + a.slipLoss));
+  EXPECT_DOUBLE_EQ(a.distance, 9.0 / 3600.0);
 
-  EXPECT_DOUBLE_EQ(a.Fuel, 14.4 / 3600.0);
-  EXPECT_DOUBLE_EQ(a.DrivingFuel, 10.8 / 3600.0);
-  EXPECT_DOUBLE_EQ(a.NoLoadFuel, 3.6 / 3600.0);
-  EXPECT_EQ(a.EngineOffSeconds, 1);
-  EXPECT_DOUBLE_EQ(a.IdleStopSaved, 1.8 / 3600.0);
-  EXPECT_DOUBLE_EQ(a.KWhPerLitre, a.EnginePositiveWork / a.Fuel);
+  EXPECT_DOUBLE_EQ(a.fuel, 14.4 / 3600.0);
+  EXPECT_DOUBLE_EQ(a.drivingFuel, 10.8 / 3600.0);
+  EXPECT_DOUBLE_EQ(a.noLoadFuel, 3.6 / 3600.0);
+  EXPECT_EQ(a.engineOffSeconds, 1);
+  EXPECT_DOUBLE_EQ(a.idleStopSaved, 1.8 / 3600.0);
+  EXPECT_DOUBLE_EQ(a.kwhPerLitre, a.enginePositiveWork / a.fuel);
 }
 
 // With the tire circumference 2 pi r the engine's torque times speed is the
@@ -79,15 +79,15 @@ TEST(EnergyAudit, BalanceClosesForAConsistentDriveline) {
     double Vprev = start;
     for (std::int32_t t = 1; t <= 3; ++t) {
       const RoadLoad load = roadLoadOf(vehicle, gearbox, 1, 0.0, Vprev, run.trace.Vreal[t]);
-      run.trace.Ne[t] = load.EngineSpeed;
-      run.trace.Te[t] = load.Total >= 0.0 ? load.Total * vehicle.TireRadius / (0.5 * 18.0) : 0.0;
+      run.trace.Ne[t] = load.engineSpeed;
+      run.trace.Te[t] = load.total >= 0.0 ? load.total * vehicle.TireRadius / (0.5 * 18.0) : 0.0;
       Vprev = run.trace.Vreal[t];
     }
     const EnergyAudit a = auditCycle(run.cycle, run.trace, start, vehicle, gearbox, run.grid);
-    EXPECT_NEAR(a.ClosurePercent, 0.0, 1e-9) << "start " << start;
-    EXPECT_DOUBLE_EQ(a.SlipLoss, 0.0);
+    EXPECT_NEAR(a.closurePercent, 0.0, 1e-9) << "start " << start;
+    EXPECT_DOUBLE_EQ(a.slipLoss, 0.0);
     // (1.8 - start) / 3.6 x 3600 N over 0.5 m, then 3600 N over 1.5 m, -3600 N over 0.5 m.
-    EXPECT_NEAR(a.Acceleration / kJ, 4500.0 - 500.0 * start, 1e-9) << "start " << start;
+    EXPECT_NEAR(a.acceleration / kJ, 4500.0 - 500.0 * start, 1e-9) << "start " << start;
   }
 }
 
@@ -97,26 +97,26 @@ TEST(EnergyAudit, RoadLoadTermsAddUpToTheSolverForce) {
   VehicleSpec vehicle = smallVehicle();
   vehicle.MuAir = 0.05;
   const RoadLoad load = roadLoadOf(vehicle, smallGearbox(), 2, 4.0, 36.0, 39.6);
-  EXPECT_DOUBLE_EQ(load.Air, 0.05 * 39.6 * 39.6);
-  EXPECT_DOUBLE_EQ(load.Acceleration, 3600.0);
-  EXPECT_DOUBLE_EQ(load.Rolling, 100.0);
-  EXPECT_DOUBLE_EQ(load.Climb, 9.8 * std::sin(std::atan(0.04)) * 1000.0);
-  EXPECT_NEAR(load.Total, load.Air + load.Acceleration + load.Rolling + load.Climb, 1e-9);
-  EXPECT_DOUBLE_EQ(load.Efficiency, 0.5);
-  EXPECT_DOUBLE_EQ(load.EngineSpeed, 39.6 * 120.0);
+  EXPECT_DOUBLE_EQ(load.air, 0.05 * 39.6 * 39.6);
+  EXPECT_DOUBLE_EQ(load.acceleration, 3600.0);
+  EXPECT_DOUBLE_EQ(load.rolling, 100.0);
+  EXPECT_DOUBLE_EQ(load.climb, 9.8 * std::sin(std::atan(0.04)) * 1000.0);
+  EXPECT_NEAR(load.total, load.air + load.acceleration + load.rolling + load.climb, 1e-9);
+  EXPECT_DOUBLE_EQ(load.efficiency, 0.5);
+  EXPECT_DOUBLE_EQ(load.engineSpeed, 39.6 * 120.0);
 }
 
 EnergyAudit auditOf(double air, double rolling, double work, double drivingFuel,
                     double noLoadFuel) {
   EnergyAudit a;
-  a.Air = air;
-  a.Rolling = rolling;
-  a.Traction = air + rolling;
-  a.DrivelineLoss = 0.1 * a.Traction;
-  a.EnginePositiveWork = work;
-  a.DrivingFuel = drivingFuel;
-  a.NoLoadFuel = noLoadFuel;
-  a.Fuel = drivingFuel + noLoadFuel;
+  a.air = air;
+  a.rolling = rolling;
+  a.traction = air + rolling;
+  a.drivelineLoss = 0.1 * a.traction;
+  a.enginePositiveWork = work;
+  a.drivingFuel = drivingFuel;
+  a.noLoadFuel = noLoadFuel;
+  a.fuel = drivingFuel + noLoadFuel;
   return a;
 }
 
@@ -129,32 +129,32 @@ TEST(FuelAttribution, NamesTheCauseAndAddsUpToTheDifference) {
     double FuelAttribution::*cause;
   } cases[] = {
       // 2 kWh more air drag and 0.2 more driveline loss at the same efficiency.
-      {"air", auditOf(12.0, 10.0, 24.2, 6.05, 0.5), &FuelAttribution::Air},
+      {"air", auditOf(12.0, 10.0, 24.2, 6.05, 0.5), &FuelAttribution::air},
       // Same work, a less efficient engine.
-      {"efficiency", auditOf(10.0, 10.0, 22.0, 6.0, 0.5), &FuelAttribution::EngineEfficiency},
+      {"efficiency", auditOf(10.0, 10.0, 22.0, 6.0, 0.5), &FuelAttribution::engineEfficiency},
       // Only the idling differs.
-      {"idling", auditOf(10.0, 10.0, 22.0, 5.5, 0.2), &FuelAttribution::Idling},
+      {"idling", auditOf(10.0, 10.0, 22.0, 5.5, 0.2), &FuelAttribution::idling},
   };
   for (const auto& c : cases) {
     const FuelAttribution f = attributeFuel(a, c.b);
-    EXPECT_DOUBLE_EQ(f.Total, c.b.Fuel - a.Fuel) << c.name;
-    EXPECT_NEAR(f.Air + f.Rolling + f.Gradient + f.Acceleration + f.Driveline + f.Residual +
-                    f.EngineEfficiency + f.Idling,
-                f.Total, 1e-12)
+    EXPECT_DOUBLE_EQ(f.total, c.b.fuel - a.fuel) << c.name;
+    EXPECT_NEAR(f.air + f.rolling + f.gradient + f.acceleration + f.driveline + f.residual +
+                    f.engineEfficiency + f.idling,
+                f.total, 1e-12)
         << c.name;
-    if (c.cause == &FuelAttribution::Air) {
-      EXPECT_NEAR(f.Air, 2.0 * 0.25, 1e-12);
-      EXPECT_NEAR(f.Driveline, 0.2 * 0.25, 1e-12);
-      EXPECT_NEAR(f.EngineEfficiency, 0.0, 1e-12);
+    if (c.cause == &FuelAttribution::air) {
+      EXPECT_NEAR(f.air, 2.0 * 0.25, 1e-12);
+      EXPECT_NEAR(f.driveline, 0.2 * 0.25, 1e-12);
+      EXPECT_NEAR(f.engineEfficiency, 0.0, 1e-12);
     } else {
-      EXPECT_NEAR(f.*(c.cause), f.Total, 1e-12) << c.name;
+      EXPECT_NEAR(f.*(c.cause), f.total, 1e-12) << c.name;
     }
-    EXPECT_NEAR(f.Rolling, 0.0, 1e-12) << c.name;
+    EXPECT_NEAR(f.rolling, 0.0, 1e-12) << c.name;
   }
   const FuelAttribution same = attributeFuel(a, a);
-  EXPECT_EQ(same.Total, 0.0);
-  EXPECT_EQ(same.Air, 0.0);
-  EXPECT_EQ(same.EngineEfficiency, 0.0);
+  EXPECT_EQ(same.total, 0.0);
+  EXPECT_EQ(same.air, 0.0);
+  EXPECT_EQ(same.engineEfficiency, 0.0);
 }
 
 }  // namespace

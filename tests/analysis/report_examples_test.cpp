@@ -127,17 +127,17 @@ TEST_P(ExampleReport, CsvHoldsBothTracesSecondBySecond) {
     for (const std::size_t numeric : {2, 4, 7, 8, 9, 12, 13}) number(fields[numeric]);
     lastFuel = number(fields[13]);
   }
-  EXPECT_NEAR(lastFuel, analysis.highwayAudit.Fuel, 1e-9);
+  EXPECT_NEAR(lastFuel, analysis.highwayAudit.fuel, 1e-9);
 }
 
 TEST_P(ExampleReport, EnergyBalanceCloses) {
   for (const EnergyAudit* audit : {&analysis.urbanAudit, &analysis.highwayAudit}) {
-    EXPECT_LT(std::abs(audit->ClosurePercent), kClosureLimitPercent);
-    EXPECT_GT(audit->EnginePositiveWork, 0.0);
+    EXPECT_LT(std::abs(audit->closurePercent), kClosureLimitPercent);
+    EXPECT_GT(audit->enginePositiveWork, 0.0);
     // Fuel and work are the same quantities the figures come from.
-    EXPECT_NEAR(audit->Fuel, audit->DrivingFuel + audit->NoLoadFuel, 1e-12);
+    EXPECT_NEAR(audit->fuel, audit->drivingFuel + audit->noLoadFuel, 1e-12);
   }
-  EXPECT_NEAR(analysis.urbanAudit.Distance / analysis.urbanAudit.Fuel,
+  EXPECT_NEAR(analysis.urbanAudit.distance / analysis.urbanAudit.fuel,
               plainRun.urbanFigures.FuelEconomy / (plain.gearbox.Kind == 1 ? 0.91 : 1.0), 1e-9);
 }
 
@@ -184,7 +184,7 @@ TEST_P(ExampleReport, GearPanelAndSpecificConsumptionMap) {
   }
   const auto scale = [&](double density) {
     ReportOptions options;
-    options.FuelDensity = density;
+    options.fuelDensity = density;
     const std::string page = htmlReport(ReportVehicle{analysis, "spec.txt", {}}, options);
     const std::string bar = svgOf(page, "<svg class=\"colorbar\" data-colorbar=\"fuel-map\"");
     EXPECT_NE(

@@ -262,10 +262,10 @@ std::vector<std::string> breakdownCells(const std::string& html, const std::stri
 
 void expectSameAudit(const EnergyAudit& a, const EnergyAudit& b, const std::string& what) {
   for (double EnergyAudit::*field :
-       {&EnergyAudit::Air, &EnergyAudit::Rolling, &EnergyAudit::Gradient,
-        &EnergyAudit::Acceleration, &EnergyAudit::Braking, &EnergyAudit::DrivelineLoss,
-        &EnergyAudit::SlipLoss, &EnergyAudit::EnginePositiveWork, &EnergyAudit::Fuel,
-        &EnergyAudit::DrivingFuel, &EnergyAudit::NoLoadFuel}) {
+       {&EnergyAudit::air, &EnergyAudit::rolling, &EnergyAudit::gradient,
+        &EnergyAudit::acceleration, &EnergyAudit::braking, &EnergyAudit::drivelineLoss,
+        &EnergyAudit::slipLoss, &EnergyAudit::enginePositiveWork, &EnergyAudit::fuel,
+        &EnergyAudit::drivingFuel, &EnergyAudit::noLoadFuel}) {
     EXPECT_EQ(a.*field, b.*field) << what;  // to the last bit
   }
 }
