@@ -283,6 +283,11 @@ def study(vehicle: Union[PathLike, Vehicle], vary: Optional[Mapping[str, Any]] =
     first variant runs. Ctrl-C lets the running variants finish, then raises
     KeyboardInterrupt, whose ``table`` holds the rows of the variants done.
 
+    The study's notes, as ``hdfe-study``'s console says them, are in
+    ``table.attrs["notes"]``; each warning among them (a value that looks
+    like a decimal comma, results files not written) is also a Python
+    warning.
+
     >>> table = hdfe.study("examples/t5-truck/spec.txt",
     ...                    vary={"final_ratio": "4.1:4.9:0.2"},
     ...                    require=["gradeability_pct>=25"])
