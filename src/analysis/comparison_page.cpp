@@ -49,15 +49,15 @@ std::string differencesSection(const ReportVehicle& a, const ReportVehicle& b,
   std::string rows;
   std::size_t same = 0;
   for (std::size_t k = 0; k < fa.size() && k < fb.size(); ++k) {
-    if (fa[k].Sha256 == fb[k].Sha256) {
+    if (fa[k].sha256 == fb[k].sha256) {
       ++same;
       continue;
     }
-    rows += "<tr>" + cell(escapeXml(fa[k].Role) + " file", true) +
-            cellOf(0, "<code>" + escapeXml(fa[k].ShownName) + "</code>", true) +
-            cellOf(1, "<code>" + escapeXml(fb[k].ShownName) + "</code>", true) +
-            cellOf(0, "<code>" + fa[k].Sha256.substr(0, 12) + "…</code>", true) +
-            cellOf(1, "<code>" + fb[k].Sha256.substr(0, 12) + "…</code>", true) + "</tr>";
+    rows += "<tr>" + cell(escapeXml(fa[k].role) + " file", true) +
+            cellOf(0, "<code>" + escapeXml(fa[k].shownName) + "</code>", true) +
+            cellOf(1, "<code>" + escapeXml(fb[k].shownName) + "</code>", true) +
+            cellOf(0, "<code>" + fa[k].sha256.substr(0, 12) + "…</code>", true) +
+            cellOf(1, "<code>" + fb[k].sha256.substr(0, 12) + "…</code>", true) + "</tr>";
   }
   if (!rows.empty()) {
     html += "<table class=\"file-differences\"><tr>" +
@@ -248,8 +248,8 @@ std::string htmlComparison(const ReportVehicle& a, const ReportVehicle& b,
   page.add(reportPageStart(title(a) + " vs " + title(b) + " — fuel economy comparison"));
   page.add("<h1>Comparison: " + tag(0) + " " + escapeXml(title(a)) + " · " + tag(1) + " " +
            escapeXml(title(b)) + "</h1>");
-  page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.Label)) +
-           "</code> · " + tag(1) + " <code>" + escapeXml(messageToUtf8(b.Label)) +
+  page.add("<p class=\"note\">" + tag(0) + " <code>" + escapeXml(messageToUtf8(a.label)) +
+           "</code> · " + tag(1) + " <code>" + escapeXml(messageToUtf8(b.label)) +
            "</code> · hdfe-report, " + kVersionText + "</p>");
   page.add("<h2>What differs</h2>");
   page.add(differencesSection(a, b, differences));

@@ -26,8 +26,8 @@ std::vector<std::int32_t> fromSecondOne(const std::vector<std::int32_t>& shift) 
 void addMessage(std::vector<RunMessage>& messages, RunMessage message) {
   if (!messages.empty()) {
     RunMessage& last = messages.back();
-    if (last.Cycle == message.Cycle && last.Second == message.Second && last.Text == message.Text) {
-      last.Repeats += message.Repeats;
+    if (last.cycle == message.cycle && last.second == message.second && last.text == message.text) {
+      last.repeats += message.repeats;
       return;
     }
   }

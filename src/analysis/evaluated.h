@@ -18,20 +18,20 @@
 namespace hdfe {
 inline namespace analysis {
 
-// A console message of the run. Second is 0 when it belongs to no second.
+// A console message of the run. `second` is 0 when it belongs to no second.
 struct RunMessage {
-  std::string Cycle;  // "URBAN", "HIGHWAY" or "" (the whole run)
-  std::int32_t Second = 0;
-  std::string Text;          // UTF-8
-  std::int32_t Repeats = 1;  // identical lines of the same second, shown once
+  std::string cycle;  // "URBAN", "HIGHWAY" or "" (the whole run)
+  std::int32_t second = 0;
+  std::string text;          // UTF-8
+  std::int32_t repeats = 1;  // identical lines of the same second, shown once
 };
 
 struct InputFile {
-  std::string Role;  // "specification", "engine", ...
-  std::string Name;  // the path it was read from, relative to the working directory
-  std::string Sha256;
-  std::uintmax_t Bytes = 0;
-  std::string ShownName;  // Name decoded, for the outputs that write UTF-8
+  std::string role;  // "specification", "engine", ...
+  std::string name;  // the path it was read from, relative to the working directory
+  std::string sha256;
+  std::uintmax_t bytes = 0;
+  std::string shownName;  // `name` decoded, for the outputs that write UTF-8
 };
 
 struct EvaluatedVehicle {

@@ -128,7 +128,7 @@ ordered_json messagesOf(const std::vector<RunMessage>& messages) {
   ordered_json list = ordered_json::array();
   for (const RunMessage& m : messages) {
     list.push_back(
-        {{"cycle", m.Cycle}, {"second", m.Second}, {"text", m.Text}, {"repeats", m.Repeats}});
+        {{"cycle", m.cycle}, {"second", m.second}, {"text", m.text}, {"repeats", m.repeats}});
   }
   return list;
 }
@@ -137,7 +137,7 @@ ordered_json inputsOf(const std::vector<InputFile>& inputs) {
   ordered_json list = ordered_json::array();
   for (const InputFile& f : inputs) {
     list.push_back(
-        {{"role", f.Role}, {"name", f.ShownName}, {"sha256", f.Sha256}, {"bytes", f.Bytes}});
+        {{"role", f.role}, {"name", f.shownName}, {"sha256", f.sha256}, {"bytes", f.bytes}});
   }
   return list;
 }

@@ -461,7 +461,7 @@ std::string speedPlot(const Page& page, bool urban) {
   std::vector<SpeedView> views;
   for (const ReportVehicle* v : page.vehicles) {
     const CycleView view = viewOf(*v, urban);
-    views.push_back({view.trace, view.counts, stopIn(*v, cycle), v->Label});
+    views.push_back({view.trace, view.counts, stopIn(*v, cycle), v->label});
   }
   return "<h3>" + std::string(cycle.Name) + ": target and real speed</h3>" +
          speedPlotOf(cycle, views, {urban, !urban, !urban}, std::string(cycle.Name) + "-speed");
@@ -486,7 +486,7 @@ std::string routeSpeedPlots(const Page& page) {
           own.run.trace.Vreal.size() <= static_cast<std::size_t>(cycle.Seconds))
         continue;
       const RunStop* stop = own.stop && own.stop->second >= 1 ? &*own.stop : nullptr;
-      views.push_back({own.run.trace, own.run.counts, stop, v->Label});
+      views.push_back({own.run.trace, own.run.counts, stop, v->label});
     }
     if (views.empty()) continue;
     const bool graded = std::any_of(cycle.Grade.begin(), cycle.Grade.end(),
@@ -735,21 +735,21 @@ std::vector<MessageGroup> messageGroups(const std::vector<RunMessage>& messages)
   std::vector<MessageGroup> groups;
   for (const RunMessage& m : messages) {
     auto group = std::find_if(groups.begin(), groups.end(), [&](const MessageGroup& g) {
-      return g.first->Cycle == m.Cycle && g.first->Text == m.Text;
+      return g.first->cycle == m.cycle && g.first->text == m.text;
     });
     if (group == groups.end()) {
       groups.push_back({&m, {}, 0, 0});
       group = groups.end() - 1;
     }
-    group->lines += m.Repeats;
-    if (m.Second <= 0) continue;
+    group->lines += m.repeats;
+    if (m.second <= 0) continue;
     auto& runs = group->runs;
-    if (!runs.empty() && m.Second <= runs.back().second) continue;  // the same second again
+    if (!runs.empty() && m.second <= runs.back().second) continue;  // the same second again
     ++group->seconds;
-    if (!runs.empty() && m.Second == runs.back().second + 1) {
-      runs.back().second = m.Second;
+    if (!runs.empty() && m.second == runs.back().second + 1) {
+      runs.back().second = m.second;
     } else {
-      runs.emplace_back(m.Second, m.Second);
+      runs.emplace_back(m.second, m.second);
     }
   }
   return groups;
@@ -781,8 +781,8 @@ std::string messagesSection(const ReportVehicle& v) {
             head("message", true) + head("console lines") + "</tr>";
     for (const MessageGroup& g : messageGroups(messages)) {
       const RunMessage& m = *g.first;
-      html += "<tr>" + cell(m.Cycle.empty() ? "run" : m.Cycle, true) + cell(secondsText(g), true) +
-              cell("<code>" + escapeXml(m.Text) + "</code>", true) + cell(std::to_string(g.lines)) +
+      html += "<tr>" + cell(m.cycle.empty() ? "run" : m.cycle, true) + cell(secondsText(g), true) +
+              cell("<code>" + escapeXml(m.text) + "</code>", true) + cell(std::to_string(g.lines)) +
               "</tr>";
     }
     html += "</table><p class=\"note\">Each message once, with every second it came at.</p>";
@@ -808,9 +808,9 @@ std::string inputsTable(const ReportVehicle& v) {
   std::string t = "<table class=\"inputs\"><tr>" + head("input", true) + head("file", true) +
                   head("bytes") + head("SHA-256", true) + "</tr>";
   for (const InputFile& f : v.analysis.vehicle.inputs) {
-    t += "<tr>" + cell(escapeXml(f.Role), true) +
-         cell("<code>" + escapeXml(f.ShownName) + "</code>", true) + cell(std::to_string(f.Bytes)) +
-         cell("<code>" + f.Sha256 + "</code>", true) + "</tr>";
+    t += "<tr>" + cell(escapeXml(f.role), true) +
+         cell("<code>" + escapeXml(f.shownName) + "</code>", true) + cell(std::to_string(f.bytes)) +
+         cell("<code>" + f.sha256 + "</code>", true) + "</tr>";
   }
   t += "<tr>" + cell("URBAN table (built in)", true) +
        cell("<code>data/urban_je05.txt</code> (published JE05 trace)", true) + cell("") +
@@ -837,8 +837,8 @@ void cycleSections(Page& page) {
   page.add("<h2>4. Engine operating points on the fuel map</h2>");
   for (std::size_t k = 0; k < page.vehicles.size(); ++k) {
     const std::string label = page.vehicles.size() > 1
-                                  ? std::string(k == 0 ? "A " : "B ") + page.vehicles[k]->Label
-                                  : page.vehicles[k]->Label;
+                                  ? std::string(k == 0 ? "A " : "B ") + page.vehicles[k]->label
+                                  : page.vehicles[k]->label;
     page.add(fuelMapPlot(page.vehicles[k]->analysis, label, k == 0 ? "fuel-map" : "fuel-map-B",
                          page.options.fuelDensity));
   }
@@ -855,7 +855,7 @@ void cycleSections(Page& page) {
 
 std::string title(const ReportVehicle& v) {
   const std::string& name = v.analysis.vehicle.texts.name;
-  return name.empty() ? messageToUtf8(v.Label) : name;
+  return name.empty() ? messageToUtf8(v.label) : name;
 }
 
 }  // namespace vehicle_page
@@ -868,7 +868,7 @@ std::string htmlReport(const ReportVehicle& vehicle, const ReportOptions& option
   page.add(reportPageStart(title(vehicle) + " — fuel economy report"));
   page.add("<h1>" + escapeXml(title(vehicle)) + "</h1><p class=\"note\">Category " +
            escapeXml(vehicle.analysis.vehicle.texts.category) + " · specification <code>" +
-           escapeXml(messageToUtf8(vehicle.Label)) + "</code> · hdfe-report, " + kVersionText +
+           escapeXml(messageToUtf8(vehicle.label)) + "</code> · hdfe-report, " + kVersionText +
            "</p>");
   if (!vehicle.analysis.complete()) {
     page.add("<h2>The run stops</h2>");

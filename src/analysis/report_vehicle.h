@@ -23,7 +23,7 @@ struct CheckFinding {
 
 struct ReportVehicle {
   const VehicleAnalysis& analysis;
-  std::string Label;  // as the reader should call it, e.g. the specification file name
+  std::string label;  // as the reader should call it, e.g. the specification file name
   std::vector<CheckFinding> findings;
 };
 

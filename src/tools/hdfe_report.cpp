@@ -92,7 +92,7 @@ std::string defaultReportName(const Options& o) {
 // Every file the evaluation of a vehicle read, schedules included: none of
 // them may be overwritten by the report's outputs.
 void addInputs(const hdfe::VehicleAnalysis& a, std::vector<hdfe::NamedInput>& inputs) {
-  for (const hdfe::InputFile& f : a.vehicle.inputs) inputs.push_back({f.Role + " file", f.Name});
+  for (const hdfe::InputFile& f : a.vehicle.inputs) inputs.push_back({f.role + " file", f.name});
 }
 
 // One vehicle of the report: its specification file, the folder its files are

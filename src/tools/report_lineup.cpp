@@ -250,7 +250,7 @@ int runLineup(const LineupArguments& args) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (const auto& analysis = lineup.vehicles[k].analysis) {
       for (const InputFile& f : analysis->vehicle.inputs) {
-        inputs.push_back({f.Role + " file", f.Name});
+        inputs.push_back({f.role + " file", f.name});
       }
     }
     inputs.push_back({"specification file", entries[k].spec});
