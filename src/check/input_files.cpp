@@ -535,27 +535,19 @@ ScheduleValues checkScheduleFile(const ScannedFile& file, std::int32_t seconds,
 
 void checkResultsText(const std::string& file, Location where, const std::string& what,
                       const std::string& text, Findings& findings) {
+  const auto warn = [&](const std::string& why) {
+    findings.push_back({.file = file,
+                        .line = where.line,
+                        .column = where.column,
+                        .severity = Severity::Warning,
+                        .code = "encoding",
+                        .message = "the " + what + " " + inQuotes(text) + why});
+  };
   if (looksLikeUtf8(text)) {
-    findings.push_back(
-        {.file = file,
-         .line = where.line,
-         .column = where.column,
-         .severity = Severity::Warning,
-         .code = "encoding",
-         .message = "the " + what + " " + inQuotes(text) +
-                    " is UTF-8 text; the results file is Shift_JIS and would carry it as "
-                    "other characters" +
-                    (where.line > 0 ? " \u2014 save " + file + " in Shift_JIS" : "")});
+    warn(" is UTF-8 text; the results file is Shift_JIS and would carry it as other characters" +
+         (where.line > 0 ? " \u2014 save " + file + " in Shift_JIS" : std::string()));
   } else if (!isShiftJis(text)) {
-    findings.push_back(
-        {.file = file,
-         .line = where.line,
-         .column = where.column,
-         .severity = Severity::Warning,
-         .code = "encoding",
-         .message = "the " + what + " " + inQuotes(text) +
-                    " is not valid Shift_JIS; the results file would carry these bytes "
-                    "unchanged"});
+    warn(" is not valid Shift_JIS; the results file would carry these bytes unchanged");
   }
 }
 

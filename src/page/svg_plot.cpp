@@ -60,6 +60,18 @@ std::string gridLines(const Plot& plot, const PlotFrame& f) {
   return svg;
 }
 
+// The frame of the right-hand axis: the plot's frame scaled to y2.
+PlotFrame rightAxisFrame(const Plot& plot, const PlotFrame& f) {
+  return {.left = f.left,
+          .top = f.top,
+          .width = f.width,
+          .height = f.height,
+          .xMin = plot.xMin,
+          .xMax = plot.xMax,
+          .yMin = plot.y2Min,
+          .yMax = plot.y2Max};
+}
+
 std::string axisLines(const Plot& plot, const PlotFrame& f) {
   std::string svg = "<g class=\"xticks\">";
   const std::vector<double> xTicks = niceTicks(plot.xMin, plot.xMax, 10);
@@ -76,14 +88,7 @@ std::string axisLines(const Plot& plot, const PlotFrame& f) {
            px(f.py(y) + 4) + "\">" + tickLabel(y, yStep) + "</text>";
   }
   if (!plot.y2Label.empty()) {
-    const PlotFrame f2{.left = f.left,
-                       .top = f.top,
-                       .width = f.width,
-                       .height = f.height,
-                       .xMin = plot.xMin,
-                       .xMax = plot.xMax,
-                       .yMin = plot.y2Min,
-                       .yMax = plot.y2Max};
+    const PlotFrame f2 = rightAxisFrame(plot, f);
     const std::vector<double> ticks = niceTicks(plot.y2Min, plot.y2Max, 6);
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0;
     for (double y : ticks) {
@@ -189,14 +194,7 @@ std::string renderPlot(const Plot& plot) {
                     .xMax = plot.xMax,
                     .yMin = plot.yMin,
                     .yMax = plot.yMax};
-  const PlotFrame f2{.left = f.left,
-                     .top = f.top,
-                     .width = f.width,
-                     .height = f.height,
-                     .xMin = plot.xMin,
-                     .xMax = plot.xMax,
-                     .yMin = plot.y2Min,
-                     .yMax = plot.y2Max};
+  const PlotFrame f2 = rightAxisFrame(plot, f);
   std::string svg =
       "<svg class=\"plot\" data-plot=\"" + escapeXml(plot.id) + "\" viewBox=\"0 0 " +
       px(plot.width) + " " + px(plot.height) + "\" data-frame=\"" + px(f.left) + " " + px(f.top) +
