@@ -28,6 +28,19 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
 
+# The lines of `file` as a CMake list, for messages with line numbers. The
+# characters that CMake's lists treat specially are neutralised first
+# (backslash, semicolon, brackets).
+function(_hdfe_file_lines file out)
+  file(READ ${file} text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
 # The project folders named by the includes of `file`, as "line:folder:include"
 # entries of the includes that are not allowed.
 function(_hdfe_refused_includes file folder allowed known out)
@@ -59,13 +72,7 @@ function(_hdfe_refused_includes file folder allowed known out)
     return()
   endif()
   # Slow path, for the message: the same test line by line, with line numbers.
-  # Characters that CMake's lists treat specially are neutralised first.
-  file(READ ${file} text)
-  string(REPLACE "\\" "/" text "${text}")
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "(" text "${text}")
-  string(REPLACE "]" ")" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  _hdfe_file_lines(${file} lines)
   set(found "")
   set(number 0)
   foreach(line IN LISTS lines)
@@ -165,12 +172,7 @@ function(hdfe_check_layer_namespaces folder dir namespace)
     endif()
     get_filename_component(base ${file} NAME)
     # Again line by line, for the line numbers.
-    file(READ ${file} text)
-    string(REPLACE "\\" "/" text "${text}")
-    string(REPLACE ";" "," text "${text}")
-    string(REPLACE "[" "(" text "${text}")
-    string(REPLACE "]" ")" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
+    _hdfe_file_lines(${file} lines)
     set(number 0)
     set(pending "")  # the line of a `namespace hdfe {` awaiting its inline namespace
     foreach(line IN LISTS lines)
